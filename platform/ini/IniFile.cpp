@@ -1,0 +1,341 @@
+#include "platform/ini/IniFile.h"
+
+#include "platform/text/Gbk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+namespace platform::ini {
+namespace {
+
+using platform::text::equalsIgnoringAsciiCase;
+
+struct Line {
+    size_t begin = 0;    // offset of the first byte of the line
+    size_t end = 0;      // offset just past the line's text (before its line end)
+    size_t next = 0;     // offset of the next line
+};
+
+std::vector<Line> splitLines(std::string_view text)
+{
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        Line line;
+        line.begin = pos;
+        size_t eol = text.find_first_of("\r\n", pos);
+        if (eol == std::string_view::npos) {
+            line.end = line.next = text.size();
+        } else {
+            line.end = eol;
+            line.next = eol + 1;
+            if (text[eol] == '\r' && eol + 1 < text.size() && text[eol + 1] == '\n')
+                line.next = eol + 2;
+        }
+        lines.push_back(line);
+        pos = line.next;
+    }
+    return lines;
+}
+
+std::string_view trimSpace(std::string_view s)
+{
+    size_t first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    size_t last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+// The section name of a header line, or nothing when the line is not one.
+std::optional<std::string_view> sectionOf(std::string_view line)
+{
+    line = trimSpace(line);
+    if (line.empty() || line.front() != '[')
+        return std::nullopt;
+    size_t close = line.find(']');
+    std::string_view name = close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
+    return trimSpace(name);
+}
+
+struct Entry {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<Entry> entryOf(std::string_view line)
+{
+    std::string_view trimmed = trimSpace(line);
+    if (trimmed.empty() || trimmed.front() == ';' || trimmed.front() == '[')
+        return std::nullopt;
+    size_t eq = trimmed.find('=');
+    if (eq == std::string_view::npos)
+        return std::nullopt;
+    Entry e{trimSpace(trimmed.substr(0, eq)), trimSpace(trimmed.substr(eq + 1))};
+    if (e.value.size() >= 2 && (e.value.front() == '"' || e.value.front() == '\'') && e.value.back() == e.value.front())
+        e.value = e.value.substr(1, e.value.size() - 2);
+    return e;
+}
+
+std::optional<std::string> readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string_view lineEndOf(std::string_view text)
+{
+    size_t eol = text.find_first_of("\r\n");
+    if (eol != std::string_view::npos && text[eol] == '\n')
+        return "\n";
+    return "\r\n";
+}
+
+bool holdsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+
+// Where a section lies: its header line and the lines up to the next header.
+struct SectionSpan {
+    size_t header = 0;
+    size_t firstLine = 0;
+    size_t endLine = 0;  // one past the section's last line
+};
+
+std::optional<SectionSpan> findSection(std::string_view text, const std::vector<Line>& lines, std::string_view section)
+{
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto name = sectionOf(text.substr(lines[i].begin, lines[i].end - lines[i].begin));
+        if (!name || !equalsIgnoringAsciiCase(*name, section))
+            continue;
+        SectionSpan span{i, i + 1, lines.size()};
+        for (size_t j = i + 1; j < lines.size(); ++j) {
+            if (sectionOf(text.substr(lines[j].begin, lines[j].end - lines[j].begin))) {
+                span.endLine = j;
+                break;
+            }
+        }
+        return span;
+    }
+    return std::nullopt;
+}
+
+std::string_view lineText(std::string_view text, const Line& line) { return text.substr(line.begin, line.end - line.begin); }
+
+std::optional<size_t> findKeyLine(std::string_view text, const std::vector<Line>& lines, const SectionSpan& span,
+                                  std::string_view key)
+{
+    for (size_t i = span.firstLine; i < span.endLine; ++i) {
+        auto e = entryOf(lineText(text, lines[i]));
+        if (e && equalsIgnoringAsciiCase(e->key, key))
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::string removeLines(std::string_view text, const std::vector<Line>& lines, size_t first, size_t end)
+{
+    size_t from = lines[first].begin;
+    size_t to = end < lines.size() ? lines[end].begin : text.size();
+    return std::string(text.substr(0, from)) + std::string(text.substr(to));
+}
+
+}  // namespace
+
+std::string readStringFromText(std::string_view fileText, std::string_view section, std::string_view key,
+                               std::string_view defaultValue, bool* found)
+{
+    if (found)
+        *found = false;
+    auto lines = splitLines(fileText);
+    auto span = findSection(fileText, lines, section);
+    if (!span)
+        return std::string(defaultValue);
+    auto keyLine = findKeyLine(fileText, lines, *span, key);
+    if (!keyLine)
+        return std::string(defaultValue);
+    if (found)
+        *found = true;
+    return std::string(entryOf(lineText(fileText, lines[*keyLine]))->value);
+}
+
+std::string writeStringToText(std::string_view fileText, std::string_view section, std::string_view key,
+                              std::string_view value)
+{
+    std::string_view eol = lineEndOf(fileText);
+    std::string entry = std::string(key) + "=" + std::string(value);
+    auto lines = splitLines(fileText);
+    auto span = findSection(fileText, lines, section);
+    if (!span) {
+        std::string out(fileText);
+        if (!out.empty() && out.back() != '\n' && out.back() != '\r')
+            out += eol;
+        out += "[" + std::string(section) + "]" + std::string(eol) + entry + std::string(eol);
+        return out;
+    }
+    if (auto keyLine = findKeyLine(fileText, lines, *span, key)) {
+        const Line& line = lines[*keyLine];
+        return std::string(fileText.substr(0, line.begin)) + entry + std::string(fileText.substr(line.end));
+    }
+    // After the section's last line that holds anything, so blank separators stay put.
+    size_t last = span->header;
+    for (size_t i = span->firstLine; i < span->endLine; ++i)
+        if (!trimSpace(lineText(fileText, lines[i])).empty())
+            last = i;
+    const Line& after = lines[last];
+    std::string out(fileText.substr(0, after.next));
+    if (after.next == after.end)  // last line of a file without a final line end
+        out += eol;
+    out += entry + std::string(eol);
+    out += fileText.substr(after.next);
+    return out;
+}
+
+std::string readString(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view defaultValue)
+{
+    auto text = readFile(path);
+    if (!text)
+        return std::string(defaultValue);
+    return readStringFromText(*text, section, key, defaultValue);
+}
+
+long readInt(const std::string& path, std::string_view section, std::string_view key, long defaultValue)
+{
+    bool found = false;
+    auto text = readFile(path);
+    if (!text)
+        return defaultValue;
+    std::string value = readStringFromText(*text, section, key, "", &found);
+    if (!found)
+        return defaultValue;
+    errno = 0;
+    long result = std::strtol(value.c_str(), nullptr, 10);
+    return errno == ERANGE ? 0 : result;
+}
+
+std::vector<std::pair<std::string, std::string>> readSection(const std::string& path, std::string_view section)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    auto text = readFile(path);
+    if (!text)
+        return out;
+    auto lines = splitLines(*text);
+    auto span = findSection(*text, lines, section);
+    if (!span)
+        return out;
+    for (size_t i = span->firstLine; i < span->endLine; ++i)
+        if (auto e = entryOf(lineText(*text, lines[i])))
+            out.emplace_back(std::string(e->key), std::string(e->value));
+    return out;
+}
+
+std::vector<std::string> sectionNames(const std::string& path)
+{
+    std::vector<std::string> out;
+    auto text = readFile(path);
+    if (!text)
+        return out;
+    for (const Line& line : splitLines(*text))
+        if (auto name = sectionOf(lineText(*text, line)))
+            out.emplace_back(*name);
+    return out;
+}
+
+bool replaceFileContents(const std::string& path, std::string_view bytes, unsigned newFileMode)
+{
+    struct stat st{};
+    bool exists = ::stat(path.c_str(), &st) == 0;
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    mode_t mode = exists ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode);
+    if (!exists) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode &= ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+    size_t written = 0;
+    while (ok && written < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ok = false;
+        else
+            written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value)
+{
+    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value) || key.find('=') != std::string_view::npos)
+        return false;
+    std::string text = readFile(path).value_or(std::string());
+    return replaceFileContents(path, writeStringToText(text, section, key, value));
+}
+
+bool removeKey(const std::string& path, std::string_view section, std::string_view key)
+{
+    auto text = readFile(path);
+    if (!text)
+        return true;
+    auto lines = splitLines(*text);
+    auto span = findSection(*text, lines, section);
+    if (!span)
+        return true;
+    auto keyLine = findKeyLine(*text, lines, *span, key);
+    if (!keyLine)
+        return true;
+    return replaceFileContents(path, removeLines(*text, lines, *keyLine, *keyLine + 1));
+}
+
+bool removeSection(const std::string& path, std::string_view section)
+{
+    auto text = readFile(path);
+    if (!text)
+        return true;
+    auto lines = splitLines(*text);
+    auto span = findSection(*text, lines, section);
+    if (!span)
+        return true;
+    return replaceFileContents(path, removeLines(*text, lines, span->header, span->endLine));
+}
+
+namespace utf8 {
+
+std::string readString(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view defaultValue)
+{
+    using namespace platform::text;
+    bool found = false;
+    auto text = readFile(path);
+    if (!text)
+        return std::string(defaultValue);
+    std::string value = readStringFromText(*text, utf8ToGbk(section), utf8ToGbk(key), "", &found);
+    return found ? gbkToUtf8(value) : std::string(defaultValue);
+}
+
+bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value)
+{
+    using namespace platform::text;
+    return platform::ini::writeString(path, utf8ToGbk(section), utf8ToGbk(key), utf8ToGbk(value));
+}
+
+}  // namespace utf8
+}  // namespace platform::ini

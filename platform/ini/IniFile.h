@@ -1,0 +1,59 @@
+#pragma once
+
+// INI files with the private-profile semantics the programs were written for:
+// a read gives the default when the file, the section or the key is missing;
+// section and key names are compared without regard to ASCII case; a write
+// replaces the key's value or adds the key (at the end of its section, or in a
+// new section at the end of the file) and keeps every other byte of the file.
+//
+// The functions here take and give the file's own bytes (GBK in this system).
+// The namespace `utf8` below converts names and values at the edge for callers
+// that keep UTF-8 inside.
+//
+// Writes go to a temporary file beside the target, renamed into place, so a reader
+// never sees half a file; the file's permission bits are kept. A section, key or
+// value holding CR or LF is refused, since it would change the file's structure.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::ini {
+
+std::string readString(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view defaultValue);
+
+// The integer at the start of the value (after blanks, an optional sign); the
+// default when the key is missing; 0 when the value does not start with a digit.
+long readInt(const std::string& path, std::string_view section, std::string_view key, long defaultValue);
+
+// Every key=value of the section, in file order; empty when missing.
+std::vector<std::pair<std::string, std::string>> readSection(const std::string& path, std::string_view section);
+std::vector<std::string> sectionNames(const std::string& path);
+
+// Write one value. False when a name or value holds CR or LF, or the file cannot be
+// written; the old file is then unchanged.
+bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
+bool removeKey(const std::string& path, std::string_view section, std::string_view key);
+bool removeSection(const std::string& path, std::string_view section);
+
+// The same operations on an in-memory file image, for the file-format rules alone.
+std::string readStringFromText(std::string_view fileText, std::string_view section, std::string_view key,
+                               std::string_view defaultValue, bool* found = nullptr);
+std::string writeStringToText(std::string_view fileText, std::string_view section, std::string_view key,
+                              std::string_view value);
+
+// Writes bytes to path through a temporary file and rename, keeping the permission
+// bits of an existing file (or using `newFileMode` for a new one). False on failure,
+// with the old file untouched.
+bool replaceFileContents(const std::string& path, std::string_view bytes, unsigned newFileMode = 0666);
+
+namespace utf8 {
+// Names and values in UTF-8; the file in GBK.
+std::string readString(const std::string& path, std::string_view section, std::string_view key,
+                       std::string_view defaultValue);
+bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
+}  // namespace utf8
+
+}  // namespace platform::ini
