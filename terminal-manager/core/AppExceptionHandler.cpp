@@ -29,12 +29,14 @@ void AppExceptionHandler::AppException(
 void AppExceptionHandler::AppException(
     const ErrorInfo& error, const std::optional<std::string>& activeWindowText) noexcept
 {
-    int number = 1;
+    ErrorLineResult line;
     try {
-        number = appendErrorLine(logFilePath(), captionPart(activeWindowText), error.className, error.message).number;
+        line = appendErrorLine(logFilePath(), captionPart(activeWindowText), error.className, error.message);
     } catch (...) {
     }
-    savePicture(number);
+    // Without a number from the log, a picture would only replace an older one.
+    if (line.counted)
+        savePicture(line.number);
     try {
         m_messageBox.show(chooseErrorMessage(error));
     } catch (...) {

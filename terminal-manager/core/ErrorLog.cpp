@@ -99,6 +99,7 @@ ErrorLineResult appendErrorLine(
             text = std::move(*old);
         }
         result.number = nextErrorNumber(text);
+        result.counted = true;
         // An unfinished last line (left by another program) must not swallow ours.
         if (!text.empty() && text.back() != '\n' && text.back() != '\r')
             text += "\r\n";

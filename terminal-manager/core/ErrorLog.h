@@ -31,6 +31,7 @@ std::string errorPicturePath(int number);
 
 struct ErrorLineResult {
     int number = 1; // the serial number given to the error
+    bool counted = false; // the number was counted from the file, or the file is new
     bool written = false; // false when the log file could not be read or written
 };
 

@@ -221,10 +221,13 @@ TEST_F(AppExceptionTest, MessageIsShownWhenTheLogAndThePictureFail)
     // A log file that cannot be read is left alone, and the message still comes.
     tavrin::setProgramPath(m_dir.file("tavrin"));
     std::filesystem::create_directory(m_dir.file("tavrin.txt"));
+    writeBytes(m_dir.file("tavrin1.JPG"), "older picture");
     m_box.throws = true;
+    m_screen.behaviour = FakeScreen::Behaviour::Picture;
     m_handler.AppException(std::make_exception_ptr(AppError(ErrorKind::Database, "m")), std::nullopt);
     EXPECT_EQ(m_box.shown.back(), errorBox("数据库操作出现错误!"));
     EXPECT_TRUE(std::filesystem::is_directory(m_dir.file("tavrin.txt")));
+    EXPECT_EQ(readBytes(m_dir.file("tavrin1.JPG")), "older picture") << "no number, no picture";
 }
 
 TEST_F(AppExceptionTest, ErrorLinesAndAssertionEntriesDoNotLoseEachOther)
