@@ -1,9 +1,9 @@
 #pragma once
 
 // The options tavrin keeps in its settings file, with their defaults, and the
-// loading and saving of them. The values live in memory for the whole run; the
-// link layer reads the port, the wait times and the print record from here once
-// start-up has loaded them. Keys and texts are GBK.
+// loading and saving of them. The main thread keeps them for the whole run;
+// start-up copies the port, the wait times and the print options into the values
+// the link layer reads once they are loaded. Keys and texts are GBK.
 
 #include <cstdint>
 #include <optional>

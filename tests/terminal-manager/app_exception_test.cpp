@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -50,9 +51,12 @@ class FakeMessageBox : public tavrin::ErrorMessageBox {
 public:
     bool throws = false;
     std::vector<ErrorMessage> shown;
+    std::function<void()> onShow;
 
     void show(const ErrorMessage& message) override
     {
+        if (onShow)
+            onShow();
         shown.push_back(message);
         if (throws)
             throw std::runtime_error("no display");
@@ -173,6 +177,11 @@ TEST(ErrorMessageChoice, ByKindWithTheClassNameAndMessageForTheRest)
 
 TEST_F(AppExceptionTest, FirstErrorsOfAFreshInstallation)
 {
+    // The line and the picture are on disk before the operator sees the message.
+    m_box.onShow = [this] {
+        EXPECT_EQ(logLines().size(), m_box.shown.size() + 1);
+        EXPECT_TRUE(std::filesystem::exists(m_dir.file("tavrin" + std::to_string(m_box.shown.size() + 1) + ".JPG")));
+    };
     m_handler.AppException(std::make_exception_ptr(AppError(ErrorKind::Convert, "'ab' is not\r\nvalid")),
         std::string(utf8ToGbk("点菜机管理")));
     m_handler.AppException(std::make_exception_ptr(std::out_of_range("index 7")), std::nullopt);
