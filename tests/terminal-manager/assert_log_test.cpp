@@ -1,4 +1,5 @@
 #include "core/AssertLog.h"
+#include "core/ErrorLog.h"
 #include "core/ProgramLocation.h"
 #include "platform/clock/Clock.h"
 #include "platform/ini/IniFile.h"
@@ -65,4 +66,18 @@ TEST_F(AssertLogTest, FileIsEmptiedOnceItReaches51328Bytes)
         else
             EXPECT_LT(after, 200u) << "emptied, then the entry written";
     }
+}
+
+TEST_F(AssertLogTest, ErrorLinesAreNumberedAfreshOnceTheFileWasEmptied)
+{
+    std::string file = (m_dir / "tavrin.txt").string();
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 51328 / 16; ++i)
+            out << "    1 012345\r\n\r\n";  // 16 bytes
+    }
+    ASSERT_EQ(fs::file_size(file), 51328u);
+    tavrin::AssertLog("m", "U", 1);
+    // What is left: the section, its entry, and the new error line.
+    EXPECT_EQ(tavrin::appendErrorLine(file, "", "E", "x").number, 3);
 }
