@@ -166,7 +166,6 @@ protected:
         auto folder = MessageFolder::openAt(m_root + "/msg");
         ASSERT_TRUE(folder);
         m_folder.emplace(*folder);
-        ::setenv("WINMSG_DIR", folder->path().c_str(), 1); // for the programs the peer starts
         m_peer.emplace(folder->path(), m_exchange);
         ASSERT_NE(m_peer->handle(), NoWindow);
     }
