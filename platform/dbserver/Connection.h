@@ -48,7 +48,8 @@ public:
     // Runs one statement. A query's rows go to `rows` when it is given (else they
     // are dropped). NotFound when a SELECT gives no row or a change touches none.
     Status execute(std::string_view sql, const Row& parameters = {}, ResultSet* rows = nullptr);
-    // A query, its rows read completely (a cursor of the programs fetches from them).
+    // A query, its rows read completely (a cursor of the programs fetches from them);
+    // Success also when it gives no row (the first fetch then gives NotFound).
     Status query(std::string_view sql, const Row& parameters, ResultSet& rows);
     // A single-row select: the first row into `row`, NotFound (row untouched) when none.
     Status selectOne(std::string_view sql, const Row& parameters, Row& row);

@@ -6,6 +6,7 @@
 
 #include "platform/dbserver/Status.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ public:
     // Creates the folder and the catalogue with the login `sa` and the given
     // password, or sets that password on an existing instance.
     static Status initialise(const std::string& root, std::string_view instanceName, std::string_view saPassword);
+
+    // The folder of the instance that a server name "<computer>\<INSTANCE>" names
+    // under defaultRoot(), both parts compared without regard to case; nullopt with
+    // the error text of an unreachable server for anything else.
+    static std::optional<std::string> locate(std::string_view serverName, std::string& error);
 };
 
 } // namespace platform::dbserver
