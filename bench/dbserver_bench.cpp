@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 extern char** environ;
@@ -29,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::dbserver;
 
-constexpr int kRepeats = 3;
+constexpr int kRounds = 5;
 
 struct Bench {
     std::string folder;
@@ -66,8 +67,9 @@ struct Bench {
         auto master = connect("master");
         attach(*master, name);
         auto db = connect(name);
-        run(*db, "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
-                 "INSERT INTO big SELECT x, randomblob(4000) FROM c",
+        run(*db,
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
+            "INSERT INTO big SELECT x, randomblob(4000) FROM c",
             {std::int64_t{megabytes} * 256});
     }
     void attach(Connection& master, const std::string& name)
@@ -77,22 +79,29 @@ struct Bench {
     void detach(Connection& master, const std::string& name) { run(master, "EXEC sp_detach_db ?", {name}); }
 };
 
-double seconds(const std::function<void()>& work)
+double secondsOf(const std::function<void()>& work)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRepeats; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of several rounds, the rounds of all contenders interleaved, so that
+// the disk's other work of the moment falls on each of them alike.
+std::vector<double> bestOf(const std::vector<std::function<void()>>& contenders)
+{
+    std::vector<double> best(contenders.size(), 1e9);
+    for (int round = 0; round < kRounds; ++round) {
+        for (size_t i = 0; i < contenders.size(); ++i)
+            best[i] = std::min(best[i], secondsOf(contenders[i]));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return best;
 }
 
 void copyWithCp(const std::string& from, const std::string& to)
 {
-    std::vector<char*> argv{const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()),
-                            nullptr};
+    std::vector<char*> argv{
+        const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()), nullptr};
     pid_t pid;
     if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0)
         std::exit(1);
@@ -100,7 +109,7 @@ void copyWithCp(const std::string& from, const std::string& to)
     waitpid(pid, &status, 0);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -119,31 +128,33 @@ int main(int argc, char** argv)
 
     std::string bak = bench.folder + "/large.bak";
     std::string copy = bench.folder + "/large.copy";
-    // As the database tool does: an older file of the same name is deleted first.
-    double backup = seconds([&] {
-        fs::remove(bak);
-        bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak});
+    auto times = bestOf({
+        [&] {
+            fs::remove(copy);
+            copyWithCp(bench.data("large"), copy);
+        },
+        [&] {
+            // As the database tool does: an older file of the same name is deleted first.
+            fs::remove(bak);
+            bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak});
+        },
+        [&] { bench.run(*master, "RESTORE DATABASE large FROM DISK = ? WITH RECOVERY", {bak}); },
     });
-    double restore = seconds([&] { bench.run(*master, "RESTORE DATABASE large FROM DISK = ? WITH RECOVERY", {bak}); });
-    double cp = seconds([&] {
-        fs::remove(copy);
-        copyWithCp(bench.data("large"), copy);
-    });
+    double cp = times[0], backup = times[1], restore = times[2];
     auto cycle = [&](const std::string& name) {
-        return seconds([&] {
+        return [&bench, &master, name] {
             bench.detach(*master, name);
             bench.attach(*master, name);
-        });
+        };
     };
-    double small = cycle("small");
-    double large = cycle("large");
+    auto cycles = bestOf({cycle("small"), cycle("large")});
+    double small = cycles[0], large = cycles[1];
 
     std::printf("data file: %.1f MB\n", static_cast<double>(fs::file_size(bench.data("large"))) / 1e6);
     std::printf("backup %.3f s, restore %.3f s, cp %.3f s\n", backup, restore, cp);
     std::printf("backup / cp  = %.2f\n", backup / cp);
     std::printf("restore / cp = %.2f\n", restore / cp);
-    std::printf("detach+attach: 2 MB %.4f s, 200 MB %.4f s, ratio 200 MB / 2 MB = %.2f\n", small, large,
-                large / small);
+    std::printf("detach+attach: 2 MB %.4f s, 200 MB %.4f s, ratio 200 MB / 2 MB = %.2f\n", small, large, large / small);
     master.reset();
     if (argc <= 1)
         fs::remove_all(bench.folder);

@@ -134,8 +134,8 @@ bool copyWholeFile(sqlite3* source, const std::string& dataFile, const std::stri
         return false;
     // Mark the copy as a rollback-journal file, so it stands alone without a log.
     status = files::setJournalFormat(destination, files::JournalFormat::Rollback)
-                 ? Status::success()
-                 : Status::error("Cannot write '" + destination + "'.");
+        ? Status::success()
+        : Status::error("Cannot write '" + destination + "'.");
     return true;
 }
 
@@ -268,8 +268,8 @@ Status Administration::restore(const std::string& name, const std::string& path)
         return Status::error(
             "The backup set holds a backup of a database other than the existing '" + entry->name + "' database.");
     std::string temp = files::createTempBeside(entry->dataFile);
-    if (temp.empty() || !files::copyContents(source, temp) ||
-        !files::setJournalFormat(temp, files::JournalFormat::WriteAhead)) {
+    if (temp.empty() || !files::copyContents(source, temp)
+        || !files::setJournalFormat(temp, files::JournalFormat::WriteAhead)) {
         if (!temp.empty())
             ::unlink(temp.c_str());
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot read '" + path + "'.");
