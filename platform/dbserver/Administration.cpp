@@ -234,6 +234,8 @@ Status Administration::backup(const std::string& name, const std::string& path) 
     if (!source)
         return Status::error("Database '" + entry->name + "' cannot be read: " + error);
     std::string target = files::absolutePath(path);
+    if (auto owner = Catalogue::databaseUsingFile(m_catalogue, target))
+        return Status::error("Cannot back up to '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string temp = files::createTempBeside(target);
     if (temp.empty())
         return Status::error("Cannot open backup device '" + path + "': " + files::errnoText());
@@ -260,6 +262,8 @@ Status Administration::restore(const std::string& name, const std::string& path)
     if (!lock)
         return lockFailure(failure, entry->name, entry->logFile, "restore");
     std::string source = files::absolutePath(path);
+    if (auto owner = Catalogue::databaseUsingFile(m_catalogue, source))
+        return Status::error("Cannot restore from '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string error;
     auto id = datafile::identifierOfFile(source, error);
     if (!id)
