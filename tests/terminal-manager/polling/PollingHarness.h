@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,7 +73,7 @@ inline std::string idle(int t) { return poll(t); }
 inline std::string request(int t, int k, int count, int number, const std::string& text)
 {
     std::string head{'\x00', static_cast<char>(t), static_cast<char>(255 - t), static_cast<char>(k),
-                     static_cast<char>(255 - k), static_cast<char>(count), static_cast<char>(number)};
+        static_cast<char>(255 - k), static_cast<char>(count), static_cast<char>(number)};
     return hex(tavrin::CompleteFrame(head + text));
 }
 
@@ -89,7 +89,7 @@ inline std::string badCheck(const std::string& frameHex)
 inline std::string dataFrame(int t, int k, int count, int number, const std::string& text)
 {
     return hex(tavrin::BuildDataFrame(static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(k),
-                                      static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(number), text));
+        static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(number), text));
 }
 
 class RecordingRelay final : public tavrin::ITransInter {
@@ -195,14 +195,16 @@ public:
     // Runs tasks until pred() holds or boundMs of real time have passed.
     bool runUntil(const std::function<bool()>& pred, double boundMs = 10000)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(boundMs);
+        auto deadline = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double, std::milli>(boundMs));
         while (!pred()) {
             std::function<void()> task;
             {
                 std::unique_lock lock(m_mutex);
-                if (!m_changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() +
-                                                                       std::chrono::milliseconds(5)),
-                                          [&] { return !m_tasks.empty(); })) {
+                if (!m_changed.wait_until(lock,
+                        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                        [&] { return !m_tasks.empty(); })) {
                     if (std::chrono::steady_clock::now() >= deadline)
                         return pred();
                     continue;
@@ -239,9 +241,9 @@ protected:
     void SetUp() override
     {
         tavrin::ResetLinkRecords();
-        m_dir = std::filesystem::temp_directory_path() /
-                ("polling_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = std::filesystem::temp_directory_path()
+            / ("polling_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_dir);
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::setLogClock(&clock);
@@ -264,8 +266,8 @@ protected:
 
     // portClock: what the fake's scheduled input and waits run on (the FakeClock
     // unless a test runs the link on the system clock).
-    std::shared_ptr<platform::serial::FakePort> addPort(const std::string& name, const std::vector<std::string>& numbers,
-                                                        platform::clock::Clock* portClock = nullptr)
+    std::shared_ptr<platform::serial::FakePort> addPort(
+        const std::string& name, const std::vector<std::string>& numbers, platform::clock::Clock* portClock = nullptr)
     {
         auto port = std::make_shared<platform::serial::FakePort>(name, portClock ? portClock : &clock);
         opener.add(name, port);
@@ -287,12 +289,15 @@ protected:
         relay.cycle = &thread->Cycle();
     }
 
+public:
     // Plays the far side: every write is recorded, and the row's reply (empty for
     // silence) is pushed for the write with the same position.
     struct Exchange {
         std::string written;
         std::string reply;
     };
+
+protected:
     void script(platform::serial::FakePort& port, const std::vector<Exchange>& exchanges)
     {
         m_exchanges = exchanges;
@@ -336,4 +341,4 @@ private:
     std::vector<std::string> m_writes;
 };
 
-}  // namespace polling_test
+} // namespace polling_test

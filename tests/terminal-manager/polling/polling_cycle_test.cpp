@@ -9,7 +9,7 @@ using tavrin::Ports;
 
 namespace {
 
-const std::string kReplyRow = "OK                  ";  // one 20-byte display row
+const std::string kReplyRow = "OK                  "; // one 20-byte display row
 
 struct Scenario {
     const char* name;
@@ -17,8 +17,8 @@ struct Scenario {
     std::vector<std::string> relayedPayloads;
 };
 
-class PollingCycleScenario : public PollingFixture, public ::testing::WithParamInterface<Scenario> {};
-class PollingCycleTest : public PollingFixture {};
+class PollingCycleScenario : public PollingFixture, public ::testing::WithParamInterface<Scenario> { };
+class PollingCycleTest : public PollingFixture { };
 
 std::vector<Scenario> scenarios()
 {
@@ -28,33 +28,30 @@ std::vector<Scenario> scenarios()
     const std::string reply = dataFrame(1, 40, 1, 1, kReplyRow);
     return {
         {"SinglePacketRequestIsHandedOnWithoutAck",
-         {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ack(1)}, {poll(2), ""}, {poll(1), ""}},
-         {"XY"}},
+            {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ack(1)}, {poll(2), ""}, {poll(1), ""}}, {"XY"}},
         {"ThreePacketsAckedRepeatAckedAgainNotAppended",
-         {{poll(1), p1of3}, {ack(1), p2of3}, {ack(1), p2of3}, {ack(1), p3of3}, {reply, ack(1)}, {poll(2), ""}},
-         {"AABBCC"}},
+            {{poll(1), p1of3}, {ack(1), p2of3}, {ack(1), p2of3}, {ack(1), p3of3}, {reply, ack(1)}, {poll(2), ""}},
+            {"AABBCC"}},
         {"BadCheckOnFirstPacketMovesOn", {{poll(1), badCheck(p1of3)}, {poll(2), ""}, {poll(1), ""}}, {}},
         {"BadCheckMidRequestNakedThenAccepted",
-         {{poll(1), p1of3}, {ack(1), badCheck(p2of3)}, {nak(1), p2of3}, {ack(1), p3of3}, {reply, ack(1)}, {poll(2), ""}},
-         {"AABBCC"}},
+            {{poll(1), p1of3}, {ack(1), badCheck(p2of3)}, {nak(1), p2of3}, {ack(1), p3of3}, {reply, ack(1)},
+                {poll(2), ""}},
+            {"AABBCC"}},
         {"AtMostTwoNaksInARowThenNextTerminal",
-         {{poll(1), p1of3},
-          {ack(1), badCheck(p2of3)},
-          {nak(1), badCheck(p2of3)},
-          {nak(1), badCheck(p2of3)},
-          {poll(2), ""}},
-         {}},
-        {"NakFromTerminalWhileCollectingCountsAsBad", {{poll(1), p1of3}, {ack(1), nak(1)}, {nak(1), ""}, {nak(1), ""}, {poll(2), ""}}, {}},
+            {{poll(1), p1of3}, {ack(1), badCheck(p2of3)}, {nak(1), badCheck(p2of3)}, {nak(1), badCheck(p2of3)},
+                {poll(2), ""}},
+            {}},
+        {"NakFromTerminalWhileCollectingCountsAsBad",
+            {{poll(1), p1of3}, {ack(1), nak(1)}, {nak(1), ""}, {nak(1), ""}, {poll(2), ""}}, {}},
         {"SilenceMovesToNextTerminalAndRoundAgain", {{poll(1), ""}, {poll(2), ""}, {poll(1), ""}, {poll(2), ""}}, {}},
         {"FrameOfAnotherTerminalIsRejected", {{poll(1), idle(2)}, {poll(2), ""}}, {}},
         {"ReplySentThreeTimesThenNextTerminal",
-         {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ""}, {reply, ""}, {reply, nak(1)}, {poll(2), ""}},
-         {"XY"}},
+            {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ""}, {reply, ""}, {reply, nak(1)}, {poll(2), ""}}, {"XY"}},
         {"IdleAnswerEndsWithSilenceRules", {{poll(1), idle(1)}, {poll(2), idle(2)}, {poll(1), ""}}, {}},
     };
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(PollingCycleScenario, WritesAndRelaysAsScripted)
 {
@@ -71,7 +68,7 @@ TEST_P(PollingCycleScenario, WritesAndRelaysAsScripted)
 }
 
 INSTANTIATE_TEST_SUITE_P(Exchanges, PollingCycleScenario, ::testing::ValuesIn(scenarios()),
-                         [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
 {
@@ -141,7 +138,7 @@ TEST_F(PollingCycleTest, ReplyScreensPageForwardAndBack)
 TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
 {
     auto port = addPort("Com1", {"001"});
-    for (int i = 0; i < 20; ++i)  // 8 packets
+    for (int i = 0; i < 20; ++i) // 8 packets
         relay.answer.push_back({"R", ""});
     createThread(inlineMain);
     std::vector<Exchange> exchanges = {{poll(1), request(1, 40, 1, 1, "Q")}};
@@ -189,14 +186,9 @@ TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
         rows += "ROW                 ";
     std::string p1 = dataFrame(1, 40, 10, 1, rows.substr(0, 50));
     std::string p2 = dataFrame(1, 40, 10, 2, rows.substr(50, 50));
-    script(*port, {{poll(1), request(1, 40, 1, 1, "Q")},
-                   {p1, ack(1)},
-                   {p2, ""},
-                   {p2, ""},
-                   {p2, ""},
-                   {poll(1), bare(1, 5)},
-                   {"POWERON", ack(1)},
-                   {poll(1), ""}});
+    script(*port,
+        {{poll(1), request(1, 40, 1, 1, "Q")}, {p1, ack(1)}, {p2, ""}, {p2, ""}, {p2, ""}, {poll(1), bare(1, 5)},
+            {"POWERON", ack(1)}, {poll(1), ""}});
     // Only the first request is answered; the power-on request is just recorded.
     relay.onProcess = [&] { relay.answer.clear(); };
     thread->Begin();

@@ -29,9 +29,9 @@ struct RepeatCase {
     bool relayedAgain;
 };
 
-class RepeatedRequest : public PollingFixture, public ::testing::WithParamInterface<RepeatCase> {};
+class RepeatedRequest : public PollingFixture, public ::testing::WithParamInterface<RepeatCase> { };
 
-}  // namespace
+} // namespace
 
 // The terminal sends a request, acknowledges the reply (or not), keeps silent and
 // sends the same request again after the given time.
@@ -67,16 +67,15 @@ TEST_P(RepeatedRequest, AnsweredFromKeptPacketsOnlyInsideItsWindow)
     EXPECT_EQ(relay.requests.size(), c.relayedAgain ? 2u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, RepeatedRequest,
+INSTANTIATE_TEST_SUITE_P(Windows, RepeatedRequest,
     ::testing::Values(RepeatCase{"OtherTypeWithin30s", 40, true, 20000, false},
-                      RepeatCase{"OtherTypeAfter30s", 40, true, 31000, true},
-                      RepeatCase{"Type18Within600sWhileScreenUnacknowledged", 18, false, 300000, false},
-                      RepeatCase{"Type18AfterItsScreenWasAcknowledged", 18, true, 300000, true},
-                      RepeatCase{"Type18After600s", 18, false, 660000, true},
-                      RepeatCase{"Type20Within600s", 20, false, 300000, false},
-                      RepeatCase{"LoginAlwaysRelayed", 29, true, 1000, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+        RepeatCase{"OtherTypeAfter30s", 40, true, 31000, true},
+        RepeatCase{"Type18Within600sWhileScreenUnacknowledged", 18, false, 300000, false},
+        RepeatCase{"Type18AfterItsScreenWasAcknowledged", 18, true, 300000, true},
+        RepeatCase{"Type18After600s", 18, false, 660000, true},
+        RepeatCase{"Type20Within600s", 20, false, 300000, false},
+        RepeatCase{"LoginAlwaysRelayed", 29, true, 1000, true}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
 {
@@ -95,7 +94,7 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
     runScript();
     ASSERT_EQ(relay.requests.size(), 1u);
     EXPECT_EQ(relay.requests[0].type, 5);
-    EXPECT_EQ(writesAtRelay, 2u);  // the reply went out before the host heard of it
+    EXPECT_EQ(writesAtRelay, 2u); // the reply went out before the host heard of it
     const tavrin::TDcjXx& t = Ports[0].Terminals[0];
     EXPECT_EQ(t.LoginState, '0');
     EXPECT_EQ(t.WaiterCode, "");
@@ -108,7 +107,8 @@ TEST_F(PollingThreadTest, PowerOnWithoutHotelNameWritesNothingAndMovesOn)
     auto port = addPort("Com1", {"001"});
     relay.hotelKnown = false;
     createThread(inlineMain);
-    script(*port, {{poll(1), bare(1, 5)}, {poll(1), ""}});
+    // The empty reply is "sent" and waited for like any frame, then the port moves on.
+    script(*port, {{poll(1), bare(1, 5)}, {"", ""}, {"", ""}, {"", ""}, {poll(1), ""}});
     thread->Begin();
     runScript();
     EXPECT_EQ(relay.requests.size(), 1u);
@@ -130,13 +130,16 @@ TEST_F(PollingThreadTest, FailureInAStepIsLoggedResetsPortsAndPollingGoesOn)
     auto port = addPort("Com1", {"001", "x02"});
     createThread(inlineMain);
     thread->Begin();
-    Ports[0].TerminalIndex = 1;  // the terminal whose number is no number
+    Ports[0].TerminalIndex = 1; // the terminal whose number is no number
     Ports[0].LinkState = 0;
     port->pushInput(bytes(request(2, 40, 1, 1, "Z")));
-    tavrin::ThreadMode = 0;
-    step(30);
-    EXPECT_NE(logText().find("U_LessThread--88"), std::string::npos);
-    EXPECT_EQ(tavrin::ThreadMode.load(), 0);
+    // The frame arrives byte by byte, one step each; the step that completes it fails.
+    for (int i = 0; i < 30 && logText().find("U_LessThread--88") == std::string::npos; ++i)
+        step();
+    EXPECT_NE(logText().find("not a valid terminal number U_LessThread--88"), std::string::npos);
+    EXPECT_EQ(Ports[0].TerminalIndex, 0);
+    EXPECT_EQ(Ports[0].LinkState, 0);
+    EXPECT_EQ(tavrin::CurrentPort, 0);
     // Back on the first terminal, which is polled again by the silence rules.
     port->takeWritten();
     for (int i = 0; i < 200 && port->written().empty(); ++i)
@@ -170,7 +173,7 @@ TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
     std::vector<std::pair<int, int>> expected = {{1, tavrin::TestEchoCorrect}, {2, tavrin::TestNoAnswer}};
     EXPECT_EQ(view.testResults, expected);
     EXPECT_EQ(thread->TestSeq(), 2);
-    EXPECT_EQ(tavrin::ThreadMode.load(), 1);  // the test runs pass after pass
+    EXPECT_EQ(tavrin::ThreadMode.load(), 1); // the test runs pass after pass
 }
 
 struct DownloadCase {
@@ -179,7 +182,7 @@ struct DownloadCase {
     bool throws;
 };
 
-class DownloadEnd : public PollingFixture, public ::testing::WithParamInterface<DownloadCase> {};
+class DownloadEnd : public PollingFixture, public ::testing::WithParamInterface<DownloadCase> { };
 
 TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
 {
@@ -207,7 +210,6 @@ TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, DownloadEnd,
-                         ::testing::Values(DownloadCase{"HostDidNotConfirm", false, false},
-                                           DownloadCase{"Completed", true, false},
-                                           DownloadCase{"Threw", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(DownloadCase{"HostDidNotConfirm", false, false}, DownloadCase{"Completed", true, false},
+        DownloadCase{"Threw", true, true}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });

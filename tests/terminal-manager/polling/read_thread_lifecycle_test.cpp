@@ -7,8 +7,8 @@
 
 #include "PollingHarness.h"
 #include "core/PostingTraceSink.h"
-#include "core/TraceSink.h"
 #include "core/TraceMemoLines.h"
+#include "core/TraceSink.h"
 
 using namespace polling_test;
 using tavrin::Ports;
@@ -73,7 +73,7 @@ struct Gate {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ReadThreadLifecycle, PauseResumeAndStopTakeEffectBetweenSteps)
 {
@@ -105,13 +105,14 @@ TEST_F(ReadThreadLifecycle, PauseResumeAndStopTakeEffectBetweenSteps)
     thread->Stop();
     EXPECT_FALSE(thread->Join(50));
     gate.release();
-    EXPECT_TRUE(thread->Join(10000));
+    // The step's last act is the list sync on the main thread, so keep serving it.
+    EXPECT_TRUE(loop.runUntil([&] { return thread->Join(1); }));
     EXPECT_EQ(gate.completedCount(), 2);
 }
 
 TEST_F(ReadThreadLifecycle, StopEndsTheRelaysWaitAndShutdownClosesPortsAfterJoin)
 {
-    tavrin::setLinkClock(nullptr);  // the relay waits 20 s of real time for the host
+    tavrin::setLinkClock(nullptr); // the relay waits 20 s of real time for the host
     auto port = addPort("Com1", {"001"}, &platform::clock::systemClock());
     port->setResponder([](platform::serial::FakePort& far, std::string_view written) {
         if (hex(written) == poll(1))
