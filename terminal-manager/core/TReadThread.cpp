@@ -270,7 +270,11 @@ void TReadThread::DispatchRequest(std::unique_lock<std::mutex>& lock)
     std::uint8_t number = TerminalNumber(terminal);
     if (type == kTypePowerOn) {
         SetTerminalLogin(number, "", "");
-        m_cycle.SendReply(BuildTerminalFrame(number, kTypePowerOn));
+        // The restaurant's name comes through the relay, which may take LinkLock.
+        lock.unlock();
+        std::string reply = BuildTerminalFrame(number, kTypePowerOn);
+        lock.lock();
+        m_cycle.SendReply(reply);
     }
     if (m_cycle.ContinueScreens())
         return;
