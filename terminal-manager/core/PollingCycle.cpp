@@ -1,26 +1,22 @@
 #include "core/PollingCycle.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
-#include <limits>
 
 #include "core/AssertLog.h"
+#include "core/FrameAssembler.h"
 #include "core/FrameCodec.h"
 #include "core/LinkClock.h"
 #include "core/ReplyLayout.h"
 #include "core/SerialLink.h"
 #include "core/ThreadMessageQueue.h"
 #include "platform/clock/Clock.h"
-#include "platform/serial/Port.h"
 
 namespace tavrin {
 
 namespace {
 
-constexpr char kStart = '\x00';
 constexpr char kEnd = '\xFF';
-constexpr std::size_t kMaxCollected = 200;
 constexpr int kMaxRetries = 2;
 constexpr unsigned char kTypeMessageWaiting = 3;
 constexpr int kReceiveStepLocation = 127;
@@ -113,15 +109,14 @@ bool PollingCycle::ReceivePoll()
             }
         }
         port.LastActivity = linkClock().nowMs();
-        char c = byte[0];
-        if (c == kStart) {
-            port.RxBuffer.assign(1, kStart);
-        } else if (port.RxBuffer.size() > kMaxCollected) {
+        switch (AssembleByte(port.RxBuffer, static_cast<std::uint8_t>(byte[0]))) {
+        case AssemblyStep::Complete:
+            return true;
+        case AssemblyStep::Overflow:
             HandleNoAnswer();
-        } else if (!port.RxBuffer.empty()) {
-            port.RxBuffer.push_back(c);
-            if (c == kEnd)
-                return true;
+            return false;
+        case AssemblyStep::Collecting:
+            return false;
         }
         return false;
     } catch (const std::exception& error) {

@@ -26,6 +26,9 @@ std::vector<Scenario> scenarios()
     const std::string p2of3 = request(1, 40, 3, 2, "BB");
     const std::string p3of3 = request(1, 40, 3, 3, "CC");
     const std::string reply = dataFrame(1, 40, 1, 1, kReplyRow);
+    std::string overLong = "00"; // a start byte and 205 more without an end
+    for (int i = 0; i < 205; ++i)
+        overLong += " 41";
     return {
         {"SinglePacketRequestIsHandedOnWithoutAck",
             {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ack(1)}, {poll(2), ""}, {poll(1), ""}}, {"XY"}},
@@ -47,6 +50,7 @@ std::vector<Scenario> scenarios()
         {"FrameOfAnotherTerminalIsRejected", {{poll(1), idle(2)}, {poll(2), ""}}, {}},
         {"ReplySentThreeTimesThenNextTerminal",
             {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ""}, {reply, ""}, {reply, nak(1)}, {poll(2), ""}}, {"XY"}},
+        {"OverLongFrameEndsTheExchange", {{poll(1), overLong}, {poll(2), ""}}, {}},
         {"IdleAnswerEndsWithSilenceRules", {{poll(1), idle(1)}, {poll(2), idle(2)}, {poll(1), ""}}, {}},
     };
 }
