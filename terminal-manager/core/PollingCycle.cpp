@@ -109,6 +109,7 @@ bool PollingCycle::ReceivePoll()
             }
         }
         port.LastActivity = linkClock().nowMs();
+        m_byteSinceWait = true;
         switch (AssembleByte(port.RxBuffer, static_cast<std::uint8_t>(byte[0]))) {
         case AssemblyStep::Complete:
             return true;
@@ -344,10 +345,17 @@ void PollingCycle::WaitWhenIdle()
     double remaining = m_idleDeadline - linkClock().nowMs();
     if (remaining <= 0)
         return;
-    if (m_anyOpenPort)
-        WaitForAnyInput(remaining);
-    else
+    // A port that keeps reporting input or a hang-up while the passes read nothing
+    // from it (a station unplugged, bytes on a port without terminals) would end
+    // every wait at once: after such a wake-up the next pause sleeps to the deadline.
+    bool wokeForNothing = m_lastWaitWoke && !m_byteSinceWait;
+    m_byteSinceWait = false;
+    if (m_anyOpenPort && !wokeForNothing) {
+        m_lastWaitWoke = WaitForAnyInput(remaining);
+    } else {
+        m_lastWaitWoke = false;
         linkClock().sleepMs(remaining);
+    }
 }
 
 } // namespace tavrin

@@ -59,6 +59,8 @@ private:
     bool m_idleWanted = false;
     double m_idleDeadline = 0;
     bool m_anyOpenPort = false;
+    bool m_lastWaitWoke = false;
+    bool m_byteSinceWait = false;
     // What the frame a port waits to have acknowledged is: the acknowledgement of a
     // reply packet goes on with the screen, that of any other frame ends the exchange.
     std::vector<AwaitedFrame> m_awaited;

@@ -204,3 +204,24 @@ TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
     EXPECT_EQ(Ports[0].Terminals[0].PacketIndex, 2);
     EXPECT_EQ(relay.requests.back().type, 5);
 }
+
+// A station that hangs up makes every wait end at once; the other station's silent
+// terminals still cost one answer wait each, on the clock, not a spin of steps.
+TEST_F(PollingCycleTest, HungUpStationDoesNotMakeThePassSpin)
+{
+    auto gone = addPort("Com1", {"001"});
+    auto port = addPort("Com2", {"002", "003"});
+    createThread(inlineMain);
+    script(*port, {{poll(2), ""}, {poll(3), ""}, {poll(2), ""}, {poll(3), ""}});
+    thread->Begin();
+    gone->hangUp();
+    double start = clock.nowMs();
+    int steps = 0;
+    while (writeCount() < 4 && steps < 5000) {
+        thread->RunProtectedStep();
+        ++steps;
+    }
+    EXPECT_EQ(writeCount(), 4u);
+    EXPECT_GE(clock.nowMs() - start, 3 * tavrin::WaitTime.load());
+    EXPECT_LT(steps, 200);
+}
