@@ -69,6 +69,8 @@ void PollingCycle::moveToNextPort()
     CurrentPort = (CurrentPort + 1) % std::max<int>(1, static_cast<int>(Ports.size()));
 }
 
+std::string PollingCycle::readByte() { return m_quietPass ? std::string() : PortReadByte(CurrentPort); }
+
 void PollingCycle::requestIdleWait()
 {
     m_idleWanted = true;
@@ -93,10 +95,10 @@ bool PollingCycle::ReceivePoll()
             moveToNextPort();
             return false;
         }
-        std::string byte = PortReadByte(CurrentPort);
+        std::string byte = readByte();
         if (byte.empty()) {
             if (linkClock().nowMs() - port.LastActivity > WaitTime.load()) {
-                byte = PortReadByte(CurrentPort);
+                byte = readByte();
                 if (byte.empty()) {
                     HandleNoAnswer();
                     return false;
@@ -342,6 +344,7 @@ void PollingCycle::WaitWhenIdle()
     if (!m_idleWanted)
         return;
     m_idleWanted = false;
+    m_quietPass = false;
     double remaining = m_idleDeadline - linkClock().nowMs();
     if (remaining <= 0)
         return;
@@ -352,6 +355,9 @@ void PollingCycle::WaitWhenIdle()
     m_byteSinceWait = false;
     if (m_anyOpenPort && !wokeForNothing) {
         m_lastWaitWoke = WaitForAnyInput(remaining);
+        // No port had input when the wait ran out: the pass that follows only deals
+        // with the answer waits that ended, without asking each port for a byte.
+        m_quietPass = !m_lastWaitWoke;
     } else {
         m_lastWaitWoke = false;
         linkClock().sleepMs(remaining);
