@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "core/AssertLog.h"
 #include "core/FrameAssembler.h"
@@ -67,6 +68,10 @@ void PollingCycle::PollFirstTerminals()
 void PollingCycle::moveToNextPort()
 {
     CurrentPort = (CurrentPort + 1) % std::max<int>(1, static_cast<int>(Ports.size()));
+    // One pause per pass over the ports, whatever the pass came to: a first port that
+    // times out on every visit (one that failed to open) must not keep it away.
+    if (CurrentPort == 0)
+        requestIdleWait();
 }
 
 std::string PollingCycle::readByte() { return m_quietPass ? std::string() : PortReadByte(CurrentPort); }
@@ -90,8 +95,6 @@ bool PollingCycle::ReceivePoll()
     try {
         TMComDcj& port = currentPortRecord();
         if (port.Terminals.empty()) {
-            if (CurrentPort == 0)
-                requestIdleWait();
             moveToNextPort();
             return false;
         }
@@ -104,8 +107,6 @@ bool PollingCycle::ReceivePoll()
                     return false;
                 }
             } else {
-                if (CurrentPort == 0)
-                    requestIdleWait();
                 moveToNextPort();
                 return false;
             }
@@ -330,13 +331,15 @@ void PollingCycle::ResetPortStates()
 double PollingCycle::nearestDeadline() const
 {
     double waitTime = WaitTime.load();
-    double nearest = linkClock().nowMs() + waitTime;
+    std::optional<double> nearest;
     for (const TMComDcj& port : Ports) {
         if (port.Terminals.empty() || !port.Handle)
             continue;
-        nearest = std::min(nearest, port.LastActivity + waitTime + kPastDeadlineMs);
+        double deadline = port.LastActivity + waitTime + kPastDeadlineMs;
+        nearest = nearest ? std::min(*nearest, deadline) : deadline;
     }
-    return nearest;
+    // With no open port that has terminals, a pass is repeated once per answer wait.
+    return nearest ? *nearest : linkClock().nowMs() + waitTime;
 }
 
 void PollingCycle::WaitWhenIdle()

@@ -80,16 +80,16 @@ TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
     createThread(inlineMain);
     script(*port, {{poll(1), ""}, {poll(2), ""}, {poll(1), ""}});
     thread->Begin();
-    double start = clock.nowMs();
     int steps = 0;
     while (writeCount() < 3 && steps < 1000) {
         thread->RunProtectedStep();
         ++steps;
     }
-    EXPECT_EQ(writeCount(), 3u);
-    // Two silent polls: each 4-byte poll's transmission time plus the answer wait.
-    double expected = 2 * (tavrin::TransmissionTime(4) + tavrin::WaitTime.load());
-    EXPECT_NEAR(clock.nowMs() - start, expected, 1.0);
+    ASSERT_EQ(writeCount(), 3u);
+    // Each silent poll costs its transmission time plus the answer wait.
+    double each = tavrin::TransmissionTime(4) + tavrin::WaitTime.load();
+    EXPECT_NEAR(writeTimes()[1] - writeTimes()[0], each, 0.1);
+    EXPECT_NEAR(writeTimes()[2] - writeTimes()[1], each, 0.1);
     // Blocking waits, not a busy loop of steps.
     EXPECT_LT(steps, 20);
 }
@@ -223,5 +223,29 @@ TEST_F(PollingCycleTest, HungUpStationDoesNotMakeThePassSpin)
     }
     EXPECT_EQ(writeCount(), 4u);
     EXPECT_GE(clock.nowMs() - start, 3 * tavrin::WaitTime.load());
+    EXPECT_LT(steps, 200);
+}
+
+// The first station failed to open: its terminals time out on every visit, and the
+// passes still pause for the other station's answer waits instead of spinning.
+TEST_F(PollingCycleTest, StationThatFailedToOpenDoesNotMakeThePassSpin)
+{
+    tavrin::TMComDcj missing;
+    missing.PortName = "Com9"; // no fake behind it: opening fails
+    missing.Terminals.resize(2);
+    missing.Terminals[0].No = "001";
+    missing.Terminals[1].No = "002";
+    Ports.push_back(missing);
+    auto port = addPort("Com2", {"003"});
+    createThread(inlineMain);
+    ASSERT_EQ(Ports[0].Handle, nullptr);
+    script(*port, {{poll(3), ""}, {poll(3), ""}, {poll(3), ""}});
+    thread->Begin();
+    int steps = 0;
+    while (writeCount() < 3 && steps < 5000) {
+        thread->RunProtectedStep();
+        ++steps;
+    }
+    EXPECT_EQ(writeCount(), 3u);
     EXPECT_LT(steps, 200);
 }
