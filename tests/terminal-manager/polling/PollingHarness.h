@@ -141,11 +141,25 @@ public:
     int downloadRequests = 0;
 };
 
+// Takes LinkLock as the real lists do: a synchronous call made while the polling
+// thread holds the lock would hang here.
 class RecordingView final : public tavrin::IPollingView {
 public:
-    void SyncTerminalList() override { ++syncs; }
-    void ShowTestResult(int terminal, int code) override { testResults.emplace_back(terminal, code); }
-    void ResetDownloadButton() override { ++buttonResets; }
+    void SyncTerminalList() override
+    {
+        std::lock_guard lock(tavrin::LinkLock);
+        ++syncs;
+    }
+    void ShowTestResult(int terminal, int code) override
+    {
+        std::lock_guard lock(tavrin::LinkLock);
+        testResults.emplace_back(terminal, code);
+    }
+    void ResetDownloadButton() override
+    {
+        std::lock_guard lock(tavrin::LinkLock);
+        ++buttonResets;
+    }
 
     std::atomic<int> syncs{0};
     std::vector<std::pair<int, int>> testResults;
