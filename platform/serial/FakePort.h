@@ -41,6 +41,8 @@ public:
     WaitResult waitReadable(double timeoutMs) override;
     std::string name() const override;
     std::string errorString() const override;
+    // Clock time of the next scheduled input not yet due; empty when none.
+    std::optional<double> nextInputMs() const override;
 
     // Script.
     void pushInput(std::string_view bytes);
@@ -56,8 +58,6 @@ public:
     std::size_t inputWaiting() const;
     std::vector<PurgeBuffers> purges() const;
     std::optional<LineSettings> lineSettings() const;
-    // Clock time of the next scheduled input not yet due; empty when none.
-    std::optional<double> nextScheduledMs() const;
 
 private:
     struct Scheduled {

@@ -61,6 +61,10 @@ public:
     // the port has none (a fake).
     virtual int descriptor() const { return -1; }
 
+    // When input is known to arrive next, on the port's clock: a fake's scheduled
+    // input. Empty for real lines and when nothing is scheduled.
+    virtual std::optional<double> nextInputMs() const { return std::nullopt; }
+
     // What the port was opened as (the device path, or a fake's name).
     virtual std::string name() const = 0;
     virtual std::string errorString() const = 0;

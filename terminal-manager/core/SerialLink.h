@@ -55,6 +55,8 @@ platform::serial::PortOpener& portOpener();
 // Creates (or opens) PortEvent as a manual-reset event, signalled when new.
 // False when it cannot be made; the operations then never stand aside.
 bool CreatePortEvent();
+// The same in a given event folder (tests).
+bool CreatePortEvent(const std::string& folder);
 void ClosePortEvent();
 
 // Opens and sets up (19200 8N1) one port; empty on failure, after the message box
@@ -79,8 +81,9 @@ bool SendAndWait(std::string_view frame, int tries);
 void SelectPort(std::string_view name);
 
 // Blocks until one of the open ports has input waiting, fails, or timeoutMs has
-// passed; for the polling thread's idle pass instead of a fixed sleep. Takes no
-// lock: the caller must not hold LinkLock. False when it timed out.
+// passed; for the polling thread's idle pass instead of a fixed sleep. Takes
+// LinkLock briefly to copy the handles, so the caller must not hold it. Without
+// an open port it sleeps the time on the link clock. False when it timed out.
 bool WaitForAnyInput(double timeoutMs);
 
 } // namespace tavrin
