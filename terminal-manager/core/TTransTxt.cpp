@@ -110,8 +110,8 @@ std::optional<RelayRequest> TTransTxt::takeRequest()
         sendQueuedMessage(terminal);
         return std::nullopt;
     }
-    return RelayRequest{CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload, type, number,
-        terminal.RecordLength};
+    return RelayRequest{
+        CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload, type, number, terminal.RecordLength};
 }
 
 void TTransTxt::sendQueuedMessage(TDcjXx& terminal)
