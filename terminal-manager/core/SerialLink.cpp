@@ -78,6 +78,15 @@ FailureReports& failureReports()
 
 double now() { return linkClock().nowMs(); }
 
+// The map is read beside the program as it lies at the time of the open.
+class BesideTheProgram final : public platform::serial::PortOpener {
+public:
+    std::unique_ptr<Port> open(std::string_view portName, std::string* error) override
+    {
+        return platform::serial::MappedPortOpener(programFolder()).open(portName, error);
+    }
+};
+
 enum class ByteRead { Byte, Nothing, Failed };
 
 // The shared read of both families: errors cleared with the input count, a
@@ -155,7 +164,7 @@ platform::serial::PortOpener& portOpener()
 {
     if (platform::serial::PortOpener* opener = g_opener.load())
         return *opener;
-    static platform::serial::MappedPortOpener besideTheProgram(programFolder());
+    static BesideTheProgram besideTheProgram;
     return besideTheProgram;
 }
 
