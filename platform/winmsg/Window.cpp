@@ -36,6 +36,7 @@ Window::Window(
     , m_socket(std::move(socket))
     , m_className(std::move(className))
     , m_title(std::move(title))
+    , m_ownerPid(::getpid())
 {
 }
 
@@ -75,6 +76,9 @@ std::unique_ptr<Window> Window::create(
 
 Window::~Window()
 {
+    // A forked child that ends normally must not take its parent's window with it.
+    if (::getpid() != m_ownerPid)
+        return;
     ::unlink(m_folder.infoPath(m_handle).c_str());
     ::unlink(m_folder.socketPath(m_handle).c_str());
 }

@@ -80,6 +80,7 @@ private:
     std::string m_className;
     std::string m_title;
     Handler m_handler;
+    pid_t m_ownerPid;
     int m_dropped = 0;
 };
 

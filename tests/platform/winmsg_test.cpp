@@ -453,6 +453,26 @@ TEST_F(WinMsgTest, SendTimesOutWhenTheReceiverDoesNotAnswer)
             << "reply socket left behind: " << entry.path();
 }
 
+TEST_F(WinMsgTest, PostFailsWhileTheReceiverLeavesItsQueueFull)
+{
+    auto window = makeWindow("Stuck", "stuck");
+    Result result;
+    int queued = 0;
+    while (queued < 10000 && (result = postMessage(folder(), window->handle(), {0x500, 0, queued})))
+        ++queued;
+    EXPECT_EQ(result.status(), Status::QueueFull) << result.message();
+    ASSERT_GT(queued, 0);
+    std::vector<std::int64_t> order;
+    window->setHandler([&](const ReceivedMessage& m) -> std::int64_t {
+        order.push_back(m.message.lParam);
+        return 0;
+    });
+    EXPECT_EQ(window->dispatchPending(), queued);
+    for (int i = 0; i < static_cast<int>(order.size()); ++i)
+        EXPECT_EQ(order[i], i) << "delivered out of order";
+    EXPECT_TRUE(postMessage(folder(), window->handle(), {0x500, 0, 1})) << "room again once drained";
+}
+
 TEST_F(WinMsgTest, ProcessMessagesTimesOutWhenNothingArrives)
 {
     auto window = makeWindow("Idle", "idle");

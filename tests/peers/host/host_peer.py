@@ -29,8 +29,10 @@ or as a command driven by JSON lines on standard input (see ``serve`` below and
 from __future__ import annotations
 
 import argparse
+import errno
 import json
 import os
+import random
 import select
 import socket
 import stat
@@ -163,13 +165,13 @@ class Window:
         self.title = title
         self.dropped = 0
         self.sock = _new_socket()
-        rng = __import__("random").SystemRandom()
+        rng = random.SystemRandom()
         for _ in range(64):
             handle = rng.randint(1, MAX_HANDLE)
             try:
                 self.sock.bind(socket_path(folder, handle))
             except OSError as error:
-                if error.errno == 98:  # EADDRINUSE: taken, or left by a dead window
+                if error.errno == errno.EADDRINUSE:  # taken, or left by a dead window
                     continue
                 raise
             self.handle = handle
@@ -390,8 +392,9 @@ class ExchangeFolder:
         """The category file of index 2..11, e.g. 2 -> 菜品表.Txt."""
         return self.write_lines(CATEGORY_NAMES[index] + "表", records)
 
-    def write_short_message(self, sender: str, receiver: str, text: str) -> str:
-        """DX.Txt: sender in 1-3, receiver in 5-7, text from 9."""
+    def write_short_message(self, sender: str, receiver: Union[int, str], text: str) -> str:
+        """DX.Txt: sender in 1-3, receiver in 5-7 (a number as three digits), text from 9."""
+        receiver = "%03d" % receiver if isinstance(receiver, int) else receiver
         return self.write_lines("DX", ["%-3s %-3s %s" % (sender, receiver, text)])
 
     def write_answer(self, digit: int, lines: Sequence[Union[str, bytes]]) -> str:
@@ -457,7 +460,10 @@ class HostPeer:
 
     # -- starting and talking ------------------------------------------------
     def start(self, program: str, args: Sequence[str] = (), env=None, cwd=None, **popen) -> subprocess.Popen:
-        """Starts program with this window's handle as its first argument."""
+        """Starts program with this window's handle as its first argument. The child
+        gets WINMSG_DIR set to this host's message folder, so both meet there."""
+        env = dict(os.environ if env is None else env)
+        env["WINMSG_DIR"] = self.folder
         child = subprocess.Popen([program, str(self.handle), *args], env=env, cwd=cwd, shell=False, **popen)
         self.children.append(child)
         return child
@@ -482,7 +488,7 @@ class HostPeer:
     def command(self, code: int, target: Optional[int] = None) -> None:
         self.post(WM_HOSTCMD, 0, code, target)
 
-    def short_message(self, sender: str, receiver: str, text: str, target: Optional[int] = None) -> None:
+    def short_message(self, sender: str, receiver: Union[int, str], text: str, target: Optional[int] = None) -> None:
         self.exchange.write_short_message(sender, receiver, text)
         self.command(CODE_SHORT_MESSAGE, target)
 
