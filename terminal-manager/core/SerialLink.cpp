@@ -87,7 +87,7 @@ public:
     }
 };
 
-enum class ByteRead { Byte, Nothing, Failed };
+enum class ByteRead { Byte, Nothing, Failed, Skipped };
 
 // The shared read of both families: errors cleared with the input count, a
 // backlog beyond 4096 bytes thrown away, otherwise one byte.
@@ -125,8 +125,10 @@ bool portEventAllows()
 ByteRead selectedReadByte(char& byte)
 {
     PortHandle port = SelectedHandle;
-    if (!port || !portEventAllows())
+    if (!port)
         return ByteRead::Nothing;
+    if (!portEventAllows())
+        return ByteRead::Skipped;
     return readOneByte(*port, kReadLocation, byte);
 }
 
@@ -313,10 +315,16 @@ std::string ReadFrame()
         ByteRead got = selectedReadByte(byte);
         if (got == ByteRead::Failed)
             break; // a line that hung up is not silence to be waited out
-        if (got == ByteRead::Nothing && now() - silenceStart > SilenceLimit) {
+        if (got != ByteRead::Byte && now() - silenceStart > SilenceLimit) {
             got = selectedReadByte(byte);
             if (got != ByteRead::Byte)
                 break;
+        }
+        if (got == ByteRead::Skipped) {
+            // Input may be waiting that we may not read: the port would wake us at
+            // once, so the pause is taken on the clock.
+            linkClock().sleepMs(1);
+            continue;
         }
         if (got == ByteRead::Nothing) {
             waitForMoreInput(silenceStart);

@@ -316,6 +316,12 @@ TEST_F(SerialLinkTest, SingleOperationsStandAsideWhileTheEventIsReset)
     EXPECT_EQ(fake->inputWaiting(), 3u);
     EXPECT_DOUBLE_EQ(TxEndTime, 1000 + 12.0 / 900 * 1000); // timed even when skipped
 
+    // Input waits that may not be read: the read gives up after the silence.
+    double start = m_clock.nowMs();
+    EXPECT_EQ(ReadFrame(), "");
+    EXPECT_GT(m_clock.nowMs() - start, SilenceLimit);
+    EXPECT_EQ(fake->inputWaiting(), 3u);
+
     ASSERT_TRUE(other->set());
     WriteFrame(BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), BuildShortFrame(3, 0));

@@ -36,7 +36,7 @@ TEST(NumberText, NormalizeNumberShortestGeneralForm)
 {
     struct Case {
         const char* rule;
-        const char* text;
+        std::string text;
         const char* normal;
     } cases[] = {
         {"leading zeros go", "007", "7"},
@@ -59,7 +59,7 @@ TEST(NumberText, NormalizeNumberShortestGeneralForm)
         {"below 0.00001: exponent form", "0.000001", "1E-6"},
         {"above 0.00001 with digits", "0.0000123", "0.0000123"},
         {"just below the threshold", "0.0000099", "9.9E-6"},
-        {"huge value", std::string(400, '9').c_str(), "0"},
+        {"huge value", std::string(400, '9'), "0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NormalizeNumber(c.text), c.normal) << c.rule;
