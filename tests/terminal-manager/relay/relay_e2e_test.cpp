@@ -269,3 +269,31 @@ TEST_F(RelayEndToEnd, LogInIsAnsweredAndItsPasswordStaysOutOfTheTrace)
     }
     EXPECT_EQ(maskedLines, 1u);
 }
+
+TEST(WinMsgHostNotifier, PostToAGoneHostFailsAndIsLogged)
+{
+    fs::path dir = fs::temp_directory_path() / ("relay_notifier_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    tavrin::setProgramPath((dir / "tavrin").string());
+    auto folder = platform::winmsg::MessageFolder::openAt((dir / "msg").string());
+    ASSERT_TRUE(folder);
+    auto host = platform::winmsg::Window::create(*folder, "Host", "Host");
+    ASSERT_TRUE(host);
+    std::vector<platform::winmsg::Message> seen;
+    host->setHandler([&seen](const platform::winmsg::ReceivedMessage& m) -> std::int64_t {
+        seen.push_back(m.message);
+        return 0;
+    });
+    tavrin::WinMsgHostNotifier notifier(*folder, host->handle());
+    EXPECT_TRUE(notifier.post(tavrin::WM_HOSTCMD, 0, 3));
+    host->processMessages(5000);
+    EXPECT_EQ(seen, (std::vector<platform::winmsg::Message>{{0x500, 0, 3}}));
+
+    notifier.setHostWindow(host->handle() == 1 ? 2 : 1);
+    EXPECT_FALSE(notifier.post(tavrin::WM_HOSTCMD, 0, 3));
+    EXPECT_NE(readFile(dir / "tavrin.txt").find("post to the host window failed"), std::string::npos);
+    host.reset();
+    tavrin::setProgramPath("");
+    fs::remove_all(dir);
+}
