@@ -21,7 +21,7 @@ std::string syntaxEscaped(std::string_view text)
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 std::string CaptionTable::columnFor(std::string_view languageCode)
 {
@@ -111,7 +111,7 @@ void CaptionTable::translateLabels(wp::DataStore& list) const
     if (!edited)
         return;
     std::string error;
-    list.create(*edited, error);  // a failed re-creation is not reported
+    list.create(*edited, error); // a failed re-creation is not reported
 }
 
-}  // namespace quillet
+} // namespace quillet

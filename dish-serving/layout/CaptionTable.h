@@ -19,7 +19,7 @@
 namespace wp {
 class Control;
 class Transaction;
-}  // namespace wp
+} // namespace wp
 
 namespace quillet {
 
@@ -32,8 +32,8 @@ public:
     CaptionTable(wp::Transaction* transaction, std::string languageCode);
 
     struct Lookup {
-        bool found = false;                       // a row carries the text as its `xmmc`
-        std::optional<std::string> replacement;   // its value in the language's column, when neither null nor empty
+        bool found = false; // a row carries the text as its `xmmc`
+        std::optional<std::string> replacement; // its value in the language's column, when neither null nor empty
         bool valueIsNull = false;
     };
     Lookup lookup(std::string_view text) const;
@@ -58,4 +58,4 @@ private:
 // replaced.
 std::optional<std::string> translateLabelsInSyntax(std::string_view syntax, const CaptionTable& table);
 
-}  // namespace quillet
+} // namespace quillet

@@ -29,4 +29,4 @@ int scaledValue(int value, const wp::Decimal& rate);
 // (screen - extent) / 2, truncated toward zero.
 int centredPosition(long screenExtent, int extent);
 
-}  // namespace quillet
+} // namespace quillet

@@ -1,6 +1,7 @@
 #include "dish-serving/layout/WindowLayoutAdapter.h"
 
 #include "dish-serving/layout/CaptionTable.h"
+#include "dish-serving/startup/Globals.h"
 
 #include "window-platform/core/LayoutUnits.h"
 #include "window-platform/core/TextFunctions.h"
@@ -62,7 +63,7 @@ const KindRule* ruleFor(std::string_view kind)
 wp::UnitRect scaled(wp::UnitRect g, const GrowthRates& rates, Height height)
 {
     return {scaledValue(g.x, rates.x), scaledValue(g.y, rates.y), scaledValue(g.width, rates.x),
-            height == Height::Scaled ? scaledValue(g.height, rates.y) : g.height};
+        height == Height::Scaled ? scaledValue(g.height, rates.y) : g.height};
 }
 
 void translateListLabels(wp::Control& control, const CaptionTable& captions)
@@ -86,7 +87,7 @@ void layOutPages(wp::Control& control, const GrowthRates& rates, const CaptionTa
             if (onPage->kind() == "statictext") {
                 captions.translateText(*onPage);
             } else if (onPage->kind() == "groupbox") {
-                onPage->setGeometry(scaled(onPage->geometry(), rates, Height::Scaled));
+                onPage->setGeometryUnits(scaled(onPage->geometryUnits(), rates, Height::Scaled));
                 captions.translateText(*onPage);
             }
         }
@@ -98,7 +99,7 @@ void layOutControl(wp::Control& control, const GrowthRates& rates, const Caption
     const KindRule* rule = ruleFor(control.kind());
     if (!rule)
         return;
-    control.setGeometry(scaled(control.geometry(), rates, rule->height));
+    control.setGeometryUnits(scaled(control.geometryUnits(), rates, rule->height));
     switch (rule->further) {
     case Further::Text:
         captions.translateText(control);
@@ -114,14 +115,14 @@ void layOutControl(wp::Control& control, const GrowthRates& rates, const Caption
     }
 }
 
-}  // namespace
+} // namespace
 
 void layOutOnScreen(wp::Window& o_w, ResizeMode mode, long screenWidth, long screenHeight, const CaptionTable& captions)
 {
     const GrowthRates rates = growthRates(screenWidth, screenHeight, mode);
     const wp::UnitRect window = scaled(o_w.geometryUnits(), rates, Height::Scaled);
     o_w.setGeometryUnits({centredPosition(screenWidth, window.width), centredPosition(screenHeight, window.height),
-                          window.width, window.height});
+        window.width, window.height});
     for (wp::Control* control : o_w.controlArray())
         layOutControl(*control, rates, captions);
 }
@@ -130,12 +131,16 @@ void adaptWindow(wp::Window& o_w, ResizeMode mode, const LayoutContext& context)
 {
     const CaptionTable captions(context.transaction, context.languageCode);
     wp::Environment scratch;
-    wp::Environment& env = context.env ? *context.env : scratch;
-    if (wp::getEnvironment(env) != 1)
+    wp::Environment& environment = context.env ? *context.env : scratch;
+    if (wp::getEnvironment(environment) != 1)
         return;
-    const long screenHeight = wp::pixelsToUnits(env.ScreenHeight, wp::Axis::Vertical);
-    const long screenWidth = wp::pixelsToUnits(env.ScreenWidth, wp::Axis::Horizontal);
+    const long screenHeight = wp::pixelsToUnits(environment.ScreenHeight, wp::Axis::Vertical);
+    const long screenWidth = wp::pixelsToUnits(environment.ScreenWidth, wp::Axis::Horizontal);
     layOutOnScreen(o_w, mode, screenWidth, screenHeight, captions);
 }
 
-}  // namespace quillet
+void f_resize(wp::Window& o_w) { adaptWindow(o_w, ResizeMode::Scale, {&env, &sqlca, gs_yyxx}); }
+
+void f_resize1(wp::Window& o_w) { adaptWindow(o_w, ResizeMode::KeepSize, {&env, &sqlca, gs_yyxx}); }
+
+} // namespace quillet

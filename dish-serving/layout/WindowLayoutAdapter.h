@@ -13,7 +13,7 @@ namespace wp {
 struct Environment;
 class Transaction;
 class Window;
-}  // namespace wp
+} // namespace wp
 
 namespace quillet {
 
@@ -29,7 +29,13 @@ struct LayoutContext {
 
 void adaptWindow(wp::Window& o_w, ResizeMode mode, const LayoutContext& context);
 
-// Scaling, centring and translation on a screen given in layout units (steps 4 to 8).
-void layOutOnScreen(wp::Window& o_w, ResizeMode mode, long screenWidth, long screenHeight, const CaptionTable& captions);
+// The two entries the windows call, on the globals `env`, `sqlca` and `gs_yyxx`:
+// scaling to the screen, and keeping the designed size.
+void f_resize(wp::Window& o_w);
+void f_resize1(wp::Window& o_w);
 
-}  // namespace quillet
+// Scaling, centring and translation on a screen given in layout units (steps 4 to 8).
+void layOutOnScreen(
+    wp::Window& o_w, ResizeMode mode, long screenWidth, long screenHeight, const CaptionTable& captions);
+
+} // namespace quillet

@@ -15,4 +15,4 @@ std::string f_replace(std::string_view p_sql, std::string_view p_item, std::stri
         + wp::right(p_sql, wp::len(p_sql) - wp::len(item) - position + 1);
 }
 
-}  // namespace quillet
+} // namespace quillet

@@ -10,4 +10,4 @@ namespace quillet {
 // count GBK bytes; trimming removes spaces only.
 std::string f_replace(std::string_view p_sql, std::string_view p_item, std::string_view p_xmmc);
 
-}  // namespace quillet
+} // namespace quillet

@@ -18,7 +18,7 @@ TEST(Decimal, QuotientsRoundToTheGivenPlacesHalfAwayFromZero)
 
 TEST(Decimal, ProductsAreExact)
 {
-    const Decimal rate = Decimal::quotient(2100 - 2400, 2400, 6);  // -0.125
+    const Decimal rate = Decimal::quotient(2100 - 2400, 2400, 6); // -0.125
     const Decimal product = Decimal::fromInteger(1812) * (Decimal::fromInteger(1) + rate);
     EXPECT_EQ(product.toString(), "1585.500000");
     EXPECT_EQ(product.toInteger(), 1586);

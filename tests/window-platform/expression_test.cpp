@@ -22,7 +22,7 @@ std::optional<bool> holds(std::string_view text, const std::map<std::string, Val
     });
 }
 
-}  // namespace
+} // namespace
 
 TEST(Expression, FiltersAndFindsOfTheLists)
 {
@@ -38,12 +38,12 @@ TEST(Expression, FiltersAndFindsOfTheLists)
         {"xssl < 0", true},
         {"xssl + 1 = 0", true},
         {"trim(' 01 ') = lch", true},
-        {"bz = ''", false},  // a comparison with a null is false
+        {"bz = ''", false}, // a comparison with a null is false
         {"isnull(bz)", true},
         {"mc = 'A~~~'b'", true},
-        {"lch='01", std::nullopt},      // unterminated literal
-        {"zzbz=", std::nullopt},        // malformed
-        {"nosuch='1'", std::nullopt},   // unknown column
+        {"lch='01", std::nullopt}, // unterminated literal
+        {"zzbz=", std::nullopt}, // malformed
+        {"nosuch='1'", std::nullopt}, // unknown column
         {"zzbz='0' zzbz", std::nullopt},
     };
     for (const Case& c : cases)

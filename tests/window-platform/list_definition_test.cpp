@@ -12,7 +12,7 @@ ListDefinition sample()
     ListDefinition d;
     d.name = "d_cc_cpmx_l";
     d.columns = {{"cydh", ColumnType::Text, 20, "cydh"}, {"xh", ColumnType::Integer, 0, "xh"},
-                 {"xssl", ColumnType::Real, 0, "xssl"}};
+        {"xssl", ColumnType::Real, 0, "xssl"}};
     d.select = "SELECT cydh, xh, xssl FROM cy_cpxf WHERE cydh = :p_dh AND bz <> \"x\"";
     d.arguments = {"p_dh"};
     d.sort = "cydh A, xh A";
@@ -21,7 +21,7 @@ ListDefinition sample()
     return d;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ListDefinition, SyntaxMakesTheSameDefinitionAgain)
 {

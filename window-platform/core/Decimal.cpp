@@ -28,7 +28,7 @@ std::int64_t roundedDivision(std::int64_t a, std::int64_t b)
     return q;
 }
 
-}  // namespace
+} // namespace
 
 Decimal Decimal::fromInteger(std::int64_t value) { return Decimal(value, 0, true); }
 
@@ -65,8 +65,7 @@ Decimal Decimal::operator-(const Decimal& other) const
 {
     std::int64_t a = 0, b = 0, difference = 0;
     int scale = 0;
-    if (!m_valid || !other.m_valid || !aligned(*this, other, a, b, scale)
-        || __builtin_sub_overflow(a, b, &difference))
+    if (!m_valid || !other.m_valid || !aligned(*this, other, a, b, scale) || __builtin_sub_overflow(a, b, &difference))
         return invalid();
     return Decimal(difference, scale, true);
 }
@@ -104,8 +103,8 @@ std::string Decimal::toString() const
     if (!m_valid)
         return "0";
     const bool negative = m_mantissa < 0;
-    std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(m_mantissa)
-                                       : static_cast<std::uint64_t>(m_mantissa);
+    std::uint64_t magnitude
+        = negative ? 0 - static_cast<std::uint64_t>(m_mantissa) : static_cast<std::uint64_t>(m_mantissa);
     std::string digits = std::to_string(magnitude);
     if (m_scale > 0) {
         if (digits.size() <= static_cast<std::size_t>(m_scale))
@@ -124,4 +123,4 @@ bool operator==(const Decimal& a, const Decimal& b)
     return Decimal::aligned(a, b, ma, mb, scale) && ma == mb;
 }
 
-}  // namespace wp
+} // namespace wp

@@ -37,7 +37,12 @@ public:
     friend bool operator==(const Decimal& a, const Decimal& b);
 
 private:
-    Decimal(std::int64_t mantissa, int scale, bool valid) : m_mantissa(mantissa), m_scale(scale), m_valid(valid) {}
+    Decimal(std::int64_t mantissa, int scale, bool valid)
+        : m_mantissa(mantissa)
+        , m_scale(scale)
+        , m_valid(valid)
+    {
+    }
     static Decimal invalid() { return Decimal(0, 0, false); }
     // Both operands brought to the larger scale; false when that overflows.
     static bool aligned(const Decimal& a, const Decimal& b, std::int64_t& ma, std::int64_t& mb, int& scale);
@@ -47,4 +52,4 @@ private:
     bool m_valid = true;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -10,7 +10,7 @@ namespace wp {
 struct Expression::Node {
     enum class Kind { Literal, Column, Unary, Binary, Call } kind = Kind::Literal;
     Value literal;
-    std::string name;  // column, operator or function
+    std::string name; // column, operator or function
     std::vector<std::shared_ptr<const Node>> operands;
 };
 
@@ -26,7 +26,11 @@ struct Token {
 
 class Parser {
 public:
-    explicit Parser(std::string_view source) : m_source(source) { advance(); }
+    explicit Parser(std::string_view source)
+        : m_source(source)
+    {
+        advance();
+    }
 
     NodePtr parseAll()
     {
@@ -49,11 +53,13 @@ private:
         const char c = m_source[m_at];
         if (c == '\'' || c == '"')
             return readText(c);
-        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && m_at + 1 < m_source.size()
-                                                             && std::isdigit(static_cast<unsigned char>(m_source[m_at + 1]))))
-            return readWhile(Token::Kind::Number, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || ch == '.'; });
+        if (std::isdigit(static_cast<unsigned char>(c))
+            || (c == '.' && m_at + 1 < m_source.size() && std::isdigit(static_cast<unsigned char>(m_source[m_at + 1]))))
+            return readWhile(
+                Token::Kind::Number, [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)) || ch == '.'; });
         if (isNameChar(c) || static_cast<unsigned char>(c) >= 0x80)
-            return readWhile(Token::Kind::Name, [](char ch) { return isNameChar(ch) || static_cast<unsigned char>(ch) >= 0x80; });
+            return readWhile(
+                Token::Kind::Name, [](char ch) { return isNameChar(ch) || static_cast<unsigned char>(ch) >= 0x80; });
         for (std::string_view symbol : {"<>", "<=", ">=", "=", "<", ">", "(", ")", ",", "+", "-"}) {
             if (m_source.substr(m_at, symbol.size()) == symbol) {
                 m_token = {Token::Kind::Symbol, std::string(symbol)};
@@ -88,7 +94,7 @@ private:
                 text += c;
             }
         }
-        m_failed = true;  // unterminated literal
+        m_failed = true; // unterminated literal
     }
 
     bool isKeyword(std::string_view word) const
@@ -96,7 +102,10 @@ private:
         return m_token.kind == Token::Kind::Name && asciiLowerEquals(m_token.text, word);
     }
     static bool asciiLowerEquals(std::string_view a, std::string_view b) { return lower(a) == b; }
-    bool isSymbol(std::string_view symbol) const { return m_token.kind == Token::Kind::Symbol && m_token.text == symbol; }
+    bool isSymbol(std::string_view symbol) const
+    {
+        return m_token.kind == Token::Kind::Symbol && m_token.text == symbol;
+    }
 
     static NodePtr make(Node::Kind kind, std::string name, std::vector<NodePtr> operands)
     {
@@ -198,7 +207,7 @@ private:
 
     NodePtr parseCall(std::string name)
     {
-        advance();  // (
+        advance(); // (
         std::vector<NodePtr> arguments;
         while (!isSymbol(")")) {
             NodePtr argument = parseOr();
@@ -278,8 +287,8 @@ std::optional<Value> evaluateBinary(const Node& node, const Expression::ColumnRe
         if (node.name == "+" && a->isText() && b->isText())
             return Value(a->toText() + b->toText());
         if (a->isInteger() && b->isInteger())
-            return Value(static_cast<long long>(node.name == "+" ? a->toInteger() + b->toInteger()
-                                                                 : a->toInteger() - b->toInteger()));
+            return Value(static_cast<long long>(
+                node.name == "+" ? a->toInteger() + b->toInteger() : a->toInteger() - b->toInteger()));
         return Value(node.name == "+" ? a->toReal() + b->toReal() : a->toReal() - b->toReal());
     }
     return evaluateComparison(node.name, *a, *b);
@@ -351,7 +360,7 @@ std::optional<Value> evaluateNode(const Node& node, const Expression::ColumnRead
     return std::nullopt;
 }
 
-}  // namespace
+} // namespace
 
 std::string expressionLiteral(std::string_view text)
 {
@@ -384,4 +393,4 @@ std::optional<bool> Expression::test(const ColumnReader& columns) const
     return truthy(*v);
 }
 
-}  // namespace wp
+} // namespace wp

@@ -42,8 +42,11 @@ public:
     ~Expression();
 
 private:
-    explicit Expression(std::shared_ptr<const Node> root) : m_root(std::move(root)) {}
+    explicit Expression(std::shared_ptr<const Node> root)
+        : m_root(std::move(root))
+    {
+    }
     std::shared_ptr<const Node> m_root;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -17,4 +17,4 @@ bool fileDelete(const std::string& path)
     return fileExists(path) && std::filesystem::remove(path, error);
 }
 
-}  // namespace wp
+} // namespace wp

@@ -10,4 +10,4 @@ bool fileExists(const std::string& path);
 // True when the file was deleted.
 bool fileDelete(const std::string& path);
 
-}  // namespace wp
+} // namespace wp

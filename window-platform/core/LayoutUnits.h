@@ -15,7 +15,7 @@ constexpr std::int64_t roundedQuotient(std::int64_t numerator, std::int64_t deno
     const std::int64_t half = denominator / 2;
     return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
 }
-}  // namespace detail
+} // namespace detail
 
 constexpr int unitsToPixelsX(std::int64_t units) { return static_cast<int>(detail::roundedQuotient(units * 7, 32)); }
 constexpr int unitsToPixelsY(std::int64_t units) { return static_cast<int>(detail::roundedQuotient(units, 4)); }
@@ -43,4 +43,4 @@ struct UnitRect {
     friend bool operator==(const UnitRect&, const UnitRect&) = default;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -47,7 +47,10 @@ struct Item {
 
 class SyntaxReader {
 public:
-    explicit SyntaxReader(std::string_view text) : m_text(text) {}
+    explicit SyntaxReader(std::string_view text)
+        : m_text(text)
+    {
+    }
 
     bool readAll(std::vector<Item>& objects, std::string& error)
     {
@@ -195,7 +198,7 @@ ColumnDefinition columnOf(const Item& item)
     } else if (type == "number" || type == "real" || type.starts_with("decimal")) {
         column.type = ColumnType::Real;
     } else {
-        column.type = ColumnType::Text;  // datetime and the rest are shown as text
+        column.type = ColumnType::Text; // datetime and the rest are shown as text
     }
     return column;
 }
@@ -207,7 +210,7 @@ BandObject bandObjectOf(const Item& item)
     object.band = attribute(item.group, "band");
     object.text = attribute(item.group, "text");
     object.geometry = {longOf(attribute(item.group, "x")), longOf(attribute(item.group, "y")),
-                       longOf(attribute(item.group, "width")), longOf(attribute(item.group, "height"))};
+        longOf(attribute(item.group, "width")), longOf(attribute(item.group, "height"))};
     return object;
 }
 
@@ -227,7 +230,7 @@ void readTable(const Item& table, ListDefinition& definition)
     }
 }
 
-}  // namespace
+} // namespace
 
 int ListDefinition::columnNumber(std::string_view column) const
 {
@@ -243,8 +246,8 @@ std::string ListDefinition::syntax() const
 {
     std::string s = "release 9;\ndatawindow(name=" + quoted(name) + " )\ntable(";
     for (const ColumnDefinition& column : columns) {
-        s += "column=(type=" + typeText(column) + " name=" + column.name + " dbname="
-            + quoted(column.dbName.empty() ? column.name : column.dbName) + " )\n ";
+        s += "column=(type=" + typeText(column) + " name=" + column.name
+            + " dbname=" + quoted(column.dbName.empty() ? column.name : column.dbName) + " )\n ";
     }
     if (!select.empty())
         s += "retrieve=" + quoted(select) + " ";
@@ -258,8 +261,8 @@ std::string ListDefinition::syntax() const
         s += "sort=" + quoted(sort) + " ";
     s += ")\n";
     for (const BandObject& text : texts) {
-        s += "text(band=" + text.band + " name=" + text.name + " text=" + quoted(text.text) + geometryText(text.geometry)
-            + " )\n";
+        s += "text(band=" + text.band + " name=" + text.name + " text=" + quoted(text.text)
+            + geometryText(text.geometry) + " )\n";
     }
     for (const BandObject& column : drawnColumns)
         s += "column(band=" + column.band + " name=" + column.name + geometryText(column.geometry) + " )\n";
@@ -290,4 +293,4 @@ std::optional<ListDefinition> ListDefinition::fromSyntax(std::string_view syntax
     return definition;
 }
 
-}  // namespace wp
+} // namespace wp

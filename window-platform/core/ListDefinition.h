@@ -28,23 +28,23 @@ enum class ColumnType { Text, Integer, Real };
 struct ColumnDefinition {
     std::string name;
     ColumnType type = ColumnType::Text;
-    int width = 0;  // text columns: declared bytes; 0 when not declared
+    int width = 0; // text columns: declared bytes; 0 when not declared
     std::string dbName;
 };
 
 struct BandObject {
     std::string name;
     std::string band = "detail";
-    std::string text;  // text objects only
+    std::string text; // text objects only
     UnitRect geometry;
 };
 
 struct ListDefinition {
     std::string name;
     std::vector<ColumnDefinition> columns;
-    std::string select;                  // empty for a list of external columns
-    std::vector<std::string> arguments;  // retrieval argument names, used as :name in the SELECT
-    std::string sort;                    // "col A, col2 D"
+    std::string select; // empty for a list of external columns
+    std::vector<std::string> arguments; // retrieval argument names, used as :name in the SELECT
+    std::string sort; // "col A, col2 D"
     std::vector<BandObject> texts;
     std::vector<BandObject> drawnColumns;
 
@@ -56,4 +56,4 @@ struct ListDefinition {
     static std::optional<ListDefinition> fromSyntax(std::string_view syntax, std::string& error);
 };
 
-}  // namespace wp
+} // namespace wp

@@ -19,7 +19,7 @@ Library& library()
     return instance;
 }
 
-}  // namespace
+} // namespace
 
 void add(ListDefinition definition)
 {
@@ -46,4 +46,4 @@ std::optional<ListDefinition> find(std::string_view name)
     return it->second;
 }
 
-}  // namespace wp::ListLibrary
+} // namespace wp::ListLibrary

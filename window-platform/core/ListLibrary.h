@@ -17,4 +17,4 @@ void remove(std::string_view name);
 // The definition of that name (compared without regard to ASCII case), if registered.
 std::optional<ListDefinition> find(std::string_view name);
 
-}  // namespace wp::ListLibrary
+} // namespace wp::ListLibrary

@@ -2,7 +2,10 @@
 
 namespace wp {
 
-SharedObject::SharedObject() : m_thread([this] { run(); }) {}
+SharedObject::SharedObject()
+    : m_thread([this] { run(); })
+{
+}
 
 SharedObject::~SharedObject() { stop(); }
 
@@ -44,4 +47,4 @@ void SharedObject::run()
     }
 }
 
-}  // namespace wp
+} // namespace wp

@@ -36,4 +36,4 @@ private:
     std::thread m_thread;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -29,7 +29,7 @@ template <typename Int> Int wholeNumberOf(std::string_view text)
     return value;
 }
 
-}  // namespace
+} // namespace
 
 std::string trim(std::string_view text) { return std::string(platform::text::trimBlanks(text)); }
 std::string leftTrim(std::string_view text) { return std::string(platform::text::trimLeftBlanks(text)); }
@@ -109,4 +109,4 @@ bool isNumber(std::string_view text)
     return digits;
 }
 
-}  // namespace wp
+} // namespace wp

@@ -45,4 +45,4 @@ std::int32_t longOf(std::string_view text);
 // True when the text is a number (whole or with a decimal point, optional sign, blanks around).
 bool isNumber(std::string_view text);
 
-}  // namespace wp
+} // namespace wp

@@ -44,4 +44,4 @@ std::int64_t Value::toInteger() const
     return static_cast<std::int64_t>(std::llround(real));
 }
 
-}  // namespace wp
+} // namespace wp

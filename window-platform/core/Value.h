@@ -14,13 +14,31 @@ namespace wp {
 class Value {
 public:
     Value() = default;
-    Value(std::nullptr_t) {}
-    Value(int v) : m_data(static_cast<std::int64_t>(v)) {}
-    Value(long v) : m_data(static_cast<std::int64_t>(v)) {}
-    Value(long long v) : m_data(static_cast<std::int64_t>(v)) {}
-    Value(double v) : m_data(v) {}
-    Value(std::string v) : m_data(std::move(v)) {}
-    Value(const char* v) : m_data(std::string(v)) {}
+    Value(std::nullptr_t) { }
+    Value(int v)
+        : m_data(static_cast<std::int64_t>(v))
+    {
+    }
+    Value(long v)
+        : m_data(static_cast<std::int64_t>(v))
+    {
+    }
+    Value(long long v)
+        : m_data(static_cast<std::int64_t>(v))
+    {
+    }
+    Value(double v)
+        : m_data(v)
+    {
+    }
+    Value(std::string v)
+        : m_data(std::move(v))
+    {
+    }
+    Value(const char* v)
+        : m_data(std::string(v))
+    {
+    }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_data); }
     bool isText() const { return std::holds_alternative<std::string>(m_data); }
@@ -40,4 +58,4 @@ private:
     std::variant<std::monostate, std::int64_t, double, std::string> m_data;
 };
 
-}  // namespace wp
+} // namespace wp

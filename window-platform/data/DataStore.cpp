@@ -62,11 +62,10 @@ int compareValues(const Value& a, const Value& b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-}  // namespace
+} // namespace
 
-std::pair<std::string, std::vector<Value>> bindRetrievalArguments(std::string_view select,
-                                                                 const std::vector<std::string>& argumentNames,
-                                                                 const std::vector<Value>& arguments)
+std::pair<std::string, std::vector<Value>> bindRetrievalArguments(
+    std::string_view select, const std::vector<std::string>& argumentNames, const std::vector<Value>& arguments)
 {
     std::string out;
     std::vector<Value> values;
@@ -88,8 +87,8 @@ std::pair<std::string, std::vector<Value>> bindRetrievalArguments(std::string_vi
             while (end < select.size() && (std::isalnum(static_cast<unsigned char>(select[end])) || select[end] == '_'))
                 ++end;
             const std::string name = lower(select.substr(i + 1, end - i - 1));
-            const auto it = std::find_if(argumentNames.begin(), argumentNames.end(),
-                                         [&](const std::string& a) { return lower(a) == name; });
+            const auto it = std::find_if(
+                argumentNames.begin(), argumentNames.end(), [&](const std::string& a) { return lower(a) == name; });
             if (!name.empty() && it != argumentNames.end()) {
                 const auto index = static_cast<std::size_t>(it - argumentNames.begin());
                 values.push_back(index < arguments.size() ? arguments[index] : Value());
@@ -159,7 +158,8 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
         Row row;
         row.status = RowStatus::NotModified;
         for (std::size_t c = 0; c < m_definition.columns.size(); ++c)
-            row.values.push_back(c < source.size() ? typed(static_cast<int>(c), fromDatabaseValue(source[c])) : Value());
+            row.values.push_back(
+                c < source.size() ? typed(static_cast<int>(c), fromDatabaseValue(source[c])) : Value());
         m_rows.push_back(std::move(row));
     }
     if (!m_filter.empty())
@@ -355,8 +355,8 @@ bool DataStore::sortRows(std::vector<Row>& rows) const
         return true;
     std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
         for (const SortKey& key : *keys) {
-            const int c = compareValues(a.values[static_cast<std::size_t>(key.column)],
-                                        b.values[static_cast<std::size_t>(key.column)]);
+            const int c = compareValues(
+                a.values[static_cast<std::size_t>(key.column)], b.values[static_cast<std::size_t>(key.column)]);
             if (c != 0)
                 return key.descending ? c > 0 : c < 0;
         }
@@ -475,4 +475,4 @@ int DataStore::setObjectText(std::string_view object, std::string_view text)
     return -1;
 }
 
-}  // namespace wp
+} // namespace wp

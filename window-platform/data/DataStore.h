@@ -72,9 +72,9 @@ public:
     // the expression is malformed. An `end` past the last row stops at the last row.
     long find(std::string_view expression, long start, long end) const;
 
-    int setFilter(std::string_view expression);  // empty: no filter
-    int filter();                                // applies it; 1, or -1 when it cannot be evaluated
-    int setSort(std::string_view sortText);      // "col A, col2 D"
+    int setFilter(std::string_view expression); // empty: no filter
+    int filter(); // applies it; 1, or -1 when it cannot be evaluated
+    int setSort(std::string_view sortText); // "col A, col2 D"
     int sort();
 
     // The SELECT of the definition, for the following retrievals.
@@ -102,7 +102,7 @@ public:
 
 protected:
     // Called after every change of rows, values, selection or current row.
-    virtual void contentsChanged() {}
+    virtual void contentsChanged() { }
 
 private:
     struct Row {
@@ -112,7 +112,7 @@ private:
     };
 
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
-    int columnIndex(std::string_view column) const;  // 0-based, -1 when unknown
+    int columnIndex(std::string_view column) const; // 0-based, -1 when unknown
     Value typed(int columnIndex, const Value& value) const;
     void reportDatabaseError(const std::string& text) const;
     bool sortRows(std::vector<Row>& rows) const;
@@ -131,8 +131,7 @@ private:
 
 // The SELECT with each :name of `argumentNames` (outside quotes) replaced by `?`, and the
 // values in the order the placeholders stand. A :name not among the arguments stays.
-std::pair<std::string, std::vector<Value>> bindRetrievalArguments(std::string_view select,
-                                                                 const std::vector<std::string>& argumentNames,
-                                                                 const std::vector<Value>& arguments);
+std::pair<std::string, std::vector<Value>> bindRetrievalArguments(
+    std::string_view select, const std::vector<std::string>& argumentNames, const std::vector<Value>& arguments);
 
-}  // namespace wp
+} // namespace wp

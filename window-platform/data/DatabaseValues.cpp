@@ -35,4 +35,4 @@ db::Row toDatabaseRow(const std::vector<Value>& values)
     return row;
 }
 
-}  // namespace wp
+} // namespace wp

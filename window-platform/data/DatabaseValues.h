@@ -14,4 +14,4 @@ Value fromDatabaseValue(const platform::dbserver::Value& value);
 platform::dbserver::Value toDatabaseValue(const Value& value);
 platform::dbserver::Row toDatabaseRow(const std::vector<Value>& values);
 
-}  // namespace wp
+} // namespace wp

@@ -14,7 +14,7 @@ template <typename Int> Int clippedInteger(const Value& value)
     return static_cast<Int>(whole);
 }
 
-}  // namespace
+} // namespace
 
 void assignHostVariable(const HostVariable& target, const Value& value)
 {
@@ -33,4 +33,4 @@ void assignHostVariable(const HostVariable& target, const Value& value)
         target);
 }
 
-}  // namespace wp
+} // namespace wp

@@ -16,4 +16,4 @@ using HostVariable = std::variant<std::string*, std::int16_t*, std::int32_t*, st
 // Stores `value` into the variable, converted to its type.
 void assignHostVariable(const HostVariable& target, const Value& value);
 
-}  // namespace wp
+} // namespace wp

@@ -67,8 +67,8 @@ long Transaction::execute(std::string_view sql, const std::vector<Value>& parame
     return record(m_connection->execute(sql, toDatabaseRow(parameters)));
 }
 
-long Transaction::selectInto(std::string_view sql, const std::vector<Value>& parameters,
-                             std::initializer_list<HostVariable> targets)
+long Transaction::selectInto(
+    std::string_view sql, const std::vector<Value>& parameters, std::initializer_list<HostVariable> targets)
 {
     if (!m_connection)
         return notConnected();
@@ -116,7 +116,9 @@ Cursor Transaction::declareCursor(std::string sql, std::vector<Value> parameters
 }
 
 Cursor::Cursor(Transaction& transaction, std::string sql, std::vector<Value> parameters)
-    : m_transaction(&transaction), m_sql(std::move(sql)), m_parameters(std::move(parameters))
+    : m_transaction(&transaction)
+    , m_sql(std::move(sql))
+    , m_parameters(std::move(parameters))
 {
 }
 
@@ -155,4 +157,4 @@ long Cursor::close()
     return 0;
 }
 
-}  // namespace wp
+} // namespace wp

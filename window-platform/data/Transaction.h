@@ -63,8 +63,8 @@ public:
     long executeImmediate(std::string_view sql) { return execute(sql); }
     // A single-row SELECT ... INTO: the first row's columns into the targets, in order.
     // No row: SQLCode 100 and the targets keep their values.
-    long selectInto(std::string_view sql, const std::vector<Value>& parameters,
-                    std::initializer_list<HostVariable> targets);
+    long selectInto(
+        std::string_view sql, const std::vector<Value>& parameters, std::initializer_list<HostVariable> targets);
     long commit();
     long rollback();
 
@@ -100,4 +100,4 @@ private:
     bool m_open = false;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -21,7 +21,7 @@ QColor qColorOf(long windowsColour)
         break;
     }
     return QColor(static_cast<int>(windowsColour & 0xFF), static_cast<int>((windowsColour >> 8) & 0xFF),
-                  static_cast<int>((windowsColour >> 16) & 0xFF));
+        static_cast<int>((windowsColour >> 16) & 0xFF));
 }
 
-}  // namespace wp
+} // namespace wp

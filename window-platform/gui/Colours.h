@@ -12,8 +12,8 @@ constexpr long WindowText = 33554432;
 constexpr long ButtonFace = 79741120;
 constexpr long WindowBackground = 1073741824;
 constexpr long Transparent = 536870912;
-}  // namespace colour
+} // namespace colour
 
 QColor qColorOf(long windowsColour);
 
-}  // namespace wp
+} // namespace wp

@@ -19,4 +19,4 @@ void CommandButton::keyPressEvent(QKeyEvent* event)
     QPushButton::keyPressEvent(event);
 }
 
-}  // namespace wp
+} // namespace wp

@@ -16,11 +16,14 @@ public:
     std::string_view kind() const override { return "commandbutton"; }
     bool hasText() const override { return true; }
     std::string text() const override { return QPushButton::text().toStdString(); }
-    void setText(std::string_view text) override { QPushButton::setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))); }
+    void setText(std::string_view text) override
+    {
+        QPushButton::setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    }
     void performClick() { emit QPushButton::clicked(false); }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -2,7 +2,9 @@
 
 namespace wp {
 
-TabPage::TabPage(Tab& tab, const char* name, std::string_view text) : QWidget(&tab), m_tab(tab)
+TabPage::TabPage(Tab& tab, const char* name, std::string_view text)
+    : QWidget(&tab)
+    , m_tab(tab)
 {
     setObjectName(QString::fromUtf8(name));
     tab.addTab(this, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
@@ -16,4 +18,4 @@ void TabPage::setText(std::string_view text)
     m_tab.setTabText(m_tab.indexOf(this), QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-}  // namespace wp
+} // namespace wp

@@ -46,4 +46,4 @@ private:
     Tab& m_tab;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -8,7 +8,7 @@ namespace wp {
 
 std::string Control::name() const { return widget().objectName().toStdString(); }
 
-void Control::setGeometry(UnitRect geometry)
+void Control::setGeometryUnits(UnitRect geometry)
 {
     m_geometry = geometry;
     applyGeometry();
@@ -17,7 +17,7 @@ void Control::setGeometry(UnitRect geometry)
 void Control::applyGeometry()
 {
     widget().setGeometry(unitsToPixelsX(m_geometry.x), unitsToPixelsY(m_geometry.y), unitsToPixelsX(m_geometry.width),
-                         unitsToPixelsY(m_geometry.height));
+        unitsToPixelsY(m_geometry.height));
 }
 
 void Control::attach(QWidget* parent)
@@ -34,4 +34,4 @@ void Control::deliverKey(int virtualKey)
         m_keyHandler(virtualKey);
 }
 
-}  // namespace wp
+} // namespace wp

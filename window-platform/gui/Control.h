@@ -34,21 +34,14 @@ public:
     const QWidget& widget() const { return const_cast<Control*>(this)->widget(); }
     std::string name() const;
 
-    UnitRect geometry() const { return m_geometry; }
-    void setGeometry(UnitRect geometry);
-    int x() const { return m_geometry.x; }
-    int y() const { return m_geometry.y; }
-    int width() const { return m_geometry.width; }
-    int height() const { return m_geometry.height; }
-    void setX(int x) { setGeometry({x, m_geometry.y, m_geometry.width, m_geometry.height}); }
-    void setY(int y) { setGeometry({m_geometry.x, y, m_geometry.width, m_geometry.height}); }
-    void setWidth(int width) { setGeometry({m_geometry.x, m_geometry.y, width, m_geometry.height}); }
-    void setHeight(int height) { setGeometry({m_geometry.x, m_geometry.y, m_geometry.width, height}); }
+    // Position in the parent and size, in layout units (the widget's own geometry is pixels).
+    UnitRect geometryUnits() const { return m_geometry; }
+    void setGeometryUnits(UnitRect geometry);
 
     // The caption of controls that carry one; the others have none and ignore a set.
     virtual bool hasText() const { return false; }
     virtual std::string text() const { return {}; }
-    virtual void setText(std::string_view) {}
+    virtual void setText(std::string_view) { }
 
     // 0: the control takes no focus by Tab.
     int tabOrder() const { return m_tabOrder; }
@@ -58,7 +51,11 @@ public:
     void setKeyHandler(std::function<void(int virtualKey)> handler) { m_keyHandler = std::move(handler); }
 
 protected:
-    Control(UnitRect geometry, int tabOrder) : m_geometry(geometry), m_tabOrder(tabOrder) {}
+    Control(UnitRect geometry, int tabOrder)
+        : m_geometry(geometry)
+        , m_tabOrder(tabOrder)
+    {
+    }
     // Registers the control in its parent's control array and places the widget.
     void attach(QWidget* parent);
     void deliverKey(int virtualKey);
@@ -76,7 +73,8 @@ private:
 template <typename W> class ControlOf : public W, public Control {
 public:
     ControlOf(QWidget* parent, const char* name, UnitRect geometry, int tabOrder = 0)
-        : W(parent), Control(geometry, tabOrder)
+        : W(parent)
+        , Control(geometry, tabOrder)
     {
         W::setObjectName(QString::fromUtf8(name));
         attach(parent);
@@ -84,4 +82,4 @@ public:
     QWidget& widget() override { return *this; }
 };
 
-}  // namespace wp
+} // namespace wp

@@ -19,4 +19,4 @@ private:
     std::vector<Control*> m_controls;
 };
 
-}  // namespace wp
+} // namespace wp

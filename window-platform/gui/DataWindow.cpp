@@ -5,10 +5,10 @@
 
 #include <QAbstractTableModel>
 
-#include <algorithm>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QPalette>
+#include <algorithm>
 
 namespace wp {
 
@@ -16,7 +16,10 @@ namespace wp {
 // which the lists of the programs (tens to hundreds of rows) afford.
 class DataWindowModel : public QAbstractTableModel {
 public:
-    explicit DataWindowModel(DataWindow& list) : m_list(list) {}
+    explicit DataWindowModel(DataWindow& list)
+        : m_list(list)
+    {
+    }
     void refresh()
     {
         beginResetModel();
@@ -69,7 +72,8 @@ QVariant DataWindowModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 DataWindow::DataWindow(QWidget* parent, const char* name, UnitRect geometry, int tabOrder)
-    : ControlOf<QTableView>(parent, name, geometry, tabOrder), m_model(new DataWindowModel(*this))
+    : ControlOf<QTableView>(parent, name, geometry, tabOrder)
+    , m_model(new DataWindowModel(*this))
 {
     setModel(m_model);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -101,7 +105,10 @@ void DataWindow::setDoubleClickedHandler(std::function<void(long, const std::str
     m_doubleClicked = std::move(handler);
 }
 
-void DataWindow::setRowFocusChangedHandler(std::function<void(long)> handler) { m_rowFocusChanged = std::move(handler); }
+void DataWindow::setRowFocusChangedHandler(std::function<void(long)> handler)
+{
+    m_rowFocusChanged = std::move(handler);
+}
 
 void DataWindow::onCellActivated(const QModelIndex& index, bool doubleClick)
 {
@@ -151,4 +158,4 @@ void DataWindow::syncViewFromStore()
     }
 }
 
-}  // namespace wp
+} // namespace wp

@@ -21,7 +21,7 @@ namespace wp {
 
 struct CellLook {
     std::optional<std::string> text;
-    std::optional<long> background;  // Windows colour numbers
+    std::optional<long> background; // Windows colour numbers
     std::optional<long> foreground;
 };
 using CellPresenter = std::function<CellLook(const DataStore& list, long row, const std::string& column)>;
@@ -34,6 +34,10 @@ public:
     DataWindow(QWidget* parent, const char* name, UnitRect geometry, int tabOrder = 0);
     ~DataWindow() override;
     std::string_view kind() const override { return "datawindow"; }
+    // The list's operations, where the view has functions of the same names.
+    using DataStore::create;
+    using DataStore::reset;
+    using DataStore::selectRow;
 
     void setPresenter(CellPresenter presenter);
     void setClickedHandler(std::function<void(long row, const std::string& column)> handler);
@@ -61,4 +65,4 @@ private:
     friend class DataWindowModel;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -4,10 +4,11 @@ namespace wp {
 
 namespace {
 QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-}  // namespace
+} // namespace
 
 DropDownListBox::DropDownListBox(QWidget* parent, const char* name, UnitRect geometry, int tabOrder, Sorting sorting)
-    : ControlOf<QComboBox>(parent, name, geometry, tabOrder), m_sorted(sorting == Sorting::Sorted)
+    : ControlOf<QComboBox>(parent, name, geometry, tabOrder)
+    , m_sorted(sorting == Sorting::Sorted)
 {
     connect(this, &QComboBox::activated, this, [this](int index) {
         if (m_selectionChanged)
@@ -69,4 +70,4 @@ void DropDownListBox::setText(std::string_view text)
         setEditText(qText(text));
 }
 
-}  // namespace wp
+} // namespace wp

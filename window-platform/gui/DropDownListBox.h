@@ -13,8 +13,8 @@ class DropDownListBox : public ControlOf<QComboBox> {
     Q_OBJECT
 public:
     enum class Sorting { Unsorted, Sorted };
-    DropDownListBox(QWidget* parent, const char* name, UnitRect geometry, int tabOrder,
-                    Sorting sorting = Sorting::Unsorted);
+    DropDownListBox(
+        QWidget* parent, const char* name, UnitRect geometry, int tabOrder, Sorting sorting = Sorting::Unsorted);
     std::string_view kind() const override { return "dropdownlistbox"; }
 
     // The new item's number.
@@ -39,4 +39,4 @@ private:
     std::function<void(int)> m_selectionChanged;
 };
 
-}  // namespace wp
+} // namespace wp

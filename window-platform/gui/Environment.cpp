@@ -18,7 +18,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 ScreenFacts& ScreenFacts::standard()
 {
@@ -35,4 +35,4 @@ int getEnvironment(Environment& env)
     return 1;
 }
 
-}  // namespace wp
+} // namespace wp

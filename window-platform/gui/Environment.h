@@ -3,16 +3,12 @@
 // The environment record and its query: the screen's size in pixels. The query goes
 // through a seam, so tests give the screen they need, or make the query fail.
 
+#include "window-platform/core/Environment.h"
 #include "window-platform/gui/Seam.h"
 
 #include <optional>
 
 namespace wp {
-
-struct Environment {
-    int ScreenWidth = 0;   // pixels
-    int ScreenHeight = 0;  // pixels
-};
 
 class ScreenFacts {
 public:
@@ -30,7 +26,11 @@ int getEnvironment(Environment& env);
 // A screen of a given size in pixels, or none (the query fails), for tests.
 class FixedScreen : public ScreenFacts {
 public:
-    explicit FixedScreen(std::optional<Environment> screen) : m_screen(screen), m_install(*this) {}
+    explicit FixedScreen(std::optional<Environment> screen)
+        : m_screen(screen)
+        , m_install(*this)
+    {
+    }
     std::optional<Environment> read() override { return m_screen; }
 
 private:
@@ -38,4 +38,4 @@ private:
     ScopedInstall<ScreenFacts> m_install;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -22,4 +22,4 @@ bool post(QWidget& target, unsigned message, std::int64_t wordParameter, std::in
     return true;
 }
 
-}  // namespace wp
+} // namespace wp

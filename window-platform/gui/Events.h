@@ -13,7 +13,7 @@ class QWidget;
 namespace wp {
 
 namespace message {
-constexpr unsigned KeyDown = 256;  // WM_KEYDOWN; word parameter: the virtual-key code
+constexpr unsigned KeyDown = 256; // WM_KEYDOWN; word parameter: the virtual-key code
 }
 
 // Runs `call` after the running event, on the thread of `context`; dropped when the
@@ -25,4 +25,4 @@ void postEvent(QObject& context, std::function<void()> call);
 // platform does not carry.
 bool post(QWidget& target, unsigned message, std::int64_t wordParameter, std::int64_t longParameter);
 
-}  // namespace wp
+} // namespace wp

@@ -21,17 +21,18 @@ QString qtFilterOf(const std::string& filter)
 
 class QtFileDialogs : public FileDialogs {
 public:
-    std::optional<std::string> openFile(const std::string& title, const std::string&, const std::string& filter) override
+    std::optional<std::string> openFile(
+        const std::string& title, const std::string&, const std::string& filter) override
     {
-        const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(title),
-                                                          QString(), qtFilterOf(filter));
+        const QString path = QFileDialog::getOpenFileName(
+            QApplication::activeWindow(), QString::fromStdString(title), QString(), qtFilterOf(filter));
         if (path.isEmpty())
             return std::nullopt;
         return path.toStdString();
     }
 };
 
-}  // namespace
+} // namespace
 
 FileDialogs& FileDialogs::standard()
 {
@@ -40,7 +41,7 @@ FileDialogs& FileDialogs::standard()
 }
 
 int getFileOpenName(const std::string& title, std::string& path, std::string& fileName, const std::string& extension,
-                    const std::string& filter)
+    const std::string& filter)
 {
     const std::optional<std::string> chosen = FileDialogs::current().openFile(title, extension, filter);
     if (!chosen || chosen->empty()) {
@@ -63,4 +64,4 @@ std::optional<std::string> ScriptedFileDialogs::openFile(const std::string&, con
     return answer;
 }
 
-}  // namespace wp
+} // namespace wp

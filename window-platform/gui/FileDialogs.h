@@ -15,8 +15,9 @@ class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     // The chosen full path, or none on cancel.
-    virtual std::optional<std::string> openFile(const std::string& title, const std::string& extension,
-                                                const std::string& filter) = 0;
+    virtual std::optional<std::string> openFile(
+        const std::string& title, const std::string& extension, const std::string& filter)
+        = 0;
 
     static FileDialogs& current() { return Seam<FileDialogs>::current(); }
     static FileDialogs& standard();
@@ -25,13 +26,16 @@ public:
 // GetFileOpenName: 1 with `path` and `fileName` set, 0 on cancel with both emptied.
 // `filter` is "description,pattern" pairs as the programs give it ("数据文件,*.mdf").
 int getFileOpenName(const std::string& title, std::string& path, std::string& fileName,
-                    const std::string& extension = {}, const std::string& filter = {});
+    const std::string& extension = {}, const std::string& filter = {});
 
 // Answers the dialogs with the scripted paths in turn (an empty optional cancels), then
 // cancels.
 class ScriptedFileDialogs : public FileDialogs {
 public:
-    ScriptedFileDialogs() : m_install(*this) {}
+    ScriptedFileDialogs()
+        : m_install(*this)
+    {
+    }
     void answer(std::optional<std::string> path) { m_answers.push_back(std::move(path)); }
     int shownCount() const { return m_shown; }
     std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override;
@@ -42,4 +46,4 @@ private:
     ScopedInstall<FileDialogs> m_install;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -51,7 +51,7 @@ public:
     int show(const MessageBoxRequest& request) override
     {
         QMessageBox box(iconOf(request.icon), QString::fromStdString(request.title),
-                        QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+            QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
         const auto buttons = buttonsOf(request.buttons);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             QPushButton* button = box.addButton(buttons[i]);
@@ -68,7 +68,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 MessageBoxes& MessageBoxes::standard()
 {
@@ -91,4 +91,4 @@ int ScriptedMessageBoxes::show(const MessageBoxRequest& request)
     return answer;
 }
 
-}  // namespace wp
+} // namespace wp

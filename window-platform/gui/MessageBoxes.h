@@ -34,13 +34,16 @@ public:
 
 // MessageBox(title, text, icon, buttons, default).
 int messageBox(std::string title, std::string text, Icon icon = Icon::Information, Buttons buttons = Buttons::OK,
-               int defaultButton = 1);
+    int defaultButton = 1);
 
 // Records every box and answers with the scripted buttons in turn, then with each box's
 // default button.
 class ScriptedMessageBoxes : public MessageBoxes {
 public:
-    ScriptedMessageBoxes() : m_install(*this) {}
+    ScriptedMessageBoxes()
+        : m_install(*this)
+    {
+    }
     void answer(int button) { m_answers.push_back(button); }
     const std::vector<MessageBoxRequest>& shown() const { return m_shown; }
     int show(const MessageBoxRequest& request) override;
@@ -51,4 +54,4 @@ private:
     ScopedInstall<MessageBoxes> m_install;
 };
 
-}  // namespace wp
+} // namespace wp

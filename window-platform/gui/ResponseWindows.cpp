@@ -20,7 +20,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 ResponseWindows& ResponseWindows::standard()
 {
@@ -42,4 +42,4 @@ void ScriptedResponseWindows::run(Window& window)
         window.close();
 }
 
-}  // namespace wp
+} // namespace wp

@@ -28,7 +28,10 @@ public:
 class ScriptedResponseWindows : public ResponseWindows {
 public:
     using Script = std::function<void(Window&)>;
-    ScriptedResponseWindows() : m_install(*this) {}
+    ScriptedResponseWindows()
+        : m_install(*this)
+    {
+    }
     void script(Script script) { m_scripts.push_back(std::move(script)); }
     // Names of the windows opened, in order.
     const std::vector<std::string>& opened() const { return m_opened; }
@@ -40,4 +43,4 @@ private:
     ScopedInstall<ResponseWindows> m_install;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -21,7 +21,8 @@ private:
 // Installs a service for its own lifetime and puts the previous one back.
 template <typename Service> class ScopedInstall {
 public:
-    explicit ScopedInstall(Service& service) : m_previous(&Seam<Service>::current())
+    explicit ScopedInstall(Service& service)
+        : m_previous(&Seam<Service>::current())
     {
         Seam<Service>::install(&service);
     }
@@ -33,4 +34,4 @@ private:
     Service* m_previous;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -16,7 +16,10 @@
 
 namespace wp {
 
-inline QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+inline QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 class StaticText : public ControlOf<QLabel> {
 public:
@@ -99,4 +102,4 @@ public:
     std::string_view kind() const override { return "picture"; }
 };
 
-}  // namespace wp
+} // namespace wp

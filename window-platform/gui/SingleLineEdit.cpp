@@ -44,4 +44,4 @@ void SingleLineEdit::focusOutEvent(QFocusEvent* event)
     raiseModifiedIfChanged();
 }
 
-}  // namespace wp
+} // namespace wp

@@ -32,4 +32,4 @@ private:
     std::function<void()> m_modifiedHandler;
 };
 
-}  // namespace wp
+} // namespace wp

@@ -50,4 +50,4 @@ int virtualKeyOf(int qtKey)
     }
 }
 
-}  // namespace wp
+} // namespace wp

@@ -14,9 +14,9 @@ constexpr int F1 = 112;
 constexpr int F2 = 113;
 constexpr int F5 = 116;
 constexpr int F6 = 117;
-}  // namespace vk
+} // namespace vk
 
 // The virtual-key code of a Qt key (Qt::Key), 0 for a key without one.
 int virtualKeyOf(int qtKey);
 
-}  // namespace wp
+} // namespace wp

@@ -26,9 +26,10 @@ bool isEditField(const QWidget* widget)
         || qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
-}  // namespace
+} // namespace
 
-Window::Window(const char* name, UnitRect designGeometry, Frame frame) : m_geometry(designGeometry)
+Window::Window(const char* name, UnitRect designGeometry, Frame frame)
+    : m_geometry(designGeometry)
 {
     // A failed retrieval shows the platform's own error box, as the lists' callers expect.
     static const bool errorBoxInstalled = [] {
@@ -59,7 +60,7 @@ void Window::setGeometryUnits(UnitRect geometry)
 void Window::applyGeometry()
 {
     setGeometry(unitsToPixelsX(m_geometry.x), unitsToPixelsY(m_geometry.y), unitsToPixelsX(m_geometry.width),
-                unitsToPixelsY(m_geometry.height));
+        unitsToPixelsY(m_geometry.height));
 }
 
 void Window::timerStart(double seconds)
@@ -79,7 +80,7 @@ void Window::applyTabOrder()
             ordered.push_back(control);
     }
     std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const Control* a, const Control* b) { return a->tabOrder() < b->tabOrder(); });
+        [](const Control* a, const Control* b) { return a->tabOrder() < b->tabOrder(); });
     for (std::size_t i = 1; i < ordered.size(); ++i)
         QWidget::setTabOrder(&ordered[i - 1]->widget(), &ordered[i]->widget());
     if (!ordered.empty() && !focusWidget())
@@ -119,4 +120,4 @@ void Window::closeEvent(QCloseEvent* event)
 
 void openResponse(Window& window) { ResponseWindows::current().run(window); }
 
-}  // namespace wp
+} // namespace wp

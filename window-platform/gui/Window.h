@@ -46,11 +46,11 @@ public:
     void moveFocusAsTab() { focusNextPrevChild(true); }
 
     // The events, for the scripts of derived windows.
-    virtual void open() {}
-    virtual void timer() {}
-    virtual void key(int /*virtualKey*/) {}
+    virtual void open() { }
+    virtual void timer() { }
+    virtual void key(int /*virtualKey*/) { }
     virtual int closequery() { return 0; }
-    virtual void closing() {}
+    virtual void closing() { }
 
 signals:
     void closed();
@@ -70,4 +70,4 @@ private:
 // Opens a response window and returns when it has closed (through the seam tests script).
 void openResponse(Window& window);
 
-}  // namespace wp
+} // namespace wp

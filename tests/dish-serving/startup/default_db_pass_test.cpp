@@ -1,0 +1,48 @@
+#include "dish-serving/startup/DefaultDbPass.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace quillet;
+
+TEST(DefaultDbPassTest, TheFirstSourcePresentWins)
+{
+    TempFolder folder;
+    const std::string withKey = folder.file("with-key.ini");
+    const std::string emptyKey = folder.file("empty-key.ini");
+    const std::string otherSection = folder.file("other-section.ini");
+    TempFolder::write(withKey, "[settings]\r\ndefaultdbpass=fromfile\r\n");
+    TempFolder::write(emptyKey, "[Settings]\r\nDefaultDBPass=\r\n");
+    TempFolder::write(otherSection, "[Other]\r\nDefaultDBPass=wrong\r\n");
+    const std::string missing = folder.file("missing.ini");
+    struct {
+        const char* rule;
+        DefaultDbPassSources sources;
+        const char* expected;
+    } const cases[] = {
+        {"the environment over the file", {"fromenv", withKey, "built"}, "fromenv"},
+        {"an empty environment value is a value", {"", withKey, "built"}, ""},
+        {"the file over the build", {std::nullopt, withKey, "built"}, "fromfile"},
+        {"an empty key in the file is a value", {std::nullopt, emptyKey, "built"}, ""},
+        {"the key in another section does not count", {std::nullopt, otherSection, "built"}, "built"},
+        {"no file: the build's value", {std::nullopt, missing, "built"}, "built"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolveDefaultDbPass(c.sources), c.expected) << c.rule;
+}
+
+TEST(DefaultDbPassTest, TheProcessSourcesAreTheEnvironmentAndTheFileBesideTheProgram)
+{
+    ::setenv(kDefaultDbPassVariable, "site", 1);
+    DefaultDbPassSources sources = processDefaultDbPassSources();
+    EXPECT_EQ(sources.environmentValue, "site");
+    EXPECT_EQ(defaultDbPass(), "site");
+    ::unsetenv(kDefaultDbPassVariable);
+    EXPECT_FALSE(processDefaultDbPassSources().environmentValue);
+    EXPECT_EQ(sources.settingsFile, programFolder() + "quillet-settings.ini");
+    EXPECT_TRUE(std::filesystem::exists(programFolder() + "default_db_pass_test"));
+    EXPECT_EQ(sources.configuredValue, QUILLET_DEFAULT_DB_PASS);
+}
