@@ -33,6 +33,8 @@ TEST(TextFunctions, OutOfRangeArgumentsGiveEmptyOrZero)
         {"right longer than the text", right("abc", 10), "abc"},
         {"replace past the end keeps the text", replace("abc", 9, 1, "X"), "abc"},
         {"trim removes blanks only", trim("  a b\t "), "a b\t"},
+        {"a string of blanks", space(3), "   "},
+        {"no blanks for a negative count", space(-2), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.rule;

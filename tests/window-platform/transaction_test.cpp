@@ -129,5 +129,6 @@ TEST_F(TransactionObject, ListsRetrieveThroughItWithBoundArguments)
     ASSERT_EQ(list.setSqlSelect("SELECT k, v FROM nosuch"), 1);
     EXPECT_EQ(list.retrieve(), -1);
     EXPECT_NE(reported.find("nosuch"), std::string::npos) << reported;
+    EXPECT_EQ(list.rowCount(), 0) << "a failed retrieval leaves the list empty";
     DataStore::setDatabaseErrorReporter(nullptr);
 }

@@ -85,6 +85,8 @@ std::string replace(std::string_view text, long start, long length, std::string_
     return gbkToUtf8(gbk);
 }
 
+std::string space(long count) { return count < 1 ? std::string() : std::string(static_cast<std::size_t>(count), ' '); }
+
 std::string upper(std::string_view text) { return platform::text::asciiUpper(text); }
 std::string lower(std::string_view text) { return platform::text::asciiLower(text); }
 

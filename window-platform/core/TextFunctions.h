@@ -35,6 +35,9 @@ std::string right(std::string_view text, long length);
 // or lies past the end + 1.
 std::string replace(std::string_view text, long start, long length, std::string_view replacement);
 
+// A text of `count` blanks; empty for a count below 1.
+std::string space(long count);
+
 std::string upper(std::string_view text);
 std::string lower(std::string_view text);
 

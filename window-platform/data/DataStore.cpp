@@ -141,19 +141,23 @@ int DataStore::setTransObject(Transaction& transaction)
 
 long DataStore::retrieve(const std::vector<Value>& arguments)
 {
+    // A retrieval empties the list first, so a failed one leaves it empty.
+    m_rows.clear();
+    m_filtered.clear();
+    m_deleted.clear();
+    m_currentRow = 0;
     if (!hasDefinition() || m_definition.select.empty() || !m_transaction) {
+        contentsChanged();
         reportDatabaseError(m_transaction ? "No data source" : "Transaction not set");
         return -1;
     }
     const auto [sql, parameters] = bindRetrievalArguments(m_definition.select, m_definition.arguments, arguments);
     platform::dbserver::ResultSet result;
     if (m_transaction->query(sql, parameters, result) != 0) {
+        contentsChanged();
         reportDatabaseError(m_transaction->SQLErrText);
         return -1;
     }
-    m_rows.clear();
-    m_filtered.clear();
-    m_deleted.clear();
     for (const platform::dbserver::Row& source : result.rows()) {
         Row row;
         row.status = RowStatus::NotModified;
