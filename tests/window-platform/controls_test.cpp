@@ -113,3 +113,15 @@ TEST(MessageBoxes, ABoxWithTitleAndTextOnlyIsANoticeWithOK)
     EXPECT_EQ(boxes.shown()[0].icon, wp::Icon::Information);
     EXPECT_EQ(boxes.shown()[0].buttons, wp::Buttons::OK);
 }
+
+TEST(VirtualKeys, QtKeysMapToWindowsCodes)
+{
+    struct Case {
+        int qtKey;
+        int virtualKey;
+    } cases[] = {{Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Escape, 27}, {Qt::Key_Tab, 9}, {Qt::Key_F2, 113},
+        {Qt::Key_F5, 116}, {Qt::Key_F6, 117}, {Qt::Key_A, 65}, {Qt::Key_7, 55}, {Qt::Key_Down, 40},
+        {Qt::Key_Delete, 46}, {Qt::Key_Meta, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(wp::virtualKeyOf(c.qtKey), c.virtualKey) << c.qtKey;
+}

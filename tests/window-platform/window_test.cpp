@@ -288,6 +288,20 @@ TEST_F(BoardWindow, TheTimerEventRefreshesTheListFromTheServer)
     EXPECT_EQ(model->data(model->index(0, 0)).toString().toStdString(), "A000");
     EXPECT_EQ(model->data(model->index(0, 1)).toString().toStdString(), "已出品");
 
+    long clickedRow = 0;
+    std::string clickedColumn;
+    w.dw_1->setClickedHandler([&](long row, const std::string& column) {
+        clickedRow = row;
+        clickedColumn = column;
+    });
+    w.dw_1->resize(600, 400);
+    QApplication::processEvents();
+    QTest::mouseClick(w.dw_1->viewport(), Qt::LeftButton, {}, w.dw_1->visualRect(model->index(1, 1)).center());
+    EXPECT_EQ(clickedRow, 2);
+    EXPECT_EQ(clickedColumn, "zzbz");
+    EXPECT_EQ(w.dw_1->getRow(), 2);
+    EXPECT_EQ(w.dw_1->getColumnName(), "zzbz");
+
     w.dw_1->selectRow(1, true);
     EXPECT_EQ(model->data(model->index(0, 0), Qt::BackgroundRole).value<QColor>(),
         QApplication::palette().color(QPalette::Highlight));
