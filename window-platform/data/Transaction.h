@@ -14,6 +14,8 @@
 #include "platform/dbserver/ResultSet.h"
 #include "platform/dbserver/Status.h"
 
+#include "window-platform/data/Cursor.h"
+
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -25,8 +27,6 @@ class Connection;
 }
 
 namespace wp {
-
-class Cursor;
 
 class Transaction {
 public:
@@ -81,23 +81,6 @@ private:
     std::string withoutPasswords(std::string text) const;
 
     std::unique_ptr<platform::dbserver::Connection> m_connection;
-};
-
-// A cursor over one query on a transaction object: open, fetch row by row into host
-// variables (SQLCode 100 when no row is left, the targets then unchanged), close.
-class Cursor {
-public:
-    Cursor(Transaction& transaction, std::string sql, std::vector<Value> parameters);
-    long open();
-    long fetch(std::initializer_list<HostVariable> targets);
-    long close();
-
-private:
-    Transaction* m_transaction;
-    std::string m_sql;
-    std::vector<Value> m_parameters;
-    platform::dbserver::ResultSet m_rows;
-    bool m_open = false;
 };
 
 } // namespace wp
