@@ -81,7 +81,7 @@ Status checkDataFile(const std::string& dataFile, const LogFileContent& log)
 }
 
 // The backup API copies a consistent picture of the source while writers go on.
-Status copyDatabase(sqlite3* source, const std::string& destination)
+Status copyPageByPage(sqlite3* source, const std::string& destination)
 {
     std::string error;
     sqlite::Db target = sqlite::open(destination, sqlite::OpenMode::ReadWrite, error);
@@ -101,6 +101,50 @@ Status copyDatabase(sqlite3* source, const std::string& destination)
     if (!sqlite::exec(target.get(), "PRAGMA journal_mode=DELETE", error))
         return Status::error(error);
     return Status::success();
+}
+
+// Whether every frame of the write-ahead log is in the data file, as a passive
+// checkpoint on a second handle reports it.
+bool fullyCheckpointed(const std::string& dataFile)
+{
+    std::string error;
+    sqlite::Db db = sqlite::open(dataFile, sqlite::OpenMode::ReadWrite, error);
+    // A handle sees the log only once it has read the file.
+    if (!db || !sqlite::exec(db.get(), "SELECT count(*) FROM sqlite_master", error))
+        return false;
+    int logFrames = -1;
+    int checkpointed = -1;
+    int rc = sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &checkpointed);
+    return rc == SQLITE_OK && logFrames >= 0 && logFrames == checkpointed;
+}
+
+// The fast way: while the source's write lock keeps every writer out and the log
+// holds nothing the data file lacks, the data file alone is a consistent picture,
+// copied in the kernel at the speed of a plain file copy. Readers go on meanwhile;
+// writers wait (busy timeout) for the length of the copy. False when the picture
+// cannot be had so (a reader holding an old snapshot, a file not in WAL mode).
+bool copyWholeFile(sqlite3* source, const std::string& dataFile, const std::string& destination, Status& status)
+{
+    std::string error;
+    if (!sqlite::exec(source, "BEGIN IMMEDIATE", error))
+        return false;
+    bool copied = fullyCheckpointed(dataFile) && files::copyContentsInChild(dataFile, destination);
+    sqlite::exec(source, "ROLLBACK", error);
+    if (!copied)
+        return false;
+    // Mark the copy as a rollback-journal file, so it stands alone without a log.
+    status = files::setJournalFormat(destination, files::JournalFormat::Rollback)
+        ? Status::success()
+        : Status::error("Cannot write '" + destination + "'.");
+    return true;
+}
+
+Status copyDatabase(sqlite3* source, const std::string& dataFile, const std::string& destination)
+{
+    Status status;
+    if (copyWholeFile(source, dataFile, destination, status))
+        return status;
+    return copyPageByPage(source, destination);
 }
 
 } // namespace
@@ -186,19 +230,21 @@ Status Administration::backup(const std::string& name, const std::string& path) 
             return lockFailure(failure, entry->name, entry->logFile, "backup");
     }
     std::string error;
-    sqlite::Db source = sqlite::open(entry->dataFile, sqlite::OpenMode::ReadOnly, error);
+    sqlite::Db source = sqlite::open(entry->dataFile, sqlite::OpenMode::ReadWrite, error);
     if (!source)
         return Status::error("Database '" + entry->name + "' cannot be read: " + error);
     std::string target = files::absolutePath(path);
+    if (auto owner = Catalogue::databaseUsingFile(m_catalogue, target))
+        return Status::error("Cannot back up to '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string temp = files::createTempBeside(target);
     if (temp.empty())
         return Status::error("Cannot open backup device '" + path + "': " + files::errnoText());
-    status = copyDatabase(source.get(), temp);
+    status = copyDatabase(source.get(), entry->dataFile, temp);
     if (!status.ok()) {
         ::unlink(temp.c_str());
         return Status::error("BACKUP DATABASE of '" + entry->name + "' failed: " + status.errorText);
     }
-    if (!files::commitTemp(temp, target))
+    if (!files::commitTemp(temp, target, files::Flush::Ordered))
         return Status::error("Cannot write backup device '" + path + "': " + files::errnoText());
     return Status::success();
 }
@@ -216,6 +262,8 @@ Status Administration::restore(const std::string& name, const std::string& path)
     if (!lock)
         return lockFailure(failure, entry->name, entry->logFile, "restore");
     std::string source = files::absolutePath(path);
+    if (auto owner = Catalogue::databaseUsingFile(m_catalogue, source))
+        return Status::error("Cannot restore from '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string error;
     auto id = datafile::identifierOfFile(source, error);
     if (!id)
@@ -224,13 +272,14 @@ Status Administration::restore(const std::string& name, const std::string& path)
         return Status::error(
             "The backup set holds a backup of a database other than the existing '" + entry->name + "' database.");
     std::string temp = files::createTempBeside(entry->dataFile);
-    if (temp.empty() || !files::copyContents(source, temp)) {
+    if (temp.empty() || !files::copyContents(source, temp)
+        || !files::setJournalFormat(temp, files::JournalFormat::WriteAhead)) {
         if (!temp.empty())
             ::unlink(temp.c_str());
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot read '" + path + "'.");
     }
     // Nothing of the old database may wait in a write-ahead log for the new file.
-    if (!datafile::settle(entry->dataFile, error) || !files::commitTemp(temp, entry->dataFile)) {
+    if (!datafile::settle(entry->dataFile, error) || !files::commitTemp(temp, entry->dataFile, files::Flush::Ordered)) {
         ::unlink(temp.c_str());
         return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + error);
     }

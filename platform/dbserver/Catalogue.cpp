@@ -197,3 +197,18 @@ Status Catalogue::remove(const std::string& catalogue, std::string_view name)
 }
 
 } // namespace platform::dbserver
+
+namespace platform::dbserver {
+
+std::optional<std::string> Catalogue::databaseUsingFile(const std::string& catalogue, const std::string& path)
+{
+    Status status;
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadOnly, status);
+    if (!db)
+        return std::nullopt;
+    std::string error;
+    return sqlite::queryText(
+        db.get(), "SELECT name FROM sysdatabases WHERE filename = ? OR logfile = ?", {path, path}, error);
+}
+
+} // namespace platform::dbserver

@@ -38,6 +38,8 @@ public:
     // Adds an entry unless its name, data file or log file is taken already.
     static Status add(const std::string& catalogue, const Entry& entry);
     static Status remove(const std::string& catalogue, std::string_view name);
+    // The name of the database whose data or log file `path` is (absolute), or nullopt.
+    static std::optional<std::string> databaseUsingFile(const std::string& catalogue, const std::string& path);
 };
 
 } // namespace platform::dbserver

@@ -24,7 +24,8 @@ bool settle(const std::string& path, std::string& error)
     sqlite::Db db = sqlite::open(path, sqlite::OpenMode::ReadWrite, error);
     if (!db)
         return false;
-    return sqlite::exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;", error);
+    // Costs an fsync only when the log holds frames the data file lacks.
+    return sqlite::exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", error);
 }
 
 } // namespace platform::dbserver::datafile

@@ -16,8 +16,8 @@ inline constexpr const char* kIdentityTable = "sysfileinfo";
 std::optional<std::string> identifier(sqlite3* db);
 // The identifier of a file opened read-only without a lock or a journal (a backup).
 std::optional<std::string> identifierOfFile(const std::string& path, std::string& error);
-// Writes what is still in the write-ahead log into the data file and leaves the
-// file in rollback-journal mode, so it stands alone once closed.
+// Writes what is still in the write-ahead log into the data file and empties the
+// log, so the data file stands alone (the log goes when the handle closes).
 bool settle(const std::string& path, std::string& error);
 
 } // namespace platform::dbserver::datafile

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -93,16 +94,17 @@ bool syncFolderOf(const std::string& path)
     return syncDescriptorOf(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
 }
 
-bool commitTemp(const std::string& temp, const std::string& target)
+bool commitTemp(const std::string& temp, const std::string& target, Flush flush)
 {
-    bool ok = syncFile(temp) && ::rename(temp.c_str(), target.c_str()) == 0;
+    bool ok = (flush == Flush::Ordered || syncFile(temp)) && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
         return false;
     }
-    syncFolderOf(target);
+    if (flush == Flush::Wait)
+        syncFolderOf(target);
     return true;
 }
 
@@ -119,6 +121,46 @@ bool copyContents(const std::string& source, const std::string& destination)
     bool ok = copyDescriptors(in, out);
     ok = (::close(out) == 0) && ok;
     ::close(in);
+    return ok;
+}
+
+bool copyContentsInChild(const std::string& source, const std::string& destination)
+{
+    pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        int out = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        bool ok = in >= 0 && out >= 0;
+        while (ok) {
+            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool setJournalFormat(const std::string& path, JournalFormat format)
+{
+    int fd = openRetrying(path.c_str(), O_RDWR);
+    if (fd < 0)
+        return false;
+    const char bytes[2] = {static_cast<char>(format), static_cast<char>(format)};
+    bool ok = ::pwrite(fd, bytes, 2, 18) == 2;
+    ok = (::close(fd) == 0) && ok;
     return ok;
 }
 

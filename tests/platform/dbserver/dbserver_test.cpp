@@ -347,6 +347,22 @@ TEST_F(ServerTest, MasterCannotBeDetachedOrRestored)
     EXPECT_EQ(connection->execute("BACKUP DATABASE nosuch TO DISK = ?", {path("n.bak")}).sqlCode(), -1);
 }
 
+TEST_F(ServerTest, BackupAndRestoreStayOffTheFilesOfDatabases)
+{
+    makeDatabase("shop", "shop");
+    auto connection = master();
+    connection->setAutoCommit(true);
+    std::string catalogue = (m_dir / "root" / kInstance / "master.db").string();
+    for (const std::string& file : {dataFile("shop"), logFile("shop"), catalogue}) {
+        auto before = fs::file_size(file);
+        EXPECT_EQ(connection->execute("BACKUP DATABASE shop TO DISK = ?", {file}).sqlCode(), -1) << file;
+        EXPECT_EQ(fs::file_size(file), before) << file;
+    }
+    EXPECT_EQ(
+        connection->execute("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {dataFile("shop")}).sqlCode(), -1);
+    EXPECT_TRUE(connect("shop"));
+}
+
 TEST_F(ServerTest, AFailedBackupLeavesTheOlderBackupOfTheSameName)
 {
     makeDatabase("shop", "shop");
