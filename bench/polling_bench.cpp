@@ -16,10 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,7 +27,6 @@
 #include <vector>
 
 #include "BaseStationPeer.h"
-#include "core/IMainThreadCalls.h"
 #include "core/IPollingView.h"
 #include "core/ITransInter.h"
 #include "core/LinkRecords.h"
@@ -38,6 +35,8 @@
 #include "core/SerialLink.h"
 #include "core/TReadThread.h"
 #include "platform/serial/MappedPortOpener.h"
+
+#include "TestMainLoop.h"
 
 namespace {
 
@@ -164,59 +163,6 @@ public:
     void ResetDownloadButton() override { }
 };
 
-// The main thread: runs what the polling thread hands it until the run is over.
-class MainLoop final : public tavrin::IMainThreadCalls {
-public:
-    void post(std::function<void()> task) override
-    {
-        std::lock_guard guard(m_mutex);
-        m_tasks.push_back(std::move(task));
-        m_changed.notify_all();
-    }
-    bool call(std::function<void()> task) override
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_closed)
-            return false;
-        bool done = false;
-        m_tasks.push_back([&] {
-            task();
-            std::lock_guard inner(m_mutex);
-            done = true;
-        });
-        m_changed.notify_all();
-        m_changed.wait(lock, [&] { return done || m_closed; });
-        return done;
-    }
-    void runFor(double seconds)
-    {
-        auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-        std::unique_lock lock(m_mutex);
-        while (Clock::now() < end) {
-            if (!m_changed.wait_until(lock, end, [&] { return !m_tasks.empty(); }))
-                break;
-            auto task = std::move(m_tasks.front());
-            m_tasks.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-            m_changed.notify_all();
-        }
-    }
-    void close()
-    {
-        std::lock_guard guard(m_mutex);
-        m_closed = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_closed = false;
-};
-
 struct RunResult {
     double cpuOverWall = 0;
     std::string peerReport;
@@ -261,7 +207,7 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     }
     Relay relay;
     View view;
-    MainLoop loop;
+    polling_test::TestMainLoop loop;
     RunResult result;
     {
         tavrin::TReadThread thread(relay, loop, view);
@@ -269,7 +215,7 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
         thread.Start();
         double cpuBefore = cpuSecondsUsed();
         auto wallBefore = Clock::now();
-        loop.runFor(seconds);
+        loop.runFor(seconds * 1000);
         double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
         result.cpuOverWall = (cpuSecondsUsed() - cpuBefore) / wall;
         loop.close();

@@ -1,10 +1,11 @@
 #include "platform/event/NamedEvent.h"
 
+#include "platform/clock/Clock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,13 +15,6 @@
 
 namespace platform::event {
 namespace {
-
-double monotonicMs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
-}
 
 // The folder must be ours alone: another user's folder, or one that others may
 // write to, could hold an event file someone else controls.
@@ -161,9 +155,9 @@ EventWait NamedEvent::wait(double timeoutMs)
     // read wakes the poll below.
     if (isSignalled())
         return EventWait::Signalled;
-    double deadline = monotonicMs() + timeoutMs;
+    double deadline = ::platform::clock::systemClock().nowMs() + timeoutMs;
     for (;;) {
-        double remaining = deadline - monotonicMs();
+        double remaining = deadline - ::platform::clock::systemClock().nowMs();
         if (!(remaining > 0))
             return EventWait::TimedOut;
         pollfd p{m_inotifyFd, POLLIN, 0};

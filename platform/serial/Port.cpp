@@ -1,7 +1,8 @@
 #include "platform/serial/Port.h"
 
+#include "platform/clock/Clock.h"
+
 #include <poll.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,21 +12,14 @@
 namespace platform::serial {
 namespace {
 
-double monotonicMs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
-}
-
 WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs)
 {
     std::vector<pollfd> fds;
     for (Port* port : ports)
         fds.push_back(pollfd{port->descriptor(), POLLIN, 0});
-    double deadline = monotonicMs() + timeoutMs;
+    double deadline = ::platform::clock::systemClock().nowMs() + timeoutMs;
     for (;;) {
-        double remaining = deadline - monotonicMs();
+        double remaining = deadline - ::platform::clock::systemClock().nowMs();
         int timeout = remaining > 0 ? static_cast<int>(std::ceil(std::min(remaining, 1.0e9))) : 0;
         int rc = ::poll(fds.data(), fds.size(), timeout);
         if (rc < 0 && errno == EINTR)

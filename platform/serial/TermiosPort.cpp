@@ -1,10 +1,11 @@
 #include "platform/serial/TermiosPort.h"
 
+#include "platform/clock/Clock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,13 +14,6 @@
 
 namespace platform::serial {
 namespace {
-
-double monotonicMs()
-{
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
-}
 
 int pollTimeout(double remainingMs)
 {
@@ -31,10 +25,10 @@ int pollTimeout(double remainingMs)
 // poll() on one descriptor, EINTR retried against the deadline.
 int pollOne(int fd, short events, double timeoutMs, short& revents)
 {
-    double deadline = monotonicMs() + timeoutMs;
+    double deadline = ::platform::clock::systemClock().nowMs() + timeoutMs;
     for (;;) {
         pollfd p{fd, events, 0};
-        int rc = ::poll(&p, 1, pollTimeout(deadline - monotonicMs()));
+        int rc = ::poll(&p, 1, pollTimeout(deadline - ::platform::clock::systemClock().nowMs()));
         if (rc < 0 && errno == EINTR)
             continue;
         revents = p.revents;
@@ -189,7 +183,7 @@ std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
 
 bool TermiosPort::writeAll(std::string_view bytes)
 {
-    double deadline = monotonicMs() + kWriteTimeoutMs;
+    double deadline = ::platform::clock::systemClock().nowMs() + kWriteTimeoutMs;
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
@@ -201,7 +195,7 @@ bool TermiosPort::writeAll(std::string_view bytes)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             short revents = 0;
-            double remaining = deadline - monotonicMs();
+            double remaining = deadline - ::platform::clock::systemClock().nowMs();
             if (remaining <= 0) {
                 m_error = "write timed out on " + m_path;
                 return false;

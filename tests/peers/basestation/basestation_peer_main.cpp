@@ -40,13 +40,13 @@ bool terminalNumber(const std::string& text, int& number)
     return true;
 }
 
-bool addTerminal(peers::BaseStationPeer& peer, const std::string& spec)
+bool addTerminal(peers::BaseStationPeer& peer, const std::string& option)
 {
-    size_t colon = spec.find(':');
+    size_t colon = option.find(':');
     int T = 0;
-    if (!terminalNumber(spec.substr(0, colon), T))
+    if (!terminalNumber(option.substr(0, colon), T))
         return false;
-    std::string mode = colon == std::string::npos ? "answer" : spec.substr(colon + 1);
+    std::string mode = colon == std::string::npos ? "answer" : option.substr(colon + 1);
     peer.setTerminal(static_cast<std::uint8_t>(T), {});
     if (mode == "nak")
         peer.setMode(static_cast<std::uint8_t>(T), peers::TerminalMode::Nak);
@@ -57,17 +57,17 @@ bool addTerminal(peers::BaseStationPeer& peer, const std::string& spec)
     return true;
 }
 
-bool addRequest(peers::BaseStationPeer& peer, const std::string& spec)
+bool addRequest(peers::BaseStationPeer& peer, const std::string& option)
 {
-    size_t first = spec.find(':');
-    size_t second = first == std::string::npos ? first : spec.find(':', first + 1);
+    size_t first = option.find(':');
+    size_t second = first == std::string::npos ? first : option.find(':', first + 1);
     int T = 0;
     int K = 0;
-    if (second == std::string::npos || !terminalNumber(spec.substr(0, first), T)
-        || !terminalNumber(spec.substr(first + 1, second - first - 1), K) || K > 200)
+    if (second == std::string::npos || !terminalNumber(option.substr(0, first), T)
+        || !terminalNumber(option.substr(first + 1, second - first - 1), K) || K > 200)
         return false;
-    peer.queueRequest(
-        static_cast<std::uint8_t>(T), static_cast<std::uint8_t>(K), platform::text::utf8ToGbk(spec.substr(second + 1)));
+    peer.queueRequest(static_cast<std::uint8_t>(T), static_cast<std::uint8_t>(K),
+        platform::text::utf8ToGbk(option.substr(second + 1)));
     return true;
 }
 

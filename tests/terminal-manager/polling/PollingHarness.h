@@ -35,6 +35,8 @@
 #include "platform/serial/FakePort.h"
 #include "platform/serial/FakePortOpener.h"
 
+#include "TestMainLoop.h"
+
 namespace polling_test {
 
 // "00 01 FE FF" <-> bytes.
@@ -175,77 +177,6 @@ public:
         task();
         return true;
     }
-};
-
-// A main loop the test thread runs while a real polling thread works.
-class TestMainLoop final : public tavrin::IMainThreadCalls {
-public:
-    void post(std::function<void()> task) override
-    {
-        {
-            std::lock_guard guard(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_changed.notify_all();
-    }
-    bool call(std::function<void()> task) override
-    {
-        auto done = std::make_shared<bool>(false);
-        {
-            std::lock_guard guard(m_mutex);
-            if (m_closed)
-                return false;
-            m_tasks.push_back([task = std::move(task), done, this] {
-                task();
-                std::lock_guard inner(m_mutex);
-                *done = true;
-            });
-        }
-        m_changed.notify_all();
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [&] { return *done || m_closed; });
-        return *done;
-    }
-    // Runs tasks until pred() holds or boundMs of real time have passed.
-    bool runUntil(const std::function<bool()>& pred, double boundMs = 10000)
-    {
-        auto deadline = std::chrono::steady_clock::now()
-            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                std::chrono::duration<double, std::milli>(boundMs));
-        while (!pred()) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(m_mutex);
-                if (!m_changed.wait_until(lock,
-                        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
-                        [&] { return !m_tasks.empty(); })) {
-                    if (std::chrono::steady_clock::now() >= deadline)
-                        return pred();
-                    continue;
-                }
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-            m_changed.notify_all();
-        }
-        return true;
-    }
-    // The main thread stops running tasks: pending and later calls fail.
-    void close()
-    {
-        {
-            std::lock_guard guard(m_mutex);
-            m_closed = true;
-        }
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_closed = false;
 };
 
 // One base station "Com1" with the given terminals on a FakePort (and more ports on

@@ -74,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, RepeatedRequest,
         RepeatCase{"Type18AfterItsScreenWasAcknowledged", 18, true, 300000, true},
         RepeatCase{"Type18After600s", 18, false, 660000, true},
         RepeatCase{"Type20Within600s", 20, false, 300000, false},
-        RepeatCase{"LoginAlwaysRelayed", 29, true, 1000, true}),
+        RepeatCase{"Type21Within600s", 21, false, 590000, false},
+        RepeatCase{"Type21After600s", 21, false, 610000, true}, RepeatCase{"LoginAlwaysRelayed", 29, true, 1000, true}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
