@@ -172,6 +172,27 @@ std::optional<Catalogue::Entry> Administration::attached(const std::string& name
     return entry;
 }
 
+std::optional<Catalogue::Entry> Administration::attachedForSoleUse(
+    const std::string& name, SoleUse use, std::optional<FileLock>& lock, Status& status) const
+{
+    const bool detaching = use == SoleUse::Detach;
+    if (isMasterName(name)) {
+        status = Status::error(std::string("The master database cannot be ") + (detaching ? "detached." : "restored."));
+        return std::nullopt;
+    }
+    auto entry = attached(name, status);
+    if (!entry)
+        return std::nullopt;
+    FileLock::Failure failure;
+    lock = FileLock::acquire(entry->logFile, FileLock::Mode::Exclusive, failure);
+    // A log file gone from under the catalogue still lets a detach drop the entry.
+    if (!lock && !(detaching && failure == FileLock::Failure::Missing)) {
+        status = lockFailure(failure, entry->name, entry->logFile, detaching ? "detach" : "restore");
+        return std::nullopt;
+    }
+    return entry;
+}
+
 Status Administration::attach(const AdminStatement& statement) const
 {
     if (Status status = validName(statement.databaseName); !status.ok())
@@ -197,17 +218,11 @@ Status Administration::attach(const AdminStatement& statement) const
 
 Status Administration::detach(const std::string& name) const
 {
-    if (isMasterName(name))
-        return Status::error("The master database cannot be detached.");
     Status status;
-    auto entry = attached(name, status);
+    std::optional<FileLock> lock;
+    auto entry = attachedForSoleUse(name, SoleUse::Detach, lock, status);
     if (!entry)
         return status;
-    FileLock::Failure failure;
-    auto lock = FileLock::acquire(entry->logFile, FileLock::Mode::Exclusive, failure);
-    // A log file gone from under the catalogue still lets the entry go.
-    if (!lock && failure != FileLock::Failure::Missing)
-        return lockFailure(failure, entry->name, entry->logFile, "detach");
     std::string error;
     if (std::filesystem::exists(entry->dataFile) && !datafile::settle(entry->dataFile, error))
         return Status::error("Database '" + entry->name + "' cannot be detached: " + error);
@@ -251,16 +266,11 @@ Status Administration::backup(const std::string& name, const std::string& path) 
 
 Status Administration::restore(const std::string& name, const std::string& path) const
 {
-    if (isMasterName(name))
-        return Status::error("The master database cannot be restored.");
     Status status;
-    auto entry = attached(name, status);
+    std::optional<FileLock> lock;
+    auto entry = attachedForSoleUse(name, SoleUse::Restore, lock, status);
     if (!entry)
         return status;
-    FileLock::Failure failure;
-    auto lock = FileLock::acquire(entry->logFile, FileLock::Mode::Exclusive, failure);
-    if (!lock)
-        return lockFailure(failure, entry->name, entry->logFile, "restore");
     std::string source = files::absolutePath(path);
     if (auto owner = Catalogue::databaseUsingFile(m_catalogue, source))
         return Status::error("Cannot restore from '" + path + "': it is a file of the database '" + *owner + "'.");

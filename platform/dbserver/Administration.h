@@ -7,8 +7,10 @@
 
 #include "platform/dbserver/AdminStatement.h"
 #include "platform/dbserver/Catalogue.h"
+#include "platform/dbserver/FileLock.h"
 #include "platform/dbserver/Status.h"
 
+#include <optional>
 #include <string>
 
 namespace platform::dbserver {
@@ -30,6 +32,13 @@ private:
 
     // The catalogue entry of an attached database, or the error that refuses the statement.
     std::optional<Catalogue::Entry> attached(const std::string& name, Status& status) const;
+
+    enum class SoleUse { Detach, Restore };
+    // The attached database (never the master) with its log file locked against every
+    // other connection of any process, for the statements that drop or replace its
+    // files; or the error that refuses the statement.
+    std::optional<Catalogue::Entry> attachedForSoleUse(
+        const std::string& name, SoleUse use, std::optional<FileLock>& lock, Status& status) const;
 
     std::string m_catalogue;
 };

@@ -32,35 +32,12 @@ std::optional<FileLock> FileLock::acquire(const std::string& path, Mode mode, Fa
     return lock;
 }
 
-FileLock::~FileLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-FileLock::FileLock(FileLock&& other) noexcept
-    : m_fd(other.m_fd)
-{
-    other.m_fd = -1;
-}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
 std::optional<std::string> FileLock::read(size_t maxBytes) const
 {
     std::string bytes(maxBytes, '\0');
     size_t total = 0;
     while (total < maxBytes) {
-        ssize_t n = ::pread(m_fd, bytes.data() + total, maxBytes - total, static_cast<off_t>(total));
+        ssize_t n = ::pread(m_fd.get(), bytes.data() + total, maxBytes - total, static_cast<off_t>(total));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -7,6 +7,8 @@
 // lock of the process on it, SQLite's own included. Never blocks: a lock that
 // cannot be had at once is refused. Internal to the server.
 
+#include "platform/fd/UniqueFd.h"
+
 #include <optional>
 #include <string>
 
@@ -18,11 +20,6 @@ public:
     enum class Failure { None, InUse, Missing, Other };
 
     static std::optional<FileLock> acquire(const std::string& path, Mode mode, Failure& failure);
-    ~FileLock();
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
 
     // The locked file's bytes (at most maxBytes).
     std::optional<std::string> read(size_t maxBytes) const;
@@ -32,7 +29,7 @@ private:
         : m_fd(fd)
     {
     }
-    int m_fd = -1;
+    fd::UniqueFd m_fd;
 };
 
 } // namespace platform::dbserver

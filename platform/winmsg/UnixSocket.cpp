@@ -31,29 +31,6 @@ bool queueFull(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 } // namespace
 
-UnixSocket::~UnixSocket()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-UnixSocket::UnixSocket(UnixSocket&& other) noexcept
-    : m_fd(other.m_fd)
-{
-    other.m_fd = -1;
-}
-
-UnixSocket& UnixSocket::operator=(UnixSocket&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = other.m_fd;
-        other.m_fd = -1;
-    }
-    return *this;
-}
-
 std::optional<UnixSocket> UnixSocket::create(Result* error)
 {
     int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -67,7 +44,7 @@ std::optional<UnixSocket> UnixSocket::create(Result* error)
 Result UnixSocket::enableCredentials()
 {
     int on = 1;
-    if (::setsockopt(m_fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
+    if (::setsockopt(m_fd.get(), SOL_SOCKET, SO_PASSCRED, &on, sizeof on) != 0)
         return resultFromErrno(errno, "enable sender credentials");
     return Result::ok();
 }
@@ -78,7 +55,7 @@ Result UnixSocket::bindTo(const std::string& path)
     auto address = addressOf(path, &error);
     if (!address)
         return error;
-    if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    if (::bind(m_fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
         return resultFromErrno(errno, "bind " + path);
     return Result::ok();
 }
@@ -91,7 +68,7 @@ Result UnixSocket::connectTo(const std::string& path)
         return error;
     int rc = 0;
     do
-        rc = ::connect(m_fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
+        rc = ::connect(m_fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
     while (rc != 0 && errno == EINTR);
     if (rc != 0)
         return resultFromErrno(errno, "connect " + path);
@@ -103,7 +80,7 @@ Result UnixSocket::sendWithin(std::string_view bytes, int timeoutMs)
     platform::clock::Clock& monotonic = platform::clock::systemClock();
     const double deadline = monotonic.nowMs() + timeoutMs;
     for (;;) {
-        ssize_t n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ssize_t n = ::send(m_fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n == static_cast<ssize_t>(bytes.size()))
             return Result::ok();
         if (n >= 0)
@@ -133,7 +110,7 @@ Result UnixSocket::sendToNow(const std::string& path, std::string_view bytes)
         return error;
     ssize_t n = 0;
     do
-        n = ::sendto(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+        n = ::sendto(m_fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
             reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
     while (n < 0 && errno == EINTR);
     if (n < 0)
@@ -158,7 +135,7 @@ std::optional<UnixSocket::Datagram> UnixSocket::receiveNow(Result* error)
     header.msg_controllen = sizeof control;
     ssize_t n = 0;
     do
-        n = ::recvmsg(m_fd, &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+        n = ::recvmsg(m_fd.get(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     while (n < 0 && errno == EINTR);
     *error = Result::ok();
     if (n < 0) {
@@ -194,7 +171,7 @@ Result UnixSocket::waitFor(short events, int timeoutMs)
     for (;;) {
         int remaining
             = timeoutMs == WaitForever ? -1 : static_cast<int>(std::ceil(std::max(0.0, deadline - monotonic.nowMs())));
-        pollfd entry{m_fd, events, 0};
+        pollfd entry{m_fd.get(), events, 0};
         int rc = ::poll(&entry, 1, remaining);
         if (rc > 0) {
             if (entry.revents & (events | POLLERR | POLLHUP))

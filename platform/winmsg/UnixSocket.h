@@ -5,6 +5,7 @@
 // sender's credentials and address, and wait for input. Internal to the layer;
 // callers use Window and the functions of Messaging.h.
 
+#include "platform/fd/UniqueFd.h"
 #include "platform/winmsg/Result.h"
 
 #include <sys/socket.h>
@@ -22,15 +23,10 @@ constexpr int WaitForever = -1;
 class UnixSocket {
 public:
     UnixSocket() = default;
-    ~UnixSocket();
-    UnixSocket(UnixSocket&& other) noexcept;
-    UnixSocket& operator=(UnixSocket&& other) noexcept;
-    UnixSocket(const UnixSocket&) = delete;
-    UnixSocket& operator=(const UnixSocket&) = delete;
 
     static std::optional<UnixSocket> create(Result* error);
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
 
     // Marks every datagram received here with its sender's pid, uid and gid.
     Result enableCredentials();
@@ -62,7 +58,7 @@ private:
     }
     Result waitFor(short events, int timeoutMs);
 
-    int m_fd = -1;
+    fd::UniqueFd m_fd;
 };
 
 } // namespace platform::winmsg

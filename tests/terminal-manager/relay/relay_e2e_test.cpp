@@ -9,7 +9,7 @@
 
 #include "../polling/PollingHarness.h"
 #include "BaseStationPeer.h"
-#include "HostProcess.h"
+#include "HostPeerProcess.h"
 #include "RelayHarness.h"
 #include "core/MaskingTraceSink.h"
 #include "core/SerialLink.h"
@@ -21,6 +21,7 @@
 #include "platform/winmsg/Window.h"
 
 using namespace relay_test;
+using host_peer::hasField;
 
 namespace {
 
@@ -44,7 +45,8 @@ protected:
         auto folder = platform::winmsg::MessageFolder::openAt((m_dir / "msg").string());
         ASSERT_TRUE(folder);
         m_folder.emplace(*folder);
-        m_host = std::make_unique<HostProcess>(HOST_PEER_SCRIPT, folder->path(), (m_dir / "TXT").string());
+        m_host
+            = std::make_unique<host_peer::HostPeerProcess>(HOST_PEER_SCRIPT, folder->path(), (m_dir / "TXT").string());
         ASSERT_NE(m_host->handle(), 0) << "the host peer did not start";
         ASSERT_TRUE(m_station.writePortMap(m_dir.string(), "Com1"));
         m_opener = std::make_unique<platform::serial::MappedPortOpener>(m_dir.string());
@@ -139,7 +141,7 @@ protected:
 
     fs::path m_dir;
     std::optional<platform::winmsg::MessageFolder> m_folder;
-    std::unique_ptr<HostProcess> m_host;
+    std::unique_ptr<host_peer::HostPeerProcess> m_host;
     peers::BaseStationPeer m_station;
     std::unique_ptr<platform::serial::MappedPortOpener> m_opener;
     std::unique_ptr<tavrin::WinMsgHostNotifier> m_notifier;

@@ -69,7 +69,7 @@ TEST_F(RelayProcess, OldAnswerIsRemovedBeforeTheRequestIsWritten)
 TEST_F(RelayProcess, NoAnswerWithin20SecondsGivesTheBusyText)
 {
     completeRequest(14, "0000001").RequestKey = "key";
-    EXPECT_DOUBLE_EQ(relay(), tavrin::kAnswerWaitMs);
+    EXPECT_DOUBLE_EQ(relay(), 20000.0);
     expectBusyText();
     EXPECT_EQ(tavrin::BusyText(), bytes("CFB5 CDB3 B7B1 C3A6 2C C7EB C9D4 BAF3 D6D8 CAD4 21"));
 }
@@ -78,7 +78,7 @@ TEST_F(RelayProcess, AnswerToAnotherRequestIsNotTaken)
 {
     completeRequest(14, "0000001");
     answerWith({"HT   008", "not yours"});
-    EXPECT_DOUBLE_EQ(relay(), tavrin::kAnswerWaitMs);
+    EXPECT_DOUBLE_EQ(relay(), 20000.0);
     expectBusyText();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The test host (host_peer.py) as a child process serving JSON commands on its
-// standard input and reporting JSON events on its standard output. Just what the
-// relay's end-to-end tests need: start, commands, and waiting for events.
+// standard input and reporting JSON events on its standard output: start, commands,
+// and waiting for events. Shared by the host peer's own test and the relay's
+// end-to-end tests.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +18,7 @@
 
 extern char** environ;
 
-namespace relay_test {
+namespace host_peer {
 
 inline bool hasField(const std::string& line, const std::string& key, const std::string& jsonValue)
 {
@@ -33,9 +34,9 @@ inline std::optional<long long> intField(const std::string& line, const std::str
     return std::stoll(line.substr(at + needle.size()));
 }
 
-class HostProcess {
+class HostPeerProcess {
 public:
-    HostProcess(const std::string& script, const std::string& messageFolder, const std::string& exchange)
+    HostPeerProcess(const std::string& script, const std::string& messageFolder, const std::string& exchange)
     {
         int toPeer[2], fromPeer[2];
         if (::pipe2(toPeer, O_CLOEXEC) != 0 || ::pipe2(fromPeer, O_CLOEXEC) != 0)
@@ -60,7 +61,7 @@ public:
             m_handle = static_cast<int>(intField(*ready, "handle").value_or(0));
     }
 
-    ~HostProcess()
+    ~HostPeerProcess()
     {
         command(R"({"cmd": "quit"})");
         ::close(m_in);
@@ -71,8 +72,8 @@ public:
         ::close(m_out);
     }
 
-    HostProcess(const HostProcess&) = delete;
-    HostProcess& operator=(const HostProcess&) = delete;
+    HostPeerProcess(const HostPeerProcess&) = delete;
+    HostPeerProcess& operator=(const HostPeerProcess&) = delete;
 
     int handle() const { return m_handle; }
 
@@ -89,13 +90,14 @@ public:
         return waitEvent("result");
     }
 
-    // The first unseen event of that name (lines seen are searched first).
-    std::optional<std::string> waitEvent(const std::string& event, int timeoutMs = 10000)
+    // The first unseen event line that satisfies accept (lines seen are searched
+    // first, so no event is missed).
+    template <typename Accept> std::optional<std::string> waitLine(Accept accept, int timeoutMs = 10000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
             for (std::size_t i = 0; i < m_lines.size(); ++i) {
-                if (hasField(m_lines[i], "event", "\"" + event + "\"")) {
+                if (accept(m_lines[i])) {
                     std::string line = m_lines[i];
                     m_seen.push_back(line);
                     m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(i));
@@ -107,6 +109,13 @@ public:
             if (left.count() <= 0 || !readMore(static_cast<int>(left.count())))
                 return std::nullopt;
         }
+    }
+
+    // The first unseen event of that name.
+    std::optional<std::string> waitEvent(const std::string& event, int timeoutMs = 10000)
+    {
+        return waitLine(
+            [&event](const std::string& line) { return hasField(line, "event", "\"" + event + "\""); }, timeoutMs);
     }
 
     // Every event of that name so far, taken or not.
@@ -147,4 +156,4 @@ private:
     std::vector<std::string> m_seen;
 };
 
-} // namespace relay_test
+} // namespace host_peer
