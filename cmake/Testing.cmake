@@ -5,7 +5,8 @@ function(foh_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
-    FOH_SOURCE_DIR="${PROJECT_SOURCE_DIR}" FOH_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    FOH_SOURCE_DIR="${PROJECT_SOURCE_DIR}" FOH_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    FOH_PYTHON3="${FOH_PYTHON3}")
   set(props TIMEOUT 120)
   if(ARG_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -45,12 +45,12 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, toPeer[0], 0);
         posix_spawn_file_actions_adddup2(&actions, fromPeer[1], 1);
-        std::vector<std::string> args{"python3", script, "--folder", messageFolder, "--exchange", exchange};
+        std::vector<std::string> args{FOH_PYTHON3, script, "--folder", messageFolder, "--exchange", exchange};
         std::vector<char*> argv;
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        if (::posix_spawnp(&m_pid, "python3", &actions, nullptr, argv.data(), environ) != 0)
+        if (::posix_spawn(&m_pid, FOH_PYTHON3, &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(toPeer[0]);
