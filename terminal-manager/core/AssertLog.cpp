@@ -24,7 +24,7 @@ std::string unitWithoutFolders(std::string_view unit)
     return std::string(cut == std::string_view::npos ? unit : unit.substr(cut + 1));
 }
 
-}  // namespace
+} // namespace
 
 std::string logFilePath() { return programFolder() + programBaseName() + ".txt"; }
 
@@ -52,7 +52,7 @@ void AppendIniLog(std::string_view value, std::string_view key, const std::strin
 {
     try {
         std::lock_guard guard(logFileMutex());
-        struct stat st{};
+        struct stat st { };
         if (::stat(file.c_str(), &st) == 0) {
             if (static_cast<long long>(st.st_size) / kLogBlock > kLogBlocksKept)
                 platform::ini::replaceFileContents(file, "");
@@ -74,4 +74,4 @@ void AssertLog(std::string_view message, std::string_view unit, int location)
     AppendIniLog(value, logTimeStamp(), logFilePath());
 }
 
-}  // namespace tavrin
+} // namespace tavrin

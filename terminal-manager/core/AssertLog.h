@@ -38,4 +38,4 @@ platform::clock::Clock& logClock();
 // "2026-12-16 09:30:05": the key of an assertion entry and the time of an error line.
 std::string logTimeStamp();
 
-}  // namespace tavrin
+} // namespace tavrin

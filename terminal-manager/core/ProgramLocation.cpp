@@ -18,7 +18,7 @@ std::string realProgramPath()
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string("./tavrin");
 }
 
-}  // namespace
+} // namespace
 
 std::string programPath()
 {
@@ -51,4 +51,4 @@ void setProgramPath(const std::string& path)
     g_override = path;
 }
 
-}  // namespace tavrin
+} // namespace tavrin

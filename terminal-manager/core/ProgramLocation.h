@@ -18,4 +18,4 @@ std::string programBaseName();
 // Makes the program appear to lie at `path`; an empty path restores the real one.
 void setProgramPath(const std::string& path);
 
-}  // namespace tavrin
+} // namespace tavrin

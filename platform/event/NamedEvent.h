@@ -1,0 +1,57 @@
+#pragma once
+
+// A manual-reset event that other programs of the same user can open, set and
+// reset: one small file per event in the event folder, holding "1" (signalled) or
+// "0" (reset). Any other content, or a missing file, counts as signalled, so a
+// half-written or removed file never stops the program. Changes are written to a
+// temporary file and renamed into place; waiters learn of them through inotify on
+// the folder, so a wait blocks instead of polling the file.
+//
+// Folder: $NAMED_EVENT_DIR if set, else $XDG_RUNTIME_DIR/named-events, else
+// /tmp/named-events-<uid>; created with mode 0700 and refused when another user
+// owns it or group or others may write to it. The file name is the event's name
+// (UTF-8). From a shell:  printf 0 > "$XDG_RUNTIME_DIR/named-events/<name>"
+
+#include <memory>
+#include <string>
+
+namespace platform::event {
+
+enum class EventWait { Signalled, TimedOut, Failed };
+
+class NamedEvent {
+public:
+    // Opens the event, creating it in the given state when it does not exist yet
+    // (an existing event keeps its state, as a second creator on Windows finds it).
+    // Empty pointer on failure, with the reason in *error when given.
+    static std::unique_ptr<NamedEvent> openOrCreate(
+        const std::string& name, bool initiallySignalled, const std::string& folder, std::string* error);
+    static std::unique_ptr<NamedEvent> openOrCreate(
+        const std::string& name, bool initiallySignalled, std::string* error = nullptr);
+    ~NamedEvent();
+
+    NamedEvent(const NamedEvent&) = delete;
+    NamedEvent& operator=(const NamedEvent&) = delete;
+
+    // Blocks until the event is signalled or timeoutMs has passed (real time).
+    EventWait wait(double timeoutMs);
+    bool set();
+    bool reset();
+    bool isSignalled();
+
+    std::string path() const { return m_path; }
+    static std::string defaultFolder();
+
+private:
+    NamedEvent(std::string folder, std::string name, int inotifyFd);
+    bool write(bool signalled);
+    bool readState();
+    bool drainNotifications();
+
+    std::string m_folder;
+    std::string m_name;
+    std::string m_path;
+    int m_inotifyFd;
+};
+
+} // namespace platform::event

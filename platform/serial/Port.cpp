@@ -1,0 +1,74 @@
+#include "platform/serial/Port.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <vector>
+
+namespace platform::serial {
+namespace {
+
+double monotonicMs()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1.0e6;
+}
+
+WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs)
+{
+    std::vector<pollfd> fds;
+    for (Port* port : ports)
+        fds.push_back(pollfd{port->descriptor(), POLLIN, 0});
+    double deadline = monotonicMs() + timeoutMs;
+    for (;;) {
+        double remaining = deadline - monotonicMs();
+        int timeout = remaining > 0 ? static_cast<int>(std::ceil(std::min(remaining, 1.0e9))) : 0;
+        int rc = ::poll(fds.data(), fds.size(), timeout);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0)
+            return WaitResult::Failed;
+        if (rc == 0)
+            return WaitResult::TimedOut;
+        for (const pollfd& p : fds)
+            if (p.revents & POLLIN)
+                return WaitResult::Readable;
+        return WaitResult::Failed;
+    }
+}
+
+} // namespace
+
+WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs)
+{
+    if (ports.empty())
+        return WaitResult::TimedOut;
+    bool allDescriptors = std::all_of(ports.begin(), ports.end(), [](Port* p) { return p->descriptor() >= 0; });
+    if (allDescriptors)
+        return pollDescriptors(ports, timeoutMs);
+    // Fakes (tests): look at each port, then let the fake whose scheduled input
+    // comes first wait for it, so the fake clock moves no further than needed.
+    for (Port* port : ports) {
+        WaitResult now = port->waitReadable(0);
+        if (now != WaitResult::TimedOut)
+            return now;
+    }
+    Port* waiter = nullptr;
+    double soonest = 0;
+    for (Port* port : ports) {
+        std::optional<double> next = port->nextInputMs();
+        if (next && (!waiter || *next < soonest)) {
+            waiter = port;
+            soonest = *next;
+        }
+    }
+    if (!waiter)
+        waiter = ports.front();
+    return waiter->waitReadable(timeoutMs);
+}
+
+} // namespace platform::serial

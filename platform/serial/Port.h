@@ -1,0 +1,87 @@
+#pragma once
+
+// One serial line as the link layer sees it: bytes waiting, purge, read, write,
+// line settings and a wait for input with a deadline. The termios implementation
+// drives real devices and pseudo-terminals; FakePort stands in where the system
+// cannot produce a case (a port that refuses its settings, a flood of input) and
+// runs on a FakeClock.
+//
+// Errors: operations report failure by their result and leave the reason in
+// errorString(). A hang-up of the far side is a failure, never an empty read.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform::serial {
+
+enum class Parity { None, Odd, Even };
+enum class StopBits { One, Two };
+
+struct LineSettings {
+    int baudRate = 19200;
+    int dataBits = 8;
+    Parity parity = Parity::None;
+    StopBits stopBits = StopBits::One;
+};
+
+enum class PurgeBuffers { Input, Output, Both };
+
+enum class WaitResult { Readable, TimedOut, Failed };
+
+class Port {
+public:
+    virtual ~Port() = default;
+
+    // Clears the error state and gives the number of bytes waiting in the input
+    // buffer; empty on failure (a hang-up included, once nothing is left to read).
+    virtual std::optional<std::size_t> clearErrors() = 0;
+
+    // Discards what the driver holds in the chosen buffers.
+    virtual bool purge(PurgeBuffers which) = 0;
+
+    // Reads what is there, at most `size` bytes, without waiting; 0 when nothing
+    // is waiting; empty on failure.
+    virtual std::optional<std::size_t> read(char* buffer, std::size_t size) = 0;
+
+    // Writes every byte (waiting for room in the driver's buffer, within a bounded
+    // time); false when not all bytes could be written.
+    virtual bool writeAll(std::string_view bytes) = 0;
+
+    virtual bool setLineSettings(const LineSettings& settings) = 0;
+
+    // Blocks until input is waiting, the far side hangs up (Failed) or timeoutMs
+    // has passed. A timeout of 0 or less only looks.
+    virtual WaitResult waitReadable(double timeoutMs) = 0;
+
+    // The file descriptor behind the port, for a poll over several ports; -1 when
+    // the port has none (a fake).
+    virtual int descriptor() const { return -1; }
+
+    // When input is known to arrive next, on the port's clock: a fake's scheduled
+    // input. Empty for real lines and when nothing is scheduled.
+    virtual std::optional<double> nextInputMs() const { return std::nullopt; }
+
+    // What the port was opened as (the device path, or a fake's name).
+    virtual std::string name() const = 0;
+    virtual std::string errorString() const = 0;
+};
+
+// Opens ports by their Windows-style names ("Com1"). Tests install an opener that
+// hands out fakes.
+class PortOpener {
+public:
+    virtual ~PortOpener() = default;
+    // Empty pointer on failure, with the reason in *error when given.
+    virtual std::unique_ptr<Port> open(std::string_view portName, std::string* error) = 0;
+};
+
+// Waits until one of the ports has input waiting or fails, or timeoutMs has
+// passed. Ports with descriptors are polled together; a fake among them is asked
+// in turn (see the implementation). Returns Readable when any port is ready.
+WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs);
+
+} // namespace platform::serial

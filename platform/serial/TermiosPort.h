@@ -1,0 +1,52 @@
+#pragma once
+
+// A serial device (or the slave side of a pseudo-terminal) driven through
+// termios. Opened for reading and writing, non-blocking, without becoming the
+// controlling terminal, and locked with flock(LOCK_EX | LOCK_NB) so that a second
+// opener fails. The line is put in raw mode at once (no echo, no CR/LF
+// translation, no XON/XOFF, VMIN=0/VTIME=0); the settings found at open are put
+// back when the port is closed.
+
+#include "platform/serial/Port.h"
+
+#include <termios.h>
+
+#include <memory>
+#include <string>
+
+namespace platform::serial {
+
+class TermiosPort final : public Port {
+public:
+    // Empty pointer on failure, with the reason in *error when given.
+    static std::unique_ptr<TermiosPort> open(const std::string& devicePath, std::string* error);
+    ~TermiosPort() override;
+
+    TermiosPort(const TermiosPort&) = delete;
+    TermiosPort& operator=(const TermiosPort&) = delete;
+
+    std::optional<std::size_t> clearErrors() override;
+    bool purge(PurgeBuffers which) override;
+    std::optional<std::size_t> read(char* buffer, std::size_t size) override;
+    bool writeAll(std::string_view bytes) override;
+    bool setLineSettings(const LineSettings& settings) override;
+    WaitResult waitReadable(double timeoutMs) override;
+    int descriptor() const override { return m_fd; }
+    std::string name() const override { return m_path; }
+    std::string errorString() const override { return m_error; }
+
+    // How long writeAll waits for the driver to take bytes before it gives up.
+    static constexpr double kWriteTimeoutMs = 5000;
+
+private:
+    TermiosPort(int fd, std::string path, const termios& original);
+    bool fail(const std::string& what, int errorNumber);
+    bool hungUp();
+
+    int m_fd;
+    std::string m_path;
+    termios m_original;
+    std::string m_error;
+};
+
+} // namespace platform::serial

@@ -1,0 +1,123 @@
+#pragma once
+
+// The records the whole link layer works on: one TDcjXx per ordering terminal,
+// one TMComDcj per base station (its serial port and its terminals), and the
+// port table Ports in the order of the host's station list. Together with the
+// values the main form's pages set for the polling thread.
+//
+// Ports, CurrentPort and every port and terminal record are shared by the polling
+// thread, the main thread and the network server's threads: every change and every
+// multi-field read happens while holding LinkLock. Nobody calls into a form or
+// waits for another thread while holding it. All texts are GBK byte strings.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::serial {
+class Port;
+}
+
+namespace tavrin {
+
+// An open serial port; empty (the "0 handle") when opening failed.
+using PortHandle = std::shared_ptr<platform::serial::Port>;
+
+using TIntArr = std::vector<std::int32_t>;
+
+struct TDcjXx {
+    std::string No; // three digits, e.g. "001"; see TerminalNumber()
+    std::string WaiterCode;
+    std::string WaiterName;
+    char LoginState = '0';
+    std::vector<std::string> Packets;
+    std::int32_t PacketIndex = 0;
+    std::uint8_t LastType = 0;
+    std::uint8_t RequestType = 0; // 0 after a plain poll, 253 after a message-waiting poll
+    std::int32_t QueuedCount = 0;
+    double StateTime = 0;
+    double RequestTime = 0;
+    std::string RequestKey;
+    std::string RequestLine;
+    std::vector<std::string> QueuedFrames;
+    std::int32_t RecordLength = 0;
+};
+
+struct TMComDcj {
+    PortHandle Handle;
+    std::uint8_t LinkState = 0; // 0 polled / collecting a request, 1 waiting for an acknowledgement
+    std::int32_t TerminalIndex = 0;
+    std::string PortName; // as the station list gives it, e.g. "Com1"
+    std::vector<TDcjXx> Terminals;
+    std::string RxBuffer;
+    std::string Payload;
+    std::int32_t PacketNo = 0;
+    std::int32_t Retries = 0;
+    std::string LastFrame;
+    double LastActivity = 0;
+};
+
+// Print options and the two terminal numbers of the settings page.
+struct TDcj_Szxx {
+    bool PrintOrderList = false; // 点菜清单
+    bool PrintCheckout = false; // 结帐操作
+    bool PrintBill = false; // 结帐单
+    bool PrintConsumption = false; // 消费清单
+    bool PrintReturn = false; // 退菜单
+    bool PrintTableChange = false; // 换台单
+    bool PrintTableMerge = false; // 并台单
+    std::string HeadWaiterNo; // 领班机号
+    std::string HelpNo; // 求助机号
+    bool Loaded = false; // set once the settings file has been read
+};
+
+// A line of an answer laid out into display rows: its text and its value.
+struct TTwoFlds {
+    std::string Text;
+    std::string Value;
+};
+
+// The one lock over Ports, CurrentPort and the records.
+extern std::mutex LinkLock;
+extern std::vector<TMComDcj> Ports;
+extern std::int32_t CurrentPort;
+
+// Values the main form and its pages set for the polling thread. The pages fill
+// ModePort, TickedTerminals and DownloadCategories before they store ThreadMode.
+extern std::atomic<std::uint8_t> ThreadMode; // 0 polling, 1 link test, 2 download
+extern std::string ModePort;
+extern TIntArr TickedTerminals;
+extern std::vector<bool> DownloadCategories; // indexes 0..11, only 2..11 used
+extern std::vector<bool> TerminalGood; // one per TickedTerminals entry; changed under LinkLock
+extern std::atomic<std::uint8_t> DownloadRunning;
+extern std::atomic<double> WaitTime; // ms; 60 until the settings are read
+extern std::atomic<std::uint16_t> WaitTimeSetting; // ms; 60 until the settings are read
+extern TDcj_Szxx DcjSettings;
+
+// The ten download categories by index 2..11 (GBK); indexes 0 and 1 are empty.
+const std::array<std::string, 12>& CategoryNames();
+
+// Highest and lowest terminal number a frame can carry (0x00 and 0xFF frame it).
+inline constexpr int kMinTerminalNumber = 1;
+inline constexpr int kMaxTerminalNumber = 254;
+// 0xFE addresses every terminal at once (download only).
+inline constexpr std::uint8_t kAllTerminals = 0xFE;
+
+// The terminal number of a list text: digits only (blanks around allowed), 1..254.
+// Empty for anything else.
+std::optional<std::uint8_t> TryTerminalNumber(std::string_view text);
+// The same, throwing ConversionError for a text that is not a terminal number.
+std::uint8_t TerminalNumber(std::string_view text);
+inline std::uint8_t TerminalNumber(const TDcjXx& terminal) { return TerminalNumber(terminal.No); }
+
+// Puts every shared value above back to its start value and empties the tables
+// (program end, and between tests).
+void ResetLinkRecords();
+
+} // namespace tavrin
