@@ -140,7 +140,11 @@ std::optional<std::size_t> TermiosPort::clearErrors()
 {
     int waiting = 0;
     if (::ioctl(m_fd, FIONREAD, &waiting) != 0) {
-        fail("cannot count input of", errno);
+        // A tty whose far side has gone answers EIO.
+        if (errno == EIO)
+            m_error = "hang-up on " + m_path;
+        else
+            fail("cannot count input of", errno);
         return std::nullopt;
     }
     // What arrived before a hang-up is still read; the hang-up shows once it is gone.
@@ -262,10 +266,15 @@ WaitResult TermiosPort::waitReadable(double timeoutMs)
     }
     if (rc == 0)
         return WaitResult::TimedOut;
-    if (revents & POLLIN)
-        return WaitResult::Readable;
-    m_error = "hang-up on " + m_path;
-    return WaitResult::Failed;
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        // A tty that hung up also reports POLLIN; only bytes still waiting count.
+        int waiting = 0;
+        if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0)
+            return WaitResult::Readable;
+        m_error = "hang-up on " + m_path;
+        return WaitResult::Failed;
+    }
+    return WaitResult::Readable;
 }
 
 } // namespace platform::serial

@@ -1,0 +1,262 @@
+#include "BaseStationPeer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+
+namespace peers {
+namespace {
+
+char b(unsigned value) { return static_cast<char>(static_cast<unsigned char>(value)); }
+unsigned u(char c) { return static_cast<unsigned char>(c); }
+
+} // namespace
+
+std::string pollFrame(std::uint8_t T) { return {'\0', b(T), b(255u - T), '\xFF'}; }
+
+std::string bareFrame(std::uint8_t T, std::uint8_t K) { return {'\0', b(T), b(255u - T), b(K), b(255u - K), '\xFF'}; }
+
+std::string dataFrame(std::uint8_t T, std::uint8_t K, std::string_view data)
+{
+    std::string frame{'\0', b(T), b(255u - T), b(K), b(255u - K), b(static_cast<unsigned>(data.size()))};
+    unsigned sum = 0;
+    for (char c : data)
+        sum += u(c);
+    frame.append(data);
+    frame += b(sum % 128 + 1);
+    frame += '\xFF';
+    return frame;
+}
+
+std::vector<std::string> requestPackets(
+    std::uint8_t T, std::uint8_t K, std::string_view payload, std::size_t packetBytes)
+{
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < payload.size() || pieces.empty(); at += packetBytes)
+        pieces.emplace_back(payload.substr(at, packetBytes));
+    std::vector<std::string> frames;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        std::string data{b(static_cast<unsigned>(pieces.size())), b(static_cast<unsigned>(i + 1))};
+        frames.push_back(dataFrame(T, K, data + pieces[i]));
+    }
+    return frames;
+}
+
+std::string hex(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : bytes) {
+        out += digits[u(c) >> 4];
+        out += digits[u(c) & 15];
+    }
+    return out;
+}
+
+BaseStationPeer::BaseStationPeer()
+{
+    if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
+        throw std::runtime_error("openpty failed");
+    // Raw from the start, so nothing the peer sends is echoed or translated
+    // before the program has opened the line.
+    termios t{};
+    ::tcgetattr(m_slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(m_slave, TCSANOW, &t);
+    m_devicePath = ::ttyname(m_slave);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    if (::pipe2(m_stopPipe, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    m_thread = std::thread([this] { run(); });
+}
+
+BaseStationPeer::~BaseStationPeer()
+{
+    hangUp();
+    ::close(m_slave);
+    ::close(m_stopPipe[0]);
+    ::close(m_stopPipe[1]);
+}
+
+void BaseStationPeer::hangUp()
+{
+    if (m_thread.joinable()) {
+        char stop = 1;
+        (void)::write(m_stopPipe[1], &stop, 1);
+        m_thread.join();
+    }
+    std::lock_guard guard(m_writeMutex);
+    if (m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
+    }
+}
+
+bool BaseStationPeer::writePortMap(const std::string& folder, const std::string& portName) const
+{
+    std::ofstream out(folder + "/serial-ports.map", std::ios::binary | std::ios::trunc);
+    out << portName << "=" << m_devicePath << "\n";
+    return static_cast<bool>(out);
+}
+
+void BaseStationPeer::setTerminal(std::uint8_t T, TerminalScript script)
+{
+    std::lock_guard guard(m_mutex);
+    m_terminals[T] = std::move(script);
+}
+
+void BaseStationPeer::setMode(std::uint8_t T, TerminalMode mode)
+{
+    std::lock_guard guard(m_mutex);
+    m_terminals[T].mode = mode;
+}
+
+void BaseStationPeer::queueRequest(std::uint8_t T, std::uint8_t K, std::string_view payload, std::size_t packetBytes)
+{
+    std::lock_guard guard(m_mutex);
+    for (std::string& frame : requestPackets(T, K, payload, packetBytes))
+        m_terminals[T].requests.push_back(std::move(frame));
+}
+
+void BaseStationPeer::setResponder(Responder responder)
+{
+    std::lock_guard guard(m_mutex);
+    m_responder = std::move(responder);
+}
+
+void BaseStationPeer::writeAll(std::string_view bytes)
+{
+    std::lock_guard guard(m_writeMutex);
+    size_t done = 0;
+    while (m_master >= 0 && done < bytes.size()) {
+        ssize_t n = ::write(m_master, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{m_master, POLLOUT, 0};
+            ::poll(&p, 1, 100);
+        } else {
+            return;
+        }
+    }
+}
+
+void BaseStationPeer::raw(std::string_view bytes) { writeAll(bytes); }
+
+void BaseStationPeer::run()
+{
+    for (;;) {
+        pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        int rc = ::poll(fds, 2, -1);
+        if (rc < 0 && errno == EINTR)
+            continue;
+        if (rc < 0 || fds[1].revents)
+            return;
+        char buffer[512];
+        ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n > 0) {
+            for (ssize_t i = 0; i < n; ++i)
+                onByte(buffer[i]);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            continue;
+        } else {
+            // No slave open (EIO): wait for the program to open the line again.
+            pollfd stop{m_stopPipe[0], POLLIN, 0};
+            if (::poll(&stop, 1, 20) > 0)
+                return;
+        }
+    }
+}
+
+void BaseStationPeer::onByte(char byte)
+{
+    std::string reply;
+    {
+        std::lock_guard guard(m_mutex);
+        m_bytes += byte;
+        if (byte == '\0') {
+            m_collecting.assign(1, '\0');
+        } else if (!m_collecting.empty()) {
+            m_collecting += byte;
+            if (byte == '\xFF') {
+                m_frames.push_back(m_collecting);
+                reply = m_responder ? m_responder(m_collecting) : std::string();
+                if (reply.empty())
+                    reply = answer(m_collecting);
+                m_collecting.clear();
+            }
+        }
+    }
+    m_changed.notify_all();
+    if (!reply.empty())
+        writeAll(reply);
+}
+
+std::string BaseStationPeer::answer(const std::string& frame)
+{
+    if (frame.size() < 4)
+        return {};
+    auto T = static_cast<std::uint8_t>(frame[1]);
+    auto found = m_terminals.find(T);
+    if (found == m_terminals.end())
+        return {};
+    TerminalScript& terminal = found->second;
+    if (terminal.mode == TerminalMode::Silent)
+        return {};
+    if (terminal.mode == TerminalMode::Nak)
+        return bareFrame(T, 2);
+    bool isPoll = frame.size() == 4;
+    unsigned K = frame.size() > 4 ? u(frame[3]) : 0;
+    bool bare = frame.size() == 6;
+    if (isPoll || (bare && K == 3))
+        return terminal.requests.empty() ? pollFrame(T) : terminal.requests.front();
+    if (bare && K == 1) { // our packet was acknowledged
+        if (!terminal.requests.empty())
+            terminal.requests.pop_front();
+        return terminal.requests.empty() ? std::string() : terminal.requests.front();
+    }
+    if (bare && K == 2) // send our packet again
+        return terminal.requests.empty() ? std::string() : terminal.requests.front();
+    if (K == 85 && terminal.echoTests)
+        return frame;
+    // A data frame for us answers the request whose last packet went out.
+    if (!bare && !terminal.requests.empty()) {
+        const std::string& sent = terminal.requests.front();
+        if (sent.size() > 7 && sent[6] == sent[7])
+            terminal.requests.pop_front();
+    }
+    return bareFrame(T, 1);
+}
+
+std::vector<std::string> BaseStationPeer::frames() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_frames;
+}
+
+std::string BaseStationPeer::bytesReceived() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_bytes;
+}
+
+bool BaseStationPeer::waitForFrames(std::size_t count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_frames.size() >= count; });
+}
+
+bool BaseStationPeer::waitForBytes(std::size_t count, int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_bytes.size() >= count; });
+}
+
+} // namespace peers

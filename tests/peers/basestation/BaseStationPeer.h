@@ -1,0 +1,105 @@
+#pragma once
+
+// A base station and its ordering terminals on the far side of a pseudo-terminal
+// pair, for tests, the demo and benchmarks. The program under test opens the
+// slave side (devicePath(), or "ComN" through a port map written with
+// writePortMap()); the peer works the master side on a thread of its own.
+//
+// Every frame the peer receives is recorded. Each terminal number answers by its
+// script (TerminalScript): the idle answer to a poll, its queued request packets
+// one by one (the next after each acknowledgement, the same again after a NAK),
+// an acknowledgement of every data frame and bare command sent to it, the test
+// frame echoed back; or a NAK to everything, or silence. A terminal without a
+// script is silent. raw() sends any bytes, hangUp() closes the master side.
+//
+// The peer builds its frames with its own few lines of code, not the program's
+// codec, so a fault there is not mirrored here. Times are real time.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace peers {
+
+// Frame helpers of the peer (00 T ~T K ~K N data check FF and the short forms).
+std::string pollFrame(std::uint8_t T); // 00 T ~T FF, also the idle answer
+std::string bareFrame(std::uint8_t T, std::uint8_t K); // 00 T ~T K ~K FF
+std::string dataFrame(std::uint8_t T, std::uint8_t K, std::string_view data);
+// A request cut into packets: each frame's data is count, number, then a piece
+// of at most packetBytes bytes of the payload.
+std::vector<std::string> requestPackets(
+    std::uint8_t T, std::uint8_t K, std::string_view payload, std::size_t packetBytes = 50);
+std::string hex(std::string_view bytes); // "0003FCFF"
+
+enum class TerminalMode { Answer, Nak, Silent };
+
+struct TerminalScript {
+    TerminalMode mode = TerminalMode::Answer;
+    // Request packets still to send, front first (complete frames).
+    std::deque<std::string> requests;
+    // Answer the test frame (type 85) by echoing it.
+    bool echoTests = true;
+};
+
+class BaseStationPeer {
+public:
+    BaseStationPeer();
+    ~BaseStationPeer();
+    BaseStationPeer(const BaseStationPeer&) = delete;
+    BaseStationPeer& operator=(const BaseStationPeer&) = delete;
+
+    // The slave side, e.g. /dev/pts/7.
+    const std::string& devicePath() const { return m_devicePath; }
+    // Writes "<portName>=<devicePath>" into folder/serial-ports.map (replacing the file).
+    bool writePortMap(const std::string& folder, const std::string& portName) const;
+
+    // Scripts (creating the terminal with the defaults when new).
+    void setTerminal(std::uint8_t T, TerminalScript script);
+    void setMode(std::uint8_t T, TerminalMode mode);
+    void queueRequest(std::uint8_t T, std::uint8_t K, std::string_view payload, std::size_t packetBytes = 50);
+    // Called for every frame received, before the script answers; its bytes (if
+    // any) are sent instead of the script's answer.
+    using Responder = std::function<std::string(const std::string& frame)>;
+    void setResponder(Responder responder);
+
+    void raw(std::string_view bytes);
+    void hangUp();
+
+    // Observation.
+    std::vector<std::string> frames() const;
+    std::string bytesReceived() const;
+    // Blocks until at least count frames have been received or timeoutMs passed.
+    bool waitForFrames(std::size_t count, int timeoutMs) const;
+    // Blocks until at least count bytes have been received or timeoutMs passed.
+    bool waitForBytes(std::size_t count, int timeoutMs) const;
+
+private:
+    void run();
+    void onByte(char byte);
+    std::string answer(const std::string& frame);
+    void writeAll(std::string_view bytes);
+
+    int m_master = -1;
+    int m_slave = -1;
+    int m_stopPipe[2] = {-1, -1};
+    std::string m_devicePath;
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::map<std::uint8_t, TerminalScript> m_terminals;
+    Responder m_responder;
+    std::string m_collecting;
+    std::string m_bytes;
+    std::vector<std::string> m_frames;
+    std::mutex m_writeMutex;
+};
+
+} // namespace peers

@@ -1,0 +1,66 @@
+#include "platform/event/NamedEvent.h"
+
+#include "TempFolder.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+using platform::event::EventWait;
+using platform::event::NamedEvent;
+
+TEST(NamedEvent, CreatedSignalledAndSharedBetweenOpeners)
+{
+    testsupport::TempFolder folder;
+    const std::string events = folder / "events";
+    std::string error;
+    auto ours = NamedEvent::openOrCreate("串口操作", true, events, &error);
+    ASSERT_TRUE(ours) << error;
+    EXPECT_EQ(ours->wait(5), EventWait::Signalled);
+    struct stat st { };
+    ASSERT_EQ(::stat(events.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // Another program opens it and resets it: our waits time out.
+    auto theirs = NamedEvent::openOrCreate("串口操作", true, events, &error);
+    ASSERT_TRUE(theirs);
+    ASSERT_TRUE(theirs->reset());
+    EXPECT_EQ(ours->wait(5), EventWait::TimedOut);
+    // A later creator finds the state as it is, not its own initial state.
+    auto third = NamedEvent::openOrCreate("串口操作", true, events, &error);
+    EXPECT_FALSE(third->isSignalled());
+
+    // Set while we wait: the wait ends with the event, long before its time-out.
+    std::thread setter([&] { theirs->set(); });
+    EXPECT_EQ(ours->wait(60000), EventWait::Signalled);
+    setter.join();
+}
+
+TEST(NamedEvent, FileWrittenByAShellAndBrokenStates)
+{
+    testsupport::TempFolder folder;
+    auto event = NamedEvent::openOrCreate("ev", true, folder.path(), nullptr);
+    ASSERT_TRUE(event);
+    std::ofstream(event->path(), std::ios::trunc) << "0";
+    EXPECT_EQ(event->wait(5), EventWait::TimedOut);
+    std::ofstream(event->path(), std::ios::trunc) << "";
+    EXPECT_TRUE(event->isSignalled()); // a half-written file never stops the program
+    std::remove(event->path().c_str());
+    EXPECT_TRUE(event->isSignalled());
+}
+
+TEST(NamedEvent, RefusesAFolderOthersMayWriteAndBadNames)
+{
+    testsupport::TempFolder folder;
+    const std::string open = folder / "open";
+    ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
+    ::chmod(open.c_str(), 0777);
+    std::string error;
+    EXPECT_FALSE(NamedEvent::openOrCreate("ev", true, open, &error));
+    EXPECT_NE(error.find("not private"), std::string::npos) << error;
+    EXPECT_FALSE(NamedEvent::openOrCreate("../ev", true, folder.path(), &error));
+    EXPECT_FALSE(NamedEvent::openOrCreate("", true, folder.path(), &error));
+}

@@ -1,0 +1,233 @@
+#include "platform/clock/Clock.h"
+#include "platform/serial/FakePort.h"
+#include "platform/serial/MappedPortOpener.h"
+#include "platform/serial/PortNameMap.h"
+#include "platform/serial/TermiosPort.h"
+
+#include "TempFolder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace platform::serial;
+
+TEST(PortNameMap, NamesResolveOnlyThroughTheMapOrTheFallback)
+{
+    const std::string map = "# base stations\r\nCom3 = /dev/ttyUSB0\r\ncom4=/dev/ttyACM1\nCom5=ttyUSB9\n";
+    struct Case {
+        const char* name;
+        const char* device; // "" refused
+    } cases[] = {
+        {"Com1", "/dev/ttyS0"},
+        {"COM12", "/dev/ttyS11"},
+        {"com3", "/dev/ttyUSB0"},
+        {"Com4", "/dev/ttyACM1"},
+        {"Com5", ""}, // a map entry that is not an absolute path is broken
+        {"Com0", ""},
+        {"Com01", ""},
+        {"Com", ""},
+        {"Com1x", ""},
+        {"LPT1", ""},
+        {"/dev/ttyS0", ""},
+        {"../../etc/passwd", ""},
+        {"\\\\.\\Com12", ""},
+        {"Com1 ", ""},
+    };
+    for (const Case& c : cases) {
+        std::optional<std::string> device = resolvePortNameInMap(c.name, map);
+        EXPECT_EQ(device.value_or(""), c.device) << c.name;
+    }
+    EXPECT_EQ(portNumber("cOm7"), 7);
+}
+
+TEST(PortNameMap, MapFileBesideTheGivenFolder)
+{
+    testsupport::TempFolder folder;
+    EXPECT_EQ(resolvePortName("Com2", folder.path()).value_or(""), "/dev/ttyS1"); // no map file
+    std::ofstream(folder / "serial-ports.map") << "Com2=/dev/pts/99\n";
+    EXPECT_EQ(resolvePortName("Com2", folder.path()).value_or(""), "/dev/pts/99");
+    EXPECT_EQ(resolvePortName("Com2", folder.path() + "/").value_or(""), "/dev/pts/99");
+}
+
+namespace {
+
+// The far side of a pty: the test holds the master; the port opens the slave.
+class PtyPair : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr), 0);
+        m_path = ::ttyname(m_slave);
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    }
+    void TearDown() override
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        ::close(m_slave);
+    }
+    std::string readMaster(size_t count)
+    {
+        std::string got;
+        while (got.size() < count) {
+            pollfd p{m_master, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0)
+                break;
+            char buffer[512];
+            ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+    static std::string readPort(Port& port, size_t count)
+    {
+        std::string got;
+        while (got.size() < count && port.waitReadable(2000) == WaitResult::Readable) {
+            char buffer[512];
+            std::optional<size_t> n = port.read(buffer, sizeof buffer);
+            if (!n)
+                break;
+            got.append(buffer, *n);
+        }
+        return got;
+    }
+
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
+};
+
+std::string allByteValues()
+{
+    std::string all;
+    for (int i = 0; i < 256; ++i)
+        all += static_cast<char>(i);
+    return all;
+}
+
+} // namespace
+
+TEST_F(PtyPair, EveryByteValuePassesUnchangedBothWays)
+{
+    std::string error;
+    auto port = TermiosPort::open(m_path, &error);
+    ASSERT_TRUE(port) << error;
+    ASSERT_TRUE(port->setLineSettings(LineSettings{}));
+    const std::string all = allByteValues();
+
+    ASSERT_EQ(::write(m_master, all.data(), all.size()), 256);
+    EXPECT_EQ(readPort(*port, 256), all); // no CR/LF translation, no XON/XOFF, no signals
+
+    ASSERT_TRUE(port->writeAll(all));
+    EXPECT_EQ(readMaster(256), all); // and nothing echoed or added on the way out
+    EXPECT_EQ(port->clearErrors(), std::optional<size_t>(0));
+}
+
+TEST_F(PtyPair, WaitingCountPurgeAndLineSettings)
+{
+    auto port = TermiosPort::open(m_path, nullptr);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->waitReadable(0), WaitResult::TimedOut);
+    ASSERT_EQ(::write(m_master, "abcde", 5), 5);
+    ASSERT_EQ(port->waitReadable(2000), WaitResult::Readable);
+    EXPECT_EQ(port->clearErrors(), std::optional<size_t>(5));
+    EXPECT_TRUE(port->purge(PurgeBuffers::Input));
+    EXPECT_EQ(port->clearErrors(), std::optional<size_t>(0));
+
+    ASSERT_TRUE(port->setLineSettings(LineSettings{}));
+    termios t{};
+    ASSERT_EQ(::tcgetattr(m_slave, &t), 0);
+    EXPECT_EQ(::cfgetospeed(&t), B19200);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB), 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+}
+
+TEST_F(PtyPair, SecondOpenFailsAndOriginalSettingsComeBack)
+{
+    termios before{};
+    ASSERT_EQ(::tcgetattr(m_slave, &before), 0);
+    ASSERT_TRUE(before.c_lflag & ECHO); // a fresh pty echoes, as a cooked line does
+    {
+        std::string error;
+        auto first = TermiosPort::open(m_path, &error);
+        ASSERT_TRUE(first) << error;
+        auto second = TermiosPort::open(m_path, &error);
+        EXPECT_FALSE(second);
+        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+        termios during{};
+        ::tcgetattr(m_slave, &during);
+        EXPECT_FALSE(during.c_lflag & (ECHO | ICANON));
+        EXPECT_FALSE(during.c_iflag & (IXON | ICRNL));
+    }
+    termios after{};
+    ASSERT_EQ(::tcgetattr(m_slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    // Closed, the line can be opened again.
+    EXPECT_TRUE(TermiosPort::open(m_path, nullptr));
+}
+
+TEST_F(PtyPair, HangUpIsAnErrorNotSilence)
+{
+    auto port = TermiosPort::open(m_path, nullptr);
+    ASSERT_TRUE(port);
+    ::close(m_master);
+    m_master = -1;
+    EXPECT_FALSE(port->clearErrors());
+    EXPECT_NE(port->errorString().find("hang-up"), std::string::npos) << port->errorString();
+    EXPECT_EQ(port->waitReadable(2000), WaitResult::Failed);
+    char byte;
+    EXPECT_FALSE(port->read(&byte, 1));
+    EXPECT_FALSE(port->writeAll("x"));
+}
+
+TEST_F(PtyPair, MappedOpenerOpensOnlyMappedNames)
+{
+    testsupport::TempFolder folder;
+    std::ofstream(folder / "serial-ports.map") << "Com7=" << m_path << "\n";
+    MappedPortOpener opener(folder.path());
+    std::string error;
+    auto port = opener.open("com7", &error);
+    ASSERT_TRUE(port) << error;
+    EXPECT_EQ(port->name(), m_path);
+    EXPECT_FALSE(opener.open(m_path, &error)); // a path is not a port name
+    EXPECT_NE(error.find("not a port name"), std::string::npos);
+    EXPECT_FALSE(opener.open("Com7", &error)); // in use
+}
+
+TEST(FakePort, ScheduledInputOnTheFakeClock)
+{
+    platform::clock::FakeClock clock(1000);
+    FakePort a("a", &clock);
+    FakePort b("b", &clock);
+    b.scheduleInput(1030, "xy");
+    a.scheduleInput(1050, "z");
+    EXPECT_EQ(b.clearErrors(), std::optional<size_t>(0));
+    Port* both[] = {&a, &b};
+    EXPECT_EQ(waitAnyReadable(both, 100), WaitResult::Readable);
+    EXPECT_EQ(clock.nowMs(), 1030); // moved to b's input, not beyond
+    EXPECT_EQ(b.clearErrors(), std::optional<size_t>(2));
+    EXPECT_EQ(a.waitReadable(10), WaitResult::TimedOut);
+    EXPECT_EQ(clock.nowMs(), 1040);
+
+    a.setRefuseSettings(true);
+    EXPECT_FALSE(a.setLineSettings(LineSettings{}));
+    a.pushInput(std::string(5000, 'q'));
+    EXPECT_EQ(a.clearErrors(), std::optional<size_t>(5000));
+    a.hangUp();
+    EXPECT_TRUE(a.clearErrors()); // what arrived is still there
+    EXPECT_TRUE(a.purge(PurgeBuffers::Input));
+    EXPECT_FALSE(a.clearErrors());
+    EXPECT_EQ(a.waitReadable(10), WaitResult::Failed);
+}
