@@ -8,7 +8,7 @@
 #include "core/TraceSink.h"
 #include "platform/text/Gbk.h"
 
-#include "TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
