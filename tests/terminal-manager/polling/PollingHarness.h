@@ -1,0 +1,344 @@
+#pragma once
+
+// Test doubles around the polling thread: a relay that records what it is handed and
+// may answer, a view that records the main-thread updates, main threads (inline, and
+// a loop the test thread runs), and a fixture that gives each test its own link
+// records, fake ports on a FakeClock and a folder for the assertion log.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/AssertLog.h"
+#include "core/FrameCodec.h"
+#include "core/IMainThreadCalls.h"
+#include "core/IPollingView.h"
+#include "core/ITransInter.h"
+#include "core/LinkClock.h"
+#include "core/LinkRecords.h"
+#include "core/ProgramLocation.h"
+#include "core/SerialLink.h"
+#include "core/TReadThread.h"
+#include "platform/clock/Clock.h"
+#include "platform/serial/FakePort.h"
+#include "platform/serial/FakePortOpener.h"
+
+namespace polling_test {
+
+// "00 01 FE FF" <-> bytes.
+inline std::string bytes(const std::string& hex)
+{
+    std::string out;
+    std::string digits;
+    for (char c : hex)
+        if (c != ' ')
+            digits += c;
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+inline std::string hex(std::string_view data)
+{
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : data) {
+        if (!out.empty())
+            out += ' ';
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+inline std::string poll(int t) { return hex(tavrin::BuildShortFrame(static_cast<std::uint8_t>(t), 0)); }
+inline std::string bare(int t, int k) { return hex(tavrin::BuildShortFrame(static_cast<std::uint8_t>(t), k)); }
+inline std::string ack(int t) { return bare(t, 1); }
+inline std::string nak(int t) { return bare(t, 2); }
+inline std::string idle(int t) { return poll(t); }
+
+// A terminal's request packet: 00 T ~T K ~K N count number text check FF.
+inline std::string request(int t, int k, int count, int number, const std::string& text)
+{
+    std::string head{'\x00', static_cast<char>(t), static_cast<char>(255 - t), static_cast<char>(k),
+        static_cast<char>(255 - k), static_cast<char>(count), static_cast<char>(number)};
+    return hex(tavrin::CompleteFrame(head + text));
+}
+
+// The same packet with its check byte spoilt.
+inline std::string badCheck(const std::string& frameHex)
+{
+    std::string frame = bytes(frameHex);
+    char& check = frame[frame.size() - 2];
+    check = static_cast<char>(check == 1 ? 2 : 1);
+    return hex(frame);
+}
+
+inline std::string dataFrame(int t, int k, int count, int number, const std::string& text)
+{
+    return hex(tavrin::BuildDataFrame(static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(k),
+        static_cast<std::uint8_t>(count), static_cast<std::uint8_t>(number), text));
+}
+
+class RecordingRelay final : public tavrin::ITransInter {
+public:
+    struct Request {
+        int port = 0;
+        std::string terminal;
+        int type = 0;
+        std::string payload;
+    };
+
+    void ProcessRequest() override
+    {
+        {
+            std::lock_guard lock(tavrin::LinkLock);
+            tavrin::TMComDcj& port = tavrin::Ports.at(static_cast<std::size_t>(tavrin::CurrentPort));
+            tavrin::TDcjXx& terminal = port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
+            requests.push_back({tavrin::CurrentPort, terminal.No, terminal.RequestType, port.Payload});
+            if (cycle && !answer.empty()) {
+                cycle->LayoutAnswerRows(answer, terminal);
+                cycle->SendCurrentPacket();
+            }
+        }
+        if (onProcess)
+            onProcess();
+    }
+    bool RequestDownloadData() override
+    {
+        ++downloadRequests;
+        return downloadConfirmed;
+    }
+    bool ReadHotelName(std::string& name, platform::clock::LocalDateTime& now) override
+    {
+        if (!hotelKnown)
+            return false;
+        name = hotelName;
+        now = clock ? clock->localNow() : platform::clock::LocalDateTime{};
+        return true;
+    }
+
+    tavrin::PollingCycle* cycle = nullptr;
+    platform::clock::Clock* clock = nullptr;
+    std::vector<tavrin::TTwoFlds> answer;
+    std::vector<Request> requests;
+    std::function<void()> onProcess;
+    std::string hotelName = "HOTEL1";
+    bool hotelKnown = true;
+    bool downloadConfirmed = false;
+    int downloadRequests = 0;
+};
+
+class RecordingView final : public tavrin::IPollingView {
+public:
+    void SyncTerminalList() override { ++syncs; }
+    void ShowTestResult(int terminal, int code) override { testResults.emplace_back(terminal, code); }
+    void ResetDownloadButton() override { ++buttonResets; }
+
+    std::atomic<int> syncs{0};
+    std::vector<std::pair<int, int>> testResults;
+    std::atomic<int> buttonResets{0};
+};
+
+// Runs everything at once on the calling thread: for scenarios driven on one thread.
+class InlineMainThread final : public tavrin::IMainThreadCalls {
+public:
+    void post(std::function<void()> task) override { task(); }
+    bool call(std::function<void()> task) override
+    {
+        task();
+        return true;
+    }
+};
+
+// A main loop the test thread runs while a real polling thread works.
+class TestMainLoop final : public tavrin::IMainThreadCalls {
+public:
+    void post(std::function<void()> task) override
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_changed.notify_all();
+    }
+    bool call(std::function<void()> task) override
+    {
+        auto done = std::make_shared<bool>(false);
+        {
+            std::lock_guard guard(m_mutex);
+            if (m_closed)
+                return false;
+            m_tasks.push_back([task = std::move(task), done, this] {
+                task();
+                std::lock_guard inner(m_mutex);
+                *done = true;
+            });
+        }
+        m_changed.notify_all();
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return *done || m_closed; });
+        return *done;
+    }
+    // Runs tasks until pred() holds or boundMs of real time have passed.
+    bool runUntil(const std::function<bool()>& pred, double boundMs = 10000)
+    {
+        auto deadline = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double, std::milli>(boundMs));
+        while (!pred()) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_changed.wait_until(lock,
+                        std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)),
+                        [&] { return !m_tasks.empty(); })) {
+                    if (std::chrono::steady_clock::now() >= deadline)
+                        return pred();
+                    continue;
+                }
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+            m_changed.notify_all();
+        }
+        return true;
+    }
+    // The main thread stops running tasks: pending and later calls fail.
+    void close()
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            m_closed = true;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_closed = false;
+};
+
+// One base station "Com1" with the given terminals on a FakePort (and more ports on
+// request), the link on a FakeClock, the assertion log in a folder of the test's own.
+class PollingFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tavrin::ResetLinkRecords();
+        m_dir = std::filesystem::temp_directory_path()
+            / ("polling_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        tavrin::setProgramPath((m_dir / "tavrin").string());
+        tavrin::setLogClock(&clock);
+        tavrin::setLinkClock(&clock);
+        tavrin::setPortOpener(&opener);
+        relay.clock = &clock;
+    }
+    void TearDown() override
+    {
+        thread.reset();
+        tavrin::CloseAllPorts();
+        tavrin::ClosePortEvent();
+        tavrin::setPortOpener(nullptr);
+        tavrin::setLinkClock(nullptr);
+        tavrin::setLogClock(nullptr);
+        tavrin::setProgramPath("");
+        tavrin::ResetLinkRecords();
+        std::filesystem::remove_all(m_dir);
+    }
+
+    // portClock: what the fake's scheduled input and waits run on (the FakeClock
+    // unless a test runs the link on the system clock).
+    std::shared_ptr<platform::serial::FakePort> addPort(
+        const std::string& name, const std::vector<std::string>& numbers, platform::clock::Clock* portClock = nullptr)
+    {
+        auto port = std::make_shared<platform::serial::FakePort>(name, portClock ? portClock : &clock);
+        opener.add(name, port);
+        tavrin::TMComDcj record;
+        record.PortName = name;
+        for (const std::string& number : numbers) {
+            tavrin::TDcjXx terminal;
+            terminal.No = number;
+            record.Terminals.push_back(terminal);
+        }
+        tavrin::Ports.push_back(record);
+        return port;
+    }
+
+    // Builds the thread (which opens the ports) with the inline main thread.
+    void createThread(tavrin::IMainThreadCalls& mainThread)
+    {
+        thread = std::make_unique<tavrin::TReadThread>(relay, mainThread, view);
+        relay.cycle = &thread->Cycle();
+    }
+
+public:
+    // Plays the far side: every write is recorded, and the row's reply (empty for
+    // silence) is pushed for the write with the same position.
+    struct Exchange {
+        std::string written;
+        std::string reply;
+    };
+
+protected:
+    void script(platform::serial::FakePort& port, const std::vector<Exchange>& exchanges)
+    {
+        m_exchanges = exchanges;
+        m_writes.clear();
+        port.setResponder([this](platform::serial::FakePort& far, std::string_view written) {
+            std::size_t index = m_writes.size();
+            m_writes.push_back(hex(written));
+            if (index < m_exchanges.size() && !m_exchanges[index].reply.empty())
+                far.pushInput(bytes(m_exchanges[index].reply));
+        });
+    }
+    // Steps the thread on this thread until every scripted write has happened.
+    void runScript(int maxSteps = 20000)
+    {
+        for (int i = 0; i < maxSteps && m_writes.size() < m_exchanges.size(); ++i)
+            thread->RunProtectedStep();
+        std::vector<std::string> expected;
+        for (const Exchange& exchange : m_exchanges)
+            expected.push_back(exchange.written);
+        EXPECT_EQ(m_writes, expected);
+    }
+    std::size_t writeCount() const { return m_writes.size(); }
+    const std::vector<std::string>& writes() const { return m_writes; }
+
+    std::string logText() const
+    {
+        std::ifstream in(tavrin::logFilePath());
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    platform::clock::FakeClock clock;
+    platform::serial::FakePortOpener opener;
+    RecordingRelay relay;
+    RecordingView view;
+    InlineMainThread inlineMain;
+    std::unique_ptr<tavrin::TReadThread> thread;
+
+private:
+    std::filesystem::path m_dir;
+    std::vector<Exchange> m_exchanges;
+    std::vector<std::string> m_writes;
+};
+
+} // namespace polling_test

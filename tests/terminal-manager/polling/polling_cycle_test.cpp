@@ -1,0 +1,202 @@
+// The polling cycle on one fake base station with terminals 001 and 002, driven
+// step by step on the FakeClock: each scenario is the list of frames written to the
+// port, each with what the terminal answers to it.
+
+#include "PollingHarness.h"
+
+using namespace polling_test;
+using tavrin::Ports;
+
+namespace {
+
+const std::string kReplyRow = "OK                  "; // one 20-byte display row
+
+struct Scenario {
+    const char* name;
+    std::vector<PollingFixture::Exchange> exchanges;
+    std::vector<std::string> relayedPayloads;
+};
+
+class PollingCycleScenario : public PollingFixture, public ::testing::WithParamInterface<Scenario> { };
+class PollingCycleTest : public PollingFixture { };
+
+std::vector<Scenario> scenarios()
+{
+    const std::string p1of3 = request(1, 40, 3, 1, "AA");
+    const std::string p2of3 = request(1, 40, 3, 2, "BB");
+    const std::string p3of3 = request(1, 40, 3, 3, "CC");
+    const std::string reply = dataFrame(1, 40, 1, 1, kReplyRow);
+    return {
+        {"SinglePacketRequestIsHandedOnWithoutAck",
+            {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ack(1)}, {poll(2), ""}, {poll(1), ""}}, {"XY"}},
+        {"ThreePacketsAckedRepeatAckedAgainNotAppended",
+            {{poll(1), p1of3}, {ack(1), p2of3}, {ack(1), p2of3}, {ack(1), p3of3}, {reply, ack(1)}, {poll(2), ""}},
+            {"AABBCC"}},
+        {"BadCheckOnFirstPacketMovesOn", {{poll(1), badCheck(p1of3)}, {poll(2), ""}, {poll(1), ""}}, {}},
+        {"BadCheckMidRequestNakedThenAccepted",
+            {{poll(1), p1of3}, {ack(1), badCheck(p2of3)}, {nak(1), p2of3}, {ack(1), p3of3}, {reply, ack(1)},
+                {poll(2), ""}},
+            {"AABBCC"}},
+        {"AtMostTwoNaksInARowThenNextTerminal",
+            {{poll(1), p1of3}, {ack(1), badCheck(p2of3)}, {nak(1), badCheck(p2of3)}, {nak(1), badCheck(p2of3)},
+                {poll(2), ""}},
+            {}},
+        {"NakFromTerminalWhileCollectingCountsAsBad",
+            {{poll(1), p1of3}, {ack(1), nak(1)}, {nak(1), ""}, {nak(1), ""}, {poll(2), ""}}, {}},
+        {"SilenceMovesToNextTerminalAndRoundAgain", {{poll(1), ""}, {poll(2), ""}, {poll(1), ""}, {poll(2), ""}}, {}},
+        {"FrameOfAnotherTerminalIsRejected", {{poll(1), idle(2)}, {poll(2), ""}}, {}},
+        {"ReplySentThreeTimesThenNextTerminal",
+            {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ""}, {reply, ""}, {reply, nak(1)}, {poll(2), ""}}, {"XY"}},
+        {"IdleAnswerEndsWithSilenceRules", {{poll(1), idle(1)}, {poll(2), idle(2)}, {poll(1), ""}}, {}},
+    };
+}
+
+} // namespace
+
+TEST_P(PollingCycleScenario, WritesAndRelaysAsScripted)
+{
+    auto port = addPort("Com1", {"001", "002"});
+    relay.answer = {{"OK", ""}};
+    createThread(inlineMain);
+    script(*port, GetParam().exchanges);
+    thread->Begin();
+    runScript();
+    std::vector<std::string> payloads;
+    for (const auto& r : relay.requests)
+        payloads.push_back(r.payload);
+    EXPECT_EQ(payloads, GetParam().relayedPayloads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, PollingCycleScenario, ::testing::ValuesIn(scenarios()),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
+{
+    auto port = addPort("Com1", {"001", "002"});
+    createThread(inlineMain);
+    script(*port, {{poll(1), ""}, {poll(2), ""}, {poll(1), ""}});
+    thread->Begin();
+    double start = clock.nowMs();
+    int steps = 0;
+    while (writeCount() < 3 && steps < 1000) {
+        thread->RunProtectedStep();
+        ++steps;
+    }
+    EXPECT_EQ(writeCount(), 3u);
+    // Two silent polls: each 4-byte poll's transmission time plus the answer wait.
+    double expected = 2 * (tavrin::TransmissionTime(4) + tavrin::WaitTime.load());
+    EXPECT_NEAR(clock.nowMs() - start, expected, 1.0);
+    // Blocking waits, not a busy loop of steps.
+    EXPECT_LT(steps, 20);
+}
+
+// Screens of a 10-packet reply: next, next, next (the last screen again), previous.
+TEST_F(PollingCycleTest, ReplyScreensPageForwardAndBack)
+{
+    auto port = addPort("Com1", {"001", "002"});
+    // 25 rows of 20 bytes = 500 bytes = 10 packets.
+    for (int i = 0; i < 25; ++i)
+        relay.answer.push_back({"ROW" + std::to_string(i), ""});
+    createThread(inlineMain);
+    std::vector<Exchange> exchanges = {{poll(1), request(1, 40, 1, 1, "Q")}};
+    auto packetsOf = [&](int first, int last, const std::string& afterLast) {
+        for (int i = first; i <= last; ++i)
+            exchanges.push_back({"P" + std::to_string(i), i == last ? afterLast : ack(1)});
+    };
+    auto nextRound = [&](int command) {
+        exchanges.push_back({poll(2), ""});
+        exchanges.push_back({poll(1), bare(1, command)});
+    };
+    packetsOf(1, 4, ack(1));
+    nextRound(4);
+    packetsOf(5, 8, ack(1));
+    nextRound(4);
+    packetsOf(9, 10, ack(1));
+    nextRound(4);
+    packetsOf(9, 10, ack(1));
+    nextRound(3);
+    packetsOf(5, 8, ack(1));
+    exchanges.push_back({poll(2), ""});
+    // The reply's packets are known only once laid out: fill them in from the rows.
+    std::string rows;
+    for (int i = 0; i < 25; ++i) {
+        std::string row = "ROW" + std::to_string(i);
+        row.resize(20, ' ');
+        rows += row;
+    }
+    for (auto& e : exchanges)
+        if (e.written[0] == 'P') {
+            int number = std::stoi(e.written.substr(1));
+            e.written = dataFrame(1, 40, 10, number, rows.substr(static_cast<std::size_t>(number - 1) * 50, 50));
+        }
+    script(*port, exchanges);
+    thread->Begin();
+    runScript();
+    EXPECT_EQ(relay.requests.size(), 1u);
+}
+
+TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
+{
+    auto port = addPort("Com1", {"001"});
+    for (int i = 0; i < 20; ++i) // 8 packets
+        relay.answer.push_back({"R", ""});
+    createThread(inlineMain);
+    std::vector<Exchange> exchanges = {{poll(1), request(1, 40, 1, 1, "Q")}};
+    for (int screen = 0; screen < 2; ++screen) {
+        for (int i = 0; i < 4; ++i)
+            exchanges.push_back({"", ack(1)});
+        exchanges.push_back({poll(1), screen == 0 ? bare(1, 4) : bare(1, 4)});
+    }
+    // After the second screen, "next" sends nothing: the terminal is polled again.
+    exchanges.push_back({poll(1), ""});
+    script(*port, exchanges);
+    thread->Begin();
+    for (int i = 0; i < 20000 && writeCount() < exchanges.size(); ++i)
+        thread->RunProtectedStep();
+    EXPECT_EQ(writeCount(), exchanges.size());
+    EXPECT_EQ(Ports[0].Terminals[0].PacketIndex, 8);
+}
+
+// A message-waiting poll answered with the idle answer goes to the relay as 253,
+// and the reply frames keep the type of the last real request.
+TEST_F(PollingCycleTest, MessageWaitingPollKeepsLastType)
+{
+    auto port = addPort("Com1", {"001"});
+    createThread(inlineMain);
+    Ports[0].Terminals[0].LastType = 40;
+    Ports[0].Terminals[0].QueuedCount = 1;
+    script(*port, {{poll(1), ""}, {bare(1, 3), idle(1)}, {bare(1, 3), ""}});
+    thread->Begin();
+    runScript();
+    ASSERT_EQ(relay.requests.size(), 1u);
+    EXPECT_EQ(relay.requests[0].type, 253);
+    EXPECT_EQ(Ports[0].Terminals[0].LastType, 40);
+}
+
+// After a screen was broken off, the acknowledgement of a power-on reply ends the
+// exchange instead of sending the next packet of the old reply.
+TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
+{
+    auto port = addPort("Com1", {"001"});
+    for (int i = 0; i < 25; ++i)
+        relay.answer.push_back({"ROW", ""});
+    createThread(inlineMain);
+    std::string rows;
+    for (int i = 0; i < 25; ++i)
+        rows += "ROW                 ";
+    std::string p1 = dataFrame(1, 40, 10, 1, rows.substr(0, 50));
+    std::string p2 = dataFrame(1, 40, 10, 2, rows.substr(50, 50));
+    script(*port,
+        {{poll(1), request(1, 40, 1, 1, "Q")}, {p1, ack(1)}, {p2, ""}, {p2, ""}, {p2, ""}, {poll(1), bare(1, 5)},
+            {"POWERON", ack(1)}, {poll(1), ""}});
+    // Only the first request is answered; the power-on request is just recorded.
+    relay.onProcess = [&] { relay.answer.clear(); };
+    thread->Begin();
+    for (int i = 0; i < 20000 && writeCount() < 8; ++i)
+        thread->RunProtectedStep();
+    ASSERT_EQ(writeCount(), 8u);
+    EXPECT_EQ(writes()[6].substr(0, 14), "00 01 FE 05 FA");
+    EXPECT_EQ(writes()[7], poll(1));
+    EXPECT_EQ(Ports[0].Terminals[0].PacketIndex, 2);
+    EXPECT_EQ(relay.requests.back().type, 5);
+}

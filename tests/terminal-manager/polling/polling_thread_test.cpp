@@ -1,0 +1,215 @@
+// The polling thread's dispatch and its modes, driven step by step on the FakeClock:
+// repeated requests, the power-on reply, the link-test pass, the download's end and
+// the failures a step must survive.
+
+#include "PollingHarness.h"
+#include "core/LinkTest.h"
+#include "core/PostingTraceSink.h"
+#include "core/TraceSink.h"
+
+using namespace polling_test;
+using tavrin::Ports;
+
+namespace {
+
+class PollingThreadTest : public PollingFixture {
+protected:
+    void step(int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+            thread->RunProtectedStep();
+    }
+};
+
+struct RepeatCase {
+    const char* name;
+    int type;
+    bool replyAcknowledged;
+    double repeatAfterMs;
+    bool relayedAgain;
+};
+
+class RepeatedRequest : public PollingFixture, public ::testing::WithParamInterface<RepeatCase> { };
+
+} // namespace
+
+// The terminal sends a request, acknowledges the reply (or not), keeps silent and
+// sends the same request again after the given time.
+TEST_P(RepeatedRequest, AnsweredFromKeptPacketsOnlyInsideItsWindow)
+{
+    const RepeatCase& c = GetParam();
+    auto port = addPort("Com1", {"001"});
+    relay.answer = {{"ANSWER", ""}};
+    createThread(inlineMain);
+    const std::string requestFrame = request(1, c.type, 1, 1, "PAY");
+    const std::string reply = dataFrame(1, c.type, 1, 1, "ANSWER              ");
+    double firstAt = -1;
+    bool repeated = false;
+    int repliesAfterRepeat = 0;
+    port->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
+        std::string w = hex(written);
+        if (w == poll(1) && firstAt < 0) {
+            firstAt = clock.nowMs();
+            far.pushInput(bytes(requestFrame));
+        } else if (w == poll(1) && !repeated && clock.nowMs() - firstAt >= c.repeatAfterMs) {
+            repeated = true;
+            far.pushInput(bytes(requestFrame));
+        } else if (w == reply && repeated) {
+            ++repliesAfterRepeat;
+        } else if (w == reply && c.replyAcknowledged) {
+            far.pushInput(bytes(ack(1)));
+        }
+    });
+    thread->Begin();
+    for (int i = 0; i < 400000 && repliesAfterRepeat == 0; ++i)
+        thread->RunProtectedStep();
+    EXPECT_EQ(repliesAfterRepeat, 1);
+    EXPECT_EQ(relay.requests.size(), c.relayedAgain ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RepeatedRequest,
+    ::testing::Values(RepeatCase{"OtherTypeWithin30s", 40, true, 20000, false},
+        RepeatCase{"OtherTypeAfter30s", 40, true, 31000, true},
+        RepeatCase{"Type18Within600sWhileScreenUnacknowledged", 18, false, 300000, false},
+        RepeatCase{"Type18AfterItsScreenWasAcknowledged", 18, true, 300000, true},
+        RepeatCase{"Type18After600s", 18, false, 660000, true},
+        RepeatCase{"Type20Within600s", 20, false, 300000, false},
+        RepeatCase{"LoginAlwaysRelayed", 29, true, 1000, true}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
+{
+    auto port = addPort("Com1", {"001"});
+    createThread(inlineMain);
+    Ports[0].Terminals[0].LoginState = '1';
+    Ports[0].Terminals[0].WaiterCode = "07";
+    Ports[0].Terminals[0].WaiterName = "Li";
+    std::size_t writesAtRelay = 0;
+    relay.onProcess = [&] { writesAtRelay = writeCount(); };
+    // 2026-12-16 (a Wednesday) 09:30:05; "HOTEL1" centred in 20 bytes.
+    std::string text = "2641216093005       HOTEL1       ";
+    std::string expected = hex(tavrin::CompleteFrame(bytes("00 01 FE 05 FA 01 01") + text));
+    script(*port, {{poll(1), bare(1, 5)}, {expected, ack(1)}, {poll(1), ""}});
+    thread->Begin();
+    runScript();
+    ASSERT_EQ(relay.requests.size(), 1u);
+    EXPECT_EQ(relay.requests[0].type, 5);
+    EXPECT_EQ(writesAtRelay, 2u); // the reply went out before the host heard of it
+    const tavrin::TDcjXx& t = Ports[0].Terminals[0];
+    EXPECT_EQ(t.LoginState, '0');
+    EXPECT_EQ(t.WaiterCode, "");
+    EXPECT_EQ(t.WaiterName, "");
+    EXPECT_EQ(t.LastType, 5);
+}
+
+TEST_F(PollingThreadTest, PowerOnWithoutHotelNameWritesNothingAndMovesOn)
+{
+    auto port = addPort("Com1", {"001"});
+    relay.hotelKnown = false;
+    createThread(inlineMain);
+    // The empty reply is "sent" and waited for like any frame, then the port moves on.
+    script(*port, {{poll(1), bare(1, 5)}, {"", ""}, {"", ""}, {"", ""}, {poll(1), ""}});
+    thread->Begin();
+    runScript();
+    EXPECT_EQ(relay.requests.size(), 1u);
+}
+
+TEST_F(PollingThreadTest, BadTerminalNumberAtStartIsLoggedAndOtherPortsArePolled)
+{
+    auto bad = addPort("Com1", {"x01", "002"});
+    auto good = addPort("Com2", {"003"});
+    createThread(inlineMain);
+    thread->Begin();
+    EXPECT_EQ(hex(bad->takeWritten()), "");
+    EXPECT_EQ(hex(good->takeWritten()), poll(3));
+    EXPECT_NE(logText().find("U_LessThread"), std::string::npos);
+}
+
+TEST_F(PollingThreadTest, FailureInAStepIsLoggedResetsPortsAndPollingGoesOn)
+{
+    auto port = addPort("Com1", {"001", "x02"});
+    createThread(inlineMain);
+    thread->Begin();
+    Ports[0].TerminalIndex = 1; // the terminal whose number is no number
+    Ports[0].LinkState = 0;
+    port->pushInput(bytes(request(2, 40, 1, 1, "Z")));
+    // The frame arrives byte by byte, one step each; the step that completes it fails.
+    for (int i = 0; i < 30 && logText().find("U_LessThread--88") == std::string::npos; ++i)
+        step();
+    EXPECT_NE(logText().find("not a valid terminal number U_LessThread--88"), std::string::npos);
+    EXPECT_EQ(Ports[0].TerminalIndex, 0);
+    EXPECT_EQ(Ports[0].LinkState, 0);
+    EXPECT_EQ(tavrin::CurrentPort, 0);
+    // Back on the first terminal, which is polled again by the silence rules.
+    port->takeWritten();
+    for (int i = 0; i < 200 && port->written().empty(); ++i)
+        thread->RunProtectedStep();
+    EXPECT_FALSE(port->written().empty());
+}
+
+TEST_F(PollingThreadTest, EmptyPortTableSleepsInsteadOfSpinning)
+{
+    createThread(inlineMain);
+    thread->Begin();
+    double before = clock.sleptMs();
+    step(10);
+    EXPECT_GE(clock.sleptMs() - before, 10 * 1.0);
+}
+
+TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
+{
+    auto port = addPort("Com1", {"001", "002"});
+    createThread(inlineMain);
+    // Terminal 1 echoes the test frame, terminal 2 keeps silent.
+    port->setResponder([](platform::serial::FakePort& far, std::string_view written) {
+        if (written.size() == 61 && static_cast<unsigned char>(written[1]) == 1)
+            far.pushInput(written);
+    });
+    tavrin::ModePort = "COM1";
+    tavrin::TickedTerminals = {1, 2};
+    tavrin::ThreadMode = 1;
+    thread->Begin();
+    step();
+    std::vector<std::pair<int, int>> expected = {{1, tavrin::TestEchoCorrect}, {2, tavrin::TestNoAnswer}};
+    EXPECT_EQ(view.testResults, expected);
+    EXPECT_EQ(thread->TestSeq(), 2);
+    EXPECT_EQ(tavrin::ThreadMode.load(), 1); // the test runs pass after pass
+}
+
+struct DownloadCase {
+    const char* name;
+    bool confirmed;
+    bool throws;
+};
+
+class DownloadEnd : public PollingFixture, public ::testing::WithParamInterface<DownloadCase> { };
+
+TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
+{
+    addPort("Com1", {"001"});
+    createThread(inlineMain);
+    relay.downloadConfirmed = GetParam().confirmed;
+    bool ran = false;
+    thread->setDownload([&] {
+        ran = true;
+        tavrin::WaitTime = 300.0;
+        if (GetParam().throws)
+            throw std::runtime_error("download broke off");
+    });
+    tavrin::WaitTimeSetting = 80;
+    tavrin::WaitTime = 60.0;
+    tavrin::ModePort = "Com1";
+    tavrin::ThreadMode = 2;
+    thread->Begin();
+    thread->RunProtectedStep();
+    EXPECT_EQ(ran, GetParam().confirmed);
+    EXPECT_EQ(tavrin::ThreadMode.load(), 0);
+    EXPECT_EQ(tavrin::WaitTime.load(), 80.0);
+    EXPECT_EQ(view.buttonResets.load(), 1);
+    EXPECT_EQ(logText().find("download broke off") != std::string::npos, GetParam().throws);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, DownloadEnd,
+    ::testing::Values(DownloadCase{"HostDidNotConfirm", false, false}, DownloadCase{"Completed", true, false},
+        DownloadCase{"Threw", true, true}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
