@@ -1,5 +1,10 @@
 #!/usr/bin/env bash
-# Runs what the suite can show on its embedded defaults.
+# tavrin with two base stations on ptys and the test host; prints the path of a
+# picture of the main form. Without a display it runs on a virtual one.
 set -euo pipefail
 BUILD=${1:-build}
-echo "Nothing to demonstrate yet in $BUILD."
+HERE=$(cd "$(dirname "$0")" && pwd)
+if [[ -z "${DISPLAY:-}" ]]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" python3 "$HERE/demo.py" "$BUILD"
+fi
+exec python3 "$HERE/demo.py" "$BUILD"

@@ -92,7 +92,8 @@ void TMainFrm::setupPages()
     PControl = new QTabWidget(this);
     PControl->setObjectName("PControl");
     PControl->setIconSize(QSize(50, 50));
-    PControl->setStyleSheet(QString("QTabBar::tab { width: %1px; height: 55px; }").arg(kTabWidth - 8));
+    PControl->setStyleSheet(
+        QString("QTabBar::tab { width: %1px; height: 55px; padding: 0px; margin: 0px; }").arg(kTabWidth));
     struct Page {
         QWidget* page;
         QStyle::StandardPixmap icon;
