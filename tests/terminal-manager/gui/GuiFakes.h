@@ -12,17 +12,27 @@
 
 #include <QApplication>
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
 namespace guitest {
+
+// One application for the test program, deleted when the tests have ended.
+class ApplicationEnvironment final : public ::testing::Environment {
+public:
+    void TearDown() override { delete QApplication::instance(); }
+};
 
 inline void ensureApplication()
 {
     static int argc = 1;
     static char name[] = "tavrin_gui_test";
     static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
         new QApplication(argc, argv);
+        ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+    }
 }
 
 class FakeTray final : public tavrin::gui::TrayIconService {

@@ -17,7 +17,14 @@ QCoreApplication& application()
     static int argc = 1;
     static char name[] = "main_thread_calls_test";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    static QCoreApplication* app = [] {
+        auto* created = new QCoreApplication(argc, argv);
+        struct Teardown final : ::testing::Environment {
+            void TearDown() override { delete QCoreApplication::instance(); }
+        };
+        ::testing::AddGlobalTestEnvironment(new Teardown);
+        return created;
+    }();
     return *app;
 }
 
