@@ -2,16 +2,18 @@
 
 // The error of a text that does not convert to the number a caller needs (a
 // terminal number in a list line, for instance). The polling thread's handler
-// catches it with every other failure of a step.
+// catches it with every other failure of a step; on the main thread the error
+// handler shows it as a failed conversion.
 
-#include <stdexcept>
+#include "core/AppError.h"
+
 #include <string>
 
 namespace tavrin {
 
-class ConversionError : public std::runtime_error {
+class ConversionError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ConversionError(const std::string& message) : AppError(ErrorKind::Convert, message) {}
 };
 
 } // namespace tavrin

@@ -22,19 +22,22 @@ struct TerminalLine {
 std::vector<TerminalLine> usableTerminals(const std::vector<std::string>& terminalLines)
 {
     std::vector<TerminalLine> terminals;
+    std::string skipped;
     for (std::size_t i = 0; i < terminalLines.size(); ++i) {
         const std::string& line = terminalLines[i];
         if (platform::text::trimBlanks(line).empty())
             continue;
         std::string number = TerminalNumberText(line);
         if (!TryTerminalNumber(number)) {
-            AssertLog("terminal list line " + std::to_string(i + 1) + " skipped: terminal number '" + number
-                    + "' is not 1 to 254",
-                "U_TransTxt", kSkippedTerminalLocation);
+            skipped += (skipped.empty() ? " " : ", ") + std::to_string(i + 1) + " '" + number + "'";
             continue;
         }
         terminals.push_back({number, TerminalStation(line)});
     }
+    // One entry for all of them: entries of the same second replace each other.
+    if (!skipped.empty())
+        AssertLog("terminal list lines" + skipped + " skipped: terminal numbers must be 1 to 254", "U_TransTxt",
+            kSkippedTerminalLocation);
     return terminals;
 }
 
@@ -57,8 +60,8 @@ std::string TerminalStation(std::string_view terminalLine)
     return std::string(platform::text::trimBlanks(lastBytes(terminalLine, 1)));
 }
 
-std::vector<TMComDcj> BuildPortTable(const std::vector<std::string>& stationLines,
-    const std::vector<std::string>& terminalLines)
+std::vector<TMComDcj> BuildPortTable(
+    const std::vector<std::string>& stationLines, const std::vector<std::string>& terminalLines)
 {
     std::vector<TerminalLine> terminals = usableTerminals(terminalLines);
     std::vector<TMComDcj> ports;

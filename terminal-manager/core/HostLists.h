@@ -23,7 +23,7 @@ std::string TerminalStation(std::string_view terminalLine);
 // in file order. Blank station lines give no port; an empty station number owns no
 // terminal. A terminal line whose number is not 1 to 254 cannot be addressed on
 // the wire: it is left out and recorded in the assertion log.
-std::vector<TMComDcj> BuildPortTable(const std::vector<std::string>& stationLines,
-    const std::vector<std::string>& terminalLines);
+std::vector<TMComDcj> BuildPortTable(
+    const std::vector<std::string>& stationLines, const std::vector<std::string>& terminalLines);
 
 } // namespace tavrin

@@ -1,5 +1,6 @@
 #include "core/LinkRecords.h"
 
+#include "core/AssertLog.h"
 #include "core/ConversionError.h"
 #include "platform/text/Gbk.h"
 
@@ -52,6 +53,15 @@ std::uint8_t TerminalNumber(std::string_view text)
     if (std::optional<std::uint8_t> number = TryTerminalNumber(text))
         return *number;
     throw ConversionError("'" + std::string(text) + "' is not a valid terminal number");
+}
+
+bool AcceptTerminalNo(std::string_view no)
+{
+    if (TryTerminalNumber(no))
+        return true;
+    AssertLog("terminal list line skipped: '" + std::string(no) + "' is not a terminal number from 1 to 254",
+        "MultCom_Operate", 0);
+    return false;
 }
 
 void ResetLinkRecords()

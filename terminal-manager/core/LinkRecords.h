@@ -118,6 +118,12 @@ std::optional<std::uint8_t> TryTerminalNumber(std::string_view text);
 std::uint8_t TerminalNumber(std::string_view text);
 inline std::uint8_t TerminalNumber(const TDcjXx& terminal) { return TerminalNumber(terminal.No); }
 
+// For the loaders of the terminal list: true when the line's number text is a
+// terminal number. Otherwise the text goes to the assertion log and the result is
+// false: the loader skips the line, since a terminal that no frame can address
+// would stop its port's cycle at every visit.
+bool AcceptTerminalNo(std::string_view no);
+
 // Puts every shared value above back to its start value and empties the tables
 // (program end, and between tests).
 void ResetLinkRecords();

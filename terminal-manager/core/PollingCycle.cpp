@@ -1,26 +1,23 @@
 #include "core/PollingCycle.h"
 
 #include <algorithm>
-#include <cmath>
 #include <exception>
-#include <limits>
+#include <optional>
 
 #include "core/AssertLog.h"
+#include "core/FrameAssembler.h"
 #include "core/FrameCodec.h"
 #include "core/LinkClock.h"
 #include "core/ReplyLayout.h"
 #include "core/SerialLink.h"
 #include "core/ThreadMessageQueue.h"
 #include "platform/clock/Clock.h"
-#include "platform/serial/Port.h"
 
 namespace tavrin {
 
 namespace {
 
-constexpr char kStart = '\x00';
 constexpr char kEnd = '\xFF';
-constexpr std::size_t kMaxCollected = 200;
 constexpr int kMaxRetries = 2;
 constexpr unsigned char kTypeMessageWaiting = 3;
 constexpr int kReceiveStepLocation = 127;
@@ -71,7 +68,13 @@ void PollingCycle::PollFirstTerminals()
 void PollingCycle::moveToNextPort()
 {
     CurrentPort = (CurrentPort + 1) % std::max<int>(1, static_cast<int>(Ports.size()));
+    // One pause per pass over the ports, whatever the pass came to: a first port that
+    // times out on every visit (one that failed to open) must not keep it away.
+    if (CurrentPort == 0)
+        requestIdleWait();
 }
+
+std::string PollingCycle::readByte() { return m_quietPass ? std::string() : PortReadByte(CurrentPort); }
 
 void PollingCycle::requestIdleWait()
 {
@@ -92,36 +95,32 @@ bool PollingCycle::ReceivePoll()
     try {
         TMComDcj& port = currentPortRecord();
         if (port.Terminals.empty()) {
-            if (CurrentPort == 0)
-                requestIdleWait();
             moveToNextPort();
             return false;
         }
-        std::string byte = PortReadByte(CurrentPort);
+        std::string byte = readByte();
         if (byte.empty()) {
             if (linkClock().nowMs() - port.LastActivity > WaitTime.load()) {
-                byte = PortReadByte(CurrentPort);
+                byte = readByte();
                 if (byte.empty()) {
                     HandleNoAnswer();
                     return false;
                 }
             } else {
-                if (CurrentPort == 0)
-                    requestIdleWait();
                 moveToNextPort();
                 return false;
             }
         }
         port.LastActivity = linkClock().nowMs();
-        char c = byte[0];
-        if (c == kStart) {
-            port.RxBuffer.assign(1, kStart);
-        } else if (port.RxBuffer.size() > kMaxCollected) {
+        m_byteSinceWait = true;
+        switch (AssembleByte(port.RxBuffer, static_cast<std::uint8_t>(byte[0]))) {
+        case AssemblyStep::Complete:
+            return true;
+        case AssemblyStep::Overflow:
             HandleNoAnswer();
-        } else if (!port.RxBuffer.empty()) {
-            port.RxBuffer.push_back(c);
-            if (c == kEnd)
-                return true;
+            return false;
+        case AssemblyStep::Collecting:
+            return false;
         }
         return false;
     } catch (const std::exception& error) {
@@ -332,13 +331,15 @@ void PollingCycle::ResetPortStates()
 double PollingCycle::nearestDeadline() const
 {
     double waitTime = WaitTime.load();
-    double nearest = linkClock().nowMs() + waitTime;
+    std::optional<double> nearest;
     for (const TMComDcj& port : Ports) {
         if (port.Terminals.empty() || !port.Handle)
             continue;
-        nearest = std::min(nearest, port.LastActivity + waitTime + kPastDeadlineMs);
+        double deadline = port.LastActivity + waitTime + kPastDeadlineMs;
+        nearest = nearest ? std::min(*nearest, deadline) : deadline;
     }
-    return nearest;
+    // With no open port that has terminals, a pass is repeated once per answer wait.
+    return nearest ? *nearest : linkClock().nowMs() + waitTime;
 }
 
 void PollingCycle::WaitWhenIdle()
@@ -346,13 +347,24 @@ void PollingCycle::WaitWhenIdle()
     if (!m_idleWanted)
         return;
     m_idleWanted = false;
+    m_quietPass = false;
     double remaining = m_idleDeadline - linkClock().nowMs();
     if (remaining <= 0)
         return;
-    if (m_anyOpenPort)
-        WaitForAnyInput(remaining);
-    else
+    // A port that keeps reporting input or a hang-up while the passes read nothing
+    // from it (a station unplugged, bytes on a port without terminals) would end
+    // every wait at once: after such a wake-up the next pause sleeps to the deadline.
+    bool wokeForNothing = m_lastWaitWoke && !m_byteSinceWait;
+    m_byteSinceWait = false;
+    if (m_anyOpenPort && !wokeForNothing) {
+        m_lastWaitWoke = WaitForAnyInput(remaining);
+        // No port had input when the wait ran out: the pass that follows only deals
+        // with the answer waits that ended, without asking each port for a byte.
+        m_quietPass = !m_lastWaitWoke;
+    } else {
+        m_lastWaitWoke = false;
         linkClock().sleepMs(remaining);
+    }
 }
 
 } // namespace tavrin

@@ -52,6 +52,7 @@ private:
     std::string BuildCurrentPacket(TDcjXx& terminal);
     void moveToNextPort();
     void requestIdleWait();
+    std::string readByte();
     double nearestDeadline() const;
     AwaitedFrame& awaited(std::size_t port);
 
@@ -59,6 +60,9 @@ private:
     bool m_idleWanted = false;
     double m_idleDeadline = 0;
     bool m_anyOpenPort = false;
+    bool m_lastWaitWoke = false;
+    bool m_byteSinceWait = false;
+    bool m_quietPass = false;
     // What the frame a port waits to have acknowledged is: the acknowledgement of a
     // reply packet goes on with the screen, that of any other frame ends the exchange.
     std::vector<AwaitedFrame> m_awaited;

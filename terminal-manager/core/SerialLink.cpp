@@ -78,7 +78,16 @@ FailureReports& failureReports()
 
 double now() { return linkClock().nowMs(); }
 
-enum class ByteRead { Byte, Nothing, Failed };
+// The map is read beside the program as it lies at the time of the open.
+class BesideTheProgram final : public platform::serial::PortOpener {
+public:
+    std::unique_ptr<Port> open(std::string_view portName, std::string* error) override
+    {
+        return platform::serial::MappedPortOpener(programFolder()).open(portName, error);
+    }
+};
+
+enum class ByteRead { Byte, Nothing, Failed, Skipped };
 
 // The shared read of both families: errors cleared with the input count, a
 // backlog beyond 4096 bytes thrown away, otherwise one byte.
@@ -116,8 +125,10 @@ bool portEventAllows()
 ByteRead selectedReadByte(char& byte)
 {
     PortHandle port = SelectedHandle;
-    if (!port || !portEventAllows())
+    if (!port)
         return ByteRead::Nothing;
+    if (!portEventAllows())
+        return ByteRead::Skipped;
     return readOneByte(*port, kReadLocation, byte);
 }
 
@@ -155,7 +166,7 @@ platform::serial::PortOpener& portOpener()
 {
     if (platform::serial::PortOpener* opener = g_opener.load())
         return *opener;
-    static platform::serial::MappedPortOpener besideTheProgram(programFolder());
+    static BesideTheProgram besideTheProgram;
     return besideTheProgram;
 }
 
@@ -304,10 +315,16 @@ std::string ReadFrame()
         ByteRead got = selectedReadByte(byte);
         if (got == ByteRead::Failed)
             break; // a line that hung up is not silence to be waited out
-        if (got == ByteRead::Nothing && now() - silenceStart > SilenceLimit) {
+        if (got != ByteRead::Byte && now() - silenceStart > SilenceLimit) {
             got = selectedReadByte(byte);
             if (got != ByteRead::Byte)
                 break;
+        }
+        if (got == ByteRead::Skipped) {
+            // Input may be waiting that we may not read: the port would wake us at
+            // once, so the pause is taken on the clock.
+            linkClock().sleepMs(1);
+            continue;
         }
         if (got == ByteRead::Nothing) {
             waitForMoreInput(silenceStart);

@@ -58,7 +58,8 @@ bool TOperateFile::RequestDownloadData()
         double now = m_clock.nowMs();
         if (now >= deadline)
             return false;
-        TakeResult taken = m_queue->takeFirstInRange(WM_HOSTREPLY, WM_HOSTREPLY, std::min(deadline, now + kStopCheckMs));
+        TakeResult taken
+            = m_queue->takeFirstInRange(WM_HOSTREPLY, WM_HOSTREPLY, std::min(deadline, now + kStopCheckMs));
         if (taken.status == TakeStatus::Quit)
             return false;
         if (taken.status == TakeStatus::Taken && taken.message.lParam == kMenuFilesCode)

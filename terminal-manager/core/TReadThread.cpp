@@ -130,7 +130,7 @@ bool TReadThread::Shutdown(double boundMs)
     return true;
 }
 
-bool TReadThread::stopRequested() const
+bool TReadThread::StopRequested() const
 {
     std::lock_guard guard(m_stateMutex);
     return m_stop;
@@ -239,8 +239,13 @@ void TReadThread::RunTestPass()
     ModeSnapshot mode = takeModeSnapshot();
     SelectPort(mode.port);
     const TIntArr& terminals = mode.terminals;
+    if (terminals.empty()) {
+        // Nothing to test: pause like an idle pass instead of turning the loop over.
+        linkClock().sleepMs(WaitTime.load());
+        return;
+    }
     for (std::int32_t terminal : terminals) {
-        if (stopRequested())
+        if (StopRequested())
             break;
         linkClock().sleepMs(1);
         auto number = static_cast<std::uint8_t>(terminal);
@@ -284,7 +289,11 @@ void TReadThread::DispatchRequest(std::unique_lock<std::mutex>& lock)
     std::uint8_t number = TerminalNumber(terminal);
     if (type == kTypePowerOn) {
         SetTerminalLogin(number, "", "");
-        m_cycle.SendReply(BuildTerminalFrame(number, kTypePowerOn));
+        // The restaurant's name comes through the relay, which may take LinkLock.
+        lock.unlock();
+        std::string reply = BuildTerminalFrame(number, kTypePowerOn);
+        lock.lock();
+        m_cycle.SendReply(reply);
     }
     if (m_cycle.ContinueScreens())
         return;

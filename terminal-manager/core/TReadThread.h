@@ -73,6 +73,8 @@ public:
     bool IsRepeatedRequest(int port, const std::string& key);
     void SetTerminalLogin(int terminal, const std::string& waiterCode, const std::string& waiterName);
 
+    // For the download, which runs long: true once Stop() was asked.
+    bool StopRequested() const;
     int TestSeq() const { return m_testSeq; }
     // For tests: steps run so far, and a wait until the thread rests in a pause.
     long StepsRun() const;
@@ -83,7 +85,6 @@ private:
     void RunTestPass();
     void RunDownload();
     bool waitWhilePaused();
-    bool stopRequested() const;
 
     ITransInter& m_relay;
     IMainThreadCalls& m_mainThread;

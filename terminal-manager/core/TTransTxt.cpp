@@ -110,8 +110,8 @@ std::optional<RelayRequest> TTransTxt::takeRequest()
         sendQueuedMessage(terminal);
         return std::nullopt;
     }
-    return RelayRequest{CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload, type, number,
-        terminal.RecordLength};
+    return RelayRequest{
+        CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload, type, number, terminal.RecordLength};
 }
 
 void TTransTxt::sendQueuedMessage(TDcjXx& terminal)
@@ -290,7 +290,7 @@ int TTransTxt::CountCategoryRecords(int index)
     return static_cast<int>(m_workList.size());
 }
 
-void TTransTxt::GetListLine(int lineNumber, std::string& line) const
+void TTransTxt::GetListLine(int lineNumber, std::string& line)
 {
     if (lineNumber >= 1 && static_cast<std::size_t>(lineNumber) <= m_workList.size())
         line = m_workList[static_cast<std::size_t>(lineNumber) - 1];

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/IHostFiles.h"
 #include "core/ITransInter.h"
 #include "core/LinkRecords.h"
 #include "core/RelayFiles.h"
@@ -43,7 +44,7 @@ struct RelayRequest {
     int recordLength = 0;
 };
 
-class TTransTxt : public ITransInter {
+class TTransTxt : public ITransInter, public IHostFiles {
 public:
     TTransTxt(HostNotifier& host, platform::clock::Clock& clock);
     ~TTransTxt() override = default;
@@ -56,13 +57,11 @@ public:
     void ProcessRequest() override;
     bool RequestDownloadData() override;
     bool ReadHotelName(std::string& name, platform::clock::LocalDateTime& now) override;
-    // Builds Ports from 基站.Txt and 点菜机.Txt; either unreadable leaves Ports as it was.
-    void LoadStationsAndTerminals();
-    // Loads the category file of index 2..11 into RelayWorkList; its line count, or 0.
-    int CountCategoryRecords(int index);
-    // Line lineNumber (from 1) of RelayWorkList; line unchanged when there is none.
-    void GetListLine(int lineNumber, std::string& line) const;
-    bool WaitAnswer(const std::string& requestLine, std::vector<std::string>& list);
+    void LoadStationsAndTerminals() override;
+    // The category file goes into RelayWorkList, where GetListLine reads it.
+    int CountCategoryRecords(int index) override;
+    void GetListLine(int lineNumber, std::string& line) override;
+    bool WaitAnswer(const std::string& requestLine, std::vector<std::string>& list) override;
 
     virtual void CodeForType(std::uint8_t type, TIntArr& widths, std::string& code);
     virtual void FormatOrderRecord(const std::string& line, int recordLength, std::string& result);

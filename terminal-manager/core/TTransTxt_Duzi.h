@@ -8,7 +8,7 @@
 
 namespace tavrin {
 
-class TTransTxt_Duzi final : public TTransTxt {
+class TTransTxt_Duzi : public TTransTxt {
 public:
     using TTransTxt::TTransTxt;
 

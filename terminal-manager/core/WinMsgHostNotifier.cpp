@@ -9,8 +9,8 @@ namespace {
 constexpr int kPostFailedLocation = 31;
 }
 
-WinMsgHostNotifier::WinMsgHostNotifier(platform::winmsg::MessageFolder folder,
-    platform::winmsg::WindowHandle hostWindow)
+WinMsgHostNotifier::WinMsgHostNotifier(
+    platform::winmsg::MessageFolder folder, platform::winmsg::WindowHandle hostWindow)
     : m_folder(std::move(folder))
     , m_hostWindow(hostWindow)
 {

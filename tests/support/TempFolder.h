@@ -1,7 +1,8 @@
 #pragma once
 
 // A folder of the test's own under the system's temporary folder, removed with
-// everything in it when the test ends.
+// everything in it when the test ends. Unique per object, so tests that ctest
+// runs in parallel never share one.
 
 #include <stdlib.h>
 
@@ -12,11 +13,25 @@
 
 namespace testsupport {
 
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 class TempFolder {
 public:
-    TempFolder()
+    explicit TempFolder(const std::string& stem = "foh-test")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "foh-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()))
             m_path = pattern;
     }
@@ -29,18 +44,14 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    std::string operator/(const std::string& name) const { return file(name); }
+
+    static void write(const std::string& path, const std::string& bytes) { writeFile(path, bytes); }
+    static std::string contents(const std::string& path) { return readFile(path); }
 
 private:
     std::string m_path;
 };
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 } // namespace testsupport

@@ -24,9 +24,9 @@ using tavrin::AppError;
 using tavrin::ErrorKind;
 using tavrin::ErrorMessage;
 using tavrin::MessageBoxIcon;
-using testing_support::readBytes;
-using testing_support::TempFolder;
-using testing_support::writeBytes;
+using testsupport::readFile;
+using testsupport::TempFolder;
+using testsupport::writeFile;
 
 namespace {
 
@@ -78,7 +78,7 @@ protected:
     std::vector<std::string> logLines() const
     {
         std::vector<std::string> lines;
-        std::string text = readBytes(m_dir.file("tavrin.txt"));
+        std::string text = readFile(m_dir.file("tavrin.txt"));
         for (size_t pos = 0, eol; (eol = text.find("\r\n", pos)) != std::string::npos; pos = eol + 2)
             lines.push_back(text.substr(pos, eol - pos));
         return lines;
@@ -191,7 +191,7 @@ TEST_F(AppExceptionTest, FirstErrorsOfAFreshInstallation)
             "    1 2026-12-16 09:30:05 " + utf8ToGbk("点菜机管理") + " EConvertError 'ab' is not  valid",
             "    2 2026-12-16 09:30:05  std::out_of_range index 7",
         }));
-    EXPECT_EQ(readBytes(m_dir.file("tavrin1.JPG")), std::string("\xFF\xD8jpeg", 6));
+    EXPECT_EQ(readFile(m_dir.file("tavrin1.JPG")), std::string("\xFF\xD8jpeg", 6));
     EXPECT_TRUE(std::filesystem::exists(m_dir.file("tavrin2.JPG")));
     EXPECT_EQ(m_screen.qualities, (std::vector<int>{20, 20}));
     EXPECT_EQ(m_box.shown, (std::vector<ErrorMessage>{errorBox("非法的类型转换!"), errorBox("数组的下标越界!")}));
@@ -204,12 +204,12 @@ TEST_F(AppExceptionTest, NumberingRestartsWhenTheLogIsGone)
     std::filesystem::remove(m_dir.file("tavrin.txt"));
     m_handler.AppException(std::make_exception_ptr(std::runtime_error("c")), std::nullopt);
     EXPECT_EQ(logLines(), (std::vector<std::string>{"    1 2026-12-16 09:30:05  std::runtime_error c"}));
-    EXPECT_EQ(readBytes(m_dir.file("tavrin1.JPG")), std::string("\xFF\xD8jpeg", 6)) << "an old picture is replaced";
+    EXPECT_EQ(readFile(m_dir.file("tavrin1.JPG")), std::string("\xFF\xD8jpeg", 6)) << "an old picture is replaced";
 }
 
 TEST_F(AppExceptionTest, AnUnfinishedLastLineIsNotJoined)
 {
-    writeBytes(m_dir.file("tavrin.txt"), "left by hand");
+    writeFile(m_dir.file("tavrin.txt"), "left by hand");
     m_handler.AppException(std::make_exception_ptr(std::runtime_error("x")), std::nullopt);
     EXPECT_EQ(
         logLines(), (std::vector<std::string>{"left by hand", "    2 2026-12-16 09:30:05  std::runtime_error x"}));
@@ -230,13 +230,13 @@ TEST_F(AppExceptionTest, MessageIsShownWhenTheLogAndThePictureFail)
     // A log file that cannot be read is left alone, and the message still comes.
     tavrin::setProgramPath(m_dir.file("tavrin"));
     std::filesystem::create_directory(m_dir.file("tavrin.txt"));
-    writeBytes(m_dir.file("tavrin1.JPG"), "older picture");
+    writeFile(m_dir.file("tavrin1.JPG"), "older picture");
     m_box.throws = true;
     m_screen.behaviour = FakeScreen::Behaviour::Picture;
     m_handler.AppException(std::make_exception_ptr(AppError(ErrorKind::Database, "m")), std::nullopt);
     EXPECT_EQ(m_box.shown.back(), errorBox("数据库操作出现错误!"));
     EXPECT_TRUE(std::filesystem::is_directory(m_dir.file("tavrin.txt")));
-    EXPECT_EQ(readBytes(m_dir.file("tavrin1.JPG")), "older picture") << "no number, no picture";
+    EXPECT_EQ(readFile(m_dir.file("tavrin1.JPG")), "older picture") << "no number, no picture";
 }
 
 TEST_F(AppExceptionTest, ErrorLinesAndAssertionEntriesDoNotLoseEachOther)

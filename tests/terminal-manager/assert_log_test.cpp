@@ -35,7 +35,7 @@ protected:
     fs::path m_dir;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(AssertLogTest, EntryGoesUnderTheProgramPathKeyedByTime)
 {
@@ -43,12 +43,12 @@ TEST_F(AssertLogTest, EntryGoesUnderTheProgramPathKeyedByTime)
     std::string file = (m_dir / "tavrin.txt").string();
     EXPECT_EQ(tavrin::logFilePath(), file);
     EXPECT_EQ(platform::ini::readString(file, (m_dir / "tavrin").string(), "2026-12-16 09:30:05", "?"),
-              "Access denied MultCom_Operate--451");
+        "Access denied MultCom_Operate--451");
 
     // A second entry within the same second replaces the first.
     tavrin::AssertLog("second", "U_LessThread", 12);
     EXPECT_EQ(platform::ini::readString(file, (m_dir / "tavrin").string(), "2026-12-16 09:30:05", "?"),
-              "second U_LessThread--12");
+        "second U_LessThread--12");
 }
 
 TEST_F(AssertLogTest, FileIsEmptiedOnceItReaches51328Bytes)

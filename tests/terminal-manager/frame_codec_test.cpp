@@ -277,3 +277,14 @@ TEST(TerminalNumber, OnlyOneToTwoHundredFiftyFour)
         }
     }
 }
+
+TEST(TerminalNumber, ListLoadersSkipUnusableNumbersWithALogEntry)
+{
+    testsupport::TempFolder folder;
+    setProgramPath(folder / "tavrin");
+    EXPECT_TRUE(AcceptTerminalNo("007"));
+    EXPECT_EQ(testsupport::readFile(logFilePath()), "");
+    EXPECT_FALSE(AcceptTerminalNo("255"));
+    EXPECT_NE(testsupport::readFile(logFilePath()).find("'255' is not a terminal number"), std::string::npos);
+    setProgramPath("");
+}

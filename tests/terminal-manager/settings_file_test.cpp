@@ -12,9 +12,9 @@
 
 using platform::text::utf8ToGbk;
 using tavrin::Tmystream;
-using testing_support::readBytes;
-using testing_support::TempFolder;
-using testing_support::writeBytes;
+using testsupport::readFile;
+using testsupport::TempFolder;
+using testsupport::writeFile;
 
 namespace {
 
@@ -104,7 +104,7 @@ TEST_F(SettingsFileTest, FirstWriteCreatesTheKnownBytes)
 {
     Tmystream file(m_file, Tmystream::Mode::ReadWrite);
     file.WriteSetting(utf8ToGbk("通讯端口"), "Com1");
-    EXPECT_EQ(bytesOf(readBytes(m_file)),
+    EXPECT_EQ(bytesOf(readFile(m_file)),
         (std::vector<unsigned char>{0xA5, 0x33, 0x58, 0x2F, 0x4A, 0x4A, 0x35, 0x41, 0x26, 0xA3, 0xE0, 0xC3, 0xC3, 0xBD,
             0x91, 0x93, 0xCF, 0xF3, 0xF6}));
     EXPECT_EQ(Tmystream(m_file, Tmystream::Mode::ReadOnly).ReadSetting(utf8ToGbk("通讯端口")), "Com1");
@@ -112,14 +112,14 @@ TEST_F(SettingsFileTest, FirstWriteCreatesTheKnownBytes)
 
 TEST_F(SettingsFileTest, RewritingOneKeyKeepsTheOthersAndLeavesNoOldBytes)
 {
-    writeBytes(m_file, storedFile({"[点菜清单] ==-1", "[领班机号] ==201201201", "[通讯端口] ==Com1"}));
+    writeFile(m_file, storedFile({"[点菜清单] ==-1", "[领班机号] ==201201201", "[通讯端口] ==Com1"}));
     {
         Tmystream file(m_file, Tmystream::Mode::ReadWrite);
         file.WriteSetting(utf8ToGbk("领班机号"), utf8ToGbk("5"));
         file.WriteSetting(utf8ToGbk("求助机号"), utf8ToGbk("领班"));
     }
     EXPECT_EQ(
-        readBytes(m_file), storedFile({"[点菜清单] ==-1", "[领班机号] ==5", "[通讯端口] ==Com1", "[求助机号] ==领班"}));
+        readFile(m_file), storedFile({"[点菜清单] ==-1", "[领班机号] ==5", "[通讯端口] ==Com1", "[求助机号] ==领班"}));
 
     Tmystream reader(m_file, Tmystream::Mode::ReadOnly);
     EXPECT_TRUE(tavrin::settingIsTrue(reader.ReadSetting(utf8ToGbk("点菜清单"))));
@@ -134,7 +134,7 @@ TEST_F(SettingsFileTest, EveryCallRereadsTheFile)
 {
     Tmystream file(m_file, Tmystream::Mode::ReadWrite);
     EXPECT_EQ(file.ReadSetting("k"), "");
-    writeBytes(m_file, storedFile({"[k] ==from another writer"}));
+    writeFile(m_file, storedFile({"[k] ==from another writer"}));
     EXPECT_EQ(file.ReadSetting("k"), "from another writer");
 }
 
@@ -144,7 +144,7 @@ TEST_F(SettingsFileTest, CorruptFileReadsWithoutHarm)
     for (int i = 0; i < 4096; ++i)
         garbage += static_cast<char>((i * 7919 + 13) % 256);
     garbage += std::string("\xA5\x00\xA3", 3); // "[", NUL, "]" stored
-    writeBytes(m_file, garbage);
+    writeFile(m_file, garbage);
 
     Tmystream file(m_file, Tmystream::Mode::ReadWrite);
     (void)file.ReadSetting(utf8ToGbk("通讯端口"));
@@ -169,8 +169,8 @@ TEST_F(SettingsFileTest, OpenFailuresAreFileErrorsOfTheirKind)
         EXPECT_EQ(e.kind(), tavrin::ErrorKind::Other);
         EXPECT_EQ(e.className(), tavrin::kFileCreateErrorClass);
     }
-    writeBytes(m_file, "");
+    writeFile(m_file, "");
     Tmystream reader(m_file, Tmystream::Mode::ReadOnly);
     EXPECT_THROW(reader.WriteSetting("k", "v"), tavrin::AppError);
-    EXPECT_EQ(readBytes(m_file), "");
+    EXPECT_EQ(readFile(m_file), "");
 }

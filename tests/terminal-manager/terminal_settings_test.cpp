@@ -18,7 +18,7 @@ using tavrin::SettingKey;
 using tavrin::TerminalSettings;
 using tavrin::Tmystream;
 using tavrin::WaitTimeOutcome;
-using testing_support::TempFolder;
+using testsupport::TempFolder;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 using namespace quillet;
+using testsupport::TempFolder;
 
 TEST(DefaultDbPassTest, TheFirstSourcePresentWins)
 {

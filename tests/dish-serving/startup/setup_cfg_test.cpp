@@ -11,6 +11,7 @@
 #include <functional>
 
 using namespace quillet::setupcfg;
+using testsupport::TempFolder;
 
 namespace {
 

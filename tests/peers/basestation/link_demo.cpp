@@ -1,1 +1,156 @@
-int main() { return 0; }
+// The link layer at work before tavrin itself can run: one base station on a
+// pseudo-terminal (the peer), four terminals behind it, polled one after the other
+// over the real serial code, with every frame shown in the program's hex trace.
+
+#include "BaseStationPeer.h"
+
+#include "core/FrameCodec.h"
+#include "core/LinkRecords.h"
+#include "core/ProgramLocation.h"
+#include "core/SerialLink.h"
+#include "core/TraceSink.h"
+#include "platform/clock/Clock.h"
+#include "platform/text/Gbk.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+using namespace tavrin;
+using platform::text::gbkToUtf8;
+using platform::text::utf8ToGbk;
+
+namespace {
+
+class PrintedTrace final : public TraceSink {
+public:
+    void traceLine(std::string line) override { std::printf("    %s\n", gbkToUtf8(line).c_str()); }
+};
+
+void say(const std::string& text) { std::printf("%s\n", text.c_str()); }
+
+// One frame from port 0 by the polling cycle's single-byte reads; empty after
+// WaitTime of silence.
+std::string receive()
+{
+    std::string collected;
+    auto& clock = platform::clock::systemClock();
+    double last = clock.nowMs();
+    while (clock.nowMs() - last <= WaitTime.load()) {
+        std::string byte;
+        {
+            std::lock_guard guard(LinkLock);
+            byte = PortReadByte(0);
+        }
+        if (byte.empty()) {
+            WaitForAnyInput(last + WaitTime.load() - clock.nowMs() + 1);
+            continue;
+        }
+        last = clock.nowMs();
+        if (byte[0] == '\0')
+            collected.assign(1, '\0');
+        else if (!collected.empty()) {
+            collected += byte;
+            if (byte[0] == '\xFF')
+                return collected;
+        }
+    }
+    return {};
+}
+
+void send(const std::string& frame)
+{
+    std::lock_guard guard(LinkLock);
+    PortWrite(0, frame);
+}
+
+void serveTerminal(std::uint8_t T)
+{
+    send(BuildShortFrame(T, 0));
+    std::string request;
+    for (int naks = 0;;) {
+        std::string frame = receive();
+        std::uint8_t K = 255;
+        std::string payload;
+        if (!ParseFrame(T, frame, "RxCom1", K, payload)) {
+            say(frame.empty() ? "  no answer" : "  bad frame");
+            return;
+        }
+        if (K == kTypeIdle) {
+            say("  idle: nothing to report");
+            return;
+        }
+        if (K == kTypeNak) {
+            if (++naks > 2) {
+                say("  NAK after NAK: on to the next terminal");
+                return;
+            }
+            send(BuildShortFrame(T, 0));
+            continue;
+        }
+        request += payload.substr(2);
+        if (payload[0] != payload[1]) {
+            send(BuildShortFrame(T, kTypeAck));
+            continue;
+        }
+        say("  request of type " + std::to_string(K) + ": " + gbkToUtf8(request));
+        send(BuildDataFrame(T, K, 1, 1, utf8ToGbk("已下单, 谢谢")));
+        std::string ack = receive();
+        ParseFrame(T, ack, "RxCom1", K, payload);
+        say(K == kTypeAck ? "  reply acknowledged" : "  reply not acknowledged");
+        return;
+    }
+}
+
+} // namespace
+
+int main()
+{
+    std::string folder = (std::filesystem::temp_directory_path() / "link-demo-XXXXXX").string();
+    if (!::mkdtemp(folder.data()))
+        return 1;
+    setProgramPath(folder + "/tavrin");
+
+    peers::BaseStationPeer peer;
+    peer.writePortMap(folder, "Com1");
+    peer.setTerminal(1, {});
+    peer.setMode(2, peers::TerminalMode::Silent);
+    peer.setTerminal(3, {});
+    peer.queueRequest(3, 18, utf8ToGbk("01桌: 宫保鸡丁 x2, 鱼香肉丝 x1, 米饭 x3"), 30);
+    peer.setMode(4, peers::TerminalMode::Nak);
+    say("Base station on " + peer.devicePath() + " (Com1 in " + folder + "/serial-ports.map)");
+
+    PrintedTrace trace;
+    TraceMemo = &trace;
+    TMComDcj station;
+    station.PortName = "Com1";
+    for (const char* no : {"001", "002", "003", "004"}) {
+        TDcjXx terminal;
+        terminal.No = no;
+        station.Terminals.push_back(terminal);
+    }
+    Ports.push_back(station);
+    OpenAllPorts();
+    if (!Ports[0].Handle)
+        return 1;
+
+    for (const TDcjXx& terminal : station.Terminals) {
+        say("Terminal " + terminal.No + ":");
+        serveTerminal(TerminalNumber(terminal));
+    }
+
+    say("Link test frame to terminal 001 (single-port operations):");
+    SelectPort("COM1");
+    std::string test{'\0', '\x01', '\xFE', '\x55', '\xAA', '\x01'};
+    for (int i = 1; i <= 0x34; ++i)
+        test += static_cast<char>(i);
+    bool answered = SendAndWait(CompleteFrame(test), 3);
+    say(answered ? "  echoed" : "  not answered");
+
+    TraceMemo = nullptr;
+    CloseAllPorts();
+    std::filesystem::remove_all(folder);
+    return answered ? 0 : 1;
+}

@@ -141,11 +141,25 @@ public:
     int downloadRequests = 0;
 };
 
+// Takes LinkLock as the real lists do: a synchronous call made while the polling
+// thread holds the lock would hang here.
 class RecordingView final : public tavrin::IPollingView {
 public:
-    void SyncTerminalList() override { ++syncs; }
-    void ShowTestResult(int terminal, int code) override { testResults.emplace_back(terminal, code); }
-    void ResetDownloadButton() override { ++buttonResets; }
+    void SyncTerminalList() override
+    {
+        std::lock_guard lock(tavrin::LinkLock);
+        ++syncs;
+    }
+    void ShowTestResult(int terminal, int code) override
+    {
+        std::lock_guard lock(tavrin::LinkLock);
+        testResults.emplace_back(terminal, code);
+    }
+    void ResetDownloadButton() override
+    {
+        std::lock_guard lock(tavrin::LinkLock);
+        ++buttonResets;
+    }
 
     std::atomic<int> syncs{0};
     std::vector<std::pair<int, int>> testResults;
@@ -302,9 +316,11 @@ protected:
     {
         m_exchanges = exchanges;
         m_writes.clear();
+        m_writeTimes.clear();
         port.setResponder([this](platform::serial::FakePort& far, std::string_view written) {
             std::size_t index = m_writes.size();
             m_writes.push_back(hex(written));
+            m_writeTimes.push_back(clock.nowMs());
             if (index < m_exchanges.size() && !m_exchanges[index].reply.empty())
                 far.pushInput(bytes(m_exchanges[index].reply));
         });
@@ -321,6 +337,8 @@ protected:
     }
     std::size_t writeCount() const { return m_writes.size(); }
     const std::vector<std::string>& writes() const { return m_writes; }
+    // Clock time of each scripted write.
+    const std::vector<double>& writeTimes() const { return m_writeTimes; }
 
     std::string logText() const
     {
@@ -339,6 +357,7 @@ private:
     std::filesystem::path m_dir;
     std::vector<Exchange> m_exchanges;
     std::vector<std::string> m_writes;
+    std::vector<double> m_writeTimes;
 };
 
 } // namespace polling_test

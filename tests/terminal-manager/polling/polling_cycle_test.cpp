@@ -26,6 +26,9 @@ std::vector<Scenario> scenarios()
     const std::string p2of3 = request(1, 40, 3, 2, "BB");
     const std::string p3of3 = request(1, 40, 3, 3, "CC");
     const std::string reply = dataFrame(1, 40, 1, 1, kReplyRow);
+    std::string overLong = "00"; // a start byte and 205 more without an end
+    for (int i = 0; i < 205; ++i)
+        overLong += " 41";
     return {
         {"SinglePacketRequestIsHandedOnWithoutAck",
             {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ack(1)}, {poll(2), ""}, {poll(1), ""}}, {"XY"}},
@@ -47,6 +50,7 @@ std::vector<Scenario> scenarios()
         {"FrameOfAnotherTerminalIsRejected", {{poll(1), idle(2)}, {poll(2), ""}}, {}},
         {"ReplySentThreeTimesThenNextTerminal",
             {{poll(1), request(1, 40, 1, 1, "XY")}, {reply, ""}, {reply, ""}, {reply, nak(1)}, {poll(2), ""}}, {"XY"}},
+        {"OverLongFrameEndsTheExchange", {{poll(1), overLong}, {poll(2), ""}}, {}},
         {"IdleAnswerEndsWithSilenceRules", {{poll(1), idle(1)}, {poll(2), idle(2)}, {poll(1), ""}}, {}},
     };
 }
@@ -76,16 +80,16 @@ TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
     createThread(inlineMain);
     script(*port, {{poll(1), ""}, {poll(2), ""}, {poll(1), ""}});
     thread->Begin();
-    double start = clock.nowMs();
     int steps = 0;
     while (writeCount() < 3 && steps < 1000) {
         thread->RunProtectedStep();
         ++steps;
     }
-    EXPECT_EQ(writeCount(), 3u);
-    // Two silent polls: each 4-byte poll's transmission time plus the answer wait.
-    double expected = 2 * (tavrin::TransmissionTime(4) + tavrin::WaitTime.load());
-    EXPECT_NEAR(clock.nowMs() - start, expected, 1.0);
+    ASSERT_EQ(writeCount(), 3u);
+    // Each silent poll costs its transmission time plus the answer wait.
+    double each = tavrin::TransmissionTime(4) + tavrin::WaitTime.load();
+    EXPECT_NEAR(writeTimes()[1] - writeTimes()[0], each, 0.1);
+    EXPECT_NEAR(writeTimes()[2] - writeTimes()[1], each, 0.1);
     // Blocking waits, not a busy loop of steps.
     EXPECT_LT(steps, 20);
 }
@@ -199,4 +203,49 @@ TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
     EXPECT_EQ(writes()[7], poll(1));
     EXPECT_EQ(Ports[0].Terminals[0].PacketIndex, 2);
     EXPECT_EQ(relay.requests.back().type, 5);
+}
+
+// A station that hangs up makes every wait end at once; the other station's silent
+// terminals still cost one answer wait each, on the clock, not a spin of steps.
+TEST_F(PollingCycleTest, HungUpStationDoesNotMakeThePassSpin)
+{
+    auto gone = addPort("Com1", {"001"});
+    auto port = addPort("Com2", {"002", "003"});
+    createThread(inlineMain);
+    script(*port, {{poll(2), ""}, {poll(3), ""}, {poll(2), ""}, {poll(3), ""}});
+    thread->Begin();
+    gone->hangUp();
+    double start = clock.nowMs();
+    int steps = 0;
+    while (writeCount() < 4 && steps < 5000) {
+        thread->RunProtectedStep();
+        ++steps;
+    }
+    EXPECT_EQ(writeCount(), 4u);
+    EXPECT_GE(clock.nowMs() - start, 3 * tavrin::WaitTime.load());
+    EXPECT_LT(steps, 200);
+}
+
+// The first station failed to open: its terminals time out on every visit, and the
+// passes still pause for the other station's answer waits instead of spinning.
+TEST_F(PollingCycleTest, StationThatFailedToOpenDoesNotMakeThePassSpin)
+{
+    tavrin::TMComDcj missing;
+    missing.PortName = "Com9"; // no fake behind it: opening fails
+    missing.Terminals.resize(2);
+    missing.Terminals[0].No = "001";
+    missing.Terminals[1].No = "002";
+    Ports.push_back(missing);
+    auto port = addPort("Com2", {"003"});
+    createThread(inlineMain);
+    ASSERT_EQ(Ports[0].Handle, nullptr);
+    script(*port, {{poll(3), ""}, {poll(3), ""}, {poll(3), ""}});
+    thread->Begin();
+    int steps = 0;
+    while (writeCount() < 3 && steps < 5000) {
+        thread->RunProtectedStep();
+        ++steps;
+    }
+    EXPECT_EQ(writeCount(), 3u);
+    EXPECT_LT(steps, 200);
 }

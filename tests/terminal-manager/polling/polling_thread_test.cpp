@@ -176,6 +176,18 @@ TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
     EXPECT_EQ(tavrin::ThreadMode.load(), 1); // the test runs pass after pass
 }
 
+TEST_F(PollingThreadTest, LinkTestWithoutTickedTerminalsPausesInsteadOfSpinning)
+{
+    addPort("Com1", {"001"});
+    createThread(inlineMain);
+    tavrin::ModePort = "Com1";
+    tavrin::ThreadMode = 1;
+    double before = clock.sleptMs();
+    step(5);
+    EXPECT_GE(clock.sleptMs() - before, 5 * tavrin::WaitTime.load());
+    EXPECT_TRUE(view.testResults.empty());
+}
+
 struct DownloadCase {
     const char* name;
     bool confirmed;

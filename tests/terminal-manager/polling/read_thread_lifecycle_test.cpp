@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "PollingHarness.h"
+#include "core/PostingStatusSink.h"
 #include "core/PostingTraceSink.h"
 #include "core/TraceMemoLines.h"
 #include "core/TraceSink.h"
@@ -158,4 +159,24 @@ TEST_F(ReadThreadLifecycle, TraceLinesArePostedSoTheThreadNeverWaitsForTheMainTh
     tavrin::TraceMemo = nullptr;
     for (const std::string& line : lines)
         EXPECT_EQ(line, "0001FEFF TxCom1");
+}
+
+TEST_F(ReadThreadLifecycle, StatusTextsArePostedAndRunInOrderOnTheMainThread)
+{
+    std::vector<std::pair<int, std::string>> shown;
+    std::thread::id ranOn;
+    tavrin::PostingStatusSink sink(loop, [&](int panel, std::string text) {
+        ranOn = std::this_thread::get_id();
+        shown.emplace_back(panel, std::move(text));
+    });
+    std::thread worker([&] {
+        sink.statusText(1, "first");
+        sink.statusText(1, "second");
+    });
+    worker.join(); // the worker never waited for the main thread
+    EXPECT_TRUE(shown.empty());
+    ASSERT_TRUE(loop.runUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown[0].second, "first");
+    EXPECT_EQ(shown[1].second, "second");
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
 }

@@ -1,0 +1,162 @@
+// Times the embedded server's backup and restore of a 200 MB database against a
+// plain `cp` of its data file, and attach and detach of a 2 MB against a 200 MB
+// database, all in one run, and prints the ratios (each should stay below 2.0).
+//
+//   dbserver-bench [FOLDER]    (default: a new folder under $TMPDIR or /tmp)
+
+#include "platform/dbserver/Connection.h"
+#include "platform/dbserver/DatabaseFiles.h"
+#include "platform/dbserver/Instance.h"
+#include "platform/dbserver/LogFile.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::dbserver;
+
+constexpr int kRounds = 5;
+
+struct Bench {
+    std::string folder;
+    std::string password = newIdentifier();
+
+    std::unique_ptr<Connection> connect(const std::string& database)
+    {
+        Status status;
+        auto connection = Connection::connect({Instance::serverName("BENCH"), "sa", password, database}, status);
+        if (!connection) {
+            std::cerr << "connect " << database << ": " << status.errorText << "\n";
+            std::exit(1);
+        }
+        return connection;
+    }
+    void run(Connection& connection, const std::string& sql, const Row& parameters = {})
+    {
+        connection.setAutoCommit(true);
+        Status status = connection.execute(sql, parameters);
+        connection.setAutoCommit(false);
+        if (status.code == SqlCode::Error) {
+            std::cerr << sql << ": " << status.errorText << "\n";
+            std::exit(1);
+        }
+    }
+    std::string data(const std::string& name) const { return folder + "/" + name + "_Data.MDF"; }
+    std::string log(const std::string& name) const { return folder + "/" + name + "_Log.LDF"; }
+
+    void makeDatabase(const std::string& name, int megabytes)
+    {
+        if (!DatabaseFiles::create(data(name), log(name), "CREATE TABLE big (id INTEGER PRIMARY KEY, payload BLOB);")
+                 .ok())
+            std::exit(1);
+        auto master = connect("master");
+        attach(*master, name);
+        auto db = connect(name);
+        run(*db,
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < ?) "
+            "INSERT INTO big SELECT x, randomblob(4000) FROM c",
+            {std::int64_t{megabytes} * 256});
+    }
+    void attach(Connection& master, const std::string& name)
+    {
+        run(master, "EXEC sp_attach_db ?, ?, ?", {name, data(name), log(name)});
+    }
+    void detach(Connection& master, const std::string& name) { run(master, "EXEC sp_detach_db ?", {name}); }
+};
+
+double secondsOf(const std::function<void()>& work)
+{
+    auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The best of several rounds, the rounds of all contenders interleaved, so that
+// the disk's other work of the moment falls on each of them alike.
+std::vector<double> bestOf(const std::vector<std::function<void()>>& contenders)
+{
+    std::vector<double> best(contenders.size(), 1e9);
+    for (int round = 0; round < kRounds; ++round) {
+        for (size_t i = 0; i < contenders.size(); ++i)
+            best[i] = std::min(best[i], secondsOf(contenders[i]));
+    }
+    return best;
+}
+
+void copyWithCp(const std::string& from, const std::string& to)
+{
+    std::vector<char*> argv{
+        const_cast<char*>("cp"), const_cast<char*>(from.c_str()), const_cast<char*>(to.c_str()), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0)
+        std::exit(1);
+    int status;
+    waitpid(pid, &status, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Bench bench;
+    const char* tmp = std::getenv("TMPDIR");
+    bench.folder = argc > 1 ? argv[1] : std::string(tmp ? tmp : "/tmp") + "/dbserver-bench-" + std::to_string(getpid());
+    fs::create_directories(bench.folder);
+    setenv("DBSERVER_ROOT", (bench.folder + "/root").c_str(), 1);
+    if (!Instance::initialise(bench.folder + "/root", "BENCH", bench.password).ok())
+        return 1;
+
+    std::cout << "filling a 2 MB and a 200 MB database in " << bench.folder << "\n";
+    bench.makeDatabase("small", 2);
+    bench.makeDatabase("large", 200);
+    auto master = bench.connect("master");
+
+    std::string bak = bench.folder + "/large.bak";
+    std::string copy = bench.folder + "/large.copy";
+    auto times = bestOf({
+        [&] {
+            fs::remove(copy);
+            copyWithCp(bench.data("large"), copy);
+        },
+        [&] {
+            // As the database tool does: an older file of the same name is deleted first.
+            fs::remove(bak);
+            bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak});
+        },
+        [&] { bench.run(*master, "RESTORE DATABASE large FROM DISK = ? WITH RECOVERY", {bak}); },
+    });
+    double cp = times[0], backup = times[1], restore = times[2];
+    auto cycle = [&](const std::string& name) {
+        return [&bench, &master, name] {
+            bench.detach(*master, name);
+            bench.attach(*master, name);
+        };
+    };
+    auto cycles = bestOf({cycle("small"), cycle("large")});
+    double small = cycles[0], large = cycles[1];
+
+    std::printf("data file: %.1f MB\n", static_cast<double>(fs::file_size(bench.data("large"))) / 1e6);
+    std::printf("backup %.3f s, restore %.3f s, cp %.3f s\n", backup, restore, cp);
+    std::printf("backup / cp  = %.2f\n", backup / cp);
+    std::printf("restore / cp = %.2f\n", restore / cp);
+    std::printf("detach+attach: 2 MB %.4f s, 200 MB %.4f s, ratio 200 MB / 2 MB = %.2f\n", small, large, large / small);
+    master.reset();
+    if (argc <= 1)
+        fs::remove_all(bench.folder);
+    return 0;
+}

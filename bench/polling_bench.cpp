@@ -1,0 +1,319 @@
+// Polling over pseudo-terminals against base-station peers that run in a child
+// process, so the figures are those of the polling process alone.
+//
+//   cpu     8 ports with 32 silent terminals each for 10 s: CPU time of the polling
+//           process over the wall time.
+//   latency every terminal answers each poll with a fresh single-packet request; the
+//           peer measures from writing the request's last byte to receiving the
+//           recording relay's reply frame. A pty has no wire time, so nothing is
+//           subtracted.
+//
+// Prints "cpu_over_wall <ratio>" and "median_reply_ms <ms> samples <n>".
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "BaseStationPeer.h"
+#include "core/IMainThreadCalls.h"
+#include "core/IPollingView.h"
+#include "core/ITransInter.h"
+#include "core/LinkRecords.h"
+#include "core/PollingCycle.h"
+#include "core/ProgramLocation.h"
+#include "core/SerialLink.h"
+#include "core/TReadThread.h"
+#include "platform/serial/MappedPortOpener.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum class Traffic { Silent, Requests };
+
+struct Options {
+    int ports = 8;
+    int terminals = 32;
+    double cpuSeconds = 10;
+    double latencySeconds = 3;
+};
+
+double cpuSecondsUsed()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds
+        = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool readLine(int fd, std::string& line)
+{
+    line.clear();
+    char c = 0;
+    while (::read(fd, &c, 1) == 1) {
+        if (c == '\n')
+            return true;
+        line += c;
+    }
+    return false;
+}
+
+void writeText(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// The far side: peers for every port; with Requests, every poll is answered by a new
+// single-packet request and the reply to it is timed. Ends when `stop` reads EOF.
+[[noreturn]] void runPeers(const Options& options, Traffic traffic, const std::string& folder, int ready, int stop)
+{
+    std::vector<std::unique_ptr<peers::BaseStationPeer>> stations;
+    std::mutex mutex;
+    std::vector<double> latencies;
+    std::string map;
+    for (int p = 0; p < options.ports; ++p) {
+        auto station = std::make_unique<peers::BaseStationPeer>();
+        map += "Com" + std::to_string(p + 1) + "=" + station->devicePath() + "\n";
+        if (traffic == Traffic::Requests) {
+            auto sentAt = std::make_shared<std::map<int, Clock::time_point>>();
+            auto counter = std::make_shared<long>(0);
+            station->setResponder([&, sentAt, counter](const std::string& frame) -> std::string {
+                int T = static_cast<unsigned char>(frame[1]);
+                if (frame.size() == 4) {
+                    std::string payload = "R" + std::to_string(++*counter);
+                    std::string request
+                        = peers::dataFrame(static_cast<std::uint8_t>(T), 40, std::string("\x01\x01", 2) + payload);
+                    (*sentAt)[T] = Clock::now();
+                    return request;
+                }
+                if (frame.size() > 8 && static_cast<unsigned char>(frame[3]) == 40) {
+                    auto found = sentAt->find(T);
+                    if (found != sentAt->end()) {
+                        std::lock_guard guard(mutex);
+                        latencies.push_back(
+                            std::chrono::duration<double, std::milli>(Clock::now() - found->second).count());
+                        sentAt->erase(found);
+                    }
+                    return peers::bareFrame(static_cast<std::uint8_t>(T), 1);
+                }
+                return {};
+            });
+        }
+        stations.push_back(std::move(station));
+    }
+    std::FILE* file = std::fopen((folder + "/serial-ports.map").c_str(), "w");
+    std::fputs(map.c_str(), file);
+    std::fclose(file);
+    writeText(ready, "ready\n");
+    char c = 0;
+    while (::read(stop, &c, 1) > 0) { }
+    std::vector<double> sorted;
+    {
+        std::lock_guard guard(mutex);
+        sorted = latencies;
+    }
+    std::sort(sorted.begin(), sorted.end());
+    double median = sorted.empty() ? -1 : sorted[sorted.size() / 2];
+    std::size_t frames = 0;
+    for (const auto& station : stations)
+        frames += station->frames().size();
+    writeText(
+        ready, std::to_string(median) + " " + std::to_string(sorted.size()) + " " + std::to_string(frames) + "\n");
+    stations.clear();
+    std::_Exit(0);
+}
+
+class Relay final : public tavrin::ITransInter {
+public:
+    void ProcessRequest() override
+    {
+        std::lock_guard lock(tavrin::LinkLock);
+        cycle->LayoutAnswerRows({{"OK", ""}}, cycle->currentTerminal());
+        cycle->SendCurrentPacket();
+    }
+    bool RequestDownloadData() override { return false; }
+    bool ReadHotelName(std::string&, platform::clock::LocalDateTime&) override { return false; }
+    tavrin::PollingCycle* cycle = nullptr;
+};
+
+class View final : public tavrin::IPollingView {
+public:
+    void SyncTerminalList() override { }
+    void ShowTestResult(int, int) override { }
+    void ResetDownloadButton() override { }
+};
+
+// The main thread: runs what the polling thread hands it until the run is over.
+class MainLoop final : public tavrin::IMainThreadCalls {
+public:
+    void post(std::function<void()> task) override
+    {
+        std::lock_guard guard(m_mutex);
+        m_tasks.push_back(std::move(task));
+        m_changed.notify_all();
+    }
+    bool call(std::function<void()> task) override
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_closed)
+            return false;
+        bool done = false;
+        m_tasks.push_back([&] {
+            task();
+            std::lock_guard inner(m_mutex);
+            done = true;
+        });
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return done || m_closed; });
+        return done;
+    }
+    void runFor(double seconds)
+    {
+        auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        std::unique_lock lock(m_mutex);
+        while (Clock::now() < end) {
+            if (!m_changed.wait_until(lock, end, [&] { return !m_tasks.empty(); }))
+                break;
+            auto task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+            lock.unlock();
+            task();
+            lock.lock();
+            m_changed.notify_all();
+        }
+    }
+    void close()
+    {
+        std::lock_guard guard(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_closed = false;
+};
+
+struct RunResult {
+    double cpuOverWall = 0;
+    std::string peerReport;
+};
+
+RunResult run(const Options& options, Traffic traffic, double seconds)
+{
+    std::string folder
+        = (std::filesystem::temp_directory_path() / ("polling-bench-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(folder);
+    int readyPipe[2];
+    int stopPipe[2];
+    if (::pipe(readyPipe) != 0 || ::pipe(stopPipe) != 0)
+        std::exit(2);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(readyPipe[0]);
+        ::close(stopPipe[1]);
+        runPeers(options, traffic, folder, readyPipe[1], stopPipe[0]);
+    }
+    ::close(readyPipe[1]);
+    ::close(stopPipe[0]);
+    std::string line;
+    if (!readLine(readyPipe[0], line) || line != "ready")
+        std::exit(2);
+
+    tavrin::ResetLinkRecords();
+    tavrin::setProgramPath(folder + "/tavrin");
+    platform::serial::MappedPortOpener opener(folder);
+    tavrin::setPortOpener(&opener);
+    for (int p = 0; p < options.ports; ++p) {
+        tavrin::TMComDcj station;
+        station.PortName = "Com" + std::to_string(p + 1);
+        for (int t = 1; t <= options.terminals; ++t) {
+            tavrin::TDcjXx terminal;
+            char number[16];
+            std::snprintf(number, sizeof number, "%03d", t);
+            terminal.No = number;
+            station.Terminals.push_back(terminal);
+        }
+        tavrin::Ports.push_back(station);
+    }
+    Relay relay;
+    View view;
+    MainLoop loop;
+    RunResult result;
+    {
+        tavrin::TReadThread thread(relay, loop, view);
+        relay.cycle = &thread.Cycle();
+        thread.Start();
+        double cpuBefore = cpuSecondsUsed();
+        auto wallBefore = Clock::now();
+        loop.runFor(seconds);
+        double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+        result.cpuOverWall = (cpuSecondsUsed() - cpuBefore) / wall;
+        loop.close();
+        thread.Shutdown(5000);
+    }
+    tavrin::setPortOpener(nullptr);
+    ::close(stopPipe[1]);
+    readLine(readyPipe[0], result.peerReport);
+    ::close(readyPipe[0]);
+    ::waitpid(child, nullptr, 0);
+    tavrin::ClosePortEvent();
+    tavrin::ResetLinkRecords();
+    std::filesystem::remove_all(folder);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string key = argv[i];
+        double value = std::atof(argv[i + 1]);
+        if (key == "--ports")
+            options.ports = static_cast<int>(value);
+        else if (key == "--terminals")
+            options.terminals = static_cast<int>(value);
+        else if (key == "--seconds")
+            options.cpuSeconds = value;
+        else if (key == "--latency-seconds")
+            options.latencySeconds = value;
+    }
+    RunResult silent = run(options, Traffic::Silent, options.cpuSeconds);
+    long polls = 0;
+    double unused = 0;
+    long none = 0;
+    std::sscanf(silent.peerReport.c_str(), "%lf %ld %ld", &unused, &none, &polls);
+    std::printf("cpu_over_wall %.4f (%d ports x %d silent terminals, %.0f s, %ld polls)\n", silent.cpuOverWall,
+        options.ports, options.terminals, options.cpuSeconds, polls);
+    RunResult busy = run(options, Traffic::Requests, options.latencySeconds);
+    double median = -1;
+    long samples = 0;
+    std::sscanf(busy.peerReport.c_str(), "%lf %ld", &median, &samples);
+    std::printf("median_reply_ms %.3f samples %ld (wire time on a pty: 0)\n", median, samples);
+    return 0;
+}

@@ -1,0 +1,214 @@
+#include "platform/dbserver/Catalogue.h"
+
+#include "platform/dbserver/Sqlite.h"
+
+#include <crypt.h>
+
+#include <memory>
+
+namespace platform::dbserver {
+namespace {
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS sysdatabases (
+    name TEXT NOT NULL COLLATE CITRIM PRIMARY KEY,
+    filename TEXT NOT NULL,
+    logfile TEXT NOT NULL,
+    identifier TEXT NOT NULL,
+    crdate TEXT NOT NULL DEFAULT (strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime'))
+);
+CREATE TABLE IF NOT EXISTS syslogins (
+    name TEXT NOT NULL COLLATE CITRIM PRIMARY KEY,
+    password TEXT NOT NULL
+);
+)";
+
+Status openFailure(std::string_view what, const std::string& detail)
+{
+    return Status::error("The server's catalogue cannot be " + std::string(what) + ": " + detail);
+}
+
+sqlite::Db openCatalogue(const std::string& catalogue, sqlite::OpenMode mode, Status& status)
+{
+    std::string error;
+    sqlite::Db db = sqlite::open(catalogue, mode, error);
+    if (!db)
+        status = openFailure("opened", error);
+    return db;
+}
+
+// A salted hash in the strongest method the system's libcrypt offers.
+std::optional<std::string> hashPassword(std::string_view password)
+{
+    const char* salt = crypt_gensalt(nullptr, 0, nullptr, 0);
+    if (!salt)
+        return std::nullopt;
+    auto data = std::make_unique<crypt_data>();
+    const char* hash = crypt_r(std::string(password).c_str(), salt, data.get());
+    if (!hash || hash[0] == '*')
+        return std::nullopt;
+    return std::string(hash);
+}
+
+bool passwordMatches(std::string_view password, const std::string& storedHash)
+{
+    auto data = std::make_unique<crypt_data>();
+    const char* hash = crypt_r(std::string(password).c_str(), storedHash.c_str(), data.get());
+    if (!hash || hash[0] == '*')
+        return false;
+    std::string_view computed(hash);
+    if (computed.size() != storedHash.size())
+        return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < computed.size(); ++i)
+        difference |= static_cast<unsigned char>(computed[i] ^ storedHash[i]);
+    return difference == 0;
+}
+
+Status step(sqlite3* db, std::string_view sql, const Row& parameters)
+{
+    std::string error;
+    sqlite::Statement statement = sqlite::prepare(db, sql, error);
+    if (!statement)
+        return Status::error(error);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        sqlite::bind(statement.get(), static_cast<int>(i + 1), parameters[i]);
+    int rc = sqlite3_step(statement.get());
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        return Status::error(sqlite::errorText(db));
+    return Status::success();
+}
+
+} // namespace
+
+std::string Catalogue::pathIn(const std::string& instanceFolder) { return instanceFolder + "/master.db"; }
+
+Status Catalogue::create(const std::string& catalogue)
+{
+    Status status;
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::Create, status);
+    if (!db)
+        return status;
+    std::string error;
+    if (!sqlite::exec(db.get(), "PRAGMA journal_mode=WAL", error) || !sqlite::exec(db.get(), kSchema, error))
+        return openFailure("created", error);
+    return step(db.get(),
+        "INSERT OR IGNORE INTO sysdatabases (name, filename, logfile, identifier) VALUES (?, ?, '', '')",
+        {std::string(kMasterName), catalogue});
+}
+
+Status Catalogue::setLogin(const std::string& catalogue, std::string_view login, std::string_view password)
+{
+    auto hash = hashPassword(password);
+    if (!hash)
+        return Status::error("The password cannot be hashed on this system.");
+    Status status;
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadWrite, status);
+    if (!db)
+        return status;
+    return step(db.get(),
+        "INSERT INTO syslogins (name, password) VALUES (?, ?) "
+        "ON CONFLICT (name) DO UPDATE SET password = excluded.password",
+        {std::string(login), *hash});
+}
+
+Status Catalogue::checkLogin(const std::string& catalogue, std::string_view login, std::string_view password)
+{
+    Status status;
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadOnly, status);
+    if (!db)
+        return status;
+    std::string error;
+    auto hash
+        = sqlite::queryText(db.get(), "SELECT password FROM syslogins WHERE name = ?", {std::string(login)}, error);
+    if (!error.empty())
+        return openFailure("read", error);
+    // One text for an unknown login and a wrong password: neither is told apart.
+    if (!hash || !passwordMatches(password, *hash))
+        return Status::error("Login failed for user '" + std::string(login) + "'.");
+    return Status::success();
+}
+
+std::optional<Catalogue::Entry> Catalogue::find(const std::string& catalogue, std::string_view name, Status& status)
+{
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadOnly, status);
+    if (!db)
+        return std::nullopt;
+    std::string error;
+    sqlite::Statement statement = sqlite::prepare(
+        db.get(), "SELECT name, filename, logfile, identifier FROM sysdatabases WHERE name = ?", error);
+    if (!statement) {
+        status = openFailure("read", error);
+        return std::nullopt;
+    }
+    sqlite::bind(statement.get(), 1, std::string(name));
+    int rc = sqlite3_step(statement.get());
+    if (rc == SQLITE_DONE) {
+        status = Status::notFound();
+        return std::nullopt;
+    }
+    if (rc != SQLITE_ROW) {
+        status = openFailure("read", sqlite::errorText(db.get()));
+        return std::nullopt;
+    }
+    status = Status::success();
+    return Entry{toText(sqlite::column(statement.get(), 0)), toText(sqlite::column(statement.get(), 1)),
+        toText(sqlite::column(statement.get(), 2)), toText(sqlite::column(statement.get(), 3))};
+}
+
+Status Catalogue::add(const std::string& catalogue, const Entry& entry)
+{
+    Status status;
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadWrite, status);
+    if (!db)
+        return status;
+    std::string error;
+    if (!sqlite::exec(db.get(), "BEGIN IMMEDIATE", error))
+        return openFailure("changed", error);
+    auto taken = sqlite::queryText(db.get(),
+        "SELECT name FROM sysdatabases WHERE name = ? OR filename = ? OR logfile = ? "
+        "OR filename = ? OR logfile = ?",
+        {entry.name, entry.dataFile, entry.logFile, entry.logFile, entry.dataFile}, error);
+    if (!error.empty() || taken) {
+        sqlite::exec(db.get(), "ROLLBACK", error);
+        if (taken)
+            return Status::error("Database '" + entry.name
+                + "' cannot be attached: the name or a file is in use by "
+                  "the database '"
+                + *taken + "'.");
+        return openFailure("read", error);
+    }
+    status = step(db.get(), "INSERT INTO sysdatabases (name, filename, logfile, identifier) VALUES (?, ?, ?, ?)",
+        {entry.name, entry.dataFile, entry.logFile, entry.identifier});
+    if (!status.ok() || !sqlite::exec(db.get(), "COMMIT", error)) {
+        sqlite::exec(db.get(), "ROLLBACK", error);
+        return status.ok() ? openFailure("changed", error) : status;
+    }
+    return Status::success();
+}
+
+Status Catalogue::remove(const std::string& catalogue, std::string_view name)
+{
+    Status status;
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadWrite, status);
+    if (!db)
+        return status;
+    return step(db.get(), "DELETE FROM sysdatabases WHERE name = ?", {std::string(name)});
+}
+
+} // namespace platform::dbserver
+
+namespace platform::dbserver {
+
+std::optional<std::string> Catalogue::databaseUsingFile(const std::string& catalogue, const std::string& path)
+{
+    Status status;
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadOnly, status);
+    if (!db)
+        return std::nullopt;
+    std::string error;
+    return sqlite::queryText(
+        db.get(), "SELECT name FROM sysdatabases WHERE filename = ? OR logfile = ?", {path, path}, error);
+}
+
+} // namespace platform::dbserver

@@ -1,0 +1,296 @@
+#include "platform/dbserver/ConnectionImpl.h"
+
+#include "platform/dbserver/AdminStatement.h"
+#include "platform/dbserver/Administration.h"
+#include "platform/dbserver/Catalogue.h"
+#include "platform/dbserver/DataFile.h"
+#include "platform/dbserver/Instance.h"
+#include "platform/dbserver/LogFile.h"
+#include "platform/text/Gbk.h"
+
+#include <cstring>
+
+namespace platform::dbserver {
+namespace {
+
+using platform::text::equalsIgnoringAsciiCase;
+
+bool isProtectedTable(const char* table, bool master)
+{
+    if (!table)
+        return false;
+    if (master)
+        return sqlite3_stricmp(table, "sysdatabases") == 0 || sqlite3_stricmp(table, "syslogins") == 0;
+    return sqlite3_stricmp(table, datafile::kIdentityTable) == 0;
+}
+
+// What the programs' SQL may not do: reach other files (ATTACH), change the
+// catalogue or a database's identity, or read the login hashes.
+int authorize(void* master, int action, const char* first, const char* second, const char*, const char*)
+{
+    bool isMaster = master != nullptr;
+    switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_DROP_TABLE:
+        return isProtectedTable(first, isMaster) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_ALTER_TABLE:
+        return isProtectedTable(second, isMaster) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_READ:
+        if (isMaster && first && sqlite3_stricmp(first, "syslogins") == 0 && second
+            && sqlite3_stricmp(second, "password") == 0)
+            return SQLITE_IGNORE;
+        return SQLITE_OK;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+bool isBlankOrSemicolon(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';'; }
+
+enum class TransactionControl { None, Commit, Rollback };
+
+// COMMIT or ROLLBACK [WORK | TRAN | TRANSACTION] as a statement text.
+TransactionControl transactionControl(std::string_view sql)
+{
+    std::vector<std::string_view> words;
+    size_t pos = 0;
+    while (pos < sql.size()) {
+        while (pos < sql.size() && isBlankOrSemicolon(sql[pos]))
+            ++pos;
+        size_t end = pos;
+        while (end < sql.size() && !isBlankOrSemicolon(sql[end]))
+            ++end;
+        if (end > pos)
+            words.push_back(sql.substr(pos, end - pos));
+        pos = end;
+    }
+    if (words.empty() || words.size() > 2)
+        return TransactionControl::None;
+    if (words.size() == 2 && !equalsIgnoringAsciiCase(words[1], "WORK") && !equalsIgnoringAsciiCase(words[1], "TRAN")
+        && !equalsIgnoringAsciiCase(words[1], "TRANSACTION"))
+        return TransactionControl::None;
+    if (equalsIgnoringAsciiCase(words[0], "COMMIT"))
+        return TransactionControl::Commit;
+    if (equalsIgnoringAsciiCase(words[0], "ROLLBACK"))
+        return TransactionControl::Rollback;
+    return TransactionControl::None;
+}
+
+bool changesRows(std::string_view sql)
+{
+    std::string_view word = firstWord(sql);
+    for (std::string_view verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
+        if (equalsIgnoringAsciiCase(word, verb))
+            return true;
+    }
+    return false;
+}
+
+bool onlyCommentsLeft(sqlite3* db, const char* tail)
+{
+    while (*tail && isBlankOrSemicolon(*tail))
+        ++tail;
+    if (!*tail)
+        return true;
+    sqlite3_stmt* next = nullptr;
+    int rc = sqlite3_prepare_v2(db, tail, -1, &next, nullptr);
+    bool empty = rc == SQLITE_OK && next == nullptr;
+    sqlite3_finalize(next);
+    return empty;
+}
+
+std::vector<std::string> columnNames(sqlite3_stmt* statement)
+{
+    std::vector<std::string> names;
+    int count = sqlite3_column_count(statement);
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement, i);
+        names.emplace_back(name ? name : "");
+    }
+    return names;
+}
+
+} // namespace
+
+std::unique_ptr<ConnectionImpl> ConnectionImpl::open(const ConnectOptions& options, Status& status)
+{
+    std::string error;
+    auto folder = Instance::locate(options.serverName, error);
+    if (!folder) {
+        status = Status::error(error);
+        return nullptr;
+    }
+    std::unique_ptr<ConnectionImpl> impl(new ConnectionImpl);
+    impl->m_catalogue = Catalogue::pathIn(*folder);
+    status = Catalogue::checkLogin(impl->m_catalogue, options.login, options.password);
+    if (!status.ok())
+        return nullptr;
+    bool master = options.database.empty() || sqlite::compareText(options.database, Catalogue::kMasterName) == 0;
+    status = master ? impl->openMaster(impl->m_catalogue) : impl->openDatabase(impl->m_catalogue, options.database);
+    if (!status.ok())
+        return nullptr;
+    return impl;
+}
+
+ConnectionImpl::~ConnectionImpl()
+{
+    if (m_db && inTransaction())
+        rollback();
+}
+
+Status ConnectionImpl::openMaster(const std::string& catalogue)
+{
+    std::string error;
+    m_db = sqlite::open(catalogue, sqlite::OpenMode::ReadWrite, error);
+    if (!m_db)
+        return Status::error("The master database cannot be opened: " + error);
+    m_master = true;
+    m_databaseName = std::string(Catalogue::kMasterName);
+    sqlite3_set_authorizer(m_db.get(), authorize, this);
+    return Status::success();
+}
+
+Status ConnectionImpl::openDatabase(const std::string& catalogue, const std::string& name)
+{
+    Status status;
+    auto entry = Catalogue::find(catalogue, name, status);
+    if (!entry) {
+        if (status.code == SqlCode::Error)
+            return status;
+        return Status::error("Cannot open database '" + name + "' requested by the login: it does not exist.");
+    }
+    FileLock::Failure failure;
+    m_lock = FileLock::acquire(entry->logFile, FileLock::Mode::Shared, failure);
+    if (!m_lock) {
+        if (failure == FileLock::Failure::InUse)
+            return Status::error("Database '" + entry->name + "' is being restored or detached.");
+        return Status::error("The log file of database '" + entry->name + "' cannot be opened.");
+    }
+    auto text = m_lock->read(kLogFileMaxBytes + 1);
+    auto log = text ? parseLogFile(*text) : std::nullopt;
+    if (!log || log->identifier != entry->identifier)
+        return Status::error("The log file of database '" + entry->name + "' does not belong to it.");
+    std::string error;
+    m_db = sqlite::open(entry->dataFile, sqlite::OpenMode::ReadWrite, error);
+    if (!m_db)
+        return Status::error("Database '" + entry->name + "' cannot be opened: " + error);
+    if (datafile::identifier(m_db.get()) != entry->identifier)
+        return Status::error("The data file of database '" + entry->name + "' does not belong to it.");
+    if (!sqlite::exec(m_db.get(), "PRAGMA journal_mode=WAL", error))
+        return Status::error("Database '" + entry->name + "' cannot be opened: " + error);
+    m_databaseName = entry->name;
+    sqlite3_set_authorizer(m_db.get(), authorize, nullptr);
+    return Status::success();
+}
+
+Status ConnectionImpl::execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound)
+{
+    m_rowsAffected = 0;
+    if (rows)
+        *rows = ResultSet();
+    if (looksAdministrative(sql))
+        return runAdministrative(sql, parameters);
+    switch (transactionControl(sql)) {
+    case TransactionControl::Commit:
+        return commit();
+    case TransactionControl::Rollback:
+        return rollback();
+    case TransactionControl::None:
+        break;
+    }
+    return runStatement(sql, parameters, rows, emptyIsNotFound);
+}
+
+Status ConnectionImpl::runAdministrative(std::string_view sql, const Row& parameters)
+{
+    auto parsed = parseAdminStatement(sql, parameters);
+    if (auto* error = std::get_if<std::string>(&parsed))
+        return Status::error(*error);
+    if (!m_master)
+        return Status::error("Administrative statements run on a connection to the master database only.");
+    if (inTransaction())
+        return Status::error("The statement is not allowed within a multi-statement transaction.");
+    return Administration(m_catalogue).run(std::get<AdminStatement>(parsed));
+}
+
+Status ConnectionImpl::beginIfWriting(sqlite3_stmt* statement)
+{
+    if (m_autoCommit || sqlite3_stmt_readonly(statement) || inTransaction())
+        return Status::success();
+    std::string error;
+    if (!sqlite::exec(m_db.get(), "BEGIN IMMEDIATE", error))
+        return Status::error(error);
+    return Status::success();
+}
+
+Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound)
+{
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
+        return Status::error(sqlite::errorText(m_db.get()));
+    sqlite::Statement statement(raw);
+    if (!statement)
+        return Status::success();
+    std::string rest(tail, static_cast<size_t>(sql.data() + sql.size() - tail));
+    if (!onlyCommentsLeft(m_db.get(), rest.c_str()))
+        return Status::error("Only one statement is run at a time.");
+    int expected = sqlite3_bind_parameter_count(statement.get());
+    if (static_cast<size_t>(expected) != parameters.size())
+        return Status::error("The statement takes " + std::to_string(expected) + " values, "
+            + std::to_string(parameters.size()) + " were bound.");
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        if (!sqlite::bind(statement.get(), static_cast<int>(i + 1), parameters[i]))
+            return Status::error(sqlite::errorText(m_db.get()));
+    }
+    if (Status status = beginIfWriting(statement.get()); !status.ok())
+        return status;
+    std::vector<Row> collected;
+    int columns = sqlite3_column_count(statement.get());
+    int rc;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        Row row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i)
+            row.push_back(sqlite::column(statement.get(), i));
+        collected.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        return Status::error(sqlite::errorText(m_db.get()));
+    if (columns > 0) {
+        m_rowsAffected = static_cast<std::int64_t>(collected.size());
+        bool empty = collected.empty();
+        if (rows)
+            *rows = ResultSet(columnNames(statement.get()), std::move(collected));
+        return empty && emptyIsNotFound ? Status::notFound() : Status::success();
+    }
+    if (changesRows(sql)) {
+        m_rowsAffected = sqlite3_changes64(m_db.get());
+        if (m_rowsAffected == 0)
+            return Status::notFound();
+    }
+    return Status::success();
+}
+
+Status ConnectionImpl::commit()
+{
+    std::string error;
+    if (inTransaction() && !sqlite::exec(m_db.get(), "COMMIT", error))
+        return Status::error(error);
+    return Status::success();
+}
+
+Status ConnectionImpl::rollback()
+{
+    std::string error;
+    if (inTransaction() && !sqlite::exec(m_db.get(), "ROLLBACK", error))
+        return Status::error(error);
+    return Status::success();
+}
+
+} // namespace platform::dbserver

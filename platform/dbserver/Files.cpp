@@ -1,0 +1,181 @@
+#include "platform/dbserver/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace platform::dbserver::files {
+namespace {
+
+int openRetrying(const char* path, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(path, flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+bool syncDescriptorOf(const std::string& path, int flags)
+{
+    int fd = openRetrying(path.c_str(), flags);
+    if (fd < 0)
+        return false;
+    bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool writeAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// copy_file_range keeps the bytes inside the kernel; a plain copy where it is refused.
+bool copyDescriptors(int in, int out)
+{
+    while (true) {
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            return true;
+        if (n < 0)
+            break;
+    }
+    if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) < 0)
+        return false;
+    static thread_local char buffer[1 << 20];
+    while (true) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!writeAll(out, buffer, static_cast<size_t>(n)))
+            return false;
+    }
+}
+
+} // namespace
+
+std::string createTempBeside(const std::string& target)
+{
+    std::string temp = target + ".tmp-XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return temp;
+}
+
+bool syncFile(const std::string& path) { return syncDescriptorOf(path, O_RDONLY); }
+
+bool syncFolderOf(const std::string& path)
+{
+    std::string folder = std::filesystem::path(path).parent_path().string();
+    return syncDescriptorOf(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+}
+
+bool commitTemp(const std::string& temp, const std::string& target, Flush flush)
+{
+    bool ok = (flush == Flush::Ordered || syncFile(temp)) && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    if (flush == Flush::Wait)
+        syncFolderOf(target);
+    return true;
+}
+
+bool copyContents(const std::string& source, const std::string& destination)
+{
+    int in = openRetrying(source.c_str(), O_RDONLY);
+    if (in < 0)
+        return false;
+    int out = openRetrying(destination.c_str(), O_WRONLY | O_TRUNC);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = copyDescriptors(in, out);
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    return ok;
+}
+
+bool copyContentsInChild(const std::string& source, const std::string& destination)
+{
+    pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // Only async-signal-safe calls from here on.
+        int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+        int out = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        bool ok = in >= 0 && out >= 0;
+        while (ok) {
+            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool setJournalFormat(const std::string& path, JournalFormat format)
+{
+    int fd = openRetrying(path.c_str(), O_RDWR);
+    if (fd < 0)
+        return false;
+    const char bytes[2] = {static_cast<char>(format), static_cast<char>(format)};
+    bool ok = ::pwrite(fd, bytes, 2, 18) == 2;
+    ok = (::close(fd) == 0) && ok;
+    return ok;
+}
+
+std::string absolutePath(const std::string& path)
+{
+    std::error_code error;
+    auto absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    auto canonical = std::filesystem::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal().string() : canonical.string();
+}
+
+std::string fileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+std::string errnoText() { return std::strerror(errno); }
+
+} // namespace platform::dbserver::files

@@ -1,0 +1,108 @@
+#include "platform/dbserver/Instance.h"
+
+#include "platform/dbserver/Catalogue.h"
+#include "platform/text/Gbk.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+namespace platform::dbserver {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::text::equalsIgnoringAsciiCase;
+
+std::string environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+bool validInstanceName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+bool isThisComputer(std::string_view computer)
+{
+    std::string host = Instance::computerName();
+    if (host.empty())
+        return false;
+    std::string_view shortName = std::string_view(host).substr(0, host.find('.'));
+    return equalsIgnoringAsciiCase(computer, host) || equalsIgnoringAsciiCase(computer, shortName);
+}
+
+} // namespace
+
+std::string Instance::defaultRoot()
+{
+    if (std::string root = environment("DBSERVER_ROOT"); !root.empty())
+        return root;
+    std::string data = environment("XDG_DATA_HOME");
+    if (data.empty())
+        data = environment("HOME") + "/.local/share";
+    return data + "/dbserver";
+}
+
+std::string Instance::computerName()
+{
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0)
+        return {};
+    return buffer;
+}
+
+std::string Instance::serverName(std::string_view instanceName)
+{
+    return computerName() + "\\" + std::string(instanceName);
+}
+
+std::string Instance::setupRegistryKey(std::string_view instanceName)
+{
+    return "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\MICROSOFT SQL SERVER\\" + std::string(instanceName) + "\\Setup";
+}
+
+Status Instance::initialise(const std::string& root, std::string_view instanceName, std::string_view saPassword)
+{
+    if (!validInstanceName(instanceName))
+        return Status::error("The instance name is empty or holds a path separator.");
+    std::string folder = root + "/" + std::string(instanceName);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        return Status::error("Cannot create '" + folder + "': " + error.message());
+    // Only the owner reaches the catalogue and its login hashes.
+    ::chmod(folder.c_str(), 0700);
+    std::string catalogue = Catalogue::pathIn(folder);
+    if (Status status = Catalogue::create(catalogue); !status.ok())
+        return status;
+    return Catalogue::setLogin(catalogue, "sa", saPassword);
+}
+
+std::optional<std::string> Instance::locate(std::string_view serverName, std::string& error)
+{
+    error = "Server '" + std::string(serverName) + "' does not exist or cannot be reached.";
+    size_t separator = serverName.find('\\');
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    std::string_view computer = serverName.substr(0, separator);
+    std::string_view instance = serverName.substr(separator + 1);
+    if (!isThisComputer(computer) || !validInstanceName(instance))
+        return std::nullopt;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(defaultRoot(), ignored)) {
+        std::string name = entry.path().filename().string();
+        if (equalsIgnoringAsciiCase(name, instance) && fs::is_regular_file(Catalogue::pathIn(entry.path().string()))) {
+            error.clear();
+            return entry.path().string();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace platform::dbserver

@@ -1,0 +1,93 @@
+// dbserver-init: sets up an instance of the embedded database server.
+//
+//   dbserver-init [--root FOLDER] [--password-file FILE] INSTANCE
+//
+// Creates <root>/<INSTANCE>/ with its master catalogue and the login `sa`, whose
+// password is the first line of FILE, or of standard input without
+// --password-file (never an argument, so that it shows in no process list), and
+// records the instance as installed in the registry (value ProductCode of its
+// setup key). Run again, it sets a new password and keeps the databases.
+
+#include "platform/dbserver/Instance.h"
+#include "platform/dbserver/LogFile.h"
+#include "platform/registry/Registry.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace {
+
+using platform::dbserver::Instance;
+
+int usage()
+{
+    std::cerr << "usage: dbserver-init [--root FOLDER] [--password-file FILE] INSTANCE\n"
+                 "The password of the login sa is read from FILE or from standard input.\n";
+    return 2;
+}
+
+bool readPassword(std::istream& in, std::string& password)
+{
+    if (!std::getline(in, password))
+        return false;
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return !password.empty();
+}
+
+// A product code in the registry's usual braces; kept when the instance has one.
+void recordInstalled(const std::string& instance)
+{
+    platform::registry::Registry registry;
+    std::string key = Instance::setupRegistryKey(instance);
+    if (!registry.readString(key, "ProductCode").empty())
+        return;
+    std::string id = platform::dbserver::newIdentifier();
+    std::string code = "{" + id.substr(0, 8) + "-" + id.substr(8, 4) + "-" + id.substr(12, 4) + "-" + id.substr(16, 4)
+        + "-" + id.substr(20) + "}";
+    if (!registry.writeString(key, "ProductCode", code))
+        std::cerr << "dbserver-init: cannot write the registry file " << registry.filePath() << "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string root = Instance::defaultRoot();
+    std::string passwordFile;
+    std::string instance;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--root" && i + 1 < argc)
+            root = argv[++i];
+        else if (argument == "--password-file" && i + 1 < argc)
+            passwordFile = argv[++i];
+        else if (!argument.empty() && argument[0] != '-' && instance.empty())
+            instance = argument;
+        else
+            return usage();
+    }
+    if (instance.empty())
+        return usage();
+    std::string password;
+    bool read = false;
+    if (passwordFile.empty()) {
+        read = readPassword(std::cin, password);
+    } else {
+        std::ifstream in(passwordFile);
+        read = in && readPassword(in, password);
+    }
+    if (!read) {
+        std::cerr << "dbserver-init: no password for the login sa was given\n";
+        return 1;
+    }
+    auto status = Instance::initialise(root, instance, password);
+    if (!status.ok()) {
+        std::cerr << "dbserver-init: " << status.errorText << "\n";
+        return 1;
+    }
+    recordInstalled(instance);
+    std::cout << "Instance " << Instance::serverName(instance) << " is ready in " << root << "/" << instance << "\n";
+    return 0;
+}

@@ -1,0 +1,32 @@
+// dbserver-mkdb: makes the files of a new, empty database from a schema script.
+//
+//   dbserver-mkdb SCHEMA.sql DATAFILE LOGFILE
+//
+// The build makes the database shipped with the dish-serving program with it.
+
+#include "platform/dbserver/DatabaseFiles.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::cerr << "usage: dbserver-mkdb SCHEMA.sql DATAFILE LOGFILE\n";
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::cerr << "dbserver-mkdb: cannot read " << argv[1] << "\n";
+        return 1;
+    }
+    std::string schema((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto status = platform::dbserver::DatabaseFiles::create(argv[2], argv[3], schema);
+    if (!status.ok()) {
+        std::cerr << "dbserver-mkdb: " << status.errorText << "\n";
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+// An instance of the embedded server of its own in a temporary folder, with the
+// helpers the server tests share.
+
+#include "platform/dbserver/Connection.h"
+#include "platform/dbserver/DatabaseFiles.h"
+#include "platform/dbserver/Instance.h"
+#include "platform/dbserver/SqlText.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace dbserver_test {
+
+namespace fs = std::filesystem;
+using namespace platform::dbserver;
+
+inline constexpr const char* kInstance = "KORVENT";
+inline constexpr const char* kPassword = "fixture-sa-password";
+
+class DbServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("dbserver_test_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "root");
+        ::setenv("DBSERVER_ROOT", (m_dir / "root").c_str(), 1);
+        ASSERT_TRUE(Instance::initialise((m_dir / "root").string(), kInstance, kPassword).ok());
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+
+    std::unique_ptr<Connection> connect(
+        const std::string& database, Status* statusOut = nullptr, const std::string& password = kPassword)
+    {
+        Status status;
+        auto connection = Connection::connect({Instance::serverName(kInstance), "sa", password, database}, status);
+        if (statusOut)
+            *statusOut = status;
+        return connection;
+    }
+    std::unique_ptr<Connection> master()
+    {
+        auto connection = connect("Master");
+        EXPECT_TRUE(connection);
+        return connection;
+    }
+
+    // Files of a new database in the test folder: <stem>_Data.MDF and <stem>_Log.LDF.
+    void makeFiles(const std::string& stem,
+        const std::string& schema = "CREATE TABLE t (k char(10) COLLATE "
+                                    "CITRIM PRIMARY KEY, v INTEGER);")
+    {
+        ASSERT_TRUE(DatabaseFiles::create(dataFile(stem), logFile(stem), schema).ok());
+    }
+    std::string dataFile(const std::string& stem) const { return path(stem + "_Data.MDF"); }
+    std::string logFile(const std::string& stem) const { return path(stem + "_Log.LDF"); }
+
+    Status attach(Connection& connection, const std::string& name, const std::string& stem)
+    {
+        connection.setAutoCommit(true);
+        Status status = connection.execute(
+            "EXEC sp_attach_db @dbname = ?, @filename1 = ?, @filename2 = ?", {name, dataFile(stem), logFile(stem)});
+        connection.setAutoCommit(false);
+        return status;
+    }
+    // A database `name` with table t, attached.
+    void makeDatabase(const std::string& name, const std::string& stem)
+    {
+        makeFiles(stem);
+        auto connection = master();
+        ASSERT_TRUE(attach(*connection, name, stem).ok());
+    }
+
+    static std::int64_t count(Connection& connection, const std::string& sql, const Row& parameters = {})
+    {
+        Row row;
+        Status status = connection.selectOne(sql, parameters, row);
+        EXPECT_TRUE(status.ok()) << status.errorText;
+        return row.empty() ? -1 : std::get<std::int64_t>(row[0]);
+    }
+
+    fs::path m_dir;
+};
+
+} // namespace dbserver_test

@@ -1,0 +1,109 @@
+// The command that sets an instance up: password from standard input or a file,
+// the login usable afterwards, the instance recorded in the registry.
+
+#include "platform/dbserver/Connection.h"
+#include "platform/dbserver/Instance.h"
+#include "platform/registry/Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::dbserver;
+
+class DbServerInitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = fs::temp_directory_path()
+            / ("dbserver_init_test_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        ::setenv("DBSERVER_ROOT", (m_dir / "root").c_str(), 1);
+        ::setenv("REGISTRY_FILE", (m_dir / "winreg.ini").c_str(), 1);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    // Runs the tool with `input` on its standard input; its exit status.
+    int run(const std::vector<std::string>& arguments, const std::string& input)
+    {
+        int in[2];
+        if (::pipe(in) != 0)
+            return -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+        std::string tool = FOH_BINARY_DIR "/platform/dbserver/tools/dbserver-init";
+        std::vector<char*> argv{tool.data()};
+        std::vector<std::string> copies = arguments;
+        for (auto& argument : copies)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid;
+        int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        if (rc == 0)
+            (void)!::write(in[1], input.data(), input.size());
+        ::close(in[1]);
+        if (rc != 0)
+            return -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static bool connects(const std::string& password)
+    {
+        Status status;
+        return static_cast<bool>(
+            Connection::connect({Instance::serverName("KORVENT"), "sa", password, "master"}, status));
+    }
+
+    fs::path m_dir;
+};
+
+constexpr const char* kSetupKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\MICROSOFT SQL SERVER\\KORVENT\\Setup";
+
+TEST_F(DbServerInitTest, SetsUpTheInstanceWithThePasswordFromStandardInput)
+{
+    platform::registry::Registry registry;
+    EXPECT_EQ(registry.readString(kSetupKey, "ProductCode"), "");
+    ASSERT_EQ(run({"KORVENT"}, "first secret\n"), 0);
+    EXPECT_TRUE(connects("first secret"));
+    EXPECT_FALSE(connects("first"));
+    std::string productCode = registry.readString(kSetupKey, "ProductCode");
+    EXPECT_FALSE(productCode.empty());
+
+    // Run again: a new password, the same product code.
+    std::ofstream(m_dir / "password") << "second secret\n";
+    ASSERT_EQ(run({"--password-file", (m_dir / "password").string(), "KORVENT"}, ""), 0);
+    EXPECT_TRUE(connects("second secret"));
+    EXPECT_FALSE(connects("first secret"));
+    EXPECT_EQ(registry.readString(kSetupKey, "ProductCode"), productCode);
+}
+
+TEST_F(DbServerInitTest, RefusesToRunWithoutAPassword)
+{
+    EXPECT_NE(run({"KORVENT"}, ""), 0);
+    EXPECT_NE(run({"KORVENT"}, "\n"), 0);
+    EXPECT_NE(run({"--password-file", (m_dir / "missing").string(), "KORVENT"}, "x\n"), 0);
+    EXPECT_NE(run({}, "x\n"), 0);
+    EXPECT_FALSE(fs::exists(m_dir / "root" / "KORVENT"));
+    EXPECT_EQ(platform::registry::Registry().readString(kSetupKey, "ProductCode"), "");
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// The polling thread end to end on the real clock: termios ports on pseudo-terminals,
+// the base-station peer with its terminals on the far side, the recording relay.
+
+#include "BaseStationPeer.h"
+#include "PollingHarness.h"
+#include "platform/serial/MappedPortOpener.h"
+
+using namespace polling_test;
+using tavrin::Ports;
+
+namespace {
+
+class PollingOverPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tavrin::ResetLinkRecords();
+        m_dir = std::filesystem::temp_directory_path()
+            / ("polling_pty_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_dir);
+        tavrin::setProgramPath((m_dir / "tavrin").string());
+        ASSERT_TRUE(peer.writePortMap(m_dir.string(), "Com1"));
+        m_opener = std::make_unique<platform::serial::MappedPortOpener>(m_dir.string());
+        tavrin::setPortOpener(m_opener.get());
+        tavrin::TMComDcj station;
+        station.PortName = "Com1";
+        for (const char* number : {"001", "002", "003"}) {
+            tavrin::TDcjXx terminal;
+            terminal.No = number;
+            station.Terminals.push_back(terminal);
+        }
+        Ports.push_back(station);
+        relay.clock = &platform::clock::systemClock();
+    }
+    void TearDown() override
+    {
+        loop.close();
+        if (thread) {
+            EXPECT_TRUE(thread->Shutdown(5000));
+        }
+        thread.reset();
+        tavrin::ClosePortEvent();
+        tavrin::setPortOpener(nullptr);
+        tavrin::setProgramPath("");
+        tavrin::ResetLinkRecords();
+        std::filesystem::remove_all(m_dir);
+    }
+    void start()
+    {
+        thread = std::make_unique<tavrin::TReadThread>(relay, loop, view);
+        relay.cycle = &thread->Cycle();
+        ASSERT_NE(Ports[0].Handle, nullptr);
+        thread->Start();
+    }
+
+    peers::BaseStationPeer peer;
+    RecordingRelay relay;
+    RecordingView view;
+    TestMainLoop loop;
+    std::unique_ptr<tavrin::TReadThread> thread;
+
+private:
+    std::filesystem::path m_dir;
+    std::unique_ptr<platform::serial::MappedPortOpener> m_opener;
+};
+
+std::size_t countFrames(const std::vector<std::string>& frames, const std::string& frame)
+{
+    return static_cast<std::size_t>(std::count(frames.begin(), frames.end(), frame));
+}
+
+} // namespace
+
+TEST_F(PollingOverPty, ThreePacketRequestIsRelayedAndTheReplyGoesOutScreenByScreen)
+{
+    std::string payload(120, 'p'); // three packets of 50, 50 and 20 bytes
+    peer.queueRequest(1, 40, payload);
+    peer.setTerminal(2, {});
+    for (int i = 0; i < 15; ++i) // 300 bytes: six packets, the first screen of four
+        relay.answer.push_back({"ROW" + std::to_string(i), ""});
+    start();
+    ASSERT_TRUE(loop.runUntil([&] {
+        auto frames = peer.frames();
+        return countFrames(frames, peers::pollFrame(2)) >= 1;
+    }));
+    ASSERT_EQ(relay.requests.size(), 1u);
+    EXPECT_EQ(relay.requests[0].payload, payload);
+    EXPECT_EQ(relay.requests[0].type, 40);
+
+    std::vector<std::string> frames = peer.frames();
+    EXPECT_EQ(countFrames(frames, peers::bareFrame(1, 1)), 2u); // packets 1 and 2 acknowledged
+    std::vector<std::string> replies;
+    for (const std::string& f : frames)
+        if (f.size() > 8 && static_cast<unsigned char>(f[1]) == 1 && static_cast<unsigned char>(f[3]) == 40)
+            replies.push_back(f);
+    ASSERT_EQ(replies.size(), 4u); // one screen, then the next terminal
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        EXPECT_EQ(static_cast<unsigned char>(replies[i][6]), 6);
+        EXPECT_EQ(static_cast<unsigned char>(replies[i][7]), i + 1);
+    }
+}
+
+TEST_F(PollingOverPty, LinkTestPassCountsEchoesAndSilence)
+{
+    peer.setTerminal(1, {});
+    peer.setMode(3, peers::TerminalMode::Silent);
+    start();
+    // As the test page does: the port and the terminals first, then the mode.
+    tavrin::ModePort = "com1";
+    tavrin::TickedTerminals = {1, 3};
+    tavrin::ThreadMode = 1;
+    ASSERT_TRUE(loop.runUntil([&] { return view.testResults.size() >= 6; }));
+    tavrin::ThreadMode = 0;
+    // The first read of the first pass may still meet the idle answer to the last
+    // poll (the single-port write does not purge); passes two and three are clean.
+    std::vector<std::pair<int, int>> later(view.testResults.begin() + 2, view.testResults.begin() + 6);
+    std::vector<std::pair<int, int>> expected = {{1, 5}, {3, 17}, {1, 5}, {3, 17}};
+    EXPECT_EQ(later, expected);
+    // Polling goes on where it stopped.
+    std::size_t framesAtStop = peer.frames().size();
+    ASSERT_TRUE(loop.runUntil([&] {
+        auto frames = peer.frames();
+        return frames.size() > framesAtStop + 3 && frames.back().size() == 4;
+    }));
+}

@@ -1,0 +1,227 @@
+// The host's files as the relay reads them: the station and terminal lists into
+// the port table (broken lines included), the restaurant's name, the category
+// files, and the trace that never shows a password.
+
+#include "RelayHarness.h"
+#include "core/HostLists.h"
+#include "core/MaskingTraceSink.h"
+
+using namespace relay_test;
+
+namespace {
+
+class HostFiles : public RelayFixture {
+protected:
+    // Host files are GBK inside, UTF-8 by name.
+    void writeList(const std::string& name, const std::string& utf8Lines)
+    {
+        writeFile(txt(name + ".Txt"), platform::text::utf8ToGbk(utf8Lines));
+    }
+
+    static std::vector<std::string> numbersOf(const tavrin::TMComDcj& port)
+    {
+        std::vector<std::string> numbers;
+        for (const tavrin::TDcjXx& terminal : port.Terminals)
+            numbers.push_back(terminal.No);
+        return numbers;
+    }
+};
+
+} // namespace
+
+TEST(HostListLines, FieldsAtBothEnds)
+{
+    EXPECT_EQ(tavrin::StationNumber(gbk("1主机Com2")), "1");
+    EXPECT_EQ(tavrin::StationPortName(gbk("1主机Com2")), "Com2");
+    // The last four bytes, then trimmed: trailing blanks cost the name its start.
+    EXPECT_EQ(tavrin::StationPortName("2 Com4 "), "om4");
+    EXPECT_EQ(tavrin::StationPortName("Co3"), "Co3");
+    EXPECT_EQ(tavrin::StationNumber(" 1 Com1"), "");
+    EXPECT_EQ(tavrin::TerminalNumberText(gbk("012 大厅 1")), "012");
+    EXPECT_EQ(tavrin::TerminalStation(gbk("012 大厅 1")), "1");
+    EXPECT_EQ(tavrin::TerminalStation("012 1 "), "");
+}
+
+TEST_F(HostFiles, StationsAndTerminalsMakeThePortTable)
+{
+    writeList("基站", "1主机Com2\r\n\r\n2 分机 com5\r\na 楼上 Com7\r\n");
+    writeList("点菜机",
+        "012 大厅 1\r\n"
+        "003 包房 2\r\n"
+        "007 包房 1\r\n"
+        "255 too high 1\r\n"
+        "000 zero 1\r\n"
+        "x1  no number 2\r\n"
+        "\r\n"
+        "020 no station 9\r\n"
+        "030 upper A\r\n"
+        "040 trailing blank 1 \r\n"
+        "7\r\n");
+    m_relay.LoadStationsAndTerminals();
+    ASSERT_EQ(tavrin::Ports.size(), 3u);
+    EXPECT_EQ(tavrin::Ports[0].PortName, "Com2");
+    EXPECT_EQ(numbersOf(tavrin::Ports[0]), (std::vector<std::string>{"012", "007"}));
+    EXPECT_EQ(tavrin::Ports[1].PortName, "com5");
+    EXPECT_EQ(numbersOf(tavrin::Ports[1]), (std::vector<std::string>{"003"}));
+    EXPECT_EQ(tavrin::Ports[2].PortName, "Com7");
+    EXPECT_EQ(numbersOf(tavrin::Ports[2]), (std::vector<std::string>{"030"})); // station "a" is "A"
+    for (const tavrin::TMComDcj& port : tavrin::Ports) {
+        EXPECT_EQ(port.TerminalIndex, 0);
+        for (const tavrin::TDcjXx& terminal : port.Terminals)
+            EXPECT_EQ(terminal.LoginState, '0');
+    }
+    // A number a frame cannot carry is left out and recorded; "7" stands alone as
+    // the number and the station of its line, and there is no station 7.
+    EXPECT_NE(logText().find("terminal list lines 4 '255', 5 '000', 6 'x1 ' skipped"), std::string::npos) << logText();
+}
+
+TEST_F(HostFiles, UnreadableListLeavesThePortTable)
+{
+    tavrin::Ports.resize(1);
+    tavrin::Ports[0].PortName = "Com1";
+    writeList("点菜机", "001 1\r\n");
+    m_relay.LoadStationsAndTerminals();
+    ASSERT_EQ(tavrin::Ports.size(), 1u);
+    EXPECT_EQ(tavrin::Ports[0].PortName, "Com1");
+
+    fs::remove(txt("点菜机.Txt"));
+    writeList("基站", "1 Com2\r\n");
+    m_relay.LoadStationsAndTerminals();
+    EXPECT_EQ(tavrin::Ports[0].PortName, "Com1");
+}
+
+TEST_F(HostFiles, RestaurantNameAndTime)
+{
+    std::string name = "old";
+    platform::clock::LocalDateTime now;
+    EXPECT_FALSE(m_relay.ReadHotelName(name, now));
+    writeList("酒店名称", "");
+    EXPECT_FALSE(m_relay.ReadHotelName(name, now));
+    EXPECT_EQ(name, "old");
+
+    writeList("酒店名称", "金沙酒店\r\nsecond line\r\n");
+    m_clock.setLocal({2026, 12, 16, 9, 30, 5, 0, 3});
+    ASSERT_TRUE(m_relay.ReadHotelName(name, now));
+    EXPECT_EQ(name, gbk("金沙酒店"));
+    EXPECT_EQ(now.hour, 9);
+    EXPECT_EQ(now.dayOfWeek, 3);
+}
+
+TEST_F(HostFiles, CategoryFilesByIndex)
+{
+    writeList("菜品表", "a\r\nb\r\nc\r\n");
+    writeList("短信息表", "only\r\n");
+    EXPECT_EQ(m_relay.CountCategoryRecords(2), 3);
+    std::string line;
+    m_relay.GetListLine(3, line);
+    EXPECT_EQ(line, "c");
+    m_relay.GetListLine(5, line);
+    EXPECT_EQ(line, "c"); // no fifth line: unchanged
+    m_relay.GetListLine(0, line);
+    EXPECT_EQ(line, "c");
+    EXPECT_EQ(m_relay.CountCategoryRecords(11), 1);
+    EXPECT_EQ(m_relay.CountCategoryRecords(3), 0); // missing file
+    EXPECT_EQ(m_relay.CountCategoryRecords(12), 0);
+    std::string untouched = "u";
+    m_relay.GetListLine(1, untouched);
+    EXPECT_EQ(untouched, "u");
+}
+
+TEST(PasswordTrace, PasswordBytesOfReceivedLogInsAreMasked)
+{
+    struct Case {
+        const char* rule;
+        std::string line;
+        std::string shown;
+    };
+    // Log-in packet 1 of 1: 10 bytes terminal data, "A001", password "pw12", check, FF.
+    const std::string loginHead = "0007F81DE2"
+                                  "10"
+                                  "0101"
+                                  "30303030303030303031"
+                                  "41303031";
+    const Case cases[] = {
+        {"log-in: fields after the waiter code",
+            loginHead
+                + "70773132"
+                  "2A"
+                  "FF"
+                  " RxCom3",
+            loginHead
+                + "**********"
+                  "FF"
+                  " RxCom3"},
+        {"password change: all its text",
+            "0007F81EE1"
+            "06"
+            "0101"
+            "61626364"
+            "0B"
+            "FF"
+            " RxCom3",
+            "0007F81EE1"
+            "06"
+            "0101"
+            "**********"
+            "FF"
+            " RxCom3"},
+        {"a later log-in packet: all its text",
+            "0007F81DE2"
+            "04"
+            "0202"
+            "7077"
+            "68"
+            "FF"
+            " RxCom1",
+            "0007F81DE2"
+            "04"
+            "0202"
+            "******"
+            "FF"
+            " RxCom1"},
+        {"a bare log-in command has nothing to hide", "0007F81DE2FF RxCom3", "0007F81DE2FF RxCom3"},
+        {"another type passes",
+            "0007F80EF1"
+            "04"
+            "0101"
+            "4142"
+            "05"
+            "FF"
+            " RxCom3",
+            "0007F80EF1"
+            "04"
+            "0101"
+            "4142"
+            "05"
+            "FF"
+            " RxCom3"},
+        {"frames sent to the terminal pass",
+            "0007F81DE2"
+            "0D"
+            "010101"
+            "5A48414E47"
+            "20"
+            "33"
+            "FF"
+            " TxCom3",
+            "0007F81DE2"
+            "0D"
+            "010101"
+            "5A48414E47"
+            "20"
+            "33"
+            "FF"
+            " TxCom3"},
+        {"a poll passes", "0007F8FF RxCom3", "0007F8FF RxCom3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tavrin::MaskPasswordTrace(c.line), c.shown) << c.rule;
+
+    struct Memo final : tavrin::TraceSink {
+        void traceLine(std::string line) override { lines.push_back(std::move(line)); }
+        std::vector<std::string> lines;
+    } memo;
+    tavrin::MaskingTraceSink masking(memo);
+    masking.traceLine(cases[0].line);
+    EXPECT_EQ(memo.lines, std::vector<std::string>{cases[0].shown});
+}
