@@ -1,7 +1,9 @@
 #include "core/AppExceptionHandler.h"
 #include "core/ProgramLocation.h"
 #include "core/ScreenCapture.h"
+#include "gui/QtScreenCapture.h"
 #include "gui/ServiceErrorMessageBox.h"
+#include "gui/ServiceMessageSink.h"
 #include "gui/TavrinApplication.h"
 #include "platform/text/Gbk.h"
 
@@ -14,6 +16,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 using namespace tavrin;
 using namespace tavrin::gui;
@@ -74,4 +77,33 @@ TEST(TavrinApplicationTest, ErrorEscapingAnEventHandlerIsLoggedShownAndTheLoopGo
         EXPECT_NE(testsupport::readFile(folder / "tavrin.txt").find("index 3"), std::string::npos);
     }
     setProgramPath("");
+}
+
+TEST(QtScreenCaptureTest, TheScreenComesBackAsAJpegFile)
+{
+    ensureApplication();
+    std::optional<std::string> picture = tavrin::gui::QtScreenCapture().captureJpeg(20);
+    ASSERT_TRUE(picture);
+    ASSERT_GT(picture->size(), 4u);
+    EXPECT_EQ(picture->substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(picture->substr(picture->size() - 2), "\xFF\xD9");
+}
+
+TEST(ServiceMessageSinkTest, AMessageFromAWorkerThreadIsShownOnTheMainThreadWithoutWaiting)
+{
+    ensureApplication();
+    RecordingBoxes boxes;
+    QObject context;
+    tavrin::gui::ServiceMessageSink sink(boxes, context, "Tavrin");
+    std::thread worker([&] {
+        sink.messageBox("text", "title");
+        sink.showMessage("plain");
+    });
+    worker.join();
+    EXPECT_TRUE(boxes.shown.empty()); // the worker did not wait for the operator
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].caption, "title");
+    EXPECT_EQ(boxes.shown[1].caption, "Tavrin");
+    EXPECT_EQ(boxes.shown[1].text, "plain");
 }
