@@ -8,7 +8,7 @@
 #include "core/TraceSink.h"
 #include "platform/text/Gbk.h"
 
-#include "support/TempFolder.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "platform/text/Gbk.h"
 
 #include "GuiFakes.h"
-#include "support/TempFolder.h"
+#include "TempFolder.h"
 
 #include <QLineEdit>
 #include <QMenu>
