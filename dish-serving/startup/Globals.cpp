@@ -6,6 +6,7 @@
 
 namespace quillet {
 
+wp::Transaction sqlca;
 std::string gs_infile;
 std::string gs_title;
 std::string gs_database;
@@ -17,6 +18,7 @@ std::string gs_connection_name{kInitialConnectionName};
 std::unique_ptr<n_ras_pro> inv_ras;
 std::unique_ptr<n_ftp_size> uo_filesize;
 str_data gs_find;
+wp::Environment env;
 std::unique_ptr<uo_pbcomm> gold_comm;
 
 std::string gs_dwmc;

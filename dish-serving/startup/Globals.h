@@ -11,6 +11,9 @@
 #include "dish-serving/startup/log_data.h"
 #include "dish-serving/startup/str_data.h"
 
+#include "window-platform/core/Environment.h"
+#include "window-platform/data/Transaction.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +30,9 @@ inline constexpr std::string_view kPriceCategoryListName = "价格类别";
 // What `gs_connection_name` holds from the start: the dial-up entry's name.
 inline constexpr std::string_view kInitialConnectionName = "8888";
 
+// The default transaction object: filled from SETUP.CFG and connected by start-up, used by
+// every database access of the pass screens and by the caption table of the layout adapter.
+extern wp::Transaction sqlca;
 extern std::string gs_infile;
 extern std::string gs_title;
 extern std::string gs_database;
@@ -40,6 +46,8 @@ extern std::string gs_connection_name;
 extern std::unique_ptr<n_ras_pro> inv_ras;
 extern std::unique_ptr<n_ftp_size> uo_filesize;
 extern str_data gs_find;
+// The screen facts; the window layout adapter fills it by the environment query.
+extern wp::Environment env;
 extern std::unique_ptr<uo_pbcomm> gold_comm;
 
 // Declared by the application object and used by no part of the program.

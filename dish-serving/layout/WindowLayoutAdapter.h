@@ -1,0 +1,41 @@
+#pragma once
+
+// The window layout adapter, run as the first action of a window's open event: it scales
+// the window and its controls from the design screen to the screen in use (or keeps the
+// designed sizes), centres the window and translates the captions through the caption
+// table. It reports nothing; when the screen cannot be read the window stays as designed.
+
+#include "dish-serving/layout/LayoutArithmetic.h"
+
+#include <string>
+
+namespace wp {
+struct Environment;
+class Transaction;
+class Window;
+} // namespace wp
+
+namespace quillet {
+
+class CaptionTable;
+
+// What the adapter reads besides the window: the environment record it fills, the
+// transaction object the caption table reads through and the interface language code.
+struct LayoutContext {
+    wp::Environment* env = nullptr;
+    wp::Transaction* transaction = nullptr;
+    std::string languageCode;
+};
+
+void adaptWindow(wp::Window& o_w, ResizeMode mode, const LayoutContext& context);
+
+// The two entries the windows call, on the globals `env`, `sqlca` and `gs_yyxx`:
+// scaling to the screen, and keeping the designed size.
+void f_resize(wp::Window& o_w);
+void f_resize1(wp::Window& o_w);
+
+// Scaling, centring and translation on a screen given in layout units (steps 4 to 8).
+void layOutOnScreen(
+    wp::Window& o_w, ResizeMode mode, long screenWidth, long screenHeight, const CaptionTable& captions);
+
+} // namespace quillet

@@ -1,0 +1,35 @@
+#pragma once
+
+// A database of its own on an embedded server instance of its own, for the tests of the
+// transaction objects and the lists, and a transaction object connected to it.
+
+#include "tests/platform/dbserver/DbServerFixture.h"
+
+#include "window-platform/data/Transaction.h"
+
+namespace wp_test {
+
+inline constexpr const char* kDatabase = "kv_test";
+
+class EmbeddedDatabase : public dbserver_test::DbServerFixture {
+protected:
+    // A database `kv_test` made from `schema`, attached to the instance.
+    void makeDatabase(const std::string& schema)
+    {
+        makeFiles("kv_test", schema);
+        auto connection = master();
+        ASSERT_TRUE(attach(*connection, kDatabase, "kv_test").ok());
+    }
+
+    static void fillProfile(wp::Transaction& transaction, const std::string& password = dbserver_test::kPassword)
+    {
+        transaction.DBMS = "MSS Microsoft SQL Server 6.x";
+        transaction.ServerName = dbserver_test::Instance::serverName(dbserver_test::kInstance);
+        transaction.Database = kDatabase;
+        transaction.LogID = "sa";
+        transaction.LogPass = password;
+        transaction.DBPass = password;
+    }
+};
+
+} // namespace wp_test

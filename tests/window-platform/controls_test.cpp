@@ -1,0 +1,127 @@
+#include "window-platform/core/Files.h"
+#include "window-platform/gui/DropDownListBox.h"
+#include "window-platform/gui/Events.h"
+#include "window-platform/gui/FileDialogs.h"
+#include "window-platform/gui/MessageBoxes.h"
+#include "window-platform/gui/Pointer.h"
+#include "window-platform/gui/VirtualKeys.h"
+#include "window-platform/gui/Window.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+TEST(DropDownListBox, ItemsAreAddedFoundByTheirBeginningAndDeleted)
+{
+    wp::Window w("w_list", {0, 0, 2000, 1000});
+    auto* list = new wp::DropDownListBox(&w, "ddlb_dbs", {10, 10, 800, 400}, 10);
+    EXPECT_EQ(list->addItem("kv_cydat"), 1);
+    EXPECT_EQ(list->addItem("master"), 2);
+    EXPECT_EQ(list->addItem("kv_other"), 3);
+    EXPECT_EQ(list->findItem("kv_"), 1);
+    EXPECT_EQ(list->findItem("kv_", 1), 3);
+    EXPECT_EQ(list->findItem("none"), -1);
+    EXPECT_EQ(list->deleteItem(1), 2);
+    EXPECT_EQ(list->deleteItem(7), -1);
+    list->setText("master");
+    EXPECT_EQ(list->text(), "master");
+    list->setText("not an item");
+    EXPECT_EQ(list->text(), "") << "a list that allows no editing shows no such text";
+    list->reset();
+    EXPECT_EQ(list->totalItems(), 0);
+
+    wp::DropDownListBox sorted(&w, "ddlb_sorted", {10, 500, 800, 400}, 20, wp::DropDownListBox::Sorting::Sorted);
+    sorted.addItem("b");
+    EXPECT_EQ(sorted.addItem("a"), 1);
+}
+
+TEST(DropDownListBox, SelectionChangedRunsForTheUsersPickOnly)
+{
+    wp::Window w("w_list", {0, 0, 2000, 1000});
+    auto* list = new wp::DropDownListBox(&w, "ddlb_ft", {10, 10, 800, 400}, 10);
+    for (const char* item : {"占用", "打单", "全部"})
+        list->addItem(item);
+    std::vector<int> picked;
+    list->setSelectionChangedHandler([&](int index) { picked.push_back(index); });
+    list->selectItem(2);
+    EXPECT_TRUE(picked.empty());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(picked, (std::vector<int>{3}));
+    EXPECT_EQ(list->text(), "全部");
+}
+
+TEST(FileDialog, GivesPathAndBareNameOrBothEmptyOnCancel)
+{
+    wp::ScriptedFileDialogs dialogs;
+    dialogs.answer(std::string("/data/shipped/sydat_Data.MDF"));
+    dialogs.answer(std::nullopt);
+    std::string path = "old";
+    std::string name = "old";
+    EXPECT_EQ(wp::getFileOpenName("选择数据文件", path, name, "MDF", "数据文件,*.MDF"), 1);
+    EXPECT_EQ(path, "/data/shipped/sydat_Data.MDF");
+    EXPECT_EQ(name, "sydat_Data.MDF");
+    EXPECT_EQ(wp::getFileOpenName("选择数据文件", path, name), 0);
+    EXPECT_EQ(path, "");
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(dialogs.shownCount(), 2);
+}
+
+TEST(Files, ExistenceAndDeletion)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("wp_files_" + std::to_string(::getpid()) + ".txt");
+    std::ofstream(file) << "x";
+    EXPECT_TRUE(wp::fileExists(file.string()));
+    EXPECT_FALSE(wp::fileExists(file.parent_path().string())) << "a folder is no file";
+    EXPECT_TRUE(wp::fileDelete(file.string()));
+    EXPECT_FALSE(wp::fileExists(file.string()));
+    EXPECT_FALSE(wp::fileDelete(file.string()));
+    EXPECT_FALSE(wp::fileExists(""));
+}
+
+TEST(Events, APostedEventRunsAfterTheRunningOne)
+{
+    QObject context;
+    std::vector<std::string> order;
+    wp::postEvent(context, [&] { order.push_back("posted"); });
+    order.push_back("running");
+    QApplication::processEvents();
+    EXPECT_EQ(order, (std::vector<std::string>{"running", "posted"}));
+    wp::Window w("w_post", {0, 0, 100, 100});
+    EXPECT_FALSE(wp::post(w, wp::message::KeyDown, wp::vk::Return, 0)) << "only the Tab key press is carried";
+}
+
+TEST(Pointer, TheWaitPointerLastsForTheRunningEvent)
+{
+    wp::setPointer(wp::Pointer::HourGlass);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(MessageBoxes, ABoxWithTitleAndTextOnlyIsANoticeWithOK)
+{
+    wp::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(wp::messageBox("系统信息", "未找到对应的点菜单!!!"), 1);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].icon, wp::Icon::Information);
+    EXPECT_EQ(boxes.shown()[0].buttons, wp::Buttons::OK);
+}
+
+TEST(VirtualKeys, QtKeysMapToWindowsCodes)
+{
+    struct Case {
+        int qtKey;
+        int virtualKey;
+    } cases[] = {{Qt::Key_Return, 13}, {Qt::Key_Enter, 13}, {Qt::Key_Escape, 27}, {Qt::Key_Tab, 9}, {Qt::Key_F2, 113},
+        {Qt::Key_F5, 116}, {Qt::Key_F6, 117}, {Qt::Key_A, 65}, {Qt::Key_7, 55}, {Qt::Key_Down, 40},
+        {Qt::Key_Delete, 46}, {Qt::Key_Meta, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(wp::virtualKeyOf(c.qtKey), c.virtualKey) << c.qtKey;
+}

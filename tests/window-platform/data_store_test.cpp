@@ -1,0 +1,148 @@
+#include "window-platform/data/DataStore.h"
+
+#include "window-platform/core/ListLibrary.h"
+
+#include <gtest/gtest.h>
+
+using namespace wp;
+
+namespace {
+
+ListDefinition roomMap()
+{
+    ListDefinition d;
+    d.name = "d_rooms";
+    d.columns = {
+        {"lch", ColumnType::Text, 20, "lch"}, {"zt", ColumnType::Text, 10, "zt"}, {"n", ColumnType::Integer, 0, "n"}};
+    d.texts = {{"lch_t", "header", "行", {0, 0, 100, 64}}};
+    return d;
+}
+
+// Rows (lch, zt, n): ("01","OC",3) ("02","VC",1) ("03","OC",2)
+void fill(DataStore& list)
+{
+    list.setDefinition(roomMap());
+    const char* rows[][2] = {{"01", "OC"}, {"02", "VC"}, {"03", "OC"}};
+    const int counts[] = {3, 1, 2};
+    for (int i = 0; i < 3; ++i) {
+        const long row = list.insertRow(0);
+        list.setItem(row, "lch", rows[i][0]);
+        list.setItem(row, "zt", rows[i][1]);
+        list.setItem(row, 3, counts[i]);
+    }
+}
+
+} // namespace
+
+TEST(DataStore, RowsAreFilledReadAndFound)
+{
+    DataStore list;
+    fill(list);
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.getItemString(2, "LCH"), "02");
+    EXPECT_EQ(list.getItemNumber(1, "n"), 3);
+    EXPECT_EQ(list.setItem(1, "n", "7"), 1);
+    EXPECT_EQ(list.getItem(1, "n"), Value(7)) << "a value takes its column's type";
+    EXPECT_EQ(list.getItemStatus(1), RowStatus::NewModified);
+    EXPECT_EQ(list.find("lch='03'", 1, list.rowCount()), 3);
+    EXPECT_EQ(list.find("zt='OC'", 2, 99), 3);
+    EXPECT_EQ(list.find("zt='XX'", 1, 3), 0);
+    EXPECT_EQ(list.find("zt=", 1, 3), -1);
+    EXPECT_EQ(list.insertRow(2), 2);
+    EXPECT_EQ(list.rowCount(), 4);
+    EXPECT_TRUE(list.getItem(2, "lch")->isNull());
+}
+
+TEST(DataStore, UnknownRowsAndColumnsGiveTheEmptyResultsAndChangeNothing)
+{
+    DataStore list;
+    fill(list);
+    EXPECT_EQ(list.getItemString(9, "lch"), "");
+    EXPECT_EQ(list.getItemString(1, "nosuch"), "");
+    EXPECT_EQ(list.getItemNumber(0, "n"), 0);
+    EXPECT_EQ(list.setItem(1, "nosuch", "x"), -1);
+    EXPECT_EQ(list.setItem(4, "lch", "x"), -1);
+    EXPECT_EQ(list.setItem(1, 9, "x"), -1);
+    EXPECT_EQ(list.deleteRow(5), -1);
+    EXPECT_EQ(list.insertRow(9), -1);
+    EXPECT_EQ(list.setRow(0), -1);
+    EXPECT_EQ(list.setColumn("nosuch"), -1);
+    EXPECT_EQ(list.find("nosuch='1'", 1, 3), -1);
+    EXPECT_EQ(list.setSort("nosuch A"), -1);
+    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.describe("nosuch.text"), "!");
+}
+
+TEST(DataStore, FilterHidesRowsAndAnEmptyFilterShowsThemAgain)
+{
+    DataStore list;
+    fill(list);
+    ASSERT_EQ(list.setFilter("zt='OC'"), 1);
+    EXPECT_EQ(list.filter(), 1);
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.filteredCount(), 1);
+    EXPECT_EQ(list.getItemString(2, "lch"), "03");
+    EXPECT_EQ(list.setFilter("zt="), -1);
+    ASSERT_EQ(list.setFilter(""), 1);
+    list.filter();
+    EXPECT_EQ(list.rowCount(), 3);
+}
+
+TEST(DataStore, SortDeleteAndHighlight)
+{
+    DataStore list;
+    fill(list);
+    ASSERT_EQ(list.setSort("zt D, n A"), 1);
+    list.sort();
+    EXPECT_EQ(list.getItemString(1, "lch"), "02");
+    EXPECT_EQ(list.getItemString(2, "lch"), "03");
+    EXPECT_EQ(list.getItemString(3, "lch"), "01");
+    list.selectRow(0, true);
+    list.selectRow(2, false);
+    EXPECT_TRUE(list.isSelected(1));
+    EXPECT_FALSE(list.isSelected(2));
+    EXPECT_EQ(list.getSelectedRow(1), 3);
+    ASSERT_EQ(list.setRow(3), 1);
+    EXPECT_EQ(list.deleteRow(0), 1);
+    EXPECT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.getRow(), 2);
+    EXPECT_EQ(list.deletedCount(), 0) << "a new row leaves no trace when deleted";
+    list.reset();
+    EXPECT_EQ(list.rowCount(), 0);
+    EXPECT_EQ(list.getRow(), 0);
+}
+
+TEST(DataStore, SyntaxDescribesTheListAndMakesItAnew)
+{
+    DataStore list;
+    fill(list);
+    ASSERT_EQ(list.setObjectText("lch_t", "排"), 1);
+    const std::string syntax = list.describe("DataWindow.Syntax");
+    std::string error;
+    DataStore copy;
+    ASSERT_EQ(copy.create(syntax, error), 1) << error;
+    EXPECT_EQ(copy.describe("lch_t.text"), "排");
+    EXPECT_EQ(copy.dataObject(), "d_rooms");
+    EXPECT_EQ(copy.create("table(", error), -1);
+    EXPECT_EQ(copy.dataObject(), "d_rooms") << "a failed create leaves the list";
+}
+
+TEST(DataStore, MissingDataObjectLeavesAnEmptyList)
+{
+    DataStore list;
+    EXPECT_FALSE(list.setDataObject("d_nosuch"));
+    EXPECT_EQ(list.insertRow(0), -1);
+    EXPECT_EQ(list.retrieve(), -1);
+    ListLibrary::add(roomMap());
+    EXPECT_TRUE(list.setDataObject("D_ROOMS"));
+    ListLibrary::remove("d_rooms");
+}
+
+TEST(DataStore, RetrievalArgumentsAreBoundNeverSpliced)
+{
+    const auto [sql, values]
+        = bindRetrievalArguments("SELECT a FROM t WHERE cydh = :p_dh AND b = ':p_dh' AND c = :P_DH AND d = :other",
+            {"p_dh"}, {Value("x' OR 1=1")});
+    EXPECT_EQ(sql, "SELECT a FROM t WHERE cydh = ? AND b = ':p_dh' AND c = ? AND d = :other");
+    EXPECT_EQ(values, (std::vector<Value>{Value("x' OR 1=1"), Value("x' OR 1=1")}));
+}

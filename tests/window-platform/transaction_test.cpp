@@ -1,0 +1,134 @@
+#include "tests/window-platform/EmbeddedDatabase.h"
+
+#include "window-platform/core/ListLibrary.h"
+#include "window-platform/data/DataStore.h"
+#include "window-platform/data/Transaction.h"
+
+#include <gtest/gtest.h>
+
+using namespace wp;
+
+namespace {
+
+const char* kSchema = "CREATE TABLE t (k char(10) COLLATE CITRIM PRIMARY KEY, v INTEGER, s TEXT);"
+                      "INSERT INTO t VALUES ('a', 1, '甲');"
+                      "INSERT INTO t VALUES ('b', 2, NULL);";
+
+class TransactionObject : public wp_test::EmbeddedDatabase {
+protected:
+    void SetUp() override
+    {
+        EmbeddedDatabase::SetUp();
+        makeDatabase(kSchema);
+        fillProfile(m_sqlca);
+        ASSERT_EQ(m_sqlca.connect(), 0) << m_sqlca.SQLErrText;
+    }
+    long countOf(Transaction& transaction, const std::string& key)
+    {
+        std::int32_t n = -1;
+        transaction.selectInto("SELECT COUNT(*) FROM t WHERE k = ?", {Value(key)}, {&n});
+        return n;
+    }
+    Transaction m_sqlca;
+};
+
+} // namespace
+
+TEST_F(TransactionObject, SingleRowSelectReadsIntoHostVariablesOrLeavesThemUnchanged)
+{
+    std::string s = "unchanged";
+    std::int32_t v = -7;
+    EXPECT_EQ(m_sqlca.selectInto("SELECT s, v FROM t WHERE k = ?", {Value("A ")}, {&s, &v}), 0);
+    EXPECT_EQ(s, "甲") << "text compares without case and trailing blanks";
+    EXPECT_EQ(v, 1);
+    s = "unchanged";
+    EXPECT_EQ(m_sqlca.selectInto("SELECT s, v FROM t WHERE k = ?", {Value("zz")}, {&s, &v}), 100);
+    EXPECT_EQ(s, "unchanged");
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(m_sqlca.selectInto("SELECT s FROM t WHERE k = 'b'", {}, {&s}), 0);
+    EXPECT_EQ(s, "") << "a null reads as empty text";
+}
+
+TEST_F(TransactionObject, AFailingStatementGivesMinusOneAndATextWithoutThePassword)
+{
+    // The unterminated literal makes the engine quote it back in its error text.
+    EXPECT_EQ(m_sqlca.execute(std::string("INSERT INTO t VALUES ('") + dbserver_test::kPassword), -1);
+    EXPECT_FALSE(m_sqlca.SQLErrText.empty());
+    EXPECT_EQ(m_sqlca.SQLErrText.find(dbserver_test::kPassword), std::string::npos) << m_sqlca.SQLErrText;
+    EXPECT_EQ(m_sqlca.execute("SELECT nosuch FROM t"), -1);
+    EXPECT_EQ(m_sqlca.execute("SELECT v FROM t"), 0);
+    EXPECT_TRUE(m_sqlca.SQLErrText.empty());
+
+    Transaction wrong;
+    fillProfile(wrong, "not-the-password");
+    EXPECT_EQ(wrong.connect(), -1);
+    EXPECT_FALSE(wrong.isConnected());
+    EXPECT_EQ(wrong.SQLErrText.find("not-the-password"), std::string::npos) << wrong.SQLErrText;
+    EXPECT_EQ(wrong.execute("SELECT 1"), -1) << "statements on an unconnected object fail";
+}
+
+TEST_F(TransactionObject, WithAutoCommitOffChangesWaitForCommit)
+{
+    Transaction other;
+    fillProfile(other);
+    ASSERT_EQ(other.connect(), 0);
+    ASSERT_EQ(m_sqlca.execute("INSERT INTO t (k, v) VALUES (?, ?)", {Value("c"), Value(3)}), 0);
+    EXPECT_EQ(countOf(other, "c"), 0);
+    EXPECT_EQ(m_sqlca.commit(), 0);
+    EXPECT_EQ(countOf(other, "c"), 1);
+
+    ASSERT_EQ(m_sqlca.execute("DELETE FROM t WHERE k = 'c'"), 0);
+    EXPECT_EQ(m_sqlca.disconnect(), 0);
+    EXPECT_EQ(countOf(other, "c"), 1) << "disconnecting rolls back what was not committed";
+}
+
+TEST_F(TransactionObject, WithAutoCommitOnEachStatementCommitsItself)
+{
+    Transaction other;
+    fillProfile(other);
+    ASSERT_EQ(other.connect(), 0);
+    m_sqlca.AutoCommit = true;
+    ASSERT_EQ(m_sqlca.execute("INSERT INTO t (k, v) VALUES ('d', 4)"), 0);
+    EXPECT_EQ(countOf(other, "d"), 1);
+    EXPECT_EQ(m_sqlca.execute("UPDATE t SET v = 5 WHERE k = 'nosuch'"), 100) << "a change that touches no row";
+}
+
+TEST_F(TransactionObject, CursorsFetchRowByRow)
+{
+    Cursor cursor = m_sqlca.declareCursor("SELECT k, v FROM t WHERE v >= ? ORDER BY k", {Value(1)});
+    ASSERT_EQ(cursor.open(), 0);
+    std::string k;
+    double v = 0;
+    std::vector<std::string> keys;
+    while (cursor.fetch({&k, &v}) == 0)
+        keys.push_back(k);
+    EXPECT_EQ(m_sqlca.SQLCode, 100);
+    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(k, "b") << "the fetch that found no row left the targets";
+    cursor.close();
+    EXPECT_EQ(cursor.fetch({&k}), -1) << "a closed cursor fetches nothing";
+}
+
+TEST_F(TransactionObject, ListsRetrieveThroughItWithBoundArguments)
+{
+    ListDefinition d;
+    d.name = "d_t";
+    d.columns = {{"k", ColumnType::Text, 10, "k"}, {"v", ColumnType::Integer, 0, "v"}};
+    d.select = "SELECT k, v FROM t WHERE v <= :p_max";
+    d.arguments = {"p_max"};
+    d.sort = "v D";
+    DataStore list;
+    list.setDefinition(d);
+    list.setTransObject(m_sqlca);
+    EXPECT_EQ(list.retrieve({Value(2)}), 2);
+    EXPECT_EQ(list.getItemString(1, "k"), "b") << "the definition's sort follows the retrieval";
+    EXPECT_EQ(list.getItemStatus(1), RowStatus::NotModified);
+
+    std::string reported;
+    DataStore::setDatabaseErrorReporter([&](const std::string& text) { reported = text; });
+    ASSERT_EQ(list.setSqlSelect("SELECT k, v FROM nosuch"), 1);
+    EXPECT_EQ(list.retrieve(), -1);
+    EXPECT_NE(reported.find("nosuch"), std::string::npos) << reported;
+    EXPECT_EQ(list.rowCount(), 0) << "a failed retrieval leaves the list empty";
+    DataStore::setDatabaseErrorReporter(nullptr);
+}

@@ -1,0 +1,296 @@
+#include "window-platform/core/ListDefinition.h"
+
+#include "window-platform/core/TextFunctions.h"
+
+#include <cctype>
+
+namespace wp {
+namespace {
+
+std::string quoted(std::string_view text)
+{
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '~')
+            out += '~';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string typeText(const ColumnDefinition& column)
+{
+    switch (column.type) {
+    case ColumnType::Integer:
+        return "long";
+    case ColumnType::Real:
+        return "number";
+    case ColumnType::Text:
+        break;
+    }
+    return "char(" + std::to_string(column.width > 0 ? column.width : 255) + ")";
+}
+
+std::string geometryText(const UnitRect& g)
+{
+    return " x=\"" + std::to_string(g.x) + "\" y=\"" + std::to_string(g.y) + "\" width=\"" + std::to_string(g.width)
+        + "\" height=\"" + std::to_string(g.height) + "\"";
+}
+
+// One parsed item: `key=value`, `key=(items)`, a bare value, or `head(items)` at top level.
+struct Item {
+    std::string key;
+    std::string scalar;
+    std::vector<Item> group;
+    bool isGroup = false;
+};
+
+class SyntaxReader {
+public:
+    explicit SyntaxReader(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    bool readAll(std::vector<Item>& objects, std::string& error)
+    {
+        skipSpace();
+        if (m_text.substr(m_at, 7) == "release") {
+            while (m_at < m_text.size() && m_text[m_at] != ';')
+                ++m_at;
+            ++m_at;
+        }
+        for (skipSpace(); m_at < m_text.size(); skipSpace()) {
+            Item object;
+            object.key = readWord();
+            skipSpace();
+            if (object.key.empty() || !consume('(') || !readGroup(object.group))
+                return fail(error);
+            object.isGroup = true;
+            objects.push_back(std::move(object));
+        }
+        return true;
+    }
+
+private:
+    bool fail(std::string& error)
+    {
+        error = "syntax error at byte " + std::to_string(m_at + 1);
+        return false;
+    }
+
+    void skipSpace()
+    {
+        while (m_at < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_at])))
+            ++m_at;
+    }
+
+    bool consume(char c)
+    {
+        if (m_at < m_text.size() && m_text[m_at] == c) {
+            ++m_at;
+            return true;
+        }
+        return false;
+    }
+
+    std::string readWord()
+    {
+        const std::size_t start = m_at;
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
+            if (std::isspace(static_cast<unsigned char>(c)) || c == '=' || c == '(' || c == ')' || c == '"' || c == ',')
+                break;
+            ++m_at;
+        }
+        return std::string(m_text.substr(start, m_at - start));
+    }
+
+    bool readQuoted(std::string& out)
+    {
+        for (++m_at; m_at < m_text.size(); ++m_at) {
+            const char c = m_text[m_at];
+            if (c == '~' && m_at + 1 < m_text.size()) {
+                out += m_text[++m_at];
+            } else if (c == '"') {
+                ++m_at;
+                return true;
+            } else {
+                out += c;
+            }
+        }
+        return false;
+    }
+
+    // A value after `=`, or a bare item; a word directly followed by (n) keeps it: char(40).
+    bool readValue(Item& item)
+    {
+        skipSpace();
+        if (consume('(')) {
+            item.isGroup = true;
+            return readGroup(item.group);
+        }
+        if (m_at < m_text.size() && m_text[m_at] == '"')
+            return readQuoted(item.scalar);
+        item.scalar = readWord();
+        if (m_at < m_text.size() && m_text[m_at] == '(') {
+            const std::size_t close = m_text.find(')', m_at);
+            if (close == std::string_view::npos)
+                return false;
+            item.scalar += m_text.substr(m_at, close - m_at + 1);
+            m_at = close + 1;
+        }
+        return !item.scalar.empty();
+    }
+
+    bool readGroup(std::vector<Item>& items)
+    {
+        for (skipSpace(); !consume(')'); skipSpace()) {
+            if (m_at >= m_text.size())
+                return false;
+            if (consume(','))
+                continue;
+            Item item;
+            if (m_text[m_at] == '"' || m_text[m_at] == '(') {
+                if (!readValue(item))
+                    return false;
+            } else {
+                item.scalar = readWord();
+                skipSpace();
+                if (consume('=')) {
+                    item.key = lower(item.scalar);
+                    item.scalar.clear();
+                    if (!readValue(item))
+                        return false;
+                } else if (item.scalar.empty()) {
+                    return false;
+                }
+            }
+            items.push_back(std::move(item));
+        }
+        return true;
+    }
+
+    std::string_view m_text;
+    std::size_t m_at = 0;
+};
+
+std::string attribute(const std::vector<Item>& items, std::string_view key)
+{
+    for (const Item& item : items) {
+        if (item.key == key && !item.isGroup)
+            return item.scalar;
+    }
+    return {};
+}
+
+ColumnDefinition columnOf(const Item& item)
+{
+    ColumnDefinition column;
+    column.name = lower(attribute(item.group, "name"));
+    column.dbName = attribute(item.group, "dbname");
+    const std::string type = lower(attribute(item.group, "type"));
+    if (type.starts_with("char")) {
+        column.type = ColumnType::Text;
+        column.width = longOf(mid(type, 6, len(type) - 6));
+    } else if (type == "long" || type == "int" || type == "integer" || type == "ulong") {
+        column.type = ColumnType::Integer;
+    } else if (type == "number" || type == "real" || type.starts_with("decimal")) {
+        column.type = ColumnType::Real;
+    } else {
+        column.type = ColumnType::Text; // datetime and the rest are shown as text
+    }
+    return column;
+}
+
+BandObject bandObjectOf(const Item& item)
+{
+    BandObject object;
+    object.name = attribute(item.group, "name");
+    object.band = attribute(item.group, "band");
+    object.text = attribute(item.group, "text");
+    object.geometry = {longOf(attribute(item.group, "x")), longOf(attribute(item.group, "y")),
+        longOf(attribute(item.group, "width")), longOf(attribute(item.group, "height"))};
+    return object;
+}
+
+void readTable(const Item& table, ListDefinition& definition)
+{
+    for (const Item& item : table.group) {
+        if (item.key == "column" && item.isGroup)
+            definition.columns.push_back(columnOf(item));
+        else if (item.key == "retrieve")
+            definition.select = item.scalar;
+        else if (item.key == "sort")
+            definition.sort = item.scalar;
+        else if (item.key == "arguments" && item.isGroup) {
+            for (const Item& argument : item.group)
+                definition.arguments.push_back(argument.scalar);
+        }
+    }
+}
+
+} // namespace
+
+int ListDefinition::columnNumber(std::string_view column) const
+{
+    const std::string wanted = lower(column);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (columns[i].name == wanted)
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+std::string ListDefinition::syntax() const
+{
+    std::string s = "release 9;\ndatawindow(name=" + quoted(name) + " )\ntable(";
+    for (const ColumnDefinition& column : columns) {
+        s += "column=(type=" + typeText(column) + " name=" + column.name
+            + " dbname=" + quoted(column.dbName.empty() ? column.name : column.dbName) + " )\n ";
+    }
+    if (!select.empty())
+        s += "retrieve=" + quoted(select) + " ";
+    if (!arguments.empty()) {
+        s += "arguments=(";
+        for (const std::string& argument : arguments)
+            s += quoted(argument) + " ";
+        s += ") ";
+    }
+    if (!sort.empty())
+        s += "sort=" + quoted(sort) + " ";
+    s += ")\n";
+    for (const BandObject& text : texts) {
+        s += "text(band=" + text.band + " name=" + text.name + " text=" + quoted(text.text)
+            + geometryText(text.geometry) + " )\n";
+    }
+    for (const BandObject& column : drawnColumns)
+        s += "column(band=" + column.band + " name=" + column.name + geometryText(column.geometry) + " )\n";
+    return s;
+}
+
+std::optional<ListDefinition> ListDefinition::fromSyntax(std::string_view syntax, std::string& error)
+{
+    std::vector<Item> objects;
+    if (!SyntaxReader(syntax).readAll(objects, error))
+        return std::nullopt;
+    ListDefinition definition;
+    for (const Item& object : objects) {
+        if (object.key == "datawindow")
+            definition.name = attribute(object.group, "name");
+        else if (object.key == "table")
+            readTable(object, definition);
+        else if (object.key == "text")
+            definition.texts.push_back(bandObjectOf(object));
+        else if (object.key == "column")
+            definition.drawnColumns.push_back(bandObjectOf(object));
+    }
+    if (definition.columns.empty()) {
+        error = "no columns";
+        return std::nullopt;
+    }
+    error.clear();
+    return definition;
+}
+
+} // namespace wp

@@ -1,0 +1,61 @@
+#pragma once
+
+// One cell of a list or one host variable: null, a whole number, a real number or a
+// text (UTF-8). Conversions follow the 4GL: a null stays null, a text that is no number
+// reads as 0.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace wp {
+
+class Value {
+public:
+    Value() = default;
+    Value(std::nullptr_t) { }
+    Value(int v)
+        : m_data(static_cast<std::int64_t>(v))
+    {
+    }
+    Value(long v)
+        : m_data(static_cast<std::int64_t>(v))
+    {
+    }
+    Value(long long v)
+        : m_data(static_cast<std::int64_t>(v))
+    {
+    }
+    Value(double v)
+        : m_data(v)
+    {
+    }
+    Value(std::string v)
+        : m_data(std::move(v))
+    {
+    }
+    Value(const char* v)
+        : m_data(std::string(v))
+    {
+    }
+
+    bool isNull() const { return std::holds_alternative<std::monostate>(m_data); }
+    bool isText() const { return std::holds_alternative<std::string>(m_data); }
+    bool isInteger() const { return std::holds_alternative<std::int64_t>(m_data); }
+    bool isReal() const { return std::holds_alternative<double>(m_data); }
+    bool isNumeric() const { return isInteger() || isReal(); }
+
+    // Text form: numbers without trailing zeros; empty for null.
+    std::string toText() const;
+    // Number: 0 for null and for a text that is no number.
+    double toReal() const;
+    std::int64_t toInteger() const;
+
+    friend bool operator==(const Value&, const Value&) = default;
+
+private:
+    std::variant<std::monostate, std::int64_t, double, std::string> m_data;
+};
+
+} // namespace wp

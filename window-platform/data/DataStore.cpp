@@ -1,0 +1,482 @@
+#include "window-platform/data/DataStore.h"
+
+#include "window-platform/core/Expression.h"
+#include "window-platform/core/ListLibrary.h"
+#include "window-platform/core/TextFunctions.h"
+#include "window-platform/data/DatabaseValues.h"
+#include "window-platform/data/Transaction.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace wp {
+namespace {
+
+std::function<void(const std::string&)>& databaseErrorReporter()
+{
+    static std::function<void(const std::string&)> reporter;
+    return reporter;
+}
+
+struct SortKey {
+    int column = 0;
+    bool descending = false;
+};
+
+// "col A, col2 D" (commas optional); empty optional when a column is unknown.
+std::optional<std::vector<SortKey>> sortKeysOf(std::string_view text, const ListDefinition& definition)
+{
+    std::vector<SortKey> keys;
+    std::string word;
+    std::vector<std::string> words;
+    for (char c : std::string(text) + " ") {
+        if (c == ',' || std::isspace(static_cast<unsigned char>(c))) {
+            if (!word.empty())
+                words.push_back(lower(word));
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& name = words[i];
+        const int number = name.starts_with("#") ? longOf(name.substr(1)) : definition.columnNumber(name);
+        if (number < 1 || static_cast<std::size_t>(number) > definition.columns.size())
+            return std::nullopt;
+        SortKey key{number - 1, false};
+        if (i + 1 < words.size() && (words[i + 1] == "a" || words[i + 1] == "d"))
+            key.descending = words[++i] == "d";
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+int compareValues(const Value& a, const Value& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (a.isNumeric() && b.isNumeric())
+        return a.toReal() < b.toReal() ? -1 : (a.toReal() > b.toReal() ? 1 : 0);
+    const std::string x = a.toText();
+    const std::string y = b.toText();
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+} // namespace
+
+std::pair<std::string, std::vector<Value>> bindRetrievalArguments(
+    std::string_view select, const std::vector<std::string>& argumentNames, const std::vector<Value>& arguments)
+{
+    std::string out;
+    std::vector<Value> values;
+    char quote = 0;
+    for (std::size_t i = 0; i < select.size(); ++i) {
+        const char c = select[i];
+        if (quote) {
+            quote = c == quote ? 0 : quote;
+            out += c;
+            continue;
+        }
+        if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+            continue;
+        }
+        if (c == ':' && i + 1 < select.size()) {
+            std::size_t end = i + 1;
+            while (end < select.size() && (std::isalnum(static_cast<unsigned char>(select[end])) || select[end] == '_'))
+                ++end;
+            const std::string name = lower(select.substr(i + 1, end - i - 1));
+            const auto it = std::find_if(
+                argumentNames.begin(), argumentNames.end(), [&](const std::string& a) { return lower(a) == name; });
+            if (!name.empty() && it != argumentNames.end()) {
+                const auto index = static_cast<std::size_t>(it - argumentNames.begin());
+                values.push_back(index < arguments.size() ? arguments[index] : Value());
+                out += '?';
+                i = end - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return {out, values};
+}
+
+void DataStore::setDatabaseErrorReporter(std::function<void(const std::string&)> reporter)
+{
+    databaseErrorReporter() = std::move(reporter);
+}
+
+void DataStore::reportDatabaseError(const std::string& text) const
+{
+    if (m_databaseErrors == DatabaseErrors::Reported && databaseErrorReporter())
+        databaseErrorReporter()(text);
+}
+
+bool DataStore::setDataObject(std::string_view name)
+{
+    std::optional<ListDefinition> definition = ListLibrary::find(name);
+    setDefinition(definition ? std::move(*definition) : ListDefinition{});
+    return definition.has_value();
+}
+
+void DataStore::setDefinition(ListDefinition definition)
+{
+    m_definition = std::move(definition);
+    m_sort = m_definition.sort;
+    m_filter.clear();
+    m_rows.clear();
+    m_filtered.clear();
+    m_deleted.clear();
+    m_currentRow = 0;
+    m_currentColumn = m_definition.columns.empty() ? 0 : 1;
+    contentsChanged();
+}
+
+int DataStore::setTransObject(Transaction& transaction)
+{
+    m_transaction = &transaction;
+    return 1;
+}
+
+long DataStore::retrieve(const std::vector<Value>& arguments)
+{
+    // A retrieval empties the list first, so a failed one leaves it empty.
+    m_rows.clear();
+    m_filtered.clear();
+    m_deleted.clear();
+    m_currentRow = 0;
+    if (!hasDefinition() || m_definition.select.empty() || !m_transaction) {
+        contentsChanged();
+        reportDatabaseError(m_transaction ? "No data source" : "Transaction not set");
+        return -1;
+    }
+    const auto [sql, parameters] = bindRetrievalArguments(m_definition.select, m_definition.arguments, arguments);
+    platform::dbserver::ResultSet result;
+    if (m_transaction->query(sql, parameters, result) != 0) {
+        contentsChanged();
+        reportDatabaseError(m_transaction->SQLErrText);
+        return -1;
+    }
+    for (const platform::dbserver::Row& source : result.rows()) {
+        Row row;
+        row.status = RowStatus::NotModified;
+        for (std::size_t c = 0; c < m_definition.columns.size(); ++c)
+            row.values.push_back(
+                c < source.size() ? typed(static_cast<int>(c), fromDatabaseValue(source[c])) : Value());
+        m_rows.push_back(std::move(row));
+    }
+    if (!m_filter.empty())
+        filter();
+    sortRows(m_rows);
+    m_currentRow = m_rows.empty() ? 0 : 1;
+    contentsChanged();
+    return rowCount();
+}
+
+int DataStore::reset()
+{
+    m_rows.clear();
+    m_filtered.clear();
+    m_deleted.clear();
+    m_currentRow = 0;
+    contentsChanged();
+    return 1;
+}
+
+long DataStore::insertRow(long row)
+{
+    if (!hasDefinition() || row < 0 || row > rowCount())
+        return -1;
+    Row fresh;
+    fresh.values.resize(m_definition.columns.size());
+    const long at = row == 0 ? rowCount() + 1 : row;
+    m_rows.insert(m_rows.begin() + (at - 1), std::move(fresh));
+    if (m_currentRow == 0)
+        m_currentRow = at;
+    contentsChanged();
+    return at;
+}
+
+int DataStore::deleteRow(long row)
+{
+    const long target = row == 0 ? m_currentRow : row;
+    if (!validRow(target))
+        return -1;
+    Row removed = std::move(m_rows[static_cast<std::size_t>(target - 1)]);
+    m_rows.erase(m_rows.begin() + (target - 1));
+    if (removed.status != RowStatus::New && removed.status != RowStatus::NewModified)
+        m_deleted.push_back(std::move(removed));
+    if (m_currentRow > rowCount())
+        m_currentRow = rowCount();
+    contentsChanged();
+    return 1;
+}
+
+int DataStore::columnIndex(std::string_view column) const
+{
+    const int number = m_definition.columnNumber(column);
+    return number - 1;
+}
+
+Value DataStore::typed(int index, const Value& value) const
+{
+    if (value.isNull())
+        return value;
+    switch (m_definition.columns[static_cast<std::size_t>(index)].type) {
+    case ColumnType::Integer:
+        return Value(static_cast<long long>(value.toInteger()));
+    case ColumnType::Real:
+        return Value(value.toReal());
+    case ColumnType::Text:
+        break;
+    }
+    return Value(value.toText());
+}
+
+std::optional<Value> DataStore::getItem(long row, int column) const
+{
+    if (!validRow(row) || column < 1 || static_cast<std::size_t>(column) > m_definition.columns.size())
+        return std::nullopt;
+    return m_rows[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(column - 1)];
+}
+
+std::optional<Value> DataStore::getItem(long row, std::string_view column) const
+{
+    return getItem(row, columnIndex(column) + 1);
+}
+
+std::string DataStore::getItemString(long row, std::string_view column) const
+{
+    const auto value = getItem(row, column);
+    return value ? value->toText() : std::string();
+}
+
+double DataStore::getItemNumber(long row, std::string_view column) const
+{
+    const auto value = getItem(row, column);
+    return value ? value->toReal() : 0.0;
+}
+
+int DataStore::setItem(long row, int column, const Value& value)
+{
+    if (!validRow(row) || column < 1 || static_cast<std::size_t>(column) > m_definition.columns.size())
+        return -1;
+    Row& target = m_rows[static_cast<std::size_t>(row - 1)];
+    target.values[static_cast<std::size_t>(column - 1)] = typed(column - 1, value);
+    if (target.status == RowStatus::New)
+        target.status = RowStatus::NewModified;
+    else if (target.status == RowStatus::NotModified)
+        target.status = RowStatus::DataModified;
+    contentsChanged();
+    return 1;
+}
+
+int DataStore::setItem(long row, std::string_view column, const Value& value)
+{
+    return setItem(row, columnIndex(column) + 1, value);
+}
+
+RowStatus DataStore::getItemStatus(long row) const
+{
+    return validRow(row) ? m_rows[static_cast<std::size_t>(row - 1)].status : RowStatus::NotModified;
+}
+
+long DataStore::find(std::string_view expression, long start, long end) const
+{
+    const std::optional<Expression> parsed = Expression::parse(expression);
+    if (!parsed)
+        return -1;
+    const long first = std::max(1L, start);
+    const long last = std::min(end, rowCount());
+    for (long row = first; row <= last; ++row) {
+        const auto& values = m_rows[static_cast<std::size_t>(row - 1)].values;
+        const auto holds = parsed->test([&](std::string_view column) -> std::optional<Value> {
+            const int index = columnIndex(column);
+            if (index < 0)
+                return std::nullopt;
+            return values[static_cast<std::size_t>(index)];
+        });
+        if (!holds)
+            return -1;
+        if (*holds)
+            return row;
+    }
+    return 0;
+}
+
+int DataStore::setFilter(std::string_view expression)
+{
+    if (!expression.empty() && !Expression::parse(expression))
+        return -1;
+    m_filter = std::string(expression);
+    return 1;
+}
+
+int DataStore::filter()
+{
+    std::vector<Row> all = std::move(m_rows);
+    all.insert(all.end(), std::make_move_iterator(m_filtered.begin()), std::make_move_iterator(m_filtered.end()));
+    m_rows.clear();
+    m_filtered.clear();
+    const std::optional<Expression> parsed = m_filter.empty() ? std::nullopt : Expression::parse(m_filter);
+    int result = 1;
+    for (Row& row : all) {
+        bool shown = true;
+        if (parsed) {
+            const auto holds = parsed->test([&](std::string_view column) -> std::optional<Value> {
+                const int index = columnIndex(column);
+                if (index < 0)
+                    return std::nullopt;
+                return row.values[static_cast<std::size_t>(index)];
+            });
+            shown = holds.value_or(false);
+            if (!holds)
+                result = -1;
+        }
+        (shown ? m_rows : m_filtered).push_back(std::move(row));
+    }
+    sortRows(m_rows);
+    m_currentRow = m_rows.empty() ? 0 : std::clamp(m_currentRow, 1L, rowCount());
+    contentsChanged();
+    return result;
+}
+
+int DataStore::setSort(std::string_view sortText)
+{
+    if (!sortKeysOf(sortText, m_definition))
+        return -1;
+    m_sort = std::string(sortText);
+    return 1;
+}
+
+bool DataStore::sortRows(std::vector<Row>& rows) const
+{
+    const auto keys = sortKeysOf(m_sort, m_definition);
+    if (!keys)
+        return false;
+    if (keys->empty())
+        return true;
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        for (const SortKey& key : *keys) {
+            const int c = compareValues(
+                a.values[static_cast<std::size_t>(key.column)], b.values[static_cast<std::size_t>(key.column)]);
+            if (c != 0)
+                return key.descending ? c > 0 : c < 0;
+        }
+        return false;
+    });
+    return true;
+}
+
+int DataStore::sort()
+{
+    if (!sortRows(m_rows))
+        return -1;
+    contentsChanged();
+    return 1;
+}
+
+int DataStore::setSqlSelect(std::string_view select)
+{
+    if (!hasDefinition() || trim(select).empty())
+        return -1;
+    m_definition.select = std::string(select);
+    return 1;
+}
+
+int DataStore::selectRow(long row, bool on)
+{
+    if (row == 0) {
+        for (Row& r : m_rows)
+            r.selected = on;
+    } else if (validRow(row)) {
+        m_rows[static_cast<std::size_t>(row - 1)].selected = on;
+    } else {
+        return -1;
+    }
+    contentsChanged();
+    return 1;
+}
+
+bool DataStore::isSelected(long row) const
+{
+    return validRow(row) && m_rows[static_cast<std::size_t>(row - 1)].selected;
+}
+
+long DataStore::getSelectedRow(long after) const
+{
+    for (long row = std::max(after, 0L) + 1; row <= rowCount(); ++row) {
+        if (isSelected(row))
+            return row;
+    }
+    return 0;
+}
+
+int DataStore::setRow(long row)
+{
+    if (!validRow(row))
+        return -1;
+    m_currentRow = row;
+    contentsChanged();
+    return 1;
+}
+
+std::string DataStore::getColumnName() const
+{
+    if (m_currentColumn < 1 || static_cast<std::size_t>(m_currentColumn) > m_definition.columns.size())
+        return {};
+    return m_definition.columns[static_cast<std::size_t>(m_currentColumn - 1)].name;
+}
+
+int DataStore::setColumn(int column)
+{
+    if (column < 1 || static_cast<std::size_t>(column) > m_definition.columns.size())
+        return -1;
+    m_currentColumn = column;
+    contentsChanged();
+    return 1;
+}
+
+int DataStore::setColumn(std::string_view column) { return setColumn(columnIndex(column) + 1); }
+
+std::string DataStore::describe(std::string_view item) const
+{
+    const std::string wanted = lower(item);
+    if (wanted == "datawindow.syntax")
+        return hasDefinition() ? m_definition.syntax() : std::string();
+    if (wanted == "datawindow.table.select")
+        return m_definition.select;
+    if (wanted.ends_with(".text")) {
+        const std::string object = wanted.substr(0, wanted.size() - 5);
+        for (const BandObject& text : m_definition.texts) {
+            if (lower(text.name) == object)
+                return text.text;
+        }
+    }
+    return "!";
+}
+
+int DataStore::create(std::string_view syntax, std::string& error)
+{
+    std::optional<ListDefinition> definition = ListDefinition::fromSyntax(syntax, error);
+    if (!definition)
+        return -1;
+    setDefinition(std::move(*definition));
+    return 1;
+}
+
+int DataStore::setObjectText(std::string_view object, std::string_view text)
+{
+    const std::string wanted = lower(object);
+    for (BandObject& candidate : m_definition.texts) {
+        if (lower(candidate.name) == wanted) {
+            candidate.text = std::string(text);
+            contentsChanged();
+            return 1;
+        }
+    }
+    return -1;
+}
+
+} // namespace wp

@@ -1,0 +1,86 @@
+#pragma once
+
+// A transaction object: the connection profile the programs fill (the 4GL's property
+// names), the outcome of the last call (SQLCode 0 success, 100 no row, -1 error, with
+// SQLErrText) and the embedded SQL the programs run on it. It talks to the embedded
+// database server through platform/dbserver only. Values are always bound: statements
+// use `?` placeholders. SQLErrText never carries the password of the profile.
+//
+// It is not a connection pool and not thread-safe: one thread uses one object.
+
+#include "window-platform/core/Value.h"
+#include "window-platform/data/HostVariable.h"
+
+#include "platform/dbserver/ResultSet.h"
+#include "platform/dbserver/Status.h"
+
+#include "window-platform/data/Cursor.h"
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::dbserver {
+class Connection;
+}
+
+namespace wp {
+
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // The connection profile, as the programs name it.
+    std::string DBMS;
+    std::string Database;
+    std::string UserID;
+    std::string DBPass;
+    std::string LogID;
+    std::string LogPass;
+    std::string ServerName;
+    std::string DBParm;
+    bool AutoCommit = false;
+
+    // The outcome of the last call.
+    long SQLCode = 0;
+    long SQLDBCode = 0;
+    long SQLNRows = 0;
+    std::string SQLErrText;
+
+    // CONNECT / DISCONNECT; each returns SQLCode. Disconnecting rolls back what is not committed.
+    long connect();
+    long disconnect();
+    bool isConnected() const { return m_connection != nullptr; }
+
+    // A statement that returns no rows (or whose rows are not wanted).
+    long execute(std::string_view sql, const std::vector<Value>& parameters = {});
+    // EXECUTE IMMEDIATE of a statement text built at run time.
+    long executeImmediate(std::string_view sql) { return execute(sql); }
+    // A single-row SELECT ... INTO: the first row's columns into the targets, in order.
+    // No row: SQLCode 100 and the targets keep their values.
+    long selectInto(
+        std::string_view sql, const std::vector<Value>& parameters, std::initializer_list<HostVariable> targets);
+    long commit();
+    long rollback();
+
+    // A query read whole, for the lists; fills SQLCode like every other call.
+    long query(std::string_view sql, const std::vector<Value>& parameters, platform::dbserver::ResultSet& rows);
+
+    // DECLARE ... CURSOR FOR the query; OPEN runs it.
+    Cursor declareCursor(std::string sql, std::vector<Value> parameters = {});
+
+private:
+    friend class Cursor;
+    long notConnected();
+    long record(const platform::dbserver::Status& status);
+    std::string withoutPasswords(std::string text) const;
+
+    std::unique_ptr<platform::dbserver::Connection> m_connection;
+};
+
+} // namespace wp

@@ -1,0 +1,37 @@
+#include "window-platform/gui/Control.h"
+
+#include "window-platform/gui/ControlContainer.h"
+
+#include <QWidget>
+
+namespace wp {
+
+std::string Control::name() const { return widget().objectName().toStdString(); }
+
+void Control::setGeometryUnits(UnitRect geometry)
+{
+    m_geometry = geometry;
+    applyGeometry();
+}
+
+void Control::applyGeometry()
+{
+    widget().setGeometry(unitsToPixelsX(m_geometry.x), unitsToPixelsY(m_geometry.y), unitsToPixelsX(m_geometry.width),
+        unitsToPixelsY(m_geometry.height));
+}
+
+void Control::attach(QWidget* parent)
+{
+    if (auto* container = dynamic_cast<ControlContainer*>(parent))
+        container->addToControlArray(*this);
+    widget().setFocusPolicy(m_tabOrder > 0 ? Qt::StrongFocus : Qt::NoFocus);
+    applyGeometry();
+}
+
+void Control::deliverKey(int virtualKey)
+{
+    if (m_keyHandler)
+        m_keyHandler(virtualKey);
+}
+
+} // namespace wp

@@ -1,0 +1,73 @@
+#include "window-platform/gui/DropDownListBox.h"
+
+namespace wp {
+
+namespace {
+QString qText(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+} // namespace
+
+DropDownListBox::DropDownListBox(QWidget* parent, const char* name, UnitRect geometry, int tabOrder, Sorting sorting)
+    : ControlOf<QComboBox>(parent, name, geometry, tabOrder)
+    , m_sorted(sorting == Sorting::Sorted)
+{
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (m_selectionChanged)
+            m_selectionChanged(index + 1);
+    });
+}
+
+int DropDownListBox::addItem(std::string_view item)
+{
+    const QString text = qText(item);
+    int at = count();
+    if (m_sorted) {
+        at = 0;
+        while (at < count() && itemText(at) <= text)
+            ++at;
+    }
+    insertItem(at, text);
+    return at + 1;
+}
+
+int DropDownListBox::findItem(std::string_view text, int start) const
+{
+    const QString wanted = qText(text);
+    for (int i = std::max(start, 0); i < count(); ++i) {
+        if (itemText(i).startsWith(wanted))
+            return i + 1;
+    }
+    return -1;
+}
+
+int DropDownListBox::deleteItem(int index)
+{
+    if (index < 1 || index > count())
+        return -1;
+    removeItem(index - 1);
+    return count();
+}
+
+int DropDownListBox::reset()
+{
+    clear();
+    return 1;
+}
+
+int DropDownListBox::selectItem(int index)
+{
+    if (index < 0 || index > count())
+        return -1;
+    setCurrentIndex(index - 1);
+    return index;
+}
+
+void DropDownListBox::setText(std::string_view text)
+{
+    const int index = findText(qText(text), Qt::MatchExactly);
+    if (index >= 0 || !isEditable())
+        setCurrentIndex(index);
+    else
+        setEditText(qText(text));
+}
+
+} // namespace wp

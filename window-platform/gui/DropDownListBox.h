@@ -1,0 +1,42 @@
+#pragma once
+
+// A drop-down list. Item numbers count from 1. Its `selectionchanged` event runs when the
+// user picks an entry (not when the program selects one).
+
+#include "window-platform/gui/Control.h"
+
+#include <QComboBox>
+
+namespace wp {
+
+class DropDownListBox : public ControlOf<QComboBox> {
+    Q_OBJECT
+public:
+    enum class Sorting { Unsorted, Sorted };
+    DropDownListBox(
+        QWidget* parent, const char* name, UnitRect geometry, int tabOrder, Sorting sorting = Sorting::Unsorted);
+    std::string_view kind() const override { return "dropdownlistbox"; }
+
+    // The new item's number.
+    int addItem(std::string_view item);
+    // The first item from `start` + 1 on that begins with `text`, or -1.
+    int findItem(std::string_view text, int start = 0) const;
+    // The number of items left, or -1 when there is no such item.
+    int deleteItem(int index);
+    int reset();
+    int totalItems() const { return count(); }
+    int selectItem(int index);
+
+    // The shown text. Setting a text that is no item chooses none (or shows it, when the
+    // list allows editing).
+    std::string text() const override { return currentText().toStdString(); }
+    void setText(std::string_view text) override;
+
+    void setSelectionChangedHandler(std::function<void(int index)> handler) { m_selectionChanged = std::move(handler); }
+
+private:
+    bool m_sorted = false;
+    std::function<void(int)> m_selectionChanged;
+};
+
+} // namespace wp

@@ -1,0 +1,49 @@
+#pragma once
+
+// The open-file dialog: the full path and the bare file name, both empty on cancel. It
+// goes through a seam, so tests answer it with ScriptedFileDialogs.
+
+#include "window-platform/gui/Seam.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace wp {
+
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+    // The chosen full path, or none on cancel.
+    virtual std::optional<std::string> openFile(
+        const std::string& title, const std::string& extension, const std::string& filter)
+        = 0;
+
+    static FileDialogs& current() { return Seam<FileDialogs>::current(); }
+    static FileDialogs& standard();
+};
+
+// GetFileOpenName: 1 with `path` and `fileName` set, 0 on cancel with both emptied.
+// `filter` is "description,pattern" pairs as the programs give it ("数据文件,*.mdf").
+int getFileOpenName(const std::string& title, std::string& path, std::string& fileName,
+    const std::string& extension = {}, const std::string& filter = {});
+
+// Answers the dialogs with the scripted paths in turn (an empty optional cancels), then
+// cancels.
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    ScriptedFileDialogs()
+        : m_install(*this)
+    {
+    }
+    void answer(std::optional<std::string> path) { m_answers.push_back(std::move(path)); }
+    int shownCount() const { return m_shown; }
+    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override;
+
+private:
+    std::deque<std::optional<std::string>> m_answers;
+    int m_shown = 0;
+    ScopedInstall<FileDialogs> m_install;
+};
+
+} // namespace wp

@@ -1,0 +1,94 @@
+#include "window-platform/gui/MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <vector>
+
+namespace wp {
+namespace {
+
+std::vector<QMessageBox::StandardButton> buttonsOf(Buttons buttons)
+{
+    using B = QMessageBox::StandardButton;
+    switch (buttons) {
+    case Buttons::OK:
+        return {B::Ok};
+    case Buttons::OKCancel:
+        return {B::Ok, B::Cancel};
+    case Buttons::YesNo:
+        return {B::Yes, B::No};
+    case Buttons::YesNoCancel:
+        return {B::Yes, B::No, B::Cancel};
+    case Buttons::RetryCancel:
+        return {B::Retry, B::Cancel};
+    case Buttons::AbortRetryIgnore:
+        return {B::Abort, B::Retry, B::Ignore};
+    }
+    return {B::Ok};
+}
+
+QMessageBox::Icon iconOf(Icon icon)
+{
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::StopSign:
+        return QMessageBox::Critical;
+    case Icon::Exclamation:
+        return QMessageBox::Warning;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtMessageBoxes : public MessageBoxes {
+public:
+    int show(const MessageBoxRequest& request) override
+    {
+        QMessageBox box(iconOf(request.icon), QString::fromStdString(request.title),
+            QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+        const auto buttons = buttonsOf(request.buttons);
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            QPushButton* button = box.addButton(buttons[i]);
+            if (static_cast<int>(i) + 1 == request.defaultButton)
+                box.setDefaultButton(button);
+        }
+        box.exec();
+        for (std::size_t i = 0; i < buttons.size(); ++i) {
+            if (box.clickedButton() == box.button(buttons[i]))
+                return static_cast<int>(i) + 1;
+        }
+        // Closed without a button: the last one (Cancel or No), as Esc answers.
+        return static_cast<int>(buttons.size());
+    }
+};
+
+} // namespace
+
+MessageBoxes& MessageBoxes::standard()
+{
+    static QtMessageBoxes boxes;
+    return boxes;
+}
+
+int messageBox(std::string title, std::string text, Icon icon, Buttons buttons, int defaultButton)
+{
+    return MessageBoxes::current().show({std::move(title), std::move(text), icon, buttons, defaultButton});
+}
+
+int ScriptedMessageBoxes::show(const MessageBoxRequest& request)
+{
+    m_shown.push_back(request);
+    if (m_answers.empty())
+        return request.defaultButton;
+    const int answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}
+
+} // namespace wp

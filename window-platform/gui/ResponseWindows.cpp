@@ -1,0 +1,45 @@
+#include "window-platform/gui/ResponseWindows.h"
+
+#include "window-platform/gui/Window.h"
+
+#include <QEventLoop>
+
+namespace wp {
+namespace {
+
+class ModalResponseWindows : public ResponseWindows {
+public:
+    void run(Window& window) override
+    {
+        QEventLoop loop;
+        QObject::connect(&window, &Window::closed, &loop, &QEventLoop::quit);
+        window.setWindowModality(Qt::ApplicationModal);
+        window.openWindow();
+        if (window.isVisible())
+            loop.exec();
+    }
+};
+
+} // namespace
+
+ResponseWindows& ResponseWindows::standard()
+{
+    static ModalResponseWindows windows;
+    return windows;
+}
+
+void ScriptedResponseWindows::run(Window& window)
+{
+    m_opened.push_back(window.name());
+    window.openWindow();
+    if (!m_scripts.empty()) {
+        Script script = std::move(m_scripts.front());
+        m_scripts.pop_front();
+        if (window.isVisible())
+            script(window);
+    }
+    if (window.isVisible())
+        window.close();
+}
+
+} // namespace wp

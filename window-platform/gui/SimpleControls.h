@@ -1,0 +1,105 @@
+#pragma once
+
+// The controls that add nothing to their Qt widget but their kind and caption: static
+// texts, group boxes, check boxes, radio buttons, multi-line edits, edit masks, list boxes
+// and pictures. They are one family, kept together.
+
+#include "window-platform/gui/Control.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+
+namespace wp {
+
+inline QString qText(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class StaticText : public ControlOf<QLabel> {
+public:
+    StaticText(QWidget* parent, const char* name, UnitRect geometry, std::string_view text)
+        : ControlOf<QLabel>(parent, name, geometry, 0)
+    {
+        QLabel::setText(qText(text));
+    }
+    std::string_view kind() const override { return "statictext"; }
+    bool hasText() const override { return true; }
+    std::string text() const override { return QLabel::text().toStdString(); }
+    void setText(std::string_view text) override { QLabel::setText(qText(text)); }
+};
+
+class GroupBox : public ControlOf<QGroupBox> {
+public:
+    GroupBox(QWidget* parent, const char* name, UnitRect geometry, std::string_view text)
+        : ControlOf<QGroupBox>(parent, name, geometry, 0)
+    {
+        setTitle(qText(text));
+    }
+    std::string_view kind() const override { return "groupbox"; }
+    bool hasText() const override { return true; }
+    std::string text() const override { return title().toStdString(); }
+    void setText(std::string_view text) override { setTitle(qText(text)); }
+};
+
+template <typename Button> class CaptionedButton : public ControlOf<Button> {
+public:
+    CaptionedButton(QWidget* parent, const char* name, UnitRect geometry, int tabOrder, std::string_view text)
+        : ControlOf<Button>(parent, name, geometry, tabOrder)
+    {
+        Button::setText(qText(text));
+    }
+    bool hasText() const override { return true; }
+    std::string text() const override { return Button::text().toStdString(); }
+    void setText(std::string_view text) override { Button::setText(qText(text)); }
+};
+
+class CheckBox : public CaptionedButton<QCheckBox> {
+public:
+    using CaptionedButton::CaptionedButton;
+    std::string_view kind() const override { return "checkbox"; }
+};
+
+class RadioButton : public CaptionedButton<QRadioButton> {
+public:
+    using CaptionedButton::CaptionedButton;
+    std::string_view kind() const override { return "radiobutton"; }
+};
+
+class MultiLineEdit : public ControlOf<QPlainTextEdit> {
+public:
+    using ControlOf::ControlOf;
+    std::string_view kind() const override { return "multilineedit"; }
+    bool hasText() const override { return true; }
+    std::string text() const override { return toPlainText().toStdString(); }
+    void setText(std::string_view text) override { setPlainText(qText(text)); }
+};
+
+class EditMask : public ControlOf<QLineEdit> {
+public:
+    EditMask(QWidget* parent, const char* name, UnitRect geometry, int tabOrder, std::string_view mask)
+        : ControlOf<QLineEdit>(parent, name, geometry, tabOrder)
+    {
+        setInputMask(qText(mask));
+    }
+    std::string_view kind() const override { return "editmask"; }
+};
+
+class ListBox : public ControlOf<QListWidget> {
+public:
+    using ControlOf::ControlOf;
+    std::string_view kind() const override { return "listbox"; }
+};
+
+class Picture : public ControlOf<QLabel> {
+public:
+    using ControlOf::ControlOf;
+    std::string_view kind() const override { return "picture"; }
+};
+
+} // namespace wp

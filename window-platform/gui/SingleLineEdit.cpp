@@ -1,0 +1,47 @@
+#include "window-platform/gui/SingleLineEdit.h"
+
+#include "window-platform/gui/VirtualKeys.h"
+
+#include <QKeyEvent>
+
+namespace wp {
+
+SingleLineEdit::SingleLineEdit(QWidget* parent, const char* name, UnitRect geometry, int tabOrder, Style style)
+    : ControlOf<QLineEdit>(parent, name, geometry, tabOrder)
+{
+    if (style == Style::Password)
+        setEchoMode(QLineEdit::Password);
+    connect(this, &QLineEdit::textEdited, this, [this] { m_changedByUser = true; });
+}
+
+void SingleLineEdit::setText(std::string_view text)
+{
+    QLineEdit::setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    m_changedByUser = false;
+}
+
+void SingleLineEdit::raiseModifiedIfChanged()
+{
+    if (!m_changedByUser)
+        return;
+    m_changedByUser = false;
+    if (m_modifiedHandler)
+        m_modifiedHandler();
+}
+
+void SingleLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    const int key = virtualKeyOf(event->key());
+    deliverKey(key);
+    if (key == vk::Return)
+        raiseModifiedIfChanged();
+    QLineEdit::keyPressEvent(event);
+}
+
+void SingleLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    raiseModifiedIfChanged();
+}
+
+} // namespace wp
