@@ -90,6 +90,8 @@ extern std::int32_t CurrentPort;
 
 // Values the main form and its pages set for the polling thread. The pages fill
 // ModePort, TickedTerminals and DownloadCategories before they store ThreadMode.
+// ModePort, TickedTerminals and TerminalGood are written and read under LinkLock
+// only; the polling thread works on a copy of them.
 extern std::atomic<std::uint8_t> ThreadMode; // 0 polling, 1 link test, 2 download
 extern std::string ModePort;
 extern TIntArr TickedTerminals;

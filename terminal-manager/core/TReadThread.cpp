@@ -18,6 +18,19 @@ namespace tavrin {
 
 namespace {
 
+// The pages rebuild the port and the ticked terminals on the main thread; a mode
+// works on a copy taken under LinkLock, never on the values while they change.
+struct ModeSnapshot {
+    std::string port;
+    TIntArr terminals;
+};
+
+ModeSnapshot takeModeSnapshot()
+{
+    std::lock_guard guard(LinkLock);
+    return {ModePort, TickedTerminals};
+}
+
 constexpr int kStepFailureLocation = 88;
 constexpr double kLongWindowMs = 600000;
 constexpr double kShortWindowMs = 30000;
@@ -223,8 +236,9 @@ bool TReadThread::RunSpecialMode()
 
 void TReadThread::RunTestPass()
 {
-    SelectPort(ModePort);
-    TIntArr terminals = TickedTerminals;
+    ModeSnapshot mode = takeModeSnapshot();
+    SelectPort(mode.port);
+    const TIntArr& terminals = mode.terminals;
     if (terminals.empty()) {
         // Nothing to test: pause like an idle pass instead of turning the loop over.
         linkClock().sleepMs(WaitTime.load());
@@ -258,7 +272,7 @@ void TReadThread::RunDownload()
             }
         }
     } end{*this};
-    SelectPort(ModePort);
+    SelectPort(takeModeSnapshot().port);
     if (m_relay.RequestDownloadData() && m_download)
         m_download();
 }

@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""tavrin with two base stations on ptys and the test host: the stations' terminals
+place requests, the host answers them, and the main form is shown and pictured.
+Prints the path of the picture."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "peers", "host"))
+import host_peer as hp  # noqa: E402
+
+WM_CLOSE = 0x10
+WM_TRAYICON = 0x401
+WM_LBUTTONDOWN = 0x201
+
+
+def answer(digit, request):
+    return [request[0], "欢迎光临", "订单已收到"]
+
+
+def main():
+    root = tempfile.mkdtemp(prefix="tavrin-demo-")
+    program = os.path.join(root, "tavrin")
+    shutil.copy(os.path.join(BUILD, "terminal-manager", "tavrin"), program)
+    folder = os.path.join(root, "winmsg")
+    os.mkdir(folder, 0o700)
+    stations = subprocess.Popen([os.path.join(BUILD, "tests", "peers", "demo", "demo_stations"), root],
+                                stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    if stations.stdout.readline().strip() != "ready":
+        sys.exit("demo: the base stations did not start")
+    peer = hp.HostPeer(os.path.join(root, "TXT"), folder=folder, answers=answer)
+    try:
+        peer.exchange.write_stations([(1, "Com1"), (2, "Com2")])
+        peer.exchange.write_terminals([(1, 1), (2, 1), (3, 1), (5, 2), (6, 2)])
+        peer.exchange.write_hotel_name("好运酒家")
+        peer.serve_in_background()
+        child = peer.start(program)
+        announced = peer.wait_for(lambda m: m.message == hp.WM_HOSTCMD and m.wparam != 0, timeout=20)
+        print("tavrin announced its window %d" % announced.wparam)
+        deadline = time.monotonic() + 30
+        while sum(1 for e in peer.events if e.get("event") == "request" and e["answered"]) < 4:
+            if time.monotonic() > deadline:
+                sys.exit("demo: the terminals' requests did not reach the host")
+            time.sleep(0.2)
+        for event in peer.events:
+            if event.get("event") == "request":
+                print("request from port %d: %s" % (event["digit"], " | ".join(event["lines"] or [])))
+        hp.post(folder, announced.wparam, WM_TRAYICON, 0, WM_LBUTTONDOWN)
+        time.sleep(1.5)  # let the form paint before the picture
+        picture = os.path.join(BUILD, "demo", "tavrin-main-form.png")
+        os.makedirs(os.path.dirname(picture), exist_ok=True)
+        subprocess.run([os.path.join(BUILD, "tests", "peers", "demo", "screen_grab"), picture], check=True)
+        hp.post(folder, announced.wparam, WM_CLOSE)
+        child.wait(20)
+        print("main form picture: %s" % picture)
+    finally:
+        peer.close()
+        stations.stdin.close()
+        stations.wait(10)
+        shutil.rmtree(root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

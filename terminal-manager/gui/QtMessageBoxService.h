@@ -1,0 +1,14 @@
+#pragma once
+
+// Message boxes on QMessageBox, with one OK button, modal to the application.
+
+#include "gui/MessageBoxService.h"
+
+namespace tavrin::gui {
+
+class QtMessageBoxService final : public MessageBoxService {
+public:
+    MessageBoxButton show(const MessageBoxRequest& request) override;
+};
+
+} // namespace tavrin::gui

@@ -1,0 +1,41 @@
+#pragma once
+
+// A window of the window-message layer on the Qt event loop: its socket is
+// watched by a QSocketNotifier and its messages are handed, in order, to the
+// handler on the main thread.
+
+#include "platform/winmsg/Window.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QSocketNotifier;
+
+namespace tavrin::gui {
+
+class QtMessageWindow final : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<std::int64_t(std::uint32_t message, std::int64_t wParam, std::int64_t lParam)>;
+
+    // Nothing when the window could not be created (the reason in error).
+    static std::unique_ptr<QtMessageWindow> create(const platform::winmsg::MessageFolder& folder,
+        const std::string& className, const std::string& title, platform::winmsg::Result* error = nullptr);
+    ~QtMessageWindow() override;
+
+    platform::winmsg::WindowHandle handle() const { return m_window->handle(); }
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+
+private:
+    explicit QtMessageWindow(std::unique_ptr<platform::winmsg::Window> window);
+
+    std::unique_ptr<platform::winmsg::Window> m_window;
+    QSocketNotifier* m_notifier;
+    Handler m_handler;
+};
+
+} // namespace tavrin::gui

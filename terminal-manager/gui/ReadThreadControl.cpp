@@ -1,0 +1,55 @@
+#include "gui/ReadThreadControl.h"
+
+#include "core/TReadThread.h"
+#include "core/TTransTxt.h"
+#include "core/ThreadRelayLink.h"
+#include "gui/QtMainThreadCalls.h"
+
+namespace tavrin::gui {
+
+ReadThreadControl::ReadThreadControl(TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view)
+    : m_relay(relay)
+    , m_mainThread(mainThread)
+    , m_thread(std::make_unique<TReadThread>(relay, mainThread, view))
+    , m_link(std::make_unique<ThreadRelayLink>(*m_thread))
+{
+    m_relay.attachLink(m_link.get());
+}
+
+ReadThreadControl::~ReadThreadControl() { shutdown(5000); }
+
+void ReadThreadControl::start() { m_thread->Start(); }
+
+void ReadThreadControl::pause()
+{
+    m_thread->Pause();
+    m_paused = true;
+}
+
+void ReadThreadControl::resume()
+{
+    m_thread->Resume();
+    m_paused = false;
+}
+
+void ReadThreadControl::postThreadMessage(const ThreadMessage& message) { m_thread->Queue().post(message); }
+
+bool ReadThreadControl::shutdown(double boundMs)
+{
+    if (m_shut)
+        return true;
+    m_shut = true;
+    m_mainThread.shutdown();
+    bool ended = m_thread->Shutdown(boundMs);
+    if (!ended) {
+        // The process ends right after; a thread that did not come to its end within
+        // the bound is left to it rather than blocking the exit for ever.
+        (void)m_thread.release();
+        (void)m_link.release();
+        return false;
+    }
+    m_relay.attachLink(nullptr);
+    return true;
+}
+
+} // namespace tavrin::gui

@@ -1,0 +1,44 @@
+#pragma once
+
+// The polling thread as the main form drives it: the one TReadThread (created
+// suspended, which opens the ports) with the relay's link onto it. At the end the
+// main-thread calls are shut first, so a thread caught in a synchronous call to the
+// form returns instead of waiting for a main thread that is joining it.
+
+#include "gui/PollingControl.h"
+
+#include <memory>
+
+namespace tavrin {
+class IPollingView;
+class TReadThread;
+class TTransTxt;
+class ThreadRelayLink;
+} // namespace tavrin
+
+namespace tavrin::gui {
+
+class QtMainThreadCalls;
+
+class ReadThreadControl final : public PollingControl {
+public:
+    ReadThreadControl(TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view);
+    ~ReadThreadControl() override;
+
+    void start() override;
+    void pause() override;
+    void resume() override;
+    bool paused() const override { return m_paused; }
+    void postThreadMessage(const ThreadMessage& message) override;
+    bool shutdown(double boundMs) override;
+
+private:
+    TTransTxt& m_relay;
+    QtMainThreadCalls& m_mainThread;
+    std::unique_ptr<TReadThread> m_thread;
+    std::unique_ptr<ThreadRelayLink> m_link;
+    bool m_paused = false;
+    bool m_shut = false;
+};
+
+} // namespace tavrin::gui

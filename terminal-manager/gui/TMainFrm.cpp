@@ -1,0 +1,621 @@
+#include "gui/TMainFrm.h"
+
+#include "core/HostCommandRoute.h"
+#include "core/HostNotifier.h"
+#include "core/HostShortMessage.h"
+#include "core/LeftoverFiles.h"
+#include "core/LinkRecords.h"
+#include "core/ProgramLocation.h"
+#include "core/SettingsFieldRules.h"
+#include "gui/GbkText.h"
+#include "gui/HostChannel.h"
+#include "gui/LoginDialogService.h"
+#include "gui/MessageBoxService.h"
+#include "gui/PollingControl.h"
+#include "gui/TrayIconService.h"
+#include "platform/text/Gbk.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace tavrin::gui {
+namespace {
+
+constexpr int kTabWidth = 56;
+constexpr int kTopPanelDesignWidth = 330;
+const char* const kTagProperty = "tag";
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Waiter and state of one terminal as the list shows them, copied under LinkLock.
+struct TerminalRow {
+    std::string number;
+    std::string waiter;
+    char loginState = '0';
+};
+
+std::vector<TerminalRow> terminalRowsOf(int portIndex)
+{
+    std::vector<TerminalRow> rows;
+    std::lock_guard guard(LinkLock);
+    if (portIndex < 0 || portIndex >= static_cast<int>(Ports.size()))
+        return rows;
+    for (const TDcjXx& terminal : Ports[static_cast<size_t>(portIndex)].Terminals)
+        rows.push_back({terminal.No, terminal.WaiterName, terminal.LoginState});
+    return rows;
+}
+
+} // namespace
+
+TMainFrm::TMainFrm(MainFormServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    setObjectName("TMainFrm");
+    setWindowTitle("Tavrin");
+    setWindowFlags(
+        Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(631, 462);
+    setupPages();
+    setupStatusBar();
+    setupTopPanel();
+    setupListMenu();
+    m_services.tray.setClickHandler([this] { RestoreFromTray(); });
+}
+
+TMainFrm::~TMainFrm() { StopPollingThread(); }
+
+void TMainFrm::setupPages()
+{
+    PControl = new QTabWidget(this);
+    PControl->setObjectName("PControl");
+    PControl->setIconSize(QSize(50, 50));
+    PControl->setStyleSheet(
+        QString("QTabBar::tab { width: %1px; height: 55px; padding: 0px; margin: 0px; }").arg(kTabWidth));
+    struct Page {
+        QWidget* page;
+        QStyle::StandardPixmap icon;
+        const char* tip;
+    };
+    QWidget* message = new QWidget;
+    message->setObjectName("tsFsxx");
+    QWidget* settings = new QWidget;
+    settings->setObjectName("tsCssz");
+    const Page pages[] = {
+        {setupMonitorPage(), QStyle::SP_ComputerIcon, "实时监控"},
+        {message, QStyle::SP_MessageBoxInformation, "发送信息  "},
+        {setupTestPage(), QStyle::SP_DialogApplyButton, "测试"},
+        {setupDownloadPage(), QStyle::SP_ArrowDown, "下传"},
+        {settings, QStyle::SP_FileDialogDetailedView, "参数设置"},
+    };
+    for (const Page& page : pages) {
+        int index = PControl->addTab(page.page, style()->standardIcon(page.icon), QString());
+        PControl->setTabToolTip(index, u(page.tip));
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(PControl);
+    connect(PControl, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
+}
+
+QWidget* TMainFrm::setupMonitorPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("tsSsjk");
+    ListView = new TerminalListView(page);
+    ListView->setObjectName("ListView");
+    Memo_rx = new QPlainTextEdit(page);
+    Memo_rx->setObjectName("Memo_rx");
+    Memo_rx->setReadOnly(true);
+    Memo_rx->hide();
+    sbListState = new QPushButton(u("详细信息"), page);
+    sbListState->setObjectName("sbListState");
+    sbListState->setProperty(kTagProperty, 0);
+    connect(sbListState, &QPushButton::clicked, this, [this] { sbListStateClick(); });
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(ListView, 1);
+    layout->addWidget(Memo_rx, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(sbListState);
+    layout->addLayout(buttons);
+    return page;
+}
+
+QWidget* TMainFrm::setupTestPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("tsCs");
+    auto* tree = new QTreeWidget(page);
+    tree->setObjectName("Tv_Test");
+    tree->setHeaderHidden(true);
+    auto* port = new QComboBox(page);
+    port->setObjectName("Com_Test");
+    Edt_time = new QLineEdit(u("35"), page);
+    Edt_time->setObjectName("Edt_time");
+    Edt_time->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edt_time));
+    Edt_time->setContextMenuPolicy(Qt::NoContextMenu);
+    connect(Edt_time, &QLineEdit::editingFinished, this, [this] { Edt_timeExit(); });
+    auto* grid = new QTableWidget(2, 8, page);
+    grid->setObjectName("sgCs");
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    left->addWidget(tree, 1);
+    left->addWidget(port);
+    auto* right = new QVBoxLayout;
+    auto* wait = new QHBoxLayout;
+    wait->addWidget(new QLabel(u("等待时间："), page));
+    wait->addWidget(Edt_time);
+    wait->addWidget(new QLabel(u("毫秒"), page));
+    right->addLayout(wait);
+    right->addWidget(grid, 1);
+    layout->addLayout(left, 1);
+    layout->addLayout(right, 3);
+    return page;
+}
+
+QWidget* TMainFrm::setupDownloadPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName("tsUnload");
+    auto* tree = new QTreeWidget(page);
+    tree->setObjectName("Tv_Down");
+    tree->setHeaderHidden(true);
+    Com_Down = new QComboBox(page);
+    Com_Down->setObjectName("Com_Down");
+    auto* grid = new QTableWidget(1, 2, page);
+    grid->setObjectName("sgSendCpSys");
+    bbtnXc = new QPushButton(u("开始\n下传"), page);
+    bbtnXc->setObjectName("bbtnXc");
+    bbtnXc->setProperty(kTagProperty, 0);
+    auto* layout = new QHBoxLayout(page);
+    auto* left = new QVBoxLayout;
+    left->addWidget(tree, 1);
+    left->addWidget(Com_Down);
+    auto* right = new QVBoxLayout;
+    right->addWidget(grid, 1);
+    right->addWidget(bbtnXc, 0, Qt::AlignRight);
+    layout->addLayout(left, 1);
+    layout->addLayout(right, 3);
+    return page;
+}
+
+void TMainFrm::setupTopPanel()
+{
+    Panl_Top = new QWidget(this);
+    Panl_Top->setObjectName("Panl_Top");
+    SB_Login = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarMinButton), QString(), Panl_Top);
+    SB_Login->setObjectName("SB_Login");
+    SB_Exit = new QPushButton(style()->standardIcon(QStyle::SP_TitleBarCloseButton), QString(), Panl_Top);
+    SB_Exit->setObjectName("SB_Exit");
+    auto* title = new QLabel(u("无线点菜机管理"), Panl_Top);
+    auto* layout = new QHBoxLayout(Panl_Top);
+    layout->addWidget(title, 1);
+    layout->addWidget(SB_Login);
+    layout->addWidget(SB_Exit);
+    connect(SB_Login, &QPushButton::clicked, this, [this] { WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); });
+    connect(SB_Exit, &QPushButton::clicked, this, [this] { close(); });
+    Panl_Top->setGeometry(kTabWidth + 10, 0, kTopPanelDesignWidth, 55);
+}
+
+void TMainFrm::setupStatusBar()
+{
+    StatusBar = new QStatusBar(this);
+    StatusBar->setObjectName("StatusBar");
+    StatusBar->setSizeGripEnabled(false);
+    const int widths[3] = {170, 460, 50};
+    for (int i = 0; i < 3; ++i) {
+        m_statusPanels[i] = new QLabel(StatusBar);
+        m_statusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        m_statusPanels[i]->setFixedWidth(widths[i]);
+        StatusBar->addWidget(m_statusPanels[i]);
+    }
+    layout()->addWidget(StatusBar);
+}
+
+void TMainFrm::setupListMenu()
+{
+    pmListView = new QMenu(this);
+    pmListView->setObjectName("pmListView");
+    const char* captions[4] = {"大图标(&G)", "小图标(&M)", "列表(&L)", "详细信息(&D)"};
+    const ListViewStyle styles[4]
+        = {ListViewStyle::LargeIcon, ListViewStyle::SmallIcon, ListViewStyle::List, ListViewStyle::Report};
+    for (int i = 0; i < 4; ++i) {
+        m_viewActions[i] = pmListView->addAction(u(captions[i]));
+        m_viewActions[i]->setCheckable(true);
+        ListViewStyle style = styles[i];
+        connect(m_viewActions[i], &QAction::triggered, this, [this, style] { SetViewStyle(style); });
+    }
+    pmListView->addSeparator();
+    m_portMenu = pmListView->addMenu(u("查看串口(&C)"));
+    m_portMenu->setObjectName("pmPorts");
+    m_portMenu->menuAction()->setProperty(kTagProperty, -1);
+    ListView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { pmListView->popup(ListView->mapToGlobal(at)); });
+}
+
+void TMainFrm::InitMainForm()
+{
+    SB_Exit->hide();
+    setWindowTitle("Tavrin");
+    applySettings();
+    DeleteLeftoverFiles(programFolder());
+    for (int i = 0; i < PControl->count(); ++i)
+        PControl->widget(i)->setProperty(kTagProperty, i);
+    removeHiddenPages();
+    Panl_Top->setGeometry(
+        PControl->count() * kTabWidth + PControl->x() + 10, 0, kTopPanelDesignWidth + 2 * kTabWidth, 55);
+    Panl_Top->raise();
+    PControl->setCurrentIndex(0);
+    ListView->setColumns();
+    if (m_services.loadStationsAndTerminals)
+        m_services.loadStationsAndTerminals();
+    BuildPortMenu();
+    if (PollingControl* thread = PollingThread())
+        thread->start();
+}
+
+void TMainFrm::applySettings()
+{
+    LoadSettings(m_services.settingsPath, m_settings);
+    {
+        std::lock_guard guard(LinkLock);
+        ModePort = m_settings.modePort;
+    }
+    WaitTimeSetting = m_settings.waitTimeSetting;
+    WaitTime = m_settings.waitTime;
+    DcjSettings.PrintOrderList = m_settings.printOrderTicket;
+    DcjSettings.PrintCheckout = m_settings.performCheckout;
+    DcjSettings.PrintBill = m_settings.printBill;
+    DcjSettings.PrintConsumption = m_settings.printConsumptionList;
+    DcjSettings.PrintReturn = m_settings.printReturnTicket;
+    DcjSettings.PrintTableChange = m_settings.printTableChangeTicket;
+    DcjSettings.PrintTableMerge = m_settings.printTableMergeTicket;
+    DcjSettings.HeadWaiterNo = m_settings.captainTerminal;
+    DcjSettings.HelpNo = m_settings.helpTerminal;
+    DcjSettings.Loaded = m_settings.loaded;
+    if (m_settings.loaded)
+        Edt_time->setText(QString::number(m_settings.waitTimeSetting));
+}
+
+void TMainFrm::removeHiddenPages()
+{
+    // The settings page and the message page work on a database of their own that
+    // this installation does not run; both go before the form is first shown.
+    for (int position : {4, 1}) {
+        QWidget* page = PControl->widget(position);
+        PControl->removeTab(position);
+        delete page;
+    }
+}
+
+void TMainFrm::BuildPortMenu()
+{
+    std::vector<std::string> names;
+    {
+        std::lock_guard guard(LinkLock);
+        for (const TMComDcj& port : Ports)
+            names.push_back(port.PortName);
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+        QAction* action = m_portMenu->addAction(fromGbk(platform::text::asciiUpper(names[i])));
+        action->setCheckable(true);
+        action->setProperty(kTagProperty, static_cast<int>(i));
+        int index = static_cast<int>(i);
+        connect(action, &QAction::triggered, this, [this, index] { ShowPortTerminals(index); });
+    }
+    if (!names.empty())
+        ShowPortTerminals(0);
+    for (int i = 0; i < 4; ++i)
+        m_viewActions[i]->setChecked(i == 0);
+}
+
+void TMainFrm::ShowPortTerminals(int portIndex)
+{
+    QList<QAction*> actions = m_portMenu->actions();
+    if (portIndex < 0 || portIndex >= actions.size())
+        return;
+    if (m_shownPort == portIndex) {
+        actions[portIndex]->setChecked(true);
+        return;
+    }
+    for (QAction* action : actions)
+        action->setChecked(false);
+    actions[portIndex]->setChecked(true);
+    m_shownPort = portIndex;
+    m_portMenu->menuAction()->setProperty(kTagProperty, portIndex);
+    ListView->clearRows();
+    for (const TerminalRow& row : terminalRowsOf(portIndex))
+        ListView->addRow(row.number);
+    SyncTerminalList();
+}
+
+void TMainFrm::SyncTerminalList()
+{
+    std::vector<TerminalRow> rows = terminalRowsOf(m_shownPort);
+    int count = std::min(static_cast<int>(rows.size()), ListView->rowCount());
+    for (int i = 0; i < count; ++i)
+        ListView->setRowState(i, rows[static_cast<size_t>(i)].loginState, rows[static_cast<size_t>(i)].waiter);
+}
+
+void TMainFrm::ShowTestResult(int, int)
+{
+    // The link test's statistics belong to the test page's grid.
+}
+
+void TMainFrm::ResetDownloadButton()
+{
+    bbtnXc->setProperty(kTagProperty, 0);
+    bbtnXc->setText(u("开始\n下传"));
+    Com_Down->setEnabled(true);
+}
+
+void TMainFrm::SetViewStyle(ListViewStyle style)
+{
+    for (int i = 0; i < 4; ++i)
+        m_viewActions[i]->setChecked(i == static_cast<int>(style));
+    ListView->setViewStyle(style);
+    if (style == ListViewStyle::LargeIcon)
+        sbListState->setText(u("详细信息"));
+    else if (style == ListViewStyle::Report)
+        sbListState->setText(u("大图标(&G)"));
+}
+
+void TMainFrm::sbListStateClick()
+{
+    int tag = sbListState->property(kTagProperty).toInt();
+    PollingControl* thread = m_polling.get();
+    switch (tag) {
+    case 0:
+        Memo_rx->show();
+        ListView->hide();
+        if (thread && thread->paused())
+            thread->resume();
+        sbListState->setText(u("停止"));
+        break;
+    case 1:
+        sbListState->setText(u("图标"));
+        if (thread && !thread->paused())
+            thread->pause();
+        break;
+    default:
+        Memo_rx->hide();
+        ListView->show();
+        if (thread && thread->paused())
+            thread->resume();
+        sbListState->setText(u("详细信息"));
+        break;
+    }
+    sbListState->setProperty(kTagProperty, (tag + 1) % 3);
+}
+
+void TMainFrm::TraceLine(const std::string& line)
+{
+    m_trace.setVisible(!Memo_rx->isHidden());
+    size_t before = m_trace.lines().size();
+    if (!m_trace.append(line))
+        return;
+    if (m_trace.lines().size() <= before)
+        Memo_rx->clear();
+    Memo_rx->appendPlainText(fromGbk(line));
+}
+
+void TMainFrm::StatusText(int panel, const std::string& text)
+{
+    if (panel >= 0 && panel < 3)
+        m_statusPanels[panel]->setText(fromGbk(text));
+}
+
+void TMainFrm::Edt_timeExit()
+{
+    WaitTimeDecision decision = tavrin::Edt_timeExit(toGbk(Edt_time->text()), m_settings, m_services.settingsPath);
+    switch (decision.outcome) {
+    case WaitTimeOutcome::EmptyField:
+        Edt_time->setFocus();
+        return;
+    case WaitTimeOutcome::Unchanged:
+        return;
+    case WaitTimeOutcome::TooShort:
+    case WaitTimeOutcome::TooLong:
+        if (decision.notice)
+            showNotice(decision.notice->caption, decision.notice->text);
+        Edt_time->selectAll();
+        return;
+    case WaitTimeOutcome::Applied:
+        WaitTimeSetting = m_settings.waitTimeSetting;
+        WaitTime = m_settings.waitTime;
+        return;
+    }
+}
+
+void TMainFrm::showNotice(const std::string& caption, const std::string& text)
+{
+    m_services.boxes.show({MessageBoxIcon::Information, caption.empty() ? std::string("Tavrin") : caption, text});
+}
+
+void TMainFrm::pageChanged(int index)
+{
+    QWidget* page = PControl->widget(index);
+    if (!page || page->property(kTagProperty).toInt() != 2 || m_testPageEntered)
+        return;
+    m_testPageEntered = true;
+    Edt_time->setText(QString::number(WaitTimeSetting.load()));
+}
+
+std::int64_t TMainFrm::WindowMessage(std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
+{
+    switch (message) {
+    case WM_HOSTHELLO:
+        WMHostHandle(wParam);
+        break;
+    case WM_HOSTCMD:
+        WMHostCommand(wParam, lParam);
+        break;
+    case WM_TRAYICON:
+        if (lParam == WM_LBUTTONDOWN)
+            RestoreFromTray();
+        break;
+    case WM_SYSCOMMAND:
+        if (wParam == SC_MINIMIZE)
+            MinimizeToTray();
+        break;
+    case WM_CLOSE:
+        // After the sender has its answer: closing ends the message loop.
+        QTimer::singleShot(0, this, [this] { close(); });
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void TMainFrm::WMHostHandle(std::int64_t wParam)
+{
+    m_services.host.setHostWindow(wParam);
+    if (wParam != 0) {
+        std::int64_t own = m_services.host.ownWindow();
+        m_services.host.postToHost(WM_HOSTCMD, own, own);
+    }
+}
+
+void TMainFrm::WMHostCommand(std::int64_t wParam, std::int64_t lParam)
+{
+    if (m_services.host.hostWindow() == 0) {
+        m_services.host.setHostWindow(lParam);
+        return;
+    }
+    switch (routeHostCommand(lParam)) {
+    case HostCommandRoute::ShortMessage:
+        TakeHostShortMessage();
+        break;
+    case HostCommandRoute::PortAnswer:
+        if (m_polling)
+            m_polling->postThreadMessage({WM_HOSTCMD, wParam, lParam});
+        break;
+    case HostCommandRoute::MenuFiles:
+        if (m_polling)
+            m_polling->postThreadMessage({WM_HOSTREPLY, wParam, lParam});
+        break;
+    case HostCommandRoute::LoginAnswer:
+        if (m_services.login && m_services.login->isOpen())
+            m_services.login->loginAnswered();
+        break;
+    case HostCommandRoute::ShowDownloadPage:
+        ShowDownloadPage();
+        break;
+    case HostCommandRoute::Drop:
+        break;
+    }
+}
+
+void TMainFrm::ShowTrayIcon()
+{
+    AddTrayIcon(m_trayRecord, m_services.host.ownWindow(), "Tavrin");
+    m_services.tray.add(m_trayRecord);
+}
+
+void TMainFrm::MinimizeToTray()
+{
+    ShowTrayIcon();
+    hide();
+}
+
+void TMainFrm::RestoreFromTray()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    m_services.tray.remove(m_trayRecord);
+    if (m_services.login)
+        m_services.login->runModal();
+}
+
+void TMainFrm::ShowDownloadPage()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    for (int i = 0; i < PControl->count(); ++i) {
+        if (PControl->widget(i)->property(kTagProperty).toInt() == 3)
+            PControl->setCurrentIndex(i);
+    }
+}
+
+void TMainFrm::BringToFront()
+{
+    if (isHidden())
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+PollingControl* TMainFrm::PollingThread()
+{
+    if (!m_polling && m_services.createPollingThread)
+        m_polling = m_services.createPollingThread();
+    return m_polling.get();
+}
+
+void TMainFrm::StopPollingThread()
+{
+    if (!m_polling)
+        return;
+    try {
+        m_polling->shutdown(kPollingJoinBoundMs);
+    } catch (...) {
+    }
+    m_polling.reset();
+}
+
+void TMainFrm::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            MinimizeToTray();
+        });
+    }
+}
+
+void TMainFrm::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    CloseMainForm();
+}
+
+void TMainFrm::CloseMainForm()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_services.tray.remove(m_trayRecord);
+    hide();
+    StopPollingThread();
+    emit closed();
+}
+
+} // namespace tavrin::gui

@@ -1,0 +1,158 @@
+#pragma once
+
+// tavrin's main form: the monitor page with the terminals of one port and the
+// traffic trace, the test and download pages, the status bar, the port menu, and
+// the handling of the host's window messages and of the notification-area icon.
+// The form starts hidden; the icon (through the log-in) or the host's code 12
+// shows it, minimizing hides it into the notification area again.
+//
+// It owns the polling thread's control but never waits for the thread while
+// holding LinkLock; the thread reaches the form only through the main-thread calls
+// (the trace by the asynchronous post, the list by the synchronous call).
+
+#include "core/IPollingView.h"
+#include "core/TerminalSettings.h"
+#include "core/TraceMemoLines.h"
+#include "core/TrayIconRecord.h"
+#include "gui/TerminalListView.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTableWidget;
+class QTreeWidget;
+
+namespace tavrin::gui {
+
+class HostChannel;
+class LoginDialogService;
+class MessageBoxService;
+class PollingControl;
+class TrayIconService;
+
+// "无线点菜机" (GBK) from start-up on; the log-in dialog reads it.
+extern std::string ProgramKind;
+
+inline constexpr std::uint32_t WM_SYSCOMMAND = 0x112;
+inline constexpr std::int64_t SC_MINIMIZE = 0xF020;
+inline constexpr std::int64_t WM_LBUTTONDOWN = 0x201;
+
+struct MainFormServices {
+    TrayIconService& tray;
+    MessageBoxService& boxes;
+    HostChannel& host;
+    LoginDialogService* login = nullptr;
+    // Builds the port and terminal tables from the host's files.
+    std::function<void()> loadStationsAndTerminals;
+    // Creates the polling thread (suspended); it opens the ports.
+    std::function<std::unique_ptr<PollingControl>()> createPollingThread;
+    std::string settingsPath;
+};
+
+class TMainFrm final : public QWidget, public IPollingView {
+    Q_OBJECT
+public:
+    static constexpr double kPollingJoinBoundMs = 5000;
+
+    explicit TMainFrm(MainFormServices services, QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // The set-up after creation: settings, leftovers, pages, list, ports, thread.
+    void InitMainForm();
+    void ShowTrayIcon();
+
+    // A window message to the form's own window; the result answers a sent one.
+    std::int64_t WindowMessage(std::uint32_t message, std::int64_t wParam, std::int64_t lParam);
+    void WMHostHandle(std::int64_t wParam);
+    void WMHostCommand(std::int64_t wParam, std::int64_t lParam);
+
+    void MinimizeToTray();
+    void RestoreFromTray();
+    void ShowDownloadPage();
+    // Brings the form to the front when it shows (another copy was started).
+    void BringToFront();
+
+    PollingControl* PollingThread();
+    void StopPollingThread();
+
+    void ShowPortTerminals(int portIndex);
+    void SetViewStyle(ListViewStyle style);
+    void sbListStateClick();
+    // The wait-time field of the test page losing the focus.
+    void Edt_timeExit();
+    // One trace line on the main thread (GBK).
+    void TraceLine(const std::string& line);
+    void StatusText(int panel, const std::string& text);
+
+    void SyncTerminalList() override;
+    void ShowTestResult(int terminal, int code) override;
+    void ResetDownloadButton() override;
+
+    const TerminalSettings& settings() const { return m_settings; }
+    int shownPort() const { return m_shownPort; }
+    const TraceMemoLines& traceLines() const { return m_trace; }
+
+signals:
+    // The form has closed: the polling thread is stopped and the ports are closed.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void setupPages();
+    QWidget* setupMonitorPage();
+    QWidget* setupTestPage();
+    QWidget* setupDownloadPage();
+    void setupTopPanel();
+    void setupStatusBar();
+    void setupListMenu();
+    void applySettings();
+    void removeHiddenPages();
+    void BuildPortMenu();
+    void pageChanged(int index);
+    void CloseMainForm();
+    void showNotice(const std::string& caption, const std::string& text);
+
+    MainFormServices m_services;
+    TerminalSettings m_settings;
+    TrayIconRecord m_trayRecord;
+    TraceMemoLines m_trace;
+    std::unique_ptr<PollingControl> m_polling;
+    int m_shownPort = -1;
+    bool m_closing = false;
+    bool m_testPageEntered = false;
+
+    QTabWidget* PControl = nullptr;
+    QWidget* Panl_Top = nullptr;
+    QPushButton* SB_Login = nullptr;
+    QPushButton* SB_Exit = nullptr;
+    QStatusBar* StatusBar = nullptr;
+    QLabel* m_statusPanels[3] = {};
+    TerminalListView* ListView = nullptr;
+    QPlainTextEdit* Memo_rx = nullptr;
+    QPushButton* sbListState = nullptr;
+    QMenu* pmListView = nullptr;
+    QMenu* m_portMenu = nullptr;
+    QAction* m_viewActions[4] = {};
+    QLineEdit* Edt_time = nullptr;
+    QPushButton* bbtnXc = nullptr;
+    QComboBox* Com_Down = nullptr;
+};
+
+} // namespace tavrin::gui

@@ -1,0 +1,44 @@
+#include "gui/TavrinApplication.h"
+
+#include "core/AppExceptionHandler.h"
+#include "gui/GbkText.h"
+#include "platform/text/Gbk.h"
+
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace tavrin::gui {
+
+TavrinApplication::TavrinApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+bool TavrinApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        std::exception_ptr error = std::current_exception();
+        if (m_handler)
+            m_handler->AppException(error, activeWindowText());
+        else
+            std::fputs("tavrin: an error escaped an event handler\n", stderr);
+        return false;
+    }
+}
+
+std::optional<std::string> TavrinApplication::activeWindowText()
+{
+    QWidget* window = QApplication::activeWindow();
+    if (!window)
+        return std::nullopt;
+    std::string text = platform::text::cutAtCharacter(toGbk(window->windowTitle()), 254);
+    return text.empty() ? gbk("无标题") : text;
+}
+
+} // namespace tavrin::gui

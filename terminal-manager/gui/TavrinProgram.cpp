@@ -1,0 +1,189 @@
+#include "gui/TavrinProgram.h"
+
+// Before the link records: its SettingKey::WaitTime would otherwise shadow the
+// link layer's WaitTime.
+#include "core/TerminalSettings.h"
+
+#include "core/AppExceptionHandler.h"
+#include "core/HostNotifier.h"
+#include "core/LinkClock.h"
+#include "core/PostingStatusSink.h"
+#include "core/PostingTraceSink.h"
+#include "core/TTransTxt.h"
+#include "core/TraceSink.h"
+#include "core/TxtLists.h"
+#include "core/WinMsgHostNotifier.h"
+#include "gui/QtMainThreadCalls.h"
+#include "gui/QtMessageBoxService.h"
+#include "gui/QtMessageWindow.h"
+#include "gui/QtScreenCapture.h"
+#include "gui/QtTrayIconService.h"
+#include "gui/ReadThreadControl.h"
+#include "gui/RunningCopy.h"
+#include "gui/ServiceErrorMessageBox.h"
+#include "gui/ServiceMessageSink.h"
+#include "gui/TMainFrm.h"
+#include "gui/TavrinApplication.h"
+#include "gui/TerminationSignal.h"
+#include "gui/WinMsgHostChannel.h"
+#include "platform/winmsg/Messaging.h"
+
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tavrin::gui {
+
+std::string ProgramKind;
+
+namespace {
+
+std::optional<platform::winmsg::WindowHandle> hostHandleArgument(std::string_view text)
+{
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return platform::winmsg::isValidHandle(value) ? static_cast<platform::winmsg::WindowHandle>(value) : 0;
+}
+
+// Everything that lives from the form's creation to the end of the loop.
+class Program {
+public:
+    Program(const platform::winmsg::MessageFolder& folder, platform::winmsg::WindowHandle hostWindow)
+        : m_folder(folder)
+        , m_notifier(folder, hostWindow)
+        , m_relay(m_notifier, linkClock())
+        , m_errorBox(m_boxes)
+        , m_handler(m_screen, m_errorBox)
+    {
+    }
+
+    bool createWindows()
+    {
+        platform::winmsg::Result error;
+        m_appWindow = QtMessageWindow::create(m_folder, kApplicationClass, kApplicationTitle, &error);
+        if (m_appWindow)
+            m_formWindow = QtMessageWindow::create(m_folder, kMainFormClass, kApplicationTitle, &error);
+        if (!m_formWindow) {
+            std::fprintf(stderr, "tavrin: cannot create its window: %s\n", error.message().c_str());
+            return false;
+        }
+        return true;
+    }
+
+    int run(TavrinApplication& app)
+    {
+        app.setExceptionHandler(&m_handler);
+        m_calls = std::make_unique<QtMainThreadCalls>(app);
+        m_sink = std::make_unique<ServiceMessageSink>(m_boxes, app, "Tavrin");
+        setMessageSink(m_sink.get());
+        m_channel = std::make_unique<WinMsgHostChannel>(m_notifier, m_formWindow->handle());
+        m_form = std::make_unique<TMainFrm>(services());
+        m_formWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) {
+            return m_form->WindowMessage(message, w, l);
+        });
+        m_appWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) -> std::int64_t {
+            if (message != WM_TAVRIN_BRINGTOFRONT)
+                return m_form->WindowMessage(message, w, l);
+            m_form->BringToFront();
+            return 1;
+        });
+        QObject::connect(m_form.get(), &TMainFrm::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+        TerminationSignal signal([this] { m_form->close(); });
+        if (m_notifier.hostWindow() != 0)
+            m_channel->postToHost(WM_HOSTCMD, m_formWindow->handle(), m_formWindow->handle());
+        m_form->InitMainForm();
+        m_form->ShowTrayIcon();
+        installSinks();
+        int status = app.exec();
+        finish();
+        return status;
+    }
+
+private:
+    MainFormServices services()
+    {
+        MainFormServices s{m_tray, m_boxes, *m_channel, nullptr, {}, {}, {}};
+        s.loadStationsAndTerminals = [this] { m_relay.LoadStationsAndTerminals(); };
+        s.createPollingThread = [this]() -> std::unique_ptr<PollingControl> {
+            return std::make_unique<ReadThreadControl>(m_relay, *m_calls, *m_form);
+        };
+        s.settingsPath = settingsFilePath();
+        return s;
+    }
+
+    void installSinks()
+    {
+        TMainFrm* form = m_form.get();
+        m_trace = std::make_unique<PostingTraceSink>(*m_calls, [form](std::string line) { form->TraceLine(line); });
+        m_status = std::make_unique<PostingStatusSink>(
+            *m_calls, [form](int panel, std::string text) { form->StatusText(panel, text); });
+        TraceMemo = m_trace.get();
+        setStatusSink(m_status.get());
+    }
+
+    void finish()
+    {
+        m_form->close();
+        m_calls->shutdown();
+        TraceMemo = nullptr;
+        setStatusSink(nullptr);
+        setMessageSink(nullptr);
+        m_form.reset();
+    }
+
+    const platform::winmsg::MessageFolder& m_folder;
+    WinMsgHostNotifier m_notifier;
+    TTransTxt m_relay;
+    QtMessageBoxService m_boxes;
+    QtScreenCapture m_screen;
+    ServiceErrorMessageBox m_errorBox;
+    AppExceptionHandler m_handler;
+    std::unique_ptr<QtTrayIconService> m_trayService = std::make_unique<QtTrayIconService>();
+    QtTrayIconService& m_tray = *m_trayService;
+    std::unique_ptr<QtMessageWindow> m_appWindow;
+    std::unique_ptr<QtMessageWindow> m_formWindow;
+    std::unique_ptr<QtMainThreadCalls> m_calls;
+    std::unique_ptr<ServiceMessageSink> m_sink;
+    std::unique_ptr<WinMsgHostChannel> m_channel;
+    std::unique_ptr<PostingTraceSink> m_trace;
+    std::unique_ptr<PostingStatusSink> m_status;
+    std::unique_ptr<TMainFrm> m_form;
+};
+
+} // namespace
+
+int runTavrin(int argc, char** argv)
+{
+    InitTxtFolder();
+    SettingsPath = settingsFilePath();
+    platform::winmsg::Result error;
+    std::optional<platform::winmsg::MessageFolder> folder = platform::winmsg::MessageFolder::open(&error);
+    if (!folder) {
+        std::fprintf(stderr, "tavrin: %s\n", error.message().c_str());
+        return 1;
+    }
+    if (platform::winmsg::WindowHandle running = findRunningCopy(*folder))
+        return bringRunningCopyToFront(*folder, running) ? 0 : 1;
+    ProgramKind = "\xCE\xDE\xCF\xDF\xB5\xE3\xB2\xCB\xBB\xFA"; // 无线点菜机 in GBK
+    // Without the host's handle there is nobody to work for: no window is made.
+    if (argc < 2)
+        return 0;
+    std::optional<platform::winmsg::WindowHandle> hostWindow = hostHandleArgument(argv[1]);
+    if (!hostWindow) {
+        std::fprintf(stderr, "tavrin: '%s' is not a valid integer value\n", argv[1]);
+        return 1;
+    }
+    TavrinApplication app(argc, argv);
+    app.setApplicationName("Tavrin");
+    app.setQuitOnLastWindowClosed(false);
+    Program program(*folder, *hostWindow);
+    if (!program.createWindows())
+        return 1;
+    return program.run(app);
+}
+
+} // namespace tavrin::gui

@@ -1,0 +1,140 @@
+#pragma once
+
+// Fakes of the main form's seams: a tray that can be clicked, message boxes that
+// are recorded and answered, a host that records posts, a polling thread that
+// records what it is told.
+
+#include "gui/HostChannel.h"
+#include "gui/LoginDialogService.h"
+#include "gui/MessageBoxService.h"
+#include "gui/PollingControl.h"
+#include "gui/TrayIconService.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace guitest {
+
+// One application for the test program, deleted when the tests have ended.
+class ApplicationEnvironment final : public ::testing::Environment {
+public:
+    void TearDown() override { delete QApplication::instance(); }
+};
+
+inline void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "tavrin_gui_test";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        new QApplication(argc, argv);
+        ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+    }
+}
+
+class FakeTray final : public tavrin::gui::TrayIconService {
+public:
+    void add(const tavrin::TrayIconRecord& record) override
+    {
+        ++adds;
+        shownNow = true;
+        last = record;
+    }
+    void remove(const tavrin::TrayIconRecord&) override { shownNow = false; }
+    bool shown() const override { return shownNow; }
+    void setClickHandler(std::function<void()> handler) override { clicked = std::move(handler); }
+    void click() { clicked(); }
+
+    int adds = 0;
+    bool shownNow = false;
+    tavrin::TrayIconRecord last;
+    std::function<void()> clicked;
+};
+
+class RecordingBoxes final : public tavrin::gui::MessageBoxService {
+public:
+    tavrin::gui::MessageBoxButton show(const tavrin::gui::MessageBoxRequest& request) override
+    {
+        shown.push_back(request);
+        return answer;
+    }
+    std::vector<tavrin::gui::MessageBoxRequest> shown;
+    tavrin::gui::MessageBoxButton answer = tavrin::gui::MessageBoxButton::Ok;
+};
+
+struct Post {
+    std::uint32_t message;
+    std::int64_t wParam;
+    std::int64_t lParam;
+    bool operator==(const Post&) const = default;
+};
+
+class FakeHost final : public tavrin::gui::HostChannel {
+public:
+    std::int64_t hostWindow() const override { return host; }
+    void setHostWindow(std::int64_t handle) override { host = handle; }
+    std::int64_t ownWindow() const override { return own; }
+    bool postToHost(std::uint32_t message, std::int64_t wParam, std::int64_t lParam) override
+    {
+        if (host == 0)
+            return false;
+        posts.push_back({message, wParam, lParam});
+        return true;
+    }
+    std::int64_t host = 4242;
+    std::int64_t own = 777;
+    std::vector<Post> posts;
+};
+
+struct PollingRecord {
+    bool started = false;
+    bool paused = false;
+    int pauses = 0;
+    int resumes = 0;
+    bool shut = false;
+    std::vector<tavrin::ThreadMessage> messages;
+};
+
+class FakePolling final : public tavrin::gui::PollingControl {
+public:
+    explicit FakePolling(PollingRecord& record)
+        : m_record(record)
+    {
+    }
+    void start() override { m_record.started = true; }
+    void pause() override
+    {
+        m_record.paused = true;
+        ++m_record.pauses;
+    }
+    void resume() override
+    {
+        m_record.paused = false;
+        ++m_record.resumes;
+    }
+    bool paused() const override { return m_record.paused; }
+    void postThreadMessage(const tavrin::ThreadMessage& message) override { m_record.messages.push_back(message); }
+    bool shutdown(double) override
+    {
+        m_record.shut = true;
+        return true;
+    }
+
+private:
+    PollingRecord& m_record;
+};
+
+class FakeLogin final : public tavrin::gui::LoginDialogService {
+public:
+    void runModal() override { ++runs; }
+    bool isOpen() const override { return open; }
+    void loginAnswered() override { ++answers; }
+    int runs = 0;
+    bool open = false;
+    int answers = 0;
+};
+
+} // namespace guitest

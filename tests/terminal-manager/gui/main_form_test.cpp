@@ -1,0 +1,316 @@
+#include "core/HostCommandRoute.h"
+#include "core/HostNotifier.h"
+#include "core/TerminalSettings.h"
+
+#include "core/AppExceptionHandler.h"
+#include "core/LinkRecords.h"
+#include "core/ProgramLocation.h"
+#include "core/ScreenCapture.h"
+#include "core/TxtLists.h"
+#include "gui/ServiceErrorMessageBox.h"
+#include "gui/TMainFrm.h"
+#include "gui/TavrinApplication.h"
+#include "platform/text/Gbk.h"
+
+#include "GuiFakes.h"
+#include "TempFolder.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tavrin;
+using namespace tavrin::gui;
+using namespace guitest;
+namespace fs = std::filesystem;
+
+namespace {
+
+TDcjXx terminal(const std::string& no, char login = '0', const std::string& waiter = "")
+{
+    TDcjXx t;
+    t.No = no;
+    t.LoginState = login;
+    t.WaiterName = waiter;
+    return t;
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        ResetLinkRecords();
+        setProgramPath(m_folder / "tavrin");
+        InitTxtFolder();
+        MainFormServices services{m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
+        services.loadStationsAndTerminals = [this] { Ports = m_ports; };
+        services.createPollingThread = [this] { return std::make_unique<FakePolling>(m_polling); };
+        m_form = std::make_unique<TMainFrm>(services);
+    }
+    void TearDown() override
+    {
+        m_form.reset();
+        ResetLinkRecords();
+        setProgramPath("");
+    }
+    void twoPorts()
+    {
+        TMComDcj com1;
+        com1.PortName = "Com1";
+        com1.Terminals = {terminal("001", '1', platform::text::utf8ToGbk("张三")), terminal("005")};
+        TMComDcj com2;
+        com2.PortName = "com2";
+        com2.Terminals = {terminal("005")};
+        m_ports = {com1, com2};
+    }
+    template <typename T> T* child(const char* name) { return m_form->findChild<T*>(name); }
+
+    testsupport::TempFolder m_folder;
+    FakeTray m_tray;
+    RecordingBoxes m_boxes;
+    FakeHost m_host;
+    FakeLogin m_login;
+    PollingRecord m_polling;
+    std::vector<TMComDcj> m_ports;
+    std::unique_ptr<TMainFrm> m_form;
+};
+
+} // namespace
+
+TEST_F(MainFormTest, SetUpRemovesSettingsAndMessagePagesAndTheRestKeepTheirTags)
+{
+    m_form->InitMainForm();
+    auto* pages = child<QTabWidget>("PControl");
+    ASSERT_EQ(pages->count(), 3);
+    const char* names[] = {"tsSsjk", "tsCs", "tsUnload"};
+    const int tags[] = {0, 2, 3};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pages->widget(i)->objectName(), names[i]);
+        EXPECT_EQ(pages->widget(i)->property("tag").toInt(), tags[i]);
+    }
+    EXPECT_EQ(child<QWidget>("tsCssz"), nullptr);
+    EXPECT_EQ(child<QWidget>("tsFsxx"), nullptr);
+    EXPECT_TRUE(child<QPushButton>("SB_Exit")->isHidden());
+    EXPECT_TRUE(m_polling.started);
+}
+
+TEST_F(MainFormTest, FormStaysHiddenUntilTheIconIsClickedAndMinimizingHidesItAgain)
+{
+    m_form->InitMainForm();
+    m_form->ShowTrayIcon();
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_TRUE(m_tray.shown());
+    EXPECT_EQ(m_tray.last.ownerWindow, 777);
+
+    m_tray.click();
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_FALSE(m_tray.shown());
+    EXPECT_EQ(m_login.runs, 1);
+
+    QTest::mouseClick(child<QPushButton>("SB_Login"), Qt::LeftButton);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_TRUE(m_tray.shown());
+}
+
+TEST_F(MainFormTest, DownloadPageOnTheHostsRequestShowsWithoutLogInAndKeepsTheIcon)
+{
+    m_form->InitMainForm();
+    m_form->ShowTrayIcon();
+    m_form->WindowMessage(WM_HOSTCMD, 0, 12);
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(child<QTabWidget>("PControl")->currentWidget()->objectName(), "tsUnload");
+    EXPECT_EQ(m_login.runs, 0);
+    EXPECT_TRUE(m_tray.shown());
+    m_form->WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_TRUE(m_tray.shown());
+}
+
+TEST_F(MainFormTest, HostCommandsGoWhereTheirCodeSaysAndOtherCodesAreDropped)
+{
+    m_form->InitMainForm();
+    m_login.open = true;
+    for (std::int64_t code : {1, 8, 11, 10, 9, 13, -5, 100})
+        m_form->WindowMessage(WM_HOSTCMD, 3, code);
+    ASSERT_EQ(m_polling.messages.size(), 3u);
+    EXPECT_EQ(m_polling.messages[0].message, WM_HOSTCMD);
+    EXPECT_EQ(m_polling.messages[0].lParam, 1);
+    EXPECT_EQ(m_polling.messages[0].wParam, 3);
+    EXPECT_EQ(m_polling.messages[1].lParam, 8);
+    EXPECT_EQ(m_polling.messages[2].message, WM_HOSTREPLY);
+    EXPECT_EQ(m_polling.messages[2].lParam, 11);
+    EXPECT_EQ(m_login.answers, 1);
+    EXPECT_TRUE(m_host.posts.empty());
+    EXPECT_FALSE(m_form->isVisible());
+
+    m_login.open = false;
+    m_form->WindowMessage(WM_HOSTCMD, 0, 10);
+    EXPECT_EQ(m_login.answers, 1);
+}
+
+TEST_F(MainFormTest, WithoutAHostTheFirstCommandOnlySuppliesItsHandle)
+{
+    m_host.host = 0;
+    m_form->InitMainForm();
+    m_form->WindowMessage(WM_HOSTCMD, 0, 3);
+    EXPECT_EQ(m_host.host, 3);
+    EXPECT_TRUE(m_polling.messages.empty());
+    m_form->WindowMessage(WM_HOSTCMD, 0, 3);
+    EXPECT_EQ(m_polling.messages.size(), 1u);
+}
+
+TEST_F(MainFormTest, HostHelloReplacesTheHandleAndIsAnsweredWithTheFormsOwn)
+{
+    m_form->InitMainForm();
+    m_form->WindowMessage(WM_HOSTHELLO, 5151, 0);
+    EXPECT_EQ(m_host.host, 5151);
+    ASSERT_EQ(m_host.posts.size(), 1u);
+    EXPECT_EQ(m_host.posts[0], (Post{WM_HOSTCMD, 777, 777}));
+    m_form->WindowMessage(WM_HOSTHELLO, 0, 0);
+    EXPECT_EQ(m_host.host, 0);
+    EXPECT_EQ(m_host.posts.size(), 1u);
+}
+
+TEST_F(MainFormTest, ShortMessageCodeQueuesTheFrameAndDeletesTheFile)
+{
+    twoPorts();
+    m_form->InitMainForm();
+    fs::create_directories(TxtFolder);
+    std::ofstream(TxtFolder + "DX.Txt", std::ios::binary) << "001 005 hello\r\n";
+    m_form->WindowMessage(WM_HOSTCMD, 0, 0);
+    EXPECT_EQ(Ports[0].Terminals[1].QueuedCount, 1);
+    EXPECT_EQ(Ports[1].Terminals[0].QueuedCount, 1);
+    EXPECT_EQ(Ports[0].Terminals[0].QueuedCount, 0);
+    EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
+}
+
+TEST_F(MainFormTest, LeftoverFilesBesideTheProgramGoAtSetUp)
+{
+    std::ofstream(m_folder / "Del7.MB") << "x";
+    std::ofstream(m_folder / "Keep.MB") << "x";
+    m_form->InitMainForm();
+    EXPECT_FALSE(fs::exists(m_folder / "Del7.MB"));
+    EXPECT_TRUE(fs::exists(m_folder / "Keep.MB"));
+}
+
+TEST_F(MainFormTest, PortMenuShowsTheFirstPortAndRebuildsOnlyForAnotherPort)
+{
+    twoPorts();
+    m_form->InitMainForm();
+    auto* list = child<TerminalListView>("ListView");
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->rowText(0, 0), "001");
+    EXPECT_EQ(list->rowText(0, 1), QString::fromUtf8("张三"));
+    EXPECT_EQ(list->rowText(0, 2), QString::fromUtf8("开机"));
+    EXPECT_EQ(list->rowIcon(0), 1);
+    EXPECT_EQ(list->rowText(1, 2), QString::fromUtf8("关机"));
+    auto* ports = child<QMenu>("pmPorts");
+    ASSERT_EQ(ports->actions().size(), 2);
+    EXPECT_EQ(ports->actions()[1]->text(), "COM2");
+    EXPECT_TRUE(ports->actions()[0]->isChecked());
+    EXPECT_EQ(list->viewStyle(), ListViewStyle::LargeIcon);
+
+    {
+        std::lock_guard guard(LinkLock);
+        Ports[0].Terminals.push_back(terminal("009"));
+    }
+    m_form->ShowPortTerminals(0);
+    EXPECT_EQ(list->rowCount(), 2);
+
+    m_form->ShowPortTerminals(1);
+    EXPECT_EQ(list->rowCount(), 1);
+    EXPECT_TRUE(ports->actions()[1]->isChecked());
+    EXPECT_FALSE(ports->actions()[0]->isChecked());
+}
+
+TEST_F(MainFormTest, ViewStylesMoveTheCheckMarkAndTheListStateCaption)
+{
+    m_form->InitMainForm();
+    auto* state = child<QPushButton>("sbListState");
+    m_form->SetViewStyle(ListViewStyle::Report);
+    EXPECT_EQ(child<TerminalListView>("ListView")->viewStyle(), ListViewStyle::Report);
+    EXPECT_EQ(state->text(), QString::fromUtf8("大图标(&G)"));
+    m_form->SetViewStyle(ListViewStyle::LargeIcon);
+    EXPECT_EQ(state->text(), QString::fromUtf8("详细信息"));
+}
+
+TEST_F(MainFormTest, ListStateButtonCyclesTraceRunningTracePausedListRunning)
+{
+    m_form->InitMainForm();
+    auto* state = child<QPushButton>("sbListState");
+    auto* memo = child<QPlainTextEdit>("Memo_rx");
+    auto* list = child<TerminalListView>("ListView");
+    struct Step {
+        bool memoShown;
+        bool paused;
+        const char* caption;
+    } steps[] = {{true, false, "停止"}, {true, true, "图标"}, {false, false, "详细信息"}};
+    for (const Step& step : steps) {
+        QTest::mouseClick(state, Qt::LeftButton);
+        EXPECT_EQ(!memo->isHidden(), step.memoShown);
+        EXPECT_EQ(list->isHidden(), step.memoShown);
+        EXPECT_EQ(m_polling.paused, step.paused);
+        EXPECT_EQ(state->text(), QString::fromUtf8(step.caption));
+    }
+    EXPECT_EQ(m_polling.pauses, 1);
+    EXPECT_EQ(m_polling.resumes, 1);
+}
+
+TEST_F(MainFormTest, TraceTakesLinesOnlyWhileShownAndEmptiesPast700Lines)
+{
+    m_form->InitMainForm();
+    auto* memo = child<QPlainTextEdit>("Memo_rx");
+    m_form->TraceLine("0003FCFF TxCom1");
+    EXPECT_TRUE(m_form->traceLines().lines().empty());
+    QTest::mouseClick(child<QPushButton>("sbListState"), Qt::LeftButton);
+    for (int i = 0; i < 701; ++i)
+        m_form->TraceLine("line " + std::to_string(i));
+    EXPECT_EQ(memo->document()->blockCount(), 701);
+    m_form->TraceLine("after");
+    EXPECT_EQ(memo->document()->blockCount(), 1);
+    EXPECT_EQ(memo->toPlainText(), "after");
+}
+
+TEST_F(MainFormTest, WaitTimeFieldRefusesShortTimesAndWritesANewOne)
+{
+    m_form->InitMainForm();
+    auto* field = child<QLineEdit>("Edt_time");
+    EXPECT_EQ(field->text(), "35");
+    child<QTabWidget>("PControl")->setCurrentIndex(1);
+    EXPECT_EQ(field->text(), "60");
+
+    field->setText("30");
+    m_form->Edt_timeExit();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("等待时间必须大于30毫秒"));
+    EXPECT_EQ(WaitTimeSetting.load(), 60);
+
+    field->setText("31");
+    m_form->Edt_timeExit();
+    EXPECT_EQ(WaitTimeSetting.load(), 31);
+    EXPECT_EQ(WaitTime.load(), 31.0);
+    TerminalSettings reread;
+    LoadSettings(m_folder / "tavrin.dat", reread);
+    EXPECT_EQ(reread.waitTimeSetting, 31);
+}
+
+TEST_F(MainFormTest, CloseStopsThePollingThreadAndRemovesTheIcon)
+{
+    m_form->InitMainForm();
+    m_form->ShowTrayIcon();
+    bool closed = false;
+    QObject::connect(m_form.get(), &TMainFrm::closed, [&] { closed = true; });
+    m_form->close();
+    EXPECT_TRUE(m_polling.shut);
+    EXPECT_FALSE(m_tray.shown());
+    EXPECT_TRUE(closed);
+}
