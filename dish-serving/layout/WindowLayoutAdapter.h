@@ -34,7 +34,7 @@ void adaptWindow(wp::Window& o_w, ResizeMode mode, const LayoutContext& context)
 void f_resize(wp::Window& o_w);
 void f_resize1(wp::Window& o_w);
 
-// Scaling, centring and translation on a screen given in layout units (steps 4 to 8).
+// Scaling, centring and translation on a screen already converted into layout units.
 void layOutOnScreen(
     wp::Window& o_w, ResizeMode mode, long screenWidth, long screenHeight, const CaptionTable& captions);
 

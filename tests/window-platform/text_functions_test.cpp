@@ -28,6 +28,7 @@ TEST(TextFunctions, OutOfRangeArgumentsGiveEmptyOrZero)
         {"mid past the end", mid("abc", 4), ""},
         {"mid before the start", mid("abc", 0, 2), ""},
         {"mid with a negative length", mid("abc", 1, -5), ""},
+        {"mid with a computed length of -1", mid("abc", 1, -1), ""},
         {"mid longer than the rest", mid("abc", 2, 99), "bc"},
         {"left of a negative count", left("abc", -1), ""},
         {"right longer than the text", right("abc", 10), "abc"},

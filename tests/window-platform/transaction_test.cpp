@@ -47,6 +47,9 @@ TEST_F(TransactionObject, SingleRowSelectReadsIntoHostVariablesOrLeavesThemUncha
     EXPECT_EQ(v, 1);
     EXPECT_EQ(m_sqlca.selectInto("SELECT s FROM t WHERE k = 'b'", {}, {&s}), 0);
     EXPECT_EQ(s, "") << "a null reads as empty text";
+    std::int32_t big = -7;
+    EXPECT_EQ(m_sqlca.selectInto("SELECT 99999999999", {}, {&big}), 0);
+    EXPECT_EQ(big, 0) << "a number too large for its variable reads as 0";
 }
 
 TEST_F(TransactionObject, AFailingStatementGivesMinusOneAndATextWithoutThePassword)

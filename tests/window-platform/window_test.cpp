@@ -321,3 +321,17 @@ TEST(Window, ClosingTheLastWindowEndsTheProgram)
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(quit);
 }
+
+TEST_F(BoardWindow, AFailedRetrievalShowsThePlatformsErrorBoxAndGivesMinusOne)
+{
+    wp::ScriptedMessageBoxes boxes;
+    w_board w(m_sqlca);
+    ASSERT_EQ(w.dw_1->retrieve(), 1);
+    ASSERT_EQ(w.dw_1->setSqlSelect("SELECT cydh, zzbz FROM nosuch"), 1);
+    EXPECT_EQ(w.dw_1->retrieve(), -1);
+    EXPECT_EQ(w.dw_1->rowCount(), 0);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "数据库错误");
+    EXPECT_EQ(boxes.shown()[0].icon, wp::Icon::StopSign);
+    EXPECT_NE(boxes.shown()[0].text.find("nosuch"), std::string::npos) << boxes.shown()[0].text;
+}

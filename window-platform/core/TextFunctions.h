@@ -7,6 +7,7 @@
 // never a fault. Comparisons are case-sensitive.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,9 @@ long len(std::string_view text);
 long pos(std::string_view text, std::string_view what, long start = 1);
 
 // `length` bytes from byte `start` (from 1), the rest of the text for kRest. Empty when
-// start < 1, start lies past the end or length is negative.
-constexpr long kRest = -1;
+// start < 1, start lies past the end or length is negative (a computed -1 included, so
+// the marker for the rest is a value no length arithmetic gives).
+constexpr long kRest = std::numeric_limits<long>::min();
 std::string mid(std::string_view text, long start, long length = kRest);
 std::string left(std::string_view text, long length);
 std::string right(std::string_view text, long length);

@@ -69,7 +69,8 @@ public:
     RowStatus getItemStatus(long row) const;
 
     // First row from `start` to `end` for which the expression holds, 0 when none, -1 when
-    // the expression is malformed. An `end` past the last row stops at the last row.
+    // the expression is malformed or names no column of the list. An `end` past the last
+    // row stops at the last row.
     long find(std::string_view expression, long start, long end) const;
 
     int setFilter(std::string_view expression); // empty: no filter

@@ -7,6 +7,7 @@
 #include "window-platform/gui/CommandButton.h"
 #include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/Environment.h"
+#include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/Window.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,20 @@ TEST_F(CaptionTranslation, NoCaptionFoundChangesNothing)
     f_resize(w);
     EXPECT_EQ(w.list->describe("mc_t.text"), "菜名");
     EXPECT_EQ(w.list->rowCount(), 1);
+}
+
+TEST_F(CaptionTranslation, ACaptionTableTheDatabaseRefusesIsNotReported)
+{
+    wp::ListDefinition broken = captionTable();
+    broken.select = "SELECT xmmc, xmmc1, xmmc2, xmmc3, xmmc4, xmmc5 FROM nosuch";
+    wp::ListLibrary::add(broken);
+    wp::ScriptedMessageBoxes boxes;
+    gs_yyxx = "1";
+    CaptionWindow w;
+    f_resize(w);
+    EXPECT_EQ(w.save->text(), "保存");
+    EXPECT_EQ(w.list->describe("mc_t.text"), "名称");
+    EXPECT_EQ(w.list->rowCount(), 1) << "nothing found, the list is not touched";
+    EXPECT_EQ(w.geometryUnits(), (wp::UnitRect{800, 704, 2057, 992})) << "scaling and centring go on";
+    EXPECT_TRUE(boxes.shown().empty());
 }

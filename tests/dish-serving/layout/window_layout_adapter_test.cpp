@@ -5,6 +5,7 @@
 #include "window-platform/gui/CommandButton.h"
 #include "window-platform/gui/Containers.h"
 #include "window-platform/gui/Environment.h"
+#include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/SingleLineEdit.h"
 #include "window-platform/gui/Window.h"
@@ -89,6 +90,16 @@ TEST(WindowLayoutAdapter, KeepSizeOnlyCentres)
     EXPECT_EQ(w.tab->geometryUnits(), (UnitRect{1000, 8, 800, 800}));
 }
 
+TEST(WindowLayoutAdapter, KeepSizeCentresAWindowWiderThanTheScreenAtANegativeX)
+{
+    SampleWindow w;
+    const CaptionTable captions(nullptr, "");
+    layOutOnScreen(w, ResizeMode::KeepSize, 2014, 1000, captions);
+    EXPECT_EQ(w.geometryUnits(), (UnitRect{-21, 4, 2057, 992})) << "-43 / 2 truncates toward zero";
+    EXPECT_EQ(w.button->geometryUnits(), (UnitRect{100, 8, 297, 64}));
+    EXPECT_EQ(w.edit->geometryUnits(), (UnitRect{100, 200, 297, 108}));
+}
+
 TEST(WindowLayoutAdapter, ScreenOfTheDesignSizeOnlyCentres)
 {
     wp::FixedScreen screen(wp::Environment{800, 600});
@@ -110,9 +121,11 @@ TEST(WindowLayoutAdapter, AFailedEnvironmentQueryLeavesTheWindowAsDesigned)
 TEST(WindowLayoutAdapter, WithoutACaptionTableNothingIsTranslatedOrReported)
 {
     // As delivered: no definition of the caption table, sqlca not connected.
+    wp::ScriptedMessageBoxes boxes;
     wp::FixedScreen screen(kLargeScreen);
     SampleWindow w;
     f_resize(w);
     EXPECT_EQ(w.button->text(), "连接数据库_F2");
     EXPECT_EQ(w.page->text(), "页");
+    EXPECT_TRUE(boxes.shown().empty());
 }
