@@ -10,6 +10,6 @@ echo "== tavrin link layer and a base station on a pty =="
 "$BUILD/tests/peers/basestation/link_demo"
 echo "== tavrin, two base stations and the host =="
 if [[ -z "${DISPLAY:-}" ]]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" python3 "$HERE/demo.py" "$BUILD"
+    exec xvfb-run -a -s "-screen 0 1024x768x24" /usr/bin/python3 "$HERE/demo.py" "$BUILD"
 fi
-exec python3 "$HERE/demo.py" "$BUILD"
+exec /usr/bin/python3 "$HERE/demo.py" "$BUILD"
