@@ -44,7 +44,7 @@ WaitTimeDecision Edt_timeExit(std::string_view fieldText, TerminalSettings& valu
     values.waitTimeSetting = decision.value;
     values.waitTime = decision.value;
     Tmystream file(settingsPath, Tmystream::Mode::ReadWrite);
-    file.WriteSetting(settingKeyName(SettingKey::WaitTime), fieldText);
+    file.WriteSetting(settingKeyName(SettingKey::AnswerWaitTime), fieldText);
     return decision;
 }
 

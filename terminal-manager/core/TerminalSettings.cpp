@@ -39,7 +39,7 @@ std::string_view utf8KeyName(SettingKey key)
         return "通讯端口";
     case SettingKey::IdleTimeout:
         return "点菜机无应答超时时间";
-    case SettingKey::WaitTime:
+    case SettingKey::AnswerWaitTime:
         return "点菜机无应答间隔时间";
     }
     return {};
@@ -121,7 +121,7 @@ void LoadSettings(const std::string& path, TerminalSettings& values)
     values.modePort = port.empty() ? std::string("Com1") : port;
     if (auto minutes = parseDecimal(file.ReadSetting(settingKeyName(SettingKey::IdleTimeout))))
         values.idleTimeoutMs = *minutes * 60000.0;
-    loadWaitTime(file.ReadSetting(settingKeyName(SettingKey::WaitTime)), values);
+    loadWaitTime(file.ReadSetting(settingKeyName(SettingKey::AnswerWaitTime)), values);
     values.loaded = true;
 }
 

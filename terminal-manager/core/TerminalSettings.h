@@ -24,7 +24,7 @@ enum class SettingKey {
     HelpTerminal, // 求助机号
     PortName, // 通讯端口
     IdleTimeout, // 点菜机无应答超时时间 (minutes)
-    WaitTime, // 点菜机无应答间隔时间 (milliseconds)
+    AnswerWaitTime, // 点菜机无应答间隔时间 (milliseconds)
 };
 
 // The key as stored in the file (GBK).

@@ -1,15 +1,12 @@
 #include "gui/TavrinProgram.h"
 
-// Before the link records: its SettingKey::WaitTime would otherwise shadow the
-// link layer's WaitTime.
-#include "core/TerminalSettings.h"
-
 #include "core/AppExceptionHandler.h"
 #include "core/HostNotifier.h"
 #include "core/LinkClock.h"
 #include "core/PostingStatusSink.h"
 #include "core/PostingTraceSink.h"
 #include "core/TTransTxt.h"
+#include "core/TerminalSettings.h"
 #include "core/TraceSink.h"
 #include "core/TxtLists.h"
 #include "core/WinMsgHostNotifier.h"

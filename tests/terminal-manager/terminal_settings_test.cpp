@@ -75,7 +75,7 @@ TEST_F(TerminalSettingsTest, LoadsEveryKey)
     store(SettingKey::HelpTerminal, "");
     store(SettingKey::PortName, "Com3");
     store(SettingKey::IdleTimeout, "1.5");
-    store(SettingKey::WaitTime, "45");
+    store(SettingKey::AnswerWaitTime, "45");
 
     TerminalSettings values;
     tavrin::LoadSettings(m_file, values);
@@ -108,7 +108,7 @@ TEST_F(TerminalSettingsTest, ValuesThatDoNotFitAreIgnoredOnLoading)
         {" 31 ", 31, " 2 ", 120000.0},
     };
     for (const auto& c : cases) {
-        store(SettingKey::WaitTime, c.waitTime);
+        store(SettingKey::AnswerWaitTime, c.waitTime);
         store(SettingKey::IdleTimeout, c.idleMinutes);
         TerminalSettings values;
         values.waitTimeSetting = 77;
@@ -124,7 +124,7 @@ TEST_F(TerminalSettingsTest, ValuesThatDoNotFitAreIgnoredOnLoading)
 TEST_F(TerminalSettingsTest, SavingWritesThePageOptionsAndKeepsThePortAndWaitTime)
 {
     store(SettingKey::PortName, "Com2");
-    store(SettingKey::WaitTime, "45");
+    store(SettingKey::AnswerWaitTime, "45");
     TerminalSettings values;
     values.performCheckout = true;
     values.printTableMergeTicket = true;
@@ -187,7 +187,7 @@ TEST_F(TerminalSettingsTest, ApplyingTheWaitTimeWritesOnlyANewValue)
     EXPECT_EQ(tavrin::Edt_timeExit("31", values, m_file).outcome, WaitTimeOutcome::Applied);
     EXPECT_EQ(values.waitTimeSetting, 31);
     EXPECT_EQ(values.waitTime, 31.0);
-    EXPECT_EQ(stored(SettingKey::WaitTime), "31");
+    EXPECT_EQ(stored(SettingKey::AnswerWaitTime), "31");
     EXPECT_EQ(stored(SettingKey::PortName), "Com4");
 
     // A file that cannot be written reaches the error handler; the new value is in force already.
