@@ -18,9 +18,9 @@ namespace {
 using platform::text::equalsIgnoringAsciiCase;
 
 struct Line {
-    size_t begin = 0;    // offset of the first byte of the line
-    size_t end = 0;      // offset just past the line's text (before its line end)
-    size_t next = 0;     // offset of the next line
+    size_t begin = 0; // offset of the first byte of the line
+    size_t end = 0; // offset just past the line's text (before its line end)
+    size_t next = 0; // offset of the next line
 };
 
 std::vector<Line> splitLines(std::string_view text)
@@ -106,7 +106,7 @@ bool holdsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std:
 struct SectionSpan {
     size_t header = 0;
     size_t firstLine = 0;
-    size_t endLine = 0;  // one past the section's last line
+    size_t endLine = 0; // one past the section's last line
 };
 
 std::optional<SectionSpan> findSection(std::string_view text, const std::vector<Line>& lines, std::string_view section)
@@ -127,10 +127,13 @@ std::optional<SectionSpan> findSection(std::string_view text, const std::vector<
     return std::nullopt;
 }
 
-std::string_view lineText(std::string_view text, const Line& line) { return text.substr(line.begin, line.end - line.begin); }
+std::string_view lineText(std::string_view text, const Line& line)
+{
+    return text.substr(line.begin, line.end - line.begin);
+}
 
-std::optional<size_t> findKeyLine(std::string_view text, const std::vector<Line>& lines, const SectionSpan& span,
-                                  std::string_view key)
+std::optional<size_t> findKeyLine(
+    std::string_view text, const std::vector<Line>& lines, const SectionSpan& span, std::string_view key)
 {
     for (size_t i = span.firstLine; i < span.endLine; ++i) {
         auto e = entryOf(lineText(text, lines[i]));
@@ -147,10 +150,10 @@ std::string removeLines(std::string_view text, const std::vector<Line>& lines, s
     return std::string(text.substr(0, from)) + std::string(text.substr(to));
 }
 
-}  // namespace
+} // namespace
 
 std::string readStringFromText(std::string_view fileText, std::string_view section, std::string_view key,
-                               std::string_view defaultValue, bool* found)
+    std::string_view defaultValue, bool* found)
 {
     if (found)
         *found = false;
@@ -166,8 +169,8 @@ std::string readStringFromText(std::string_view fileText, std::string_view secti
     return std::string(entryOf(lineText(fileText, lines[*keyLine]))->value);
 }
 
-std::string writeStringToText(std::string_view fileText, std::string_view section, std::string_view key,
-                              std::string_view value)
+std::string writeStringToText(
+    std::string_view fileText, std::string_view section, std::string_view key, std::string_view value)
 {
     std::string_view eol = lineEndOf(fileText);
     std::string entry = std::string(key) + "=" + std::string(value);
@@ -191,15 +194,15 @@ std::string writeStringToText(std::string_view fileText, std::string_view sectio
             last = i;
     const Line& after = lines[last];
     std::string out(fileText.substr(0, after.next));
-    if (after.next == after.end)  // last line of a file without a final line end
+    if (after.next == after.end) // last line of a file without a final line end
         out += eol;
     out += entry + std::string(eol);
     out += fileText.substr(after.next);
     return out;
 }
 
-std::string readString(const std::string& path, std::string_view section, std::string_view key,
-                       std::string_view defaultValue)
+std::string readString(
+    const std::string& path, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     auto text = readFile(path);
     if (!text)
@@ -249,32 +252,52 @@ std::vector<std::string> sectionNames(const std::string& path)
     return out;
 }
 
-bool replaceFileContents(const std::string& path, std::string_view bytes, unsigned newFileMode)
+namespace {
+
+// The process's umask, read without changing it: setting and restoring it would
+// briefly widen every file that another thread creates meanwhile.
+mode_t processUmask()
 {
-    struct stat st{};
-    bool exists = ::stat(path.c_str(), &st) == 0;
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    mode_t mode = exists ? (st.st_mode & 07777) : static_cast<mode_t>(newFileMode);
-    if (!exists) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode &= ~mask;
-    }
-    bool ok = ::fchmod(fd, mode) == 0;
+    static const mode_t mask = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("Umask:", 0) == 0)
+                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+        }
+        return static_cast<mode_t>(022);
+    }();
+    return mask;
+}
+
+bool writeAll(int fd, std::string_view bytes)
+{
     size_t written = 0;
-    while (ok && written < bytes.size()) {
+    while (written < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            ok = false;
-        else
-            written += static_cast<size_t>(n);
+            return false;
+        written += static_cast<size_t>(n);
     }
-    ok = ok && ::fsync(fd) == 0;
+    return true;
+}
+
+} // namespace
+
+bool replaceFileContents(const std::string& path, std::string_view bytes, unsigned newFileMode, ExistingMode existing)
+{
+    struct stat st { };
+    bool keep = existing == ExistingMode::Keep && ::stat(path.c_str(), &st) == 0;
+    mode_t mode = keep ? (st.st_mode & 07777) : (static_cast<mode_t>(newFileMode) & ~processUmask());
+    // mkstemp makes the file 0600 before a byte is in it; fchmod then widens it
+    // where wanted, so a file meant for its owner is never readable by others.
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return false;
+    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok)
@@ -284,7 +307,8 @@ bool replaceFileContents(const std::string& path, std::string_view bytes, unsign
 
 bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value)
 {
-    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value) || key.find('=') != std::string_view::npos)
+    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)
+        || key.find('=') != std::string_view::npos)
         return false;
     std::string text = readFile(path).value_or(std::string());
     return replaceFileContents(path, writeStringToText(text, section, key, value));
@@ -319,8 +343,8 @@ bool removeSection(const std::string& path, std::string_view section)
 
 namespace utf8 {
 
-std::string readString(const std::string& path, std::string_view section, std::string_view key,
-                       std::string_view defaultValue)
+std::string readString(
+    const std::string& path, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
     using namespace platform::text;
     bool found = false;
@@ -337,5 +361,5 @@ bool writeString(const std::string& path, std::string_view section, std::string_
     return platform::ini::writeString(path, utf8ToGbk(section), utf8ToGbk(key), utf8ToGbk(value));
 }
 
-}  // namespace utf8
-}  // namespace platform::ini
+} // namespace utf8
+} // namespace platform::ini

@@ -21,8 +21,8 @@
 
 namespace platform::ini {
 
-std::string readString(const std::string& path, std::string_view section, std::string_view key,
-                       std::string_view defaultValue);
+std::string readString(
+    const std::string& path, std::string_view section, std::string_view key, std::string_view defaultValue);
 
 // The integer at the start of the value (after blanks, an optional sign); the
 // default when the key is missing; 0 when the value does not start with a digit.
@@ -40,20 +40,27 @@ bool removeSection(const std::string& path, std::string_view section);
 
 // The same operations on an in-memory file image, for the file-format rules alone.
 std::string readStringFromText(std::string_view fileText, std::string_view section, std::string_view key,
-                               std::string_view defaultValue, bool* found = nullptr);
-std::string writeStringToText(std::string_view fileText, std::string_view section, std::string_view key,
-                              std::string_view value);
+    std::string_view defaultValue, bool* found = nullptr);
+std::string writeStringToText(
+    std::string_view fileText, std::string_view section, std::string_view key, std::string_view value);
 
-// Writes bytes to path through a temporary file and rename, keeping the permission
-// bits of an existing file (or using `newFileMode` for a new one). False on failure,
-// with the old file untouched.
-bool replaceFileContents(const std::string& path, std::string_view bytes, unsigned newFileMode = 0666);
+// What a rewrite does with the permission bits of a file that already exists.
+enum class ExistingMode {
+    Keep, // keep them (a file whose bits an administrator set stays so)
+    Replace, // use the new file's mode anyway (a file that must be its owner's alone)
+};
+
+// Writes bytes to path through a temporary file and rename. An existing file keeps
+// its permission bits unless told otherwise; a new one gets `newFileMode` less the
+// umask. False on failure, with the old file untouched.
+bool replaceFileContents(const std::string& path, std::string_view bytes, unsigned newFileMode = 0666,
+    ExistingMode existing = ExistingMode::Keep);
 
 namespace utf8 {
 // Names and values in UTF-8; the file in GBK.
-std::string readString(const std::string& path, std::string_view section, std::string_view key,
-                       std::string_view defaultValue);
+std::string readString(
+    const std::string& path, std::string_view section, std::string_view key, std::string_view defaultValue);
 bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
-}  // namespace utf8
+} // namespace utf8
 
-}  // namespace platform::ini
+} // namespace platform::ini
