@@ -47,11 +47,12 @@ LocalDateTime SystemClock::localNow() const
 }
 
 bool SystemClock::waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double deadlineMs,
-                            const std::function<bool()>& pred)
+    const std::function<bool()>& pred)
 {
     // libstdc++'s steady_clock is CLOCK_MONOTONIC, the scale of nowMs().
     using namespace std::chrono;
-    auto deadline = steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double, std::milli>(deadlineMs)));
+    auto deadline
+        = steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double, std::milli>(deadlineMs)));
     return cv.wait_until(lock, deadline, pred);
 }
 
@@ -61,7 +62,11 @@ Clock& systemClock()
     return clock;
 }
 
-FakeClock::FakeClock(double startMs, LocalDateTime local) : m_now(startMs), m_local(local) {}
+FakeClock::FakeClock(double startMs, LocalDateTime local)
+    : m_now(startMs)
+    , m_local(local)
+{
+}
 
 LocalDateTime FakeClock::defaultLocal()
 {
@@ -97,8 +102,8 @@ LocalDateTime FakeClock::localNow() const
     return m_local;
 }
 
-bool FakeClock::waitUntil(std::condition_variable&, std::unique_lock<std::mutex>&, double deadlineMs,
-                          const std::function<bool()>& pred)
+bool FakeClock::waitUntil(
+    std::condition_variable&, std::unique_lock<std::mutex>&, double deadlineMs, const std::function<bool()>& pred)
 {
     if (pred())
         return true;
@@ -150,4 +155,4 @@ std::string formatLongTime(const LocalDateTime& t)
     return buffer;
 }
 
-}  // namespace platform::clock
+} // namespace platform::clock

@@ -13,13 +13,13 @@ namespace platform::clock {
 
 struct LocalDateTime {
     int year = 0;
-    int month = 0;   // 1..12
-    int day = 0;     // 1..31
+    int month = 0; // 1..12
+    int day = 0; // 1..31
     int hour = 0;
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    int dayOfWeek = 0;  // 0 = Sunday
+    int dayOfWeek = 0; // 0 = Sunday
 };
 
 class Clock {
@@ -34,7 +34,8 @@ public:
     // Blocks until pred() holds or the clock reaches deadlineMs; returns pred().
     // The lock must hold the mutex that guards what pred() reads.
     virtual bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double deadlineMs,
-                           const std::function<bool()>& pred) = 0;
+        const std::function<bool()>& pred)
+        = 0;
 };
 
 // CLOCK_MONOTONIC and the system's local time zone.
@@ -44,7 +45,7 @@ public:
     void sleepMs(double milliseconds) override;
     LocalDateTime localNow() const override;
     bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double deadlineMs,
-                   const std::function<bool()>& pred) override;
+        const std::function<bool()>& pred) override;
 };
 
 // The process-wide system clock.
@@ -61,7 +62,7 @@ public:
     void sleepMs(double milliseconds) override;
     LocalDateTime localNow() const override;
     bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double deadlineMs,
-                   const std::function<bool()>& pred) override;
+        const std::function<bool()>& pred) override;
 
     void advance(double milliseconds);
     void set(double nowMs);
@@ -82,4 +83,4 @@ private:
 std::string formatShortDate(const LocalDateTime& t);
 std::string formatLongTime(const LocalDateTime& t);
 
-}  // namespace platform::clock
+} // namespace platform::clock

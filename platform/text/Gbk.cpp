@@ -12,7 +12,8 @@ enum class OnInvalid { Replace, Fail };
 
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    Converter(const char* to, const char* from)
+        : m_cd(iconv_open(to, from))
     {
         if (m_cd == reinterpret_cast<iconv_t>(-1))
             throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
@@ -72,7 +73,7 @@ Converter& fromGbk()
     return converter;
 }
 
-}  // namespace
+} // namespace
 
 std::string utf8ToGbk(std::string_view utf8)
 {
@@ -91,20 +92,11 @@ std::string utf8ToGbk(std::string_view utf8)
     return out;
 }
 
-std::string gbkToUtf8(std::string_view gbk)
-{
-    return *fromGbk().run(gbk, OnInvalid::Replace, "\xEF\xBF\xBD");
-}
+std::string gbkToUtf8(std::string_view gbk) { return *fromGbk().run(gbk, OnInvalid::Replace, "\xEF\xBF\xBD"); }
 
-std::optional<std::string> tryUtf8ToGbk(std::string_view utf8)
-{
-    return toGbk().run(utf8, OnInvalid::Fail, {});
-}
+std::optional<std::string> tryUtf8ToGbk(std::string_view utf8) { return toGbk().run(utf8, OnInvalid::Fail, {}); }
 
-std::optional<std::string> tryGbkToUtf8(std::string_view gbk)
-{
-    return fromGbk().run(gbk, OnInvalid::Fail, {});
-}
+std::optional<std::string> tryGbkToUtf8(std::string_view gbk) { return fromGbk().run(gbk, OnInvalid::Fail, {}); }
 
 std::size_t characterBoundary(std::string_view gbk, std::size_t maxBytes)
 {
@@ -142,7 +134,7 @@ std::string_view trimBlanks(std::string_view text) { return trimRightBlanks(trim
 namespace {
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 char upperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
+} // namespace
 
 // The second byte of a double-byte character can fall in the ASCII letter range, so
 // case is folded only on bytes that stand alone.
@@ -164,8 +156,7 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 }
 
 namespace {
-template <typename Fold>
-std::string foldCase(std::string_view text, Fold fold)
+template <typename Fold> std::string foldCase(std::string_view text, Fold fold)
 {
     std::string out(text);
     for (size_t i = 0; i < out.size(); ++i) {
@@ -177,9 +168,9 @@ std::string foldCase(std::string_view text, Fold fold)
     }
     return out;
 }
-}  // namespace
+} // namespace
 
 std::string asciiUpper(std::string_view text) { return foldCase(text, upperAscii); }
 std::string asciiLower(std::string_view text) { return foldCase(text, lowerAscii); }
 
-}  // namespace platform::text
+} // namespace platform::text

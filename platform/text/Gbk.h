@@ -42,4 +42,4 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 std::string asciiUpper(std::string_view text);
 std::string asciiLower(std::string_view text);
 
-}  // namespace platform::text
+} // namespace platform::text

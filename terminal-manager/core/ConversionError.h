@@ -13,7 +13,10 @@ namespace tavrin {
 
 class ConversionError : public AppError {
 public:
-    explicit ConversionError(const std::string& message) : AppError(ErrorKind::Convert, message) {}
+    explicit ConversionError(const std::string& message)
+        : AppError(ErrorKind::Convert, message)
+    {
+    }
 };
 
 } // namespace tavrin

@@ -17,8 +17,9 @@ class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("ini_test_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = fs::temp_directory_path()
+            / ("ini_test_" + std::to_string(::getpid()) + "_"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir);
         m_path = (m_dir / "SETUP.CFG").string();
     }
@@ -39,14 +40,14 @@ protected:
     std::string m_path;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(IniFileTest, ReadsGiveTheDefaultForWhatIsMissing)
 {
-    EXPECT_EQ(readString(m_path, "SYSTEM", "GSMC", "none"), "none");  // no file
+    EXPECT_EQ(readString(m_path, "SYSTEM", "GSMC", "none"), "none"); // no file
     write("[SYSTEM]\r\nGSMC = Shop \r\nNet_Loc=0\r\n[NETDB]\r\nDBMS=MSS\r\n");
     EXPECT_EQ(readString(m_path, "system", "gsmc", "none"), "Shop");
-    EXPECT_EQ(readString(m_path, "SYSTEM", "DBMS", "none"), "none");  // key of another section
+    EXPECT_EQ(readString(m_path, "SYSTEM", "DBMS", "none"), "none"); // key of another section
     EXPECT_EQ(readString(m_path, "CTSY", "CTBM", "01"), "01");
     EXPECT_EQ(readInt(m_path, "SYSTEM", "Net_Loc", 7), 0);
     EXPECT_EQ(readInt(m_path, "SYSTEM", "Missing", 7), 7);
@@ -62,8 +63,8 @@ TEST_F(IniFileTest, WriteReplacesOrAddsAndKeepsEveryOtherByte)
     EXPECT_EQ(contents(), "; shop config\r\n[SYSTEM]\r\nGSMC=New\r\nNet_Loc=1\r\n\r\n[NETDB]\r\nServerName = a\\B\r\n");
     ASSERT_TRUE(writeString(m_path, "DATABASE", "DBNAME", "kv_cydat"));
     EXPECT_EQ(contents(),
-              "; shop config\r\n[SYSTEM]\r\nGSMC=New\r\nNet_Loc=1\r\n\r\n[NETDB]\r\nServerName = a\\B\r\n"
-              "[DATABASE]\r\nDBNAME=kv_cydat\r\n");
+        "; shop config\r\n[SYSTEM]\r\nGSMC=New\r\nNet_Loc=1\r\n\r\n[NETDB]\r\nServerName = a\\B\r\n"
+        "[DATABASE]\r\nDBNAME=kv_cydat\r\n");
 }
 
 TEST_F(IniFileTest, WritesKeepLfFilesAndFilesWithoutAFinalLineEnd)
@@ -89,7 +90,7 @@ TEST_F(IniFileTest, RefusesLineBreaksAndKeepsPermissions)
     EXPECT_FALSE(writeString(m_path, "NETDB", "Bad\nKey", "v"));
     EXPECT_EQ(contents(), "[NETDB]\r\nDBPass=x\r\n");
     ASSERT_TRUE(writeString(m_path, "NETDB", "DBPass", "y"));
-    struct stat st{};
+    struct stat st { };
     ASSERT_EQ(::stat(m_path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     // No temporary file is left behind.

@@ -7,7 +7,7 @@ using namespace platform::text;
 namespace {
 // "中文" in GBK.
 const std::string kZhongWen = "\xD6\xD0\xCE\xC4";
-}  // namespace
+} // namespace
 
 TEST(GbkConversion, RoundTripsChineseAndAscii)
 {
@@ -20,7 +20,9 @@ TEST(GbkConversion, RoundTripsChineseAndAscii)
 TEST(GbkConversion, UnconvertibleInputIsMarkedNotDropped)
 {
     // A character GBK lacks becomes one '?', whatever its UTF-8 length.
-    EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+    EXPECT_EQ(utf8ToGbk("a\xF0\x9F\x98\x80"
+                        "b"),
+        "a?b");
     EXPECT_FALSE(tryUtf8ToGbk("\xF0\x9F\x98\x80").has_value());
     // A lone lead byte at the end is not valid GBK.
     EXPECT_FALSE(tryGbkToUtf8("A\xD6").has_value());
@@ -35,7 +37,7 @@ TEST(GbkBytes, CutsNeverSplitACharacter)
         size_t expected;
     } cases[] = {
         {"abc", 10, 3},
-        {"ab" + kZhongWen, 3, 2},   // would split the first character
+        {"ab" + kZhongWen, 3, 2}, // would split the first character
         {"ab" + kZhongWen, 4, 4},
         {"ab" + kZhongWen, 5, 4},
         {kZhongWen, 1, 0},

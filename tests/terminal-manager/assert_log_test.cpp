@@ -74,7 +74,7 @@ TEST_F(AssertLogTest, ErrorLinesAreNumberedAfreshOnceTheFileWasEmptied)
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         for (int i = 0; i < 51328 / 16; ++i)
-            out << "    1 012345\r\n\r\n";  // 16 bytes
+            out << "    1 012345\r\n\r\n"; // 16 bytes
     }
     ASSERT_EQ(fs::file_size(file), 51328u);
     tavrin::AssertLog("m", "U", 1);
