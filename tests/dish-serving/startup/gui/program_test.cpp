@@ -24,6 +24,10 @@ protected:
     void SetUp() override
     {
         ShopFixture::SetUp();
+        // The shipped database, so the pass window finds its tables.
+        for (const char* file : {"sydat_Data.MDF", "sydat_Log.LDF"})
+            std::filesystem::copy_file(std::string(FOH_BINARY_DIR "/dat/") + file, shop + "/dat/" + file,
+                std::filesystem::copy_options::overwrite_existing);
         attach("Store1", shop + "/dat/sydat_Data.MDF", shop + "/dat/sydat_Log.LDF");
         writeSetup("[SYSTEM]\r\nNet_Loc=1\r\n[NETDB]\r\nDataBase=Store1\r\n");
         folder = winmsg::MessageFolder::open();
