@@ -203,3 +203,17 @@ TEST_F(RegistrationTest, TheRootDirectoryDoesNothing)
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_TRUE(windows.opened().empty());
 }
+
+TEST_F(RegistrationTest, QuotesAndChineseInTheFolderNameAttachExactly)
+{
+    const std::string other = root.file("一号店's");
+    std::filesystem::create_directories(other + "/dat");
+    makeDatabaseFiles(other + "/dat/sydat_Data.MDF", other + "/dat/sydat_Log.LDF");
+    testsupport::TempFolder::write(other + "/SETUP.CFG", kShippedSetup);
+    WorkingDirectory inOther(other);
+    confirmWith();
+    EXPECT_EQ(f_register_sql(), 0);
+    EXPECT_EQ(
+        std::filesystem::path(attachedFile("一号店's")), std::filesystem::canonical(other + "/dat/sydat_Data.MDF"));
+    EXPECT_EQ(setupcfg::read(other + "/SETUP.CFG", setupcfg::section::NETDB, setupcfg::key::DataBase, ""), "一号店's");
+}
