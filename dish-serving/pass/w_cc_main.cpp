@@ -63,6 +63,9 @@ w_cc_main::w_cc_main()
     dw_2 = new wp::DataWindow(this, "dw_2", {27, 280, 1893, 1248}, 40);
     dw_0->hide();
     dw_5->hide();
+    // The lists start with nothing chosen, so their filters start open.
+    for (wp::DropDownListBox* list : {ddlb_ft, ddlb_zt})
+        list->setCurrentIndex(-1);
 
     registerPassDefinitions();
     dw_0->setDataObject("d_cc_bfmc_l");
@@ -174,6 +177,7 @@ void w_cc_main::fillAreaList()
         ddlb_qw->addItem(areaItem(text(bm), text(mc)));
     }
     cursor_qw.close();
+    ddlb_qw->setCurrentIndex(-1);
 }
 
 void w_cc_main::timer()
