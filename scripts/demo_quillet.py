@@ -87,6 +87,13 @@ def main():
         print("run 2 pass window picture: %s" % picture("quillet-run2.png"))
         hp.post(env["WINMSG_DIR"], handle, WM_CLOSE, 0, 1)
         print("run 2 ended with %d after message 16" % second.wait(30))
+
+        print("== quillet's pass window over the cashier's sample day ==")
+        cashier = os.path.join(SOURCE, "tests", "peers", "cashier")
+        subprocess.run([os.path.join(BUILD, "tests", "peers", "demo", "pass_demo"),
+                        os.path.join(BUILD, "tests", "peers", "cashier", "cashier_peer"),
+                        os.path.join(cashier, "sample.sql"), os.path.join(cashier, "add_order.sql"),
+                        os.path.join(BUILD, "demo")], cwd=shop, env=env, check=True)
         if first.returncode != 0 or second.returncode != 0:
             sys.exit("demo: quillet did not end cleanly")
     finally:
