@@ -113,6 +113,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setupPages();
@@ -128,6 +129,8 @@ private:
     void pageChanged(int index);
     void CloseMainForm();
     void showNotice(const std::string& caption, const std::string& text);
+    void applyTerminalList();
+    void redrawTrace();
 
     MainFormServices m_services;
     TerminalSettings m_settings;
@@ -137,6 +140,11 @@ private:
     int m_shownPort = -1;
     bool m_closing = false;
     bool m_testPageEntered = false;
+    // While the form is hidden the trace lines and status texts are kept, not drawn.
+    bool m_traceStale = false;
+    std::string m_statusTexts[3];
+    bool m_statusStale[3] = {};
+    bool m_listSyncPosted = false;
 
     QTabWidget* PControl = nullptr;
     QWidget* Panl_Top = nullptr;
