@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +38,15 @@ bool ensurePrivateFolder(const std::string& folder, std::string* error)
         return false;
     }
     return true;
+}
+
+bool lockFile(int fd, int operation)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 bool validName(const std::string& name)
@@ -84,22 +94,37 @@ std::unique_ptr<NamedEvent> NamedEvent::openOrCreate(
         return nullptr;
     }
     std::unique_ptr<NamedEvent> event(new NamedEvent(folder, name, inotifyFd));
-    // Only a new event takes the initial state; O_EXCL settles a race of creators.
-    int fd = ::open(event->m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const char state = initiallySignalled ? '1' : '0';
-        bool ok = ::write(fd, &state, 1) == 1;
-        ::close(fd);
-        if (!ok) {
-            if (error)
-                *error = "cannot write " + event->m_path;
-            return nullptr;
-        }
-    } else if (errno != EEXIST) {
+    // The event lives while some process has it open: every opener holds a shared
+    // lock on its holder file. Openers pass one at a time through the folder's own
+    // lock, so the first of an event nobody holds (its exclusive lock succeeds)
+    // alone gives it its initial state, whatever a process that ended left behind.
+    int gate = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (gate < 0 || !lockFile(gate, LOCK_EX)) {
         if (error)
-            *error = "cannot create " + event->m_path + ": " + std::strerror(errno);
+            *error = "cannot lock " + folder + ": " + std::strerror(errno);
+        if (gate >= 0)
+            ::close(gate);
         return nullptr;
     }
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = what + ": " + std::strerror(errno);
+        ::close(gate);
+        return nullptr;
+    };
+    std::string holders = event->m_path + ".holders";
+    event->m_holderFd = ::open(holders.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (event->m_holderFd < 0)
+        return fail("cannot open " + holders);
+    bool first = ::flock(event->m_holderFd, LOCK_EX | LOCK_NB) == 0;
+    if (!first && errno != EWOULDBLOCK)
+        return fail("cannot lock " + holders);
+    if (first && !event->write(initiallySignalled))
+        return fail("cannot write " + event->m_path);
+    // Taking the shared lock converts the exclusive one; no opener can come between.
+    if (!lockFile(event->m_holderFd, LOCK_SH))
+        return fail("cannot lock " + holders);
+    ::close(gate);
     return event;
 }
 
@@ -111,7 +136,12 @@ NamedEvent::NamedEvent(std::string folder, std::string name, int inotifyFd)
 {
 }
 
-NamedEvent::~NamedEvent() { ::close(m_inotifyFd); }
+NamedEvent::~NamedEvent()
+{
+    ::close(m_inotifyFd);
+    if (m_holderFd >= 0)
+        ::close(m_holderFd);
+}
 
 bool NamedEvent::readState()
 {

@@ -3,7 +3,14 @@
 // A manual-reset event that other programs of the same user can open, set and
 // reset: one small file per event in the event folder, holding "1" (signalled) or
 // "0" (reset). Any other content, or a missing file, counts as signalled, so a
-// half-written or removed file never stops the program. Changes are written to a
+// half-written or removed file never stops the program.
+//
+// Like the system object it stands in for, the event exists while some process has
+// it open: each NamedEvent holds a shared flock on "<name>.holders" beside the state
+// file until it is destroyed (or its process ends, however it ends). The first
+// opener of an event that no process holds gives it the state it asks for, so a
+// reset left by a program that crashed does not outlive it; while a holder lives,
+// a new opener finds the state as it is. Changes are written to a
 // temporary file and renamed into place; waiters learn of them through inotify on
 // the folder, so a wait blocks instead of polling the file.
 //
@@ -21,8 +28,8 @@ enum class EventWait { Signalled, TimedOut, Failed };
 
 class NamedEvent {
 public:
-    // Opens the event, creating it in the given state when it does not exist yet
-    // (an existing event keeps its state, as a second creator on Windows finds it).
+    // Opens the event, creating it in the given state when no process holds it open
+    // (an event held by another process keeps its state).
     // Empty pointer on failure, with the reason in *error when given.
     static std::unique_ptr<NamedEvent> openOrCreate(
         const std::string& name, bool initiallySignalled, const std::string& folder, std::string* error);
@@ -52,6 +59,7 @@ private:
     std::string m_name;
     std::string m_path;
     int m_inotifyFd;
+    int m_holderFd = -1;
 };
 
 } // namespace platform::event
