@@ -22,8 +22,8 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
-#include "core/TerminalSettings.h"
-#include "core/Tmystream.h"
+#include "TerminalSettings.h"
+#include "Tmystream.h"
 #include "platform/winmsg/Messaging.h"
 
 extern char** environ;

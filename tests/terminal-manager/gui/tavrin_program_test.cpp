@@ -19,7 +19,7 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
-#include "core/ProgramLocation.h"
+#include "ProgramLocation.h"
 #include "gui/TMainFrm.h"
 #include "gui/TavrinProgram.h"
 

@@ -4,8 +4,8 @@
 #include <functional>
 
 #include "RelayHarness.h"
-#include "core/FrameCodec.h"
-#include "core/HostShortMessage.h"
+#include "FrameCodec.h"
+#include "HostShortMessage.h"
 
 using namespace relay_test;
 
