@@ -425,6 +425,8 @@ void TMainFrm::sbListStateClick()
         break;
     }
     sbListState->setProperty(kTagProperty, (tag + 1) % 3);
+    if (m_traceShown)
+        m_traceShown(!Memo_rx->isHidden());
 }
 
 void TMainFrm::TraceLine(const std::string& line)
@@ -445,6 +447,13 @@ void TMainFrm::TraceLine(const std::string& line)
     if (m_trace.lines().size() <= before)
         Memo_rx->clear();
     Memo_rx->appendPlainText(fromGbk(line));
+}
+
+void TMainFrm::setTraceShownListener(std::function<void(bool)> listener)
+{
+    m_traceShown = std::move(listener);
+    if (m_traceShown)
+        m_traceShown(!Memo_rx->isHidden());
 }
 
 void TMainFrm::redrawTrace()

@@ -97,6 +97,8 @@ public:
     // One trace line on the main thread (GBK).
     void TraceLine(const std::string& line);
     void StatusText(int panel, const std::string& text);
+    // Told at once and whenever the trace memo shows or hides.
+    void setTraceShownListener(std::function<void(bool)> listener);
 
     void SyncTerminalList() override;
     void ShowTestResult(int terminal, int code) override;
@@ -145,6 +147,7 @@ private:
     std::string m_statusTexts[3];
     bool m_statusStale[3] = {};
     bool m_listSyncPosted = false;
+    std::function<void(bool)> m_traceShown;
 
     QTabWidget* PControl = nullptr;
     QWidget* Panl_Top = nullptr;

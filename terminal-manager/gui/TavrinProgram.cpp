@@ -128,6 +128,8 @@ private:
         TMainFrm* form = m_form.get();
         m_trace = std::make_unique<PostingTraceSink>(*m_calls, [form](std::string line) { form->TraceLine(line); });
         m_maskedTrace = std::make_unique<MaskingTraceSink>(*m_trace);
+        PostingTraceSink* trace = m_trace.get();
+        form->setTraceShownListener([trace](bool shown) { trace->setAccepting(shown); });
         m_status = std::make_unique<PostingStatusSink>(
             *m_calls, [form](int panel, std::string text) { form->StatusText(panel, text); });
         TraceMemo = m_maskedTrace.get();

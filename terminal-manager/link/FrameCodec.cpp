@@ -175,7 +175,7 @@ std::string TraceHexLine(std::string_view bytes, std::string_view tag)
 
 void TraceHex(std::string_view bytes, TraceSink* memo, std::string_view tag)
 {
-    if (memo)
+    if (memo && memo->accepting())
         memo->traceLine(TraceHexLine(bytes, tag));
 }
 

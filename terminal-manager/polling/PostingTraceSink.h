@@ -8,6 +8,7 @@
 // Lines that come faster than the main thread turns its loop are gathered: one post
 // carries all lines written since the last one ran, each delivered in order.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +23,12 @@ class PostingTraceSink final : public TraceSink {
 public:
     PostingTraceSink(IMainThreadCalls& mainThread, std::function<void(std::string)> deliver);
     void traceLine(std::string line) override;
+    bool accepting() const override { return m_accepting.load(); }
+    // Set by the main thread as the memo shows and hides.
+    void setAccepting(bool accepting) { m_accepting = accepting; }
 
 private:
+    std::atomic<bool> m_accepting{true};
     struct Pending;
     IMainThreadCalls& m_mainThread;
     std::shared_ptr<Pending> m_pending;

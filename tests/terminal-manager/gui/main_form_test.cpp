@@ -272,10 +272,13 @@ TEST_F(MainFormTest, ListStateButtonCyclesTraceRunningTracePausedListRunning)
 TEST_F(MainFormTest, TraceTakesLinesOnlyWhileShownAndEmptiesPast700Lines)
 {
     m_form->InitMainForm();
+    std::vector<bool> shown;
+    m_form->setTraceShownListener([&](bool visible) { shown.push_back(visible); });
     auto* memo = child<QPlainTextEdit>("Memo_rx");
     m_form->TraceLine("0003FCFF TxCom1");
     EXPECT_TRUE(m_form->traceLines().lines().empty());
     QTest::mouseClick(child<QPushButton>("sbListState"), Qt::LeftButton);
+    EXPECT_EQ(shown, (std::vector<bool>{false, true})); // the trace sink is told
     m_form->show();
     for (int i = 0; i < 701; ++i)
         m_form->TraceLine("line " + std::to_string(i));
