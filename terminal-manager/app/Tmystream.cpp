@@ -2,7 +2,7 @@
 
 #include "AppError.h"
 #include "SettingsText.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
 
 #include <fcntl.h>
@@ -47,7 +47,7 @@ Tmystream::Tmystream(std::string path, Mode mode)
     struct stat st { };
     bool exists = ::stat(m_path.c_str(), &st) == 0;
     if (mode == Mode::ReadWrite && !exists) {
-        if (!platform::ini::replaceFileContents(m_path, ""))
+        if (!platform::fs::replaceFileContents(m_path, "", platform::fs::Flush::File))
             throw AppError(
                 ErrorKind::Other, "Cannot create file " + quoted(m_path), std::string(kFileCreateErrorClass));
         return;
@@ -78,7 +78,7 @@ void Tmystream::WriteSetting(std::string_view key, std::string_view value)
         throw AppError(ErrorKind::Other, "Stream write error", std::string(kWriteErrorClass));
     auto lines = splitSettingLines(readText());
     writeSettingToLines(lines, key, value);
-    if (!platform::ini::replaceFileContents(m_path, negateBytes(joinSettingLines(lines))))
+    if (!platform::fs::replaceFileContents(m_path, negateBytes(joinSettingLines(lines)), platform::fs::Flush::File))
         throw AppError(ErrorKind::Other, "Stream write error", std::string(kWriteErrorClass));
 }
 
