@@ -2,7 +2,7 @@
 
 #include "AppError.h"
 #include "SettingsText.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
 
 #include <fcntl.h>
@@ -51,7 +51,7 @@ Tmystream::Tmystream(std::string path, Mode mode)
     struct stat st { };
     bool exists = ::stat(m_path.c_str(), &st) == 0;
     if (mode == Mode::ReadWrite && !exists) {
-        if (!platform::ini::replaceFileContents(m_path, ""))
+        if (!platform::fs::replaceFileContents(m_path, "", platform::fs::Flush::File))
             throw AppError(
                 ErrorKind::Other, "Cannot create file " + quoted(m_path), std::string(kFileCreateErrorClass));
         return;
@@ -106,7 +106,7 @@ void Tmystream::WriteSettings(const std::vector<std::pair<std::string, std::stri
     auto lines = splitSettingLines(readText());
     for (const auto& [key, value] : entries)
         writeSettingToLines(lines, key, value);
-    if (!platform::ini::replaceFileContents(m_path, negateBytes(joinSettingLines(lines))))
+    if (!platform::fs::replaceFileContents(m_path, negateBytes(joinSettingLines(lines)), platform::fs::Flush::File))
         throw AppError(ErrorKind::Other, "Stream write error", std::string(kWriteErrorClass));
 }
 

@@ -81,7 +81,7 @@ double now() { return linkClock().nowMs(); }
 // The map is read beside the program as it lies at the time of the open.
 class BesideTheProgram final : public platform::serial::PortOpener {
 public:
-    std::unique_ptr<Port> open(std::string_view portName, std::string* error) override
+    std::unique_ptr<Port> open(std::string_view portName, platform::error::Error* error) override
     {
         return platform::serial::MappedPortOpener(programFolder()).open(portName, error);
     }
@@ -180,10 +180,10 @@ platform::serial::PortOpener& portOpener()
 
 bool CreatePortEvent(const std::string& folder)
 {
-    std::string error;
+    platform::error::Error error;
     PortEvent = platform::event::NamedEvent::openOrCreate(kPortEventName, true, folder, &error);
     if (!PortEvent)
-        AssertLog(error, kUnit, 0);
+        AssertLog(error.text(), kUnit, 0);
     return PortEvent != nullptr;
 }
 
@@ -193,10 +193,10 @@ void ClosePortEvent() { PortEvent.reset(); }
 
 PortHandle OpenPort(std::string_view name)
 {
-    std::string error;
+    platform::error::Error error;
     std::unique_ptr<Port> port = portOpener().open(name, &error);
     if (!port) {
-        AssertLog(error, kUnit, 0);
+        AssertLog(error.text(), kUnit, 0);
         messageSink().messageBox(
             utf8ToGbk("打开通信端口(") + std::string(name) + utf8ToGbk(")错误!"), utf8ToGbk("提示"));
         return {};

@@ -3,7 +3,7 @@
 #include "AssertLog.h"
 #include "FrameCodec.h"
 #include "ProgramLocation.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
 
 #include <filesystem>
@@ -66,7 +66,7 @@ bool SaveTxtList(std::string_view listName, const std::vector<std::string>& line
     std::string bytes;
     for (const std::string& line : lines)
         bytes += line + "\r\n";
-    return platform::ini::replaceFileContents(path, bytes);
+    return platform::fs::replaceFileContents(path, bytes, platform::fs::Flush::File);
 }
 
 bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines)
@@ -96,7 +96,7 @@ void WriteTextFile(const std::string& path, std::string_view text)
     std::string bytes(text);
     bytes += "\r\n";
     // Others read these files; they only ever see the whole text.
-    if (!platform::ini::replaceFileContents(path, bytes))
+    if (!platform::fs::replaceFileContents(path, bytes, platform::fs::Flush::File))
         throw std::runtime_error("Cannot Create " + path);
 }
 

@@ -117,9 +117,9 @@ std::string allByteValues()
 
 TEST_F(PtyPair, EveryByteValuePassesUnchangedBothWays)
 {
-    std::string error;
+    platform::error::Error error;
     auto port = TermiosPort::open(m_path, &error);
-    ASSERT_TRUE(port) << error;
+    ASSERT_TRUE(port) << error.text();
     ASSERT_TRUE(port->setLineSettings(LineSettings{}));
     const std::string all = allByteValues();
 
@@ -158,12 +158,13 @@ TEST_F(PtyPair, SecondOpenFailsAndOriginalSettingsComeBack)
     ASSERT_EQ(::tcgetattr(m_slave, &before), 0);
     ASSERT_TRUE(before.c_lflag & ECHO); // a fresh pty echoes, as a cooked line does
     {
-        std::string error;
+        platform::error::Error error;
         auto first = TermiosPort::open(m_path, &error);
-        ASSERT_TRUE(first) << error;
+        ASSERT_TRUE(first) << error.text();
         auto second = TermiosPort::open(m_path, &error);
         EXPECT_FALSE(second);
-        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+        EXPECT_EQ(error.kind(), platform::error::Kind::InUse);
+        EXPECT_NE(error.text().find("in use"), std::string::npos) << error.text();
         termios during{};
         ::tcgetattr(m_slave, &during);
         EXPECT_FALSE(during.c_lflag & (ECHO | ICANON));
@@ -206,6 +207,7 @@ TEST_F(PtyPair, HangUpIsAnErrorNotSilence)
     ::close(m_master);
     m_master = -1;
     EXPECT_FALSE(port->clearErrors());
+    EXPECT_EQ(port->lastError().kind(), platform::error::Kind::HungUp);
     EXPECT_NE(port->errorString().find("hang-up"), std::string::npos) << port->errorString();
     EXPECT_EQ(port->waitReadable(2000), WaitResult::Failed);
     char byte;
@@ -218,12 +220,13 @@ TEST_F(PtyPair, MappedOpenerOpensOnlyMappedNames)
     testsupport::TempFolder folder;
     std::ofstream(folder / "serial-ports.map") << "Com7=" << m_path << "\n";
     MappedPortOpener opener(folder.path());
-    std::string error;
+    platform::error::Error error;
     auto port = opener.open("com7", &error);
-    ASSERT_TRUE(port) << error;
+    ASSERT_TRUE(port) << error.text();
     EXPECT_EQ(port->name(), m_path);
     EXPECT_FALSE(opener.open(m_path, &error)); // a path is not a port name
-    EXPECT_NE(error.find("not a port name"), std::string::npos);
+    EXPECT_EQ(error.kind(), platform::error::Kind::NotFound);
+    EXPECT_NE(error.text().find("not a port name"), std::string::npos);
     EXPECT_FALSE(opener.open("Com7", &error)); // in use
 }
 
