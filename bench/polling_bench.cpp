@@ -155,6 +155,45 @@ void writeText(int fd, const std::string& text)
     std::_Exit(0);
 }
 
+// The peers' process and its two pipes: "ready" and the report come back on one,
+// the end of the other tells it to stop.
+struct PeersProcess {
+    pid_t pid = -1;
+    int report = -1;
+    int stop = -1;
+};
+
+PeersProcess startPeers(const Options& options, Traffic traffic, const std::string& folder)
+{
+    int readyPipe[2];
+    int stopPipe[2];
+    if (::pipe(readyPipe) != 0 || ::pipe(stopPipe) != 0)
+        std::exit(2);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(readyPipe[0]);
+        ::close(stopPipe[1]);
+        runPeers(options, traffic, folder, readyPipe[1], stopPipe[0]);
+    }
+    ::close(readyPipe[1]);
+    ::close(stopPipe[0]);
+    std::string line;
+    if (!readLine(readyPipe[0], line) || line != "ready")
+        std::exit(2);
+    return {child, readyPipe[0], stopPipe[1]};
+}
+
+// Stops the peers and gives their report line.
+std::string stopPeers(PeersProcess& peers)
+{
+    ::close(peers.stop);
+    std::string report;
+    readLine(peers.report, report);
+    ::close(peers.report);
+    ::waitpid(peers.pid, nullptr, 0);
+    return report;
+}
+
 class Relay final : public tavrin::ITransInter {
 public:
     void ProcessRequest() override
@@ -185,21 +224,7 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     std::string folder
         = (std::filesystem::temp_directory_path() / ("polling-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(folder);
-    int readyPipe[2];
-    int stopPipe[2];
-    if (::pipe(readyPipe) != 0 || ::pipe(stopPipe) != 0)
-        std::exit(2);
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(readyPipe[0]);
-        ::close(stopPipe[1]);
-        runPeers(options, traffic, folder, readyPipe[1], stopPipe[0]);
-    }
-    ::close(readyPipe[1]);
-    ::close(stopPipe[0]);
-    std::string line;
-    if (!readLine(readyPipe[0], line) || line != "ready")
-        std::exit(2);
+    PeersProcess peers = startPeers(options, traffic, folder);
 
     tavrin::ResetLinkRecords();
     tavrin::setProgramPath(folder + "/tavrin");
@@ -234,10 +259,7 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
         thread.Shutdown(5000);
     }
     tavrin::setPortOpener(nullptr);
-    ::close(stopPipe[1]);
-    readLine(readyPipe[0], result.peerReport);
-    ::close(readyPipe[0]);
-    ::waitpid(child, nullptr, 0);
+    result.peerReport = stopPeers(peers);
     tavrin::ClosePortEvent();
     tavrin::ResetLinkRecords();
     std::filesystem::remove_all(folder);
@@ -294,21 +316,7 @@ ProcessResult runTavrin(const Options& options, Traffic traffic, const std::stri
             }
         }
     }
-    int readyPipe[2];
-    int stopPipe[2];
-    if (::pipe(readyPipe) != 0 || ::pipe(stopPipe) != 0)
-        std::exit(2);
-    pid_t peers = ::fork();
-    if (peers == 0) {
-        ::close(readyPipe[0]);
-        ::close(stopPipe[1]);
-        runPeers(options, traffic, folder.string(), readyPipe[1], stopPipe[0]);
-    }
-    ::close(readyPipe[1]);
-    ::close(stopPipe[0]);
-    std::string line;
-    if (!readLine(readyPipe[0], line) || line != "ready")
-        std::exit(2);
+    PeersProcess peers = startPeers(options, traffic, folder.string());
 
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -341,11 +349,7 @@ ProcessResult runTavrin(const Options& options, Traffic traffic, const std::stri
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
     }
-    ::close(stopPipe[1]);
-    std::string report;
-    readLine(readyPipe[0], report);
-    ::close(readyPipe[0]);
-    ::waitpid(peers, nullptr, 0);
+    std::string report = stopPeers(peers);
     double unused = 0;
     long none = 0;
     std::sscanf(report.c_str(), "%lf %ld %ld", &unused, &none, &result.frames);
