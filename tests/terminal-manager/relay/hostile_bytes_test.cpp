@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "RelayHarness.h"
 #include "FrameCodec.h"
 #include "HostShortMessage.h"
+#include "RelayHarness.h"
 
 using namespace relay_test;
 
