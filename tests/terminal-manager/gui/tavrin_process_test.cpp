@@ -81,7 +81,8 @@ protected:
         std::string handle = std::to_string(m_host->handle());
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).substr(0, 11) != "WINMSG_DIR=")
+            if (!std::string_view(*e).starts_with("WINMSG_DIR=")
+                && !std::string_view(*e).starts_with("QT_QPA_PLATFORM="))
                 env.emplace_back(*e);
         env.push_back("WINMSG_DIR=" + (m_dir / "msg").string());
         env.emplace_back("QT_QPA_PLATFORM=offscreen");
