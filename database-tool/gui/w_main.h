@@ -113,7 +113,6 @@ private:
     bool attachFilesFree(const std::string& name, const AttachFiles& files);
     void recordAttach(const std::string& name);
     void forgetDatabase(const std::string& name);
-    bool enterBackupFolder(const std::string& savedDirectory);
     bool chooseBackupFile(const std::string& name, std::string& path);
 
     platform::clock::Clock& m_clock;

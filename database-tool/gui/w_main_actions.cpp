@@ -1,5 +1,6 @@
 // w_main: attach, detach, backup and restore, each through the action frame.
 
+#include "database-tool/core/BackupSteps.h"
 #include "database-tool/core/Kernel32.h"
 #include "database-tool/core/Statements.h"
 #include "database-tool/core/ToolRules.h"
@@ -130,20 +131,6 @@ void w_main::rb_1_clicked()
 
 // --- backup ---------------------------------------------------------------------------
 
-bool w_main::enterBackupFolder(const std::string& savedDirectory)
-{
-    const std::string folder = backupFolderFor(savedDirectory);
-    if (SetCurrentDirectoryA(folder))
-        return true;
-    if (!CreateDirectoryA(folder, 0)) {
-        SetCurrentDirectoryA(savedDirectory);
-        notice("创建备份文件夹失败,不能备份数据库!!!");
-        return false;
-    }
-    SetCurrentDirectoryA(folder);
-    return true;
-}
-
 void w_main::cb_backup_clicked()
 {
     std::string saved;
@@ -156,6 +143,7 @@ void w_main::cb_backup_clicked()
         wp::setPointer(wp::Pointer::HourGlass);
         saved = workingDirectory();
         if (!enterBackupFolder(saved)) {
+            notice("创建备份文件夹失败,不能备份数据库!!!");
             wp::setPointer(wp::Pointer::Arrow);
             return false;
         }
