@@ -97,7 +97,8 @@ double secondsOf(const std::function<void()>& work)
 }
 
 // The best of several rounds, the rounds of all contenders interleaved, so that
-// the disk's other work of the moment falls on each of them alike.
+// the disk's other work of the moment falls on each of them alike. Each of the tool's
+// steps runs right after the direct statement it is compared with.
 std::vector<double> bestOf(const std::vector<std::function<void()>>& contenders)
 {
     std::vector<double> best(contenders.size(), 1e9);
@@ -159,7 +160,6 @@ int main(int argc, char** argv)
             copyWithCp(bench.data("large"), copy);
         },
         [&] { bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak}); },
-        [&] { bench.run(*master, "RESTORE DATABASE large FROM DISK = ? WITH RECOVERY", {bak}); },
         [&] {
             std::string saved;
             ormsby::GetCurrentDirectoryA(256, saved);
@@ -171,14 +171,15 @@ int main(int argc, char** argv)
             if (code != 0)
                 std::exit(1);
         },
+        [&] { bench.run(*master, "RESTORE DATABASE large FROM DISK = ? WITH RECOVERY", {bak}); },
         [&] {
             if (ormsby::restoreDatabase(tr_sql, "large", toolBackup) != 0)
                 std::exit(1);
         },
     });
     ormsby::SetCurrentDirectoryA(started);
-    double toolBackupTime = times[3], toolRestoreTime = times[4];
-    double cp = times[0], backup = times[1], restore = times[2];
+    double toolBackupTime = times[2], toolRestoreTime = times[4];
+    double cp = times[0], backup = times[1], restore = times[3];
     auto cycle = [&](const std::string& name) {
         return [&bench, &master, name] {
             bench.detach(*master, name);

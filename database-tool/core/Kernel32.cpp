@@ -50,6 +50,13 @@ unsigned long GetCurrentDirectoryA(unsigned long /*nbufferlength*/, std::string&
     return static_cast<unsigned long>(lpbuffer.size());
 }
 
+std::string currentDirectory()
+{
+    std::string directory;
+    GetCurrentDirectoryA(256, directory);
+    return directory;
+}
+
 ScopedComputerName::ScopedComputerName(std::optional<std::string> name)
     : m_previous(givenComputerName())
 {

@@ -19,6 +19,8 @@ bool CreateDirectoryA(const std::string& pathname, int sa);
 bool SetCurrentDirectoryA(const std::string& cdir);
 // The working directory into `lpbuffer`; its length in bytes, 0 on failure.
 unsigned long GetCurrentDirectoryA(unsigned long nbufferlength, std::string& lpbuffer);
+// GetCurrentDirectoryA as the tool's handlers call it: the path, empty on failure.
+std::string currentDirectory();
 
 // While it lives, the computer name is `name` (none: the call fails).
 class ScopedComputerName {

@@ -19,13 +19,6 @@
 namespace ormsby {
 namespace {
 
-std::string workingDirectory()
-{
-    std::string directory;
-    GetCurrentDirectoryA(256, directory);
-    return directory;
-}
-
 FrameInputs frameInputs(const w_main& w)
 {
     return {w.is_database, wp::trim(w.sle_database->text()), wp::trim(w.ddlb_dbms->text())};
@@ -141,7 +134,7 @@ void w_main::cb_backup_clicked()
     // only with a complete new one.
     steps.prepare = [&](const std::string& name) {
         wp::setPointer(wp::Pointer::HourGlass);
-        saved = workingDirectory();
+        saved = currentDirectory();
         if (!enterBackupFolder(saved)) {
             notice("创建备份文件夹失败,不能备份数据库!!!");
             wp::setPointer(wp::Pointer::Arrow);
@@ -162,7 +155,7 @@ void w_main::cb_backup_clicked()
 
 bool w_main::chooseBackupFile(const std::string& name, std::string& path)
 {
-    const std::string saved = workingDirectory();
+    const std::string saved = currentDirectory();
     std::string fileName;
     wp::getFileOpenName("选择数据库的备份文件", path, fileName, "BAK", "BAK files,*.BAK");
     SetCurrentDirectoryA(saved);

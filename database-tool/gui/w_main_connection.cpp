@@ -22,13 +22,6 @@ constexpr const char* kServerDatabase = "Master";
 
 std::string trimmedText(const wp::Control& control) { return wp::trim(control.text()); }
 
-std::string workingDirectory()
-{
-    std::string directory;
-    GetCurrentDirectoryA(256, directory);
-    return directory;
-}
-
 } // namespace
 
 w_main::ConnectInputs w_main::readConnectInputs(Chooser chooser) const
@@ -120,7 +113,7 @@ void w_main::applyPreselection()
             return;
         }
     }
-    const std::string directory = wp::trim(workingDirectory());
+    const std::string directory = wp::trim(currentDirectory());
     sle_database->setText(preselection.dataBase);
     sle_datafile->setText(quillet::setupcfg::resolvePreselectedFile(preselection.dataFile, directory));
     sle_logfile->setText(quillet::setupcfg::resolvePreselectedFile(preselection.logFile, directory));
@@ -170,7 +163,7 @@ void w_main::cb_file_clicked()
         wp::messageBox("系统信息", "没有连接服务器, 不能附加数据库!!!");
         return;
     }
-    const std::string saved = workingDirectory();
+    const std::string saved = currentDirectory();
     std::string path;
     std::string fileName;
     wp::getFileOpenName("选择数据库文件", path, fileName, "MDF", "DB files,*.MDF");
