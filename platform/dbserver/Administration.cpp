@@ -5,7 +5,7 @@
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Sqlite.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <unistd.h>
 
@@ -87,7 +87,8 @@ Status recordDataFileName(const std::string& logFile, const LogFileContent& log,
     if (log.dataFileName == dataFileName)
         return Status::success();
     // Written to a temporary file and renamed into place, its permission bits kept.
-    if (!platform::ini::replaceFileContents(logFile, formatLogFile({log.identifier, dataFileName})))
+    if (!platform::fs::replaceFileContents(
+            logFile, formatLogFile({log.identifier, dataFileName}), platform::fs::Flush::FileAndFolder))
         return Status::error("Cannot write the log file '" + logFile + "'.");
     return Status::success();
 }
@@ -267,7 +268,7 @@ Status Administration::backup(const std::string& name, const std::string& path) 
     std::string target = files::absolutePath(path);
     if (auto owner = Catalogue::databaseUsingFile(m_catalogue, target))
         return Status::error("Cannot back up to '" + path + "': it is a file of the database '" + *owner + "'.");
-    std::string temp = files::createTempBeside(target);
+    std::string temp = platform::fs::createTemporaryBeside(target);
     if (temp.empty())
         return Status::error("Cannot open backup device '" + path + "': " + files::errnoText());
     status = copyDatabase(source.get(), entry->dataFile, temp);
@@ -278,7 +279,7 @@ Status Administration::backup(const std::string& name, const std::string& path) 
         ::unlink(temp.c_str());
         return Status::error("BACKUP DATABASE of '" + entry->name + "' failed: " + status.errorText);
     }
-    if (!files::commitTemp(temp, target, files::Flush::Ordered))
+    if (!platform::fs::commitTemporary(temp, target, platform::fs::Flush::None))
         return Status::error("Cannot write backup device '" + path + "': " + files::errnoText());
     return Status::success();
 }
@@ -302,7 +303,7 @@ Status Administration::restore(const std::string& name, const std::string& path)
     if (*id != entry->identifier || (backupName && sqlite::compareText(*backupName, entry->name) != 0))
         return Status::error(
             "The backup set holds a backup of a database other than the existing '" + entry->name + "' database.");
-    std::string temp = files::createTempBeside(entry->dataFile);
+    std::string temp = platform::fs::createTemporaryBeside(entry->dataFile);
     if (temp.empty() || !files::copyContents(source, temp) || !datafile::clearBackupMark(temp, error)
         || !files::setJournalFormat(temp, files::JournalFormat::WriteAhead)) {
         if (!temp.empty())
@@ -310,7 +311,8 @@ Status Administration::restore(const std::string& name, const std::string& path)
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot read '" + path + "'.");
     }
     // Nothing of the old database may wait in a write-ahead log for the new file.
-    if (!datafile::settle(entry->dataFile, error) || !files::commitTemp(temp, entry->dataFile, files::Flush::Ordered)) {
+    if (!datafile::settle(entry->dataFile, error)
+        || !platform::fs::commitTemporary(temp, entry->dataFile, platform::fs::Flush::None)) {
         ::unlink(temp.c_str());
         return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + error);
     }
