@@ -77,7 +77,8 @@ void fill(db::Connection& c)
         run("INSERT INTO cy_bmmc (ctbm, bmbh, bmbm, bmmc) VALUES (?, '01', 'RC', '热菜')", {"0" + std::to_string(i)});
     for (int restaurant = 1; restaurant <= 2; ++restaurant) {
         for (int dish = 1; dish <= 200; ++dish) {
-            run("INSERT INTO cy_cpzl (cpbm, cpbh, ctbm, bmbh, zwmc, xsdj, gqbz, dymc) VALUES (?, ?, ?, '01', ?, ?, ?, ?)",
+            run("INSERT INTO cy_cpzl (cpbm, cpbh, ctbm, bmbh, zwmc, xsdj, gqbz, dymc) VALUES (?, ?, ?, '01', ?, ?, ?, "
+                "?)",
                 {"C" + std::to_string(1000 + dish), std::to_string(dish), "0" + std::to_string(restaurant),
                     "菜品" + std::to_string(dish), 10.0 + dish * 0.1, std::string(dish % 10 == 0 ? "1" : "0"),
                     dish % 7 == 0 ? db::Value(db::Null{}) : db::Value(std::string("1"))});
@@ -93,8 +94,10 @@ void fill(db::Connection& c)
         for (int line = 1; line <= lines; ++line) {
             char xh[8];
             std::snprintf(xh, sizeof xh, "%03d", line);
-            run("INSERT INTO cy_cpxf (cydh, cpbm, xh, zwmc, xssl, xsdj, xsje, rq, sj, th, zzbz, dybz, hsmc, chsj, jsxm, "
-                "jssj, jsrq, fwyxm) VALUES (?, ?, ?, ?, ?, 12.5, 12.5, '20261216', ?, ?, ?, '1', '热菜', ?, ?, '*', '*', "
+            run("INSERT INTO cy_cpxf (cydh, cpbm, xh, zwmc, xssl, xsdj, xsje, rq, sj, th, zzbz, dybz, hsmc, chsj, "
+                "jsxm, "
+                "jssj, jsrq, fwyxm) VALUES (?, ?, ?, ?, ?, 12.5, 12.5, '20261216', ?, ?, ?, '1', '热菜', ?, ?, '*', "
+                "'*', "
                 "'小王')",
                 {std::string(cydh), "C" + std::to_string(1000 + 1 + (number * 7 + line) % 200), std::string(xh),
                     std::string("菜品"), line % 17 ? 1.0 : -1.0, std::to_string(10 + line % 12) + ":" + xh + "",
@@ -170,7 +173,8 @@ int main(int argc, char** argv)
     check(db::Instance::initialise((folder / "root").string(), kInstance, password), "initialise");
     const std::string data = (folder / "sydat_Data.MDF").string();
     const std::string log = (folder / "sydat_Log.LDF").string();
-    check(db::DatabaseFiles::create(data, log, readFile(std::string(FOH_SOURCE_DIR) + "/dish-serving/schema/sydat.sql")),
+    check(
+        db::DatabaseFiles::create(data, log, readFile(std::string(FOH_SOURCE_DIR) + "/dish-serving/schema/sydat.sql")),
         "create");
     const std::string server = db::Instance::serverName(kInstance);
     {
@@ -208,8 +212,7 @@ int main(int argc, char** argv)
         return 1;
     }
     // What every refresh reads, then what each view adds.
-    const std::vector<std::string> common
-        = {selectOf("d_cc_ctxf_l"), selectOf("d_cc_cpxf_l"), selectOf("d_cc_bfmc_l")};
+    const std::vector<std::string> common = {selectOf("d_cc_ctxf_l"), selectOf("d_cc_cpxf_l"), selectOf("d_cc_bfmc_l")};
     struct View {
         int op;
         const char* name;
