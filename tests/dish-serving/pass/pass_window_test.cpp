@@ -10,6 +10,7 @@
 #include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <fstream>
@@ -282,4 +283,44 @@ TEST_F(PassWindow, AFailedOrderRetrievalCountsMinusOneAndItsErrorBoxNeverReenter
     EXPECT_EQ(boxes.shown, 2);
     EXPECT_EQ(w.st_xx->text(), "总单数:-1  总菜品数:0  已出品:0  未出品:0");
     EXPECT_EQ(w.timerPeriod(), 30.0);
+}
+
+TEST_F(PassWindow, ShowsTheDayTheCashierPeerWrites)
+{
+    const auto cashier = [&](const char* script) {
+        QProcess peer;
+        peer.start(QString(FOH_BINARY_DIR) + "/tests/peers/cashier/cashier_peer",
+            {QString::fromStdString(dbserver_test::Instance::serverName(dbserver_test::kInstance)), wp_test::kDatabase,
+                QString(FOH_SOURCE_DIR) + "/tests/peers/cashier/" + script});
+        peer.write(QByteArray(dbserver_test::kPassword) + "\n");
+        peer.closeWriteChannel();
+        ASSERT_TRUE(peer.waitForFinished(30000));
+        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
+    };
+    cashier("sample.sql");
+    w_cc_main& w = open();
+    w.timer();
+    EXPECT_EQ(w.ii_twsl, 5);
+    EXPECT_EQ(w.st_xx->text(), "总单数:2  总菜品数:4  已出品:1  未出品:3");
+    ASSERT_EQ(w.dw_00->rowCount(), 2);
+    EXPECT_EQ(w.dw_00->getItemString(1, "m01"), "牡丹厅\r\n东方公司\r\n全单叫起");
+    EXPECT_EQ(w.dw_00->getItemString(1, "m03"), "海棠厅\r\n王先生\r\n18:30");
+    EXPECT_EQ(w.dw_00->getItemString(1, "m05"), "A1\r\n\r\n");
+    // Positions past the grid's columns and rows give empty results.
+    EXPECT_EQ(w.dw_00->setItem(1, "f31", wp::Value("x")), -1);
+    EXPECT_EQ(w.dw_00->getItemString(99, "m01"), "");
+
+    cashier("add_order.sql");
+    QTest::mouseClick(w.rb_4, Qt::LeftButton);
+    EXPECT_EQ(w.st_xx->text(), "总单数:3  总菜品数:6  已出品:1  未出品:5");
+    ASSERT_EQ(w.dw_4->rowCount(), 1);
+    EXPECT_EQ(w.dw_4->displayText(1, "bmbh"), "凉菜");
+    EXPECT_EQ(w.dw_4->getItemString(1, "xsdj"), "12.10");
+    EXPECT_TRUE(m_boxes.shown().empty());
+}
+
+TEST_F(PassWindow, ARestaurantCodePresentButEmptyStaysEmpty)
+{
+    writeSetup("[CTSY]\nCTBM=\n");
+    EXPECT_EQ(open().is_ctbm, "");
 }
