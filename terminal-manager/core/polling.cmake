@@ -8,4 +8,6 @@ target_sources(tavrin_core PRIVATE
   core/PostingTraceSink.cpp
   core/PostingStatusSink.cpp
   core/TReadThread.cpp
+  core/DownloadRules.cpp
+  core/MenuDownload.cpp
 )
