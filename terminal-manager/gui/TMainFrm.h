@@ -10,6 +10,7 @@
 // holding LinkLock; the thread reaches the form only through the main-thread calls
 // (the trace by the asynchronous post, the list by the synchronous call).
 
+#include "core/IDownloadView.h"
 #include "core/IPollingView.h"
 #include "core/TerminalSettings.h"
 #include "core/TraceMemoLines.h"
@@ -39,6 +40,8 @@ class QTreeWidget;
 namespace tavrin::gui {
 
 class HostChannel;
+class TDownloadPage;
+class TTestPage;
 class LoginDialogService;
 class MessageBoxService;
 class PollingControl;
@@ -63,7 +66,7 @@ struct MainFormServices {
     std::string settingsPath;
 };
 
-class TMainFrm final : public QWidget, public IPollingView {
+class TMainFrm final : public QWidget, public IPollingView, public IDownloadView {
     Q_OBJECT
 public:
     static constexpr double kPollingJoinBoundMs = 5000;
@@ -101,6 +104,9 @@ public:
     void SyncTerminalList() override;
     void ShowTestResult(int terminal, int code) override;
     void ResetDownloadButton() override;
+    void WriteDownloadState(int terminal, const std::string& text) override;
+    void RepaintDownloadGrid() override;
+    void ShowDownloadFailure() override;
 
     const TerminalSettings& settings() const { return m_settings; }
     int shownPort() const { return m_shownPort; }
@@ -126,6 +132,7 @@ private:
     void removeHiddenPages();
     void BuildPortMenu();
     void pageChanged(int index);
+    void buildDownloadPage();
     void CloseMainForm();
     void showNotice(const std::string& caption, const std::string& text);
 
@@ -136,7 +143,6 @@ private:
     std::unique_ptr<PollingControl> m_polling;
     int m_shownPort = -1;
     bool m_closing = false;
-    bool m_testPageEntered = false;
 
     QTabWidget* PControl = nullptr;
     QWidget* Panl_Top = nullptr;
@@ -150,9 +156,9 @@ private:
     QMenu* pmListView = nullptr;
     QMenu* m_portMenu = nullptr;
     QAction* m_viewActions[4] = {};
+    TTestPage* tsCs = nullptr;
+    TDownloadPage* tsUnload = nullptr;
     QLineEdit* Edt_time = nullptr;
-    QPushButton* bbtnXc = nullptr;
-    QComboBox* Com_Down = nullptr;
 };
 
 } // namespace tavrin::gui
