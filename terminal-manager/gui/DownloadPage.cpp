@@ -1,8 +1,8 @@
 #include "gui/DownloadPage.h"
 
-#include "core/DownloadRules.h"
-#include "core/LinkRecords.h"
-#include "core/PageRules.h"
+#include "DownloadRules.h"
+#include "LinkRecords.h"
+#include "PageRules.h"
 #include "gui/GbkText.h"
 #include "gui/MessageBoxService.h"
 #include "gui/StatusGridWidget.h"

@@ -1,9 +1,9 @@
 #include "gui/ReadThreadControl.h"
 
-#include "core/MenuDownload.h"
-#include "core/TReadThread.h"
-#include "core/TTransTxt.h"
-#include "core/ThreadRelayLink.h"
+#include "MenuDownload.h"
+#include "TReadThread.h"
+#include "TTransTxt.h"
+#include "ThreadRelayLink.h"
 #include "gui/QtMainThreadCalls.h"
 
 namespace tavrin::gui {

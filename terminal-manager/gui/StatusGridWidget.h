@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "core/PageRules.h"
-#include "core/TestGrid.h"
+#include "PageRules.h"
+#include "TestGrid.h"
 
 namespace tavrin::gui {
 

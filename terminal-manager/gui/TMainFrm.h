@@ -10,11 +10,11 @@
 // holding LinkLock; the thread reaches the form only through the main-thread calls
 // (the trace by the asynchronous post, the list by the synchronous call).
 
-#include "core/IDownloadView.h"
-#include "core/IPollingView.h"
-#include "core/TerminalSettings.h"
-#include "core/TraceMemoLines.h"
-#include "core/TrayIconRecord.h"
+#include "IDownloadView.h"
+#include "IPollingView.h"
+#include "TerminalSettings.h"
+#include "TraceMemoLines.h"
+#include "TrayIconRecord.h"
 #include "gui/TerminalListView.h"
 
 #include <QWidget>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/PageRules.h"
+#include "PageRules.h"
 
 namespace tavrin::gui {
 

@@ -1,8 +1,8 @@
 #include "gui/TestPage.h"
 
-#include "core/LinkRecords.h"
-#include "core/PageRules.h"
-#include "core/TestRecord.h"
+#include "LinkRecords.h"
+#include "PageRules.h"
+#include "TestRecord.h"
 #include "gui/GbkText.h"
 #include "gui/MessageBoxService.h"
 #include "gui/PollingControl.h"

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "DownloadRules.h"
+#include "ICategoryFiles.h"
+#include "IDownloadView.h"
+#include "MenuDownload.h"
 #include "PollingHarness.h"
-#include "core/DownloadRules.h"
-#include "core/IDownloadView.h"
-#include "core/IHostFiles.h"
-#include "core/MenuDownload.h"
 #include "platform/text/Gbk.h"
 
 namespace download_test {
@@ -25,9 +25,8 @@ using polling_test::hex;
 inline std::string gbk(const char* utf8) { return platform::text::utf8ToGbk(utf8); }
 inline std::string utf8(const std::string& gbkText) { return platform::text::gbkToUtf8(gbkText); }
 
-class FakeHostFiles final : public tavrin::IHostFiles {
+class FakeHostFiles final : public tavrin::ICategoryFiles {
 public:
-    void LoadStationsAndTerminals() override { }
     int CountCategoryRecords(int index) override
     {
         counted.push_back(index);
@@ -40,7 +39,6 @@ public:
         if (lineNumber >= 1 && static_cast<std::size_t>(lineNumber) <= m_loaded.size())
             line = m_loaded[static_cast<std::size_t>(lineNumber) - 1];
     }
-    bool WaitAnswer(const std::string&, std::vector<std::string>&) override { return false; }
 
     std::map<int, std::vector<std::string>> categories;
     std::optional<int> countOverride;

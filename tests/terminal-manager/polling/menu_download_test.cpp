@@ -3,10 +3,9 @@
 // frames, the pauses and the row texts in the order they happen.
 
 #include "DownloadHarness.h"
-#include "core/HostNotifier.h"
-#include "core/LinkTest.h"
-#include "core/TestGrid.h"
-#include "core/TraceSink.h"
+#include "LinkTest.h"
+#include "TestGrid.h"
+#include "TraceSink.h"
 
 using namespace download_test;
 using polling_test::bytes;
@@ -363,7 +362,7 @@ TEST_F(MenuDownloadTest, HostNoticesBetweenRecordsAreDropped)
     files.categories[3] = {"A", "B"};
     far->onWrite = [&](const std::string& w) {
         if (static_cast<unsigned char>(w[1]) == tavrin::kAllTerminals)
-            queue.post({tavrin::WM_HOSTCMD, 0, 3});
+            queue.post({0x500, 0, 3}); // a host notice
     };
     run({1}, {3});
     EXPECT_EQ(queue.size(), 0u);
