@@ -4,7 +4,7 @@
 #include "ErrorLog.h"
 #include "ErrorMessageBox.h"
 #include "ScreenCapture.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 
 namespace tavrin {
 
@@ -49,7 +49,7 @@ void AppExceptionHandler::savePicture(int number) noexcept
     try {
         auto jpeg = m_screen.captureJpeg(kPictureQuality);
         if (jpeg)
-            platform::ini::replaceFileContents(errorPicturePath(number), *jpeg);
+            platform::fs::replaceFileContents(errorPicturePath(number), *jpeg, platform::fs::Flush::File);
     } catch (...) {
     }
 }

@@ -1,7 +1,7 @@
 #include "DesktopHelpers.h"
 
 #include "MessageSink.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
 
 #include <fcntl.h>
@@ -162,7 +162,7 @@ void SetAutoRun(std::string_view valueName, std::string_view commandLine)
         std::filesystem::create_directories(AutostartFolder(), ec);
         std::string entry = "[Desktop Entry]\nType=Application\nName=" + platform::text::gbkToUtf8(valueName)
             + "\nExec=" + execArgument(command) + "\nX-GNOME-Autostart-enabled=true\n";
-        ok = platform::ini::replaceFileContents(desktopEntryPath(valueName), entry, 0644);
+        ok = platform::fs::replaceFileContents(desktopEntryPath(valueName), entry, platform::fs::Flush::File, 0644);
     }
     if (!ok)
         messageSink().showMessage(platform::text::utf8ToGbk("执行失败!"));

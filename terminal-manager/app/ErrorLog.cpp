@@ -2,7 +2,7 @@
 
 #include "AssertLog.h"
 #include "ProgramLocation.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
 
 #include <sys/stat.h>
@@ -104,7 +104,7 @@ ErrorLineResult appendErrorLine(
         if (!text.empty() && text.back() != '\n' && text.back() != '\r')
             text += "\r\n";
         text += formatErrorLine(result.number, logTimeStamp(), caption, className, message) + "\r\n";
-        result.written = platform::ini::replaceFileContents(logFile, text);
+        result.written = platform::fs::replaceFileContents(logFile, text, platform::fs::Flush::File);
     } catch (...) {
         result.written = false;
     }

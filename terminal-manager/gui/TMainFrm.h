@@ -100,6 +100,8 @@ public:
     // One trace line on the main thread (GBK).
     void TraceLine(const std::string& line);
     void StatusText(int panel, const std::string& text);
+    // Told at once and whenever the trace memo shows or hides.
+    void setTraceShownListener(std::function<void(bool)> listener);
 
     void SyncTerminalList() override;
     void ShowTestResult(int terminal, int code) override;
@@ -119,6 +121,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setupPages();
@@ -135,6 +138,8 @@ private:
     void buildDownloadPage();
     void CloseMainForm();
     void showNotice(const std::string& caption, const std::string& text);
+    void applyTerminalList();
+    void redrawTrace();
 
     MainFormServices m_services;
     TerminalSettings m_settings;
@@ -143,6 +148,12 @@ private:
     std::unique_ptr<PollingControl> m_polling;
     int m_shownPort = -1;
     bool m_closing = false;
+    // While the form is hidden the trace lines and status texts are kept, not drawn.
+    bool m_traceStale = false;
+    std::string m_statusTexts[3];
+    bool m_statusStale[3] = {};
+    bool m_listSyncPosted = false;
+    std::function<void(bool)> m_traceShown;
 
     QTabWidget* PControl = nullptr;
     QWidget* Panl_Top = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ProgramLocation.h"
 #include "platform/clock/Clock.h"
+#include "platform/fs/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 
@@ -55,7 +56,7 @@ void AppendIniLog(std::string_view value, std::string_view key, const std::strin
         struct stat st { };
         if (::stat(file.c_str(), &st) == 0) {
             if (static_cast<long long>(st.st_size) / kLogBlock > kLogBlocksKept)
-                platform::ini::replaceFileContents(file, "");
+                platform::fs::replaceFileContents(file, "", platform::fs::Flush::File);
         }
         // A message with a line break would break the entry; it stays one line.
         std::string oneLine(value);

@@ -9,7 +9,7 @@
 #include "AssertLog.h"
 #include "RequestFile.h"
 #include "TxtLists.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 
 namespace tavrin {
 
@@ -44,8 +44,8 @@ bool SaveListToFile(const std::vector<std::string>& lines, const std::string& pa
 {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
-    return platform::ini::replaceFileContents(
-        path, ListFileBytes(lines), modeFor(access), platform::ini::ExistingMode::Replace);
+    return platform::fs::replaceFileContents(
+        path, ListFileBytes(lines), platform::fs::Flush::File, modeFor(access), platform::fs::ExistingMode::Replace);
 }
 
 bool RemoveExchangeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
