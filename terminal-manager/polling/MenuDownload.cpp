@@ -194,7 +194,7 @@ bool MenuDownload::running() const { return DownloadRunning.load() != 0 && !m_qu
 void MenuDownload::pause(double ms)
 {
     // A pause on the queue, so that the thread's stop cuts it short.
-    m_queue.waitForQuit(m_clock.nowMs() + ms);
+    m_queue.sleepUnlessQuit(ms);
 }
 
 bool MenuDownload::terminalGood(std::size_t position) const

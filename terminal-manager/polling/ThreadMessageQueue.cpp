@@ -71,12 +71,6 @@ TakeResult ThreadMessageQueue::takeFirstInRange(std::uint32_t first, std::uint32
     return result;
 }
 
-bool ThreadMessageQueue::waitForQuit(double deadlineMs)
-{
-    std::unique_lock lock(m_mutex);
-    return m_clock.waitUntil(m_changed, lock, deadlineMs, [this] { return m_quit; });
-}
-
 void ThreadMessageQueue::quit()
 {
     {

@@ -45,9 +45,6 @@ public:
     // Removes and returns the oldest message whose number lies in [first, last],
     // waiting until deadlineMs on the queue's clock. Messages outside the range stay.
     TakeResult takeFirstInRange(std::uint32_t first, std::uint32_t last, double deadlineMs);
-    // Waits until deadlineMs on the queue's clock or a quit, leaving every message
-    // where it is: a pause that the thread's stop cuts short. True on a quit.
-    bool waitForQuit(double deadlineMs);
     void quit();
     bool quitPosted() const;
     // A descriptor that turns readable once quit() has been called, for a poll()
