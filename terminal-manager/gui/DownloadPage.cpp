@@ -146,31 +146,12 @@ void TDownloadPage::setupLayout()
 
 bool TDownloadPage::treeEmpty() const { return Tv_Down->isEmptyTree(); }
 
-void TDownloadPage::BuildTerminalTree()
-{
-    {
-        std::lock_guard guard(LinkLock);
-        if (Ports.empty())
-            return;
-    }
-    if (Com_Down->count() == 0)
-        FillPortList(*Com_Down);
-    if (Com_Down->count() == 0)
-        return;
-    Tv_Down->build(TerminalsOfPort(toGbk(Com_Down->currentText())));
-}
+void TDownloadPage::BuildTerminalTree() { Tv_Down->buildForPort(*Com_Down); }
 
 void TDownloadPage::FillStatusGrid()
 {
-    if (treeEmpty())
-        return;
-    std::vector<TickNode> nodes = Tv_Down->nodes();
-    int n = static_cast<int>(nodes.size());
-    sgSendCpSys->setRowCount(StatusGridRowCount(StatusGrid::Download, n));
-    for (int i = 0; i < n; ++i) {
-        sgSendCpSys->setCell(1 + i, 0, nodes[static_cast<std::size_t>(i)].text);
-        sgSendCpSys->setCell(1 + i, 1, "");
-    }
+    if (!treeEmpty())
+        sgSendCpSys->fillTerminalRows(Tv_Down->nodes());
 }
 
 void TDownloadPage::Com_DownChange()

@@ -65,6 +65,19 @@ void StatusGridWidget::setCell(int row, int column, const std::string& text)
         setItem(row, column, new QTableWidgetItem(fromGbk(text)));
 }
 
+void StatusGridWidget::fillTerminalRows(const std::vector<TickNode>& terminals)
+{
+    const int n = static_cast<int>(terminals.size());
+    const int first = m_kind == StatusGrid::Test ? 2 : 1;
+    const std::string empty = m_kind == StatusGrid::Test ? "0" : "";
+    setRowCount(StatusGridRowCount(m_kind, n));
+    for (int i = 0; i < n; ++i) {
+        setCell(first + i, 0, terminals[static_cast<std::size_t>(i)].text);
+        for (int c = 1; c < columnCount(); ++c)
+            setCell(first + i, c, empty);
+    }
+}
+
 CellColour StatusGridWidget::cellColour(int row, int column) const
 {
     return m_colour ? m_colour(row, column) : GridCellColour(m_kind, row, column, {});

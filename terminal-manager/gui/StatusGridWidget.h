@@ -26,6 +26,9 @@ public:
     std::optional<std::string> cell(int row, int column) const override;
     void setCell(int row, int column, const std::string& text) override;
 
+    // One row a terminal below the header rows: its number, then "0" in every count
+    // of the test grid, an empty state in the download grid.
+    void fillTerminalRows(const std::vector<TickNode>& terminals);
     void setColourRule(ColourRule rule) { m_colour = std::move(rule); }
     CellColour cellColour(int row, int column) const;
     Qt::Alignment cellAlignment(int row, int column) const;

@@ -1,12 +1,16 @@
 #include "gui/TerminalTree.h"
 
+#include "LinkRecords.h"
 #include "gui/GbkText.h"
+
+#include <QComboBox>
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
 #include <array>
+#include <mutex>
 
 namespace tavrin::gui {
 namespace {
@@ -53,6 +57,26 @@ void TerminalTree::build(const std::vector<std::string>& numbers)
         setTick(*node, 0);
     }
     expandAll();
+}
+
+void TerminalTree::buildForPort(QComboBox& portList)
+{
+    std::vector<std::string> names;
+    {
+        std::lock_guard guard(LinkLock);
+        for (const TMComDcj& port : Ports)
+            names.push_back(port.PortName);
+    }
+    if (names.empty())
+        return;
+    if (portList.count() == 0) {
+        for (const std::string& choice : PortChoices(names))
+            portList.addItem(fromGbk(choice));
+        if (portList.count() > 0)
+            portList.setCurrentIndex(0);
+    }
+    if (portList.count() > 0)
+        build(TerminalsOfPort(toGbk(portList.currentText())));
 }
 
 std::vector<TickNode> TerminalTree::nodes() const

@@ -7,6 +7,8 @@
 
 #include <QTreeWidget>
 
+class QComboBox;
+
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@ public:
 
     // Root and one unticked node per number, expanded.
     void build(const std::vector<std::string>& numbers);
+    // The page's tree for the port chosen in portList, filling the list first when it
+    // is empty. Nothing happens while the port table or the list is empty.
+    void buildForPort(QComboBox& portList);
     bool isEmptyTree() const { return topLevelItemCount() == 0; }
     std::vector<TickNode> nodes() const;
     void tickAll(bool ticked);

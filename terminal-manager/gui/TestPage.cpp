@@ -41,20 +41,6 @@ void setHeaderCell(StatusGridWidget& grid, int row, int column, const char* utf8
 
 } // namespace
 
-void FillPortList(QComboBox& list)
-{
-    std::vector<std::string> names;
-    {
-        std::lock_guard guard(LinkLock);
-        for (const TMComDcj& port : Ports)
-            names.push_back(port.PortName);
-    }
-    for (const std::string& choice : PortChoices(names))
-        list.addItem(fromGbk(choice));
-    if (list.count() > 0)
-        list.setCurrentIndex(0);
-}
-
 TTestPage::TTestPage(Services services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
@@ -161,32 +147,12 @@ bool TTestPage::eventFilter(QObject* watched, QEvent* event)
 
 bool TTestPage::treeEmpty() const { return Tv_Test->isEmptyTree(); }
 
-void TTestPage::BuildTerminalTree()
-{
-    {
-        std::lock_guard guard(LinkLock);
-        if (Ports.empty())
-            return;
-    }
-    if (Com_Test->count() == 0)
-        FillPortList(*Com_Test);
-    if (Com_Test->count() == 0)
-        return;
-    Tv_Test->build(TerminalsOfPort(toGbk(Com_Test->currentText())));
-}
+void TTestPage::BuildTerminalTree() { Tv_Test->buildForPort(*Com_Test); }
 
 void TTestPage::FillStatusGrid()
 {
-    if (treeEmpty())
-        return;
-    std::vector<TickNode> nodes = Tv_Test->nodes();
-    int n = static_cast<int>(nodes.size());
-    sgCs->setRowCount(StatusGridRowCount(StatusGrid::Test, n));
-    for (int i = 0; i < n; ++i) {
-        sgCs->setCell(2 + i, 0, nodes[static_cast<std::size_t>(i)].text);
-        for (int c = 1; c < kTestColumns; ++c)
-            sgCs->setCell(2 + i, c, "0");
-    }
+    if (!treeEmpty())
+        sgCs->fillTerminalRows(Tv_Test->nodes());
 }
 
 void TTestPage::Com_TestChange()

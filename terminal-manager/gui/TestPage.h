@@ -75,7 +75,4 @@ private:
     StatusGridWidget* sgCs = nullptr;
 };
 
-// The port list of a page from the port table, with the first entry chosen.
-void FillPortList(QComboBox& list);
-
 } // namespace tavrin::gui

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <regex>
 
+#include "../polling/TableGrid.h"
 #include "TestGrid.h"
 #include "TestRecord.h"
 #include "platform/text/Gbk.h"
@@ -19,19 +20,7 @@ using platform::text::utf8ToGbk;
 
 namespace {
 
-class TableGrid final : public tavrin::ITestGrid {
-public:
-    std::vector<std::vector<std::string>> cells;
-    int rowCount() const override { return static_cast<int>(cells.size()); }
-    std::optional<std::string> cell(int row, int column) const override
-    {
-        return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
-    }
-    void setCell(int row, int column, const std::string& text) override
-    {
-        cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-};
+using grid_test::TableGrid;
 
 TableGrid testGrid()
 {

@@ -4,6 +4,7 @@
 
 #include "DownloadHarness.h"
 #include "LinkTest.h"
+#include "TableGrid.h"
 #include "TestGrid.h"
 #include "TraceSink.h"
 
@@ -99,23 +100,7 @@ TEST(DownloadStateText, EveryTextOfTheTable)
         EXPECT_EQ(utf8(DownloadStateText(c.running, c.good, c.state, 1, 3)), c.text) << c.text;
 }
 
-namespace {
-
-class TableGrid final : public tavrin::ITestGrid {
-public:
-    std::vector<std::vector<std::string>> cells;
-    int rowCount() const override { return static_cast<int>(cells.size()); }
-    std::optional<std::string> cell(int row, int column) const override
-    {
-        return cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
-    }
-    void setCell(int row, int column, const std::string& text) override
-    {
-        cells.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) = text;
-    }
-};
-
-} // namespace
+using grid_test::TableGrid;
 
 TEST(DownloadStateRow, WrittenIntoTheTerminalsRowAndNowhereWithoutOne)
 {
