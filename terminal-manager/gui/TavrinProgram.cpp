@@ -119,7 +119,7 @@ private:
         MainFormServices s{m_tray, m_boxes, *m_channel, nullptr, {}, {}, {}};
         s.loadStationsAndTerminals = [this] { m_relay.LoadStationsAndTerminals(); };
         s.createPollingThread = [this]() -> std::unique_ptr<PollingControl> {
-            return std::make_unique<ReadThreadControl>(m_relay, *m_calls, *m_form);
+            return std::make_unique<ReadThreadControl>(m_relay, *m_calls, *m_form, m_form.get());
         };
         s.settingsPath = settingsFilePath();
         return s;
