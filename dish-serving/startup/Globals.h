@@ -6,7 +6,7 @@
 // empty (`gs_connection_name` starts as "8888"), object references start null; start-up
 // fills `gs_infile` (with kSetupFileName), `gs_title`, `gs_gsmc`, `gs_database` and `gs_jglb` once, and the
 // connectivity objects are never created, so `inv_ras`, `uo_filesize` and `gold_comm`
-// stay empty.
+// stay empty. Those three are defined by the connectivity library, which owns their types.
 
 #include "dish-serving/startup/log_data.h"
 #include "dish-serving/startup/str_data.h"

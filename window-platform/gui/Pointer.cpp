@@ -16,10 +16,26 @@ void restoreArrow()
     QApplication::restoreOverrideCursor();
 }
 
+class ScreenPointer final : public PointerService {
+public:
+    void set(Pointer pointer) override;
+};
+
 } // namespace
 
-void setPointer(Pointer pointer)
+PointerService& PointerService::standard()
 {
+    static ScreenPointer pointer;
+    return pointer;
+}
+
+void setPointer(Pointer pointer) { PointerService::current().set(pointer); }
+
+void ScreenPointer::set(Pointer pointer)
+{
+    // A program without windows (a command-line tool) has no pointer to show.
+    if (!qApp)
+        return;
     if (pointer == Pointer::Arrow) {
         restoreArrow();
         return;
