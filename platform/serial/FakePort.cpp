@@ -31,6 +31,7 @@ std::optional<std::size_t> FakePort::clearErrors()
     releaseDueLocked();
     if (m_hungUp && m_input.empty()) {
         m_error = "hang-up on " + m_name;
+        m_failure = Failure{FailureKind::HangUp, 0};
         return std::nullopt;
     }
     return m_input.size();
@@ -53,6 +54,7 @@ std::optional<std::size_t> FakePort::read(char* buffer, std::size_t size)
     releaseDueLocked();
     if (m_input.empty() && m_hungUp) {
         m_error = "hang-up on " + m_name;
+        m_failure = Failure{FailureKind::HangUp, 0};
         return std::nullopt;
     }
     size_t n = std::min(size, m_input.size());
@@ -68,9 +70,11 @@ bool FakePort::writeAll(std::string_view bytes)
         std::lock_guard guard(m_mutex);
         if (m_failWrites || m_hungUp) {
             m_error = m_hungUp ? "hang-up on " + m_name : "write failed on " + m_name;
+            m_failure = Failure{m_hungUp ? FailureKind::HangUp : FailureKind::Other, 0};
             return false;
         }
         m_written.append(bytes);
+        ++m_writeCount;
         responder = m_responder;
     }
     if (responder)
@@ -78,11 +82,35 @@ bool FakePort::writeAll(std::string_view bytes)
     return true;
 }
 
+std::optional<std::size_t> FakePort::writeSome(std::string_view bytes)
+{
+    Responder responder;
+    std::string_view taken;
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_failWrites || m_hungUp) {
+            m_error = m_hungUp ? "hang-up on " + m_name : "write failed on " + m_name;
+            m_failure = Failure{m_hungUp ? FailureKind::HangUp : FailureKind::Other, 0};
+            return std::nullopt;
+        }
+        taken = bytes.substr(0, std::min(bytes.size(), m_writeRoom.value_or(bytes.size())));
+        if (taken.empty())
+            return 0;
+        m_written.append(taken);
+        ++m_writeCount;
+        responder = m_responder;
+    }
+    if (responder)
+        responder(*this, taken);
+    return taken.size();
+}
+
 bool FakePort::setLineSettings(const LineSettings& settings)
 {
     std::lock_guard guard(m_mutex);
     if (m_refuseSettings) {
         m_error = "line settings refused by " + m_name;
+        m_failure = Failure{FailureKind::SettingsRefused, 0};
         return false;
     }
     m_settings = settings;
@@ -118,6 +146,24 @@ std::string FakePort::errorString() const
 {
     std::lock_guard guard(m_mutex);
     return m_error;
+}
+
+Failure FakePort::lastFailure() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_failure;
+}
+
+void FakePort::setWriteRoom(std::optional<std::size_t> bytes)
+{
+    std::lock_guard guard(m_mutex);
+    m_writeRoom = bytes;
+}
+
+std::size_t FakePort::writeCount() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_writeCount;
 }
 
 void FakePort::pushInput(std::string_view bytes)

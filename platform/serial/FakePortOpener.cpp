@@ -16,10 +16,12 @@ public:
     bool purge(PurgeBuffers which) override { return m_fake->purge(which); }
     std::optional<std::size_t> read(char* buffer, std::size_t size) override { return m_fake->read(buffer, size); }
     bool writeAll(std::string_view bytes) override { return m_fake->writeAll(bytes); }
+    std::optional<std::size_t> writeSome(std::string_view bytes) override { return m_fake->writeSome(bytes); }
     bool setLineSettings(const LineSettings& settings) override { return m_fake->setLineSettings(settings); }
     WaitResult waitReadable(double timeoutMs) override { return m_fake->waitReadable(timeoutMs); }
     std::string name() const override { return m_fake->name(); }
     std::string errorString() const override { return m_fake->errorString(); }
+    Failure lastFailure() const override { return m_fake->lastFailure(); }
     std::optional<double> nextInputMs() const override { return m_fake->nextInputMs(); }
 
 private:
@@ -42,6 +44,14 @@ std::unique_ptr<Port> FakePortOpener::open(std::string_view portName, std::strin
     if (error)
         *error = "no such port: " + std::string(portName);
     return nullptr;
+}
+
+std::unique_ptr<Port> FakePortOpener::openReporting(std::string_view portName, std::string* error, Failure* failure)
+{
+    std::unique_ptr<Port> port = open(portName, error);
+    if (!port && failure)
+        *failure = Failure{FailureKind::NoDevice, 0};
+    return port;
 }
 
 std::vector<std::string> FakePortOpener::requested() const { return m_requested; }

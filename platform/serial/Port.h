@@ -18,14 +18,36 @@
 
 namespace platform::serial {
 
-enum class Parity { None, Odd, Even };
-enum class StopBits { One, Two };
+enum class Parity { None, Odd, Even, Mark, Space };
+enum class StopBits { One, Two, OnePointFive };
 
 struct LineSettings {
     int baudRate = 19200;
     int dataBits = 8;
     Parity parity = Parity::None;
     StopBits stopBits = StopBits::One;
+    bool xonXoff = false; // software flow control
+    bool rtsCts = false; // hardware flow control
+};
+
+// What kind of failure the last failed operation was, with the system's error number
+// (errno) behind it; 0 where the layer refused on its own (a hang-up it saw, a time-out,
+// settings the line cannot take).
+enum class FailureKind {
+    None,
+    NoDevice, // no such device, or a name that resolves to none
+    InUse, // another opener holds the port
+    AccessDenied,
+    NotATerminal,
+    SettingsRefused,
+    HangUp, // the far side hung up, or the line reports an I/O error
+    TimedOut,
+    Other,
+};
+
+struct Failure {
+    FailureKind kind = FailureKind::None;
+    int systemError = 0;
 };
 
 enum class PurgeBuffers { Input, Output, Both };
@@ -51,6 +73,10 @@ public:
     // time); false when not all bytes could be written.
     virtual bool writeAll(std::string_view bytes) = 0;
 
+    // Writes what the driver takes now, without waiting: the number of bytes taken (0
+    // when its buffer is full); empty on failure.
+    virtual std::optional<std::size_t> writeSome(std::string_view bytes) = 0;
+
     virtual bool setLineSettings(const LineSettings& settings) = 0;
 
     // Blocks until input is waiting, the far side hangs up (Failed) or timeoutMs
@@ -68,6 +94,8 @@ public:
     // What the port was opened as (the device path, or a fake's name).
     virtual std::string name() const = 0;
     virtual std::string errorString() const = 0;
+    // The kind of the last failure; kind None when nothing has failed.
+    virtual Failure lastFailure() const { return {}; }
 };
 
 // Opens ports by their Windows-style names ("Com1"). Tests install an opener that
@@ -77,6 +105,14 @@ public:
     virtual ~PortOpener() = default;
     // Empty pointer on failure, with the reason in *error when given.
     virtual std::unique_ptr<Port> open(std::string_view portName, std::string* error) = 0;
+    // The same, with the kind of the failure in *failure when given.
+    virtual std::unique_ptr<Port> openReporting(std::string_view portName, std::string* error, Failure* failure)
+    {
+        std::unique_ptr<Port> port = open(portName, error);
+        if (!port && failure)
+            *failure = Failure{FailureKind::Other, 0};
+        return port;
+    }
 };
 
 // Waits until one of the ports has input waiting or fails, or timeoutMs has

@@ -65,29 +65,56 @@ std::string describe(const std::string& what, const std::string& path, int error
     return what + " " + path + ": " + std::strerror(errorNumber);
 }
 
+// The kind of a failure the system reported with this errno.
+FailureKind kindOf(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+        return FailureKind::NoDevice;
+    case EACCES:
+    case EPERM:
+        return FailureKind::AccessDenied;
+    case EBUSY:
+    case EWOULDBLOCK:
+        return FailureKind::InUse;
+    case ENOTTY:
+        return FailureKind::NotATerminal;
+    case EIO:
+        return FailureKind::HangUp;
+    default:
+        return FailureKind::Other;
+    }
+}
+
 } // namespace
 
-std::unique_ptr<TermiosPort> TermiosPort::open(const std::string& devicePath, std::string* error)
+std::unique_ptr<TermiosPort> TermiosPort::open(const std::string& devicePath, std::string* error, Failure* failure)
 {
-    auto failWith = [&](const std::string& what, int errorNumber) {
+    auto failWith = [&](const std::string& what, int errorNumber, FailureKind kind) {
         if (error)
             *error = describe(what, devicePath, errorNumber);
+        if (failure)
+            *failure = Failure{kind, errorNumber};
         return nullptr;
     };
     int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return failWith("cannot open", errno);
+    if (fd < 0) {
+        int e = errno;
+        return failWith("cannot open", e, kindOf(e));
+    }
     // A serial line has one user: a second opener must fail, whatever its rights.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
         ::close(fd);
-        return failWith(e == EWOULDBLOCK ? "port in use:" : "cannot lock", e);
+        return failWith(e == EWOULDBLOCK ? "port in use:" : "cannot lock", e, kindOf(e));
     }
     termios original{};
     if (::tcgetattr(fd, &original) != 0) {
         int e = errno;
         ::close(fd);
-        return failWith("not a serial line:", e);
+        return failWith("not a serial line:", e, e == ENOTTY || e == EINVAL ? FailureKind::NotATerminal : kindOf(e));
     }
     termios raw = original;
     ::cfmakeraw(&raw);
@@ -98,7 +125,7 @@ std::unique_ptr<TermiosPort> TermiosPort::open(const std::string& devicePath, st
     if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
         int e = errno;
         ::close(fd);
-        return failWith("cannot set raw mode on", e);
+        return failWith("cannot set raw mode on", e, kindOf(e));
     }
     return std::unique_ptr<TermiosPort>(new TermiosPort(fd, devicePath, original));
 }
@@ -119,6 +146,21 @@ TermiosPort::~TermiosPort()
 bool TermiosPort::fail(const std::string& what, int errorNumber)
 {
     m_error = describe(what, m_path, errorNumber);
+    m_failure = Failure{kindOf(errorNumber), errorNumber};
+    return false;
+}
+
+bool TermiosPort::failHangUp(int errorNumber)
+{
+    m_error = "hang-up on " + m_path;
+    m_failure = Failure{FailureKind::HangUp, errorNumber};
+    return false;
+}
+
+bool TermiosPort::refuse(const std::string& text, FailureKind kind)
+{
+    m_error = text;
+    m_failure = Failure{kind, 0};
     return false;
 }
 
@@ -136,14 +178,14 @@ std::optional<std::size_t> TermiosPort::clearErrors()
     if (::ioctl(m_fd, FIONREAD, &waiting) != 0) {
         // A tty whose far side has gone answers EIO.
         if (errno == EIO)
-            m_error = "hang-up on " + m_path;
+            failHangUp(EIO);
         else
             fail("cannot count input of", errno);
         return std::nullopt;
     }
     // What arrived before a hang-up is still read; the hang-up shows once it is gone.
     if (waiting == 0 && hungUp()) {
-        m_error = "hang-up on " + m_path;
+        failHangUp(0);
         return std::nullopt;
     }
     return static_cast<std::size_t>(waiting);
@@ -165,15 +207,17 @@ std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
             return static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // An idle line reads 0 bytes (VMIN=0/VTIME=0), or EAGAIN: only a hang-up the
+        // line reports (POLLHUP) or an I/O error is a failure.
+        if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
             if (hungUp()) {
-                m_error = "hang-up on " + m_path;
+                failHangUp(0);
                 return std::nullopt;
             }
             return 0;
         }
-        if (n == 0 || errno == EIO) {
-            m_error = "hang-up on " + m_path;
+        if (errno == EIO) {
+            failHangUp(EIO);
             return std::nullopt;
         }
         fail("cannot read", errno);
@@ -196,34 +240,53 @@ bool TermiosPort::writeAll(std::string_view bytes)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             short revents = 0;
             double remaining = deadline - ::platform::clock::systemClock().nowMs();
-            if (remaining <= 0) {
-                m_error = "write timed out on " + m_path;
-                return false;
-            }
+            if (remaining <= 0)
+                return refuse("write timed out on " + m_path, FailureKind::TimedOut);
             if (pollOne(m_fd, POLLOUT, remaining, revents) < 0)
                 return fail("cannot wait to write", errno);
-            if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                m_error = "hang-up on " + m_path;
-                return false;
-            }
+            if (revents & (POLLHUP | POLLERR | POLLNVAL))
+                return failHangUp(0);
             continue;
         }
-        if (n < 0 && errno == EIO) {
-            m_error = "hang-up on " + m_path;
-            return false;
-        }
+        if (n < 0 && errno == EIO)
+            return failHangUp(EIO);
         return fail("cannot write", n < 0 ? errno : EIO);
     }
     return true;
 }
 
+std::optional<std::size_t> TermiosPort::writeSome(std::string_view bytes)
+{
+    if (bytes.empty())
+        return 0;
+    for (;;) {
+        ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (hungUp()) {
+                failHangUp(0);
+                return std::nullopt;
+            }
+            return 0;
+        }
+        if (errno == EIO)
+            failHangUp(EIO);
+        else
+            fail("cannot write", errno);
+        return std::nullopt;
+    }
+}
+
 bool TermiosPort::setLineSettings(const LineSettings& settings)
 {
     speed_t speed = speedFor(settings.baudRate);
-    if (speed == B0 || settings.dataBits < 5 || settings.dataBits > 8) {
-        m_error = "unsupported line settings for " + m_path;
-        return false;
-    }
+    // termios has 1.5 stop bits only as the two-stop-bit setting of 5-bit characters.
+    bool stopBitsFit = settings.stopBits != StopBits::OnePointFive || settings.dataBits == 5;
+    if (speed == B0 || settings.dataBits < 5 || settings.dataBits > 8 || !stopBitsFit)
+        return refuse("unsupported line settings for " + m_path, FailureKind::SettingsRefused);
     termios t{};
     if (::tcgetattr(m_fd, &t) != 0)
         return fail("cannot read line settings of", errno);
@@ -231,22 +294,45 @@ bool TermiosPort::setLineSettings(const LineSettings& settings)
     ::cfsetospeed(&t, speed);
     static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | sizes[settings.dataBits - 5];
-    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB);
-    if (settings.parity != Parity::None)
-        t.c_cflag |= PARENB | (settings.parity == Parity::Odd ? PARODD : 0);
-    if (settings.stopBits == StopBits::Two)
+    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    switch (settings.parity) {
+    case Parity::None:
+        break;
+    case Parity::Even:
+        t.c_cflag |= PARENB;
+        break;
+    case Parity::Odd:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case Parity::Mark:
+        t.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case Parity::Space:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    }
+    if (settings.stopBits != StopBits::One)
         t.c_cflag |= CSTOPB;
-    if (::tcsetattr(m_fd, TCSANOW, &t) != 0)
-        return fail("cannot set line settings of", errno);
+    if (settings.rtsCts)
+        t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (settings.xonXoff)
+        t.c_iflag |= IXON | IXOFF;
+    if (::tcsetattr(m_fd, TCSANOW, &t) != 0) {
+        int e = errno;
+        m_error = describe("cannot set line settings of", m_path, e);
+        m_failure = Failure{FailureKind::SettingsRefused, e};
+        return false;
+    }
     // tcsetattr succeeds when any part took; check that all of it did.
     termios check{};
     if (::tcgetattr(m_fd, &check) != 0)
         return fail("cannot read line settings of", errno);
-    tcflag_t mask = CSIZE | PARENB | PARODD | CSTOPB;
-    if ((check.c_cflag & mask) != (t.c_cflag & mask) || ::cfgetospeed(&check) != speed) {
-        m_error = "line settings refused by " + m_path;
-        return false;
-    }
+    tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    tcflag_t inputMask = IXON | IXOFF;
+    if ((check.c_cflag & mask) != (t.c_cflag & mask) || (check.c_iflag & inputMask) != (t.c_iflag & inputMask)
+        || ::cfgetospeed(&check) != speed)
+        return refuse("line settings refused by " + m_path, FailureKind::SettingsRefused);
     return true;
 }
 
@@ -265,7 +351,7 @@ WaitResult TermiosPort::waitReadable(double timeoutMs)
         int waiting = 0;
         if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0)
             return WaitResult::Readable;
-        m_error = "hang-up on " + m_path;
+        failHangUp(0);
         return WaitResult::Failed;
     }
     return WaitResult::Readable;

@@ -5,7 +5,8 @@
 // controlling terminal, and locked with flock(LOCK_EX | LOCK_NB) so that a second
 // opener fails. The line is put in raw mode at once (no echo, no CR/LF
 // translation, no XON/XOFF, VMIN=0/VTIME=0); the settings found at open are put
-// back when the port is closed.
+// back when the port is closed. Every failure keeps its kind and errno
+// (lastFailure) beside its text.
 
 #include "platform/serial/Port.h"
 
@@ -18,8 +19,10 @@ namespace platform::serial {
 
 class TermiosPort final : public Port {
 public:
-    // Empty pointer on failure, with the reason in *error when given.
-    static std::unique_ptr<TermiosPort> open(const std::string& devicePath, std::string* error);
+    // Empty pointer on failure, with the reason in *error and its kind in *failure
+    // when given.
+    static std::unique_ptr<TermiosPort> open(
+        const std::string& devicePath, std::string* error, Failure* failure = nullptr);
     ~TermiosPort() override;
 
     TermiosPort(const TermiosPort&) = delete;
@@ -29,11 +32,13 @@ public:
     bool purge(PurgeBuffers which) override;
     std::optional<std::size_t> read(char* buffer, std::size_t size) override;
     bool writeAll(std::string_view bytes) override;
+    std::optional<std::size_t> writeSome(std::string_view bytes) override;
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
     int descriptor() const override { return m_fd; }
     std::string name() const override { return m_path; }
     std::string errorString() const override { return m_error; }
+    Failure lastFailure() const override { return m_failure; }
 
     // How long writeAll waits for the driver to take bytes before it gives up.
     static constexpr double kWriteTimeoutMs = 5000;
@@ -41,12 +46,15 @@ public:
 private:
     TermiosPort(int fd, std::string path, const termios& original);
     bool fail(const std::string& what, int errorNumber);
+    bool failHangUp(int errorNumber);
+    bool refuse(const std::string& text, FailureKind kind);
     bool hungUp();
 
     int m_fd;
     std::string m_path;
     termios m_original;
     std::string m_error;
+    Failure m_failure;
 };
 
 } // namespace platform::serial
