@@ -2,8 +2,8 @@
 
 // The dial-up calls of the dial-up object, behind one interface: dialling an entry,
 // reading a connection's status and hanging it up. Linux has no dial-up service to
-// drive, so the production back end answers every dial with "device does not exist"
-// (608); tests use ScriptedRas (FakeRas.h).
+// drive, so the production back end (UnavailableRas.h) answers every dial with
+// "device does not exist" (608); tests use ScriptedRas (ScriptedRas.h).
 
 #include "platform/winmsg/Datagram.h"
 
@@ -52,15 +52,6 @@ public:
     virtual std::uint32_t getConnectStatus(std::uint32_t connection, os_rasstatus& status) = 0;
     // RasHangUpA.
     virtual std::uint32_t hangUp(std::uint32_t connection) = 0;
-};
-
-// The back end of this platform: no dial-up service, so nothing can be dialled.
-class UnavailableRas final : public RasApi {
-public:
-    std::uint32_t dial(const os_rasdialparms& parameters, std::uint32_t notifierType,
-        platform::winmsg::WindowHandle notifier, std::uint32_t& connection) override;
-    std::uint32_t getConnectStatus(std::uint32_t connection, os_rasstatus& status) override;
-    std::uint32_t hangUp(std::uint32_t connection) override;
 };
 
 } // namespace quillet

@@ -1,5 +1,6 @@
 #include "dish-serving/connectivity/n_ras_pro.h"
 
+#include "dish-serving/connectivity/UnavailableRas.h"
 #include "dish-serving/startup/Globals.h"
 
 #include "platform/text/Gbk.h"

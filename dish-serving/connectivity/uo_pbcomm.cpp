@@ -30,17 +30,15 @@ std::string_view withoutDevicePrefix(std::string_view name)
     return name;
 }
 
-} // namespace
-
-uo_thread::~uo_thread() { stop(); }
-
-void uo_thread::of_start()
+// The layer's reads never wait, so the one record it can honour is the one that asks
+// for exactly that.
+bool SetCommTimeouts(platform::serial::Port&, const commtimeouts& timeouts)
 {
-    do {
-        if (inv_arg)
-            inv_arg->ue_thread();
-    } while (waitFor(kPeriod));
+    return timeouts.readintervaltimeout == 0xFFFFFFFFu && timeouts.readtotaltimeoutmultiplier == 0
+        && timeouts.readtotaltimeoutconstant == 0;
 }
+
+} // namespace
 
 uo_pbcomm::uo_pbcomm()
     : uo_pbcomm(std::make_unique<BesideTheProgram>(), Polling::Threaded)
@@ -87,13 +85,14 @@ bool uo_pbcomm::of_open(std::string_view ls_com, std::string_view ls_commset)
             std::unique_ptr<platform::serial::Port> port = openPortForCode(m_opener, withoutDevicePrefix(ls_com), code);
             if (!port) {
                 failure = "无法打开" + std::string(ls_com) + " #" + std::to_string(code);
-            } else if (std::optional<platform::serial::LineSettings> dcb = BuildCommDCBA(ls_commset); !dcb) {
+            } else if (std::optional<dcb> settings = BuildCommDCBA(ls_commset); !settings) {
                 failure = "无法创建DCB #" + std::to_string(kErrorInvalidParameter);
-            } else if (!port->setLineSettings(*dcb)) {
+            } else if (!port->setLineSettings(*settings)) {
                 failure = "无法设置串口" + std::string(ls_com) + " #" + std::to_string(lastFailureCode(*port));
             } else {
-                // The port was opened raw, reads never wait (VMIN=0, VTIME=0): the
-                // time-outs the object asks for are already in force.
+                commtimeouts timeouts;
+                timeouts.readintervaltimeout = 0xFFFFFFFFu;
+                SetCommTimeouts(*port, timeouts);
                 iu_file = std::move(port);
                 m_commerror = 0;
                 return true;
@@ -183,7 +182,7 @@ void uo_pbcomm::ue_thread()
     if (arrived) {
         std::lock_guard lock(m_ownerLock);
         if (iuo_args)
-            iuo_args->postReceived();
+            iuo_args->post([owner = iuo_args] { owner->ue_recieved(); });
     }
 }
 

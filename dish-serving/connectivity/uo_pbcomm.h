@@ -12,6 +12,8 @@
 // the poll exclude each other by `ib_lock`, a mutex: a poll that finds it held skips
 // its turn, an owner call waits for a running poll to finish. No box is shown while
 // it is held. Arrivals are posted to the owner (PortOwner), never run on the poller.
+// The owner pointer is guarded by a lock of its own: once of_setparent returns, no
+// post to the previous owner is under way.
 //
 // Ports are named as on Windows ("COM3", or "\\.\COM3") and resolve through
 // serial-ports.map beside the program; nothing else is ever opened. A failure's code
@@ -23,12 +25,13 @@
 // again; of_read refuses after a close; the buffers survive a close, so what was
 // queued then is written by the first poll after the next open.
 
-#include "window-platform/core/SharedObject.h"
+#include "dish-serving/connectivity/uo_thread.h"
 
 #include "platform/serial/Port.h"
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,34 +39,51 @@
 
 namespace quillet {
 
-class uo_pbcomm;
+// The device-control block: the line settings a settings text asks for, built by
+// BuildCommDCBA and applied as they stand.
+using dcb = platform::serial::LineSettings;
 
-// Whoever the object tells about arrivals. postReceived runs on the poller's thread
-// and must only queue `ue_recieved` for the owner's own thread (behind what it queued
-// before) and return.
+// The time-out record of a port. The object asks for reads that never wait (interval
+// all ones, totals 0), which is how the serial layer always reads.
+struct commtimeouts {
+    std::uint32_t readintervaltimeout = 0;
+    std::uint32_t readtotaltimeoutmultiplier = 0;
+    std::uint32_t readtotaltimeoutconstant = 0;
+    std::uint32_t writetotaltimeoutmultiplier = 0;
+    std::uint32_t writetotaltimeoutconstant = 0;
+};
+
+// The port-properties record, declared with the object and never filled.
+struct commprop {
+    std::uint16_t wpacketlength = 0;
+    std::uint16_t wpacketversion = 0;
+    std::uint32_t dwservicemask = 0;
+    std::uint32_t dwreserved1 = 0;
+    std::uint32_t dwmaxtxqueue = 0;
+    std::uint32_t dwmaxrxqueue = 0;
+    std::uint32_t dwmaxbaud = 0;
+    std::uint32_t dwprovsubtype = 0;
+    std::uint32_t dwprovcapabilities = 0;
+    std::uint32_t dwsettableparams = 0;
+    std::uint32_t dwsettablebaud = 0;
+    std::uint16_t wsettabledata = 0;
+    std::uint16_t wsettablestopparity = 0;
+    std::uint32_t dwcurrenttxqueue = 0;
+    std::uint32_t dwcurrentrxqueue = 0;
+    std::uint32_t dwprovspec1 = 0;
+    std::uint32_t dwprovspec2 = 0;
+    char wcprovchar[2] = {};
+};
+
+// Whoever the object tells about arrivals: the owner reacts in `ue_recieved`, on its
+// own thread. The poller hands it over with `post`, which runs on the poller's thread,
+// must only queue the call for the owner's thread (behind those queued before) and
+// return at once.
 class PortOwner {
 public:
     virtual ~PortOwner() = default;
-    virtual void postReceived() = 0;
-};
-
-// The poller: runs its port object's poll, then waits out the period; a stop wakes
-// the wait, so destroying the poller ends its loop at once.
-class uo_thread final : public wp::SharedObject {
-public:
-    static constexpr std::chrono::milliseconds kPeriod{200};
-    // The name it was registered under on Windows, kept as a label only: every port
-    // object has a poller of its own.
-    static constexpr std::string_view kName = "pbcommobject";
-
-    uo_thread() = default;
-    ~uo_thread() override;
-
-    void of_setparent(uo_pbcomm* nv_arg) { inv_arg = nv_arg; }
-    // The polling loop; runs on the poller's thread until the poller is destroyed.
-    void of_start();
-
-    uo_pbcomm* inv_arg = nullptr;
+    virtual void ue_recieved() = 0;
+    virtual void post(std::function<void()> call) = 0;
 };
 
 class uo_pbcomm {
@@ -112,18 +132,17 @@ private:
     std::unique_ptr<platform::serial::PortOpener> m_ownOpener;
     platform::serial::PortOpener& m_opener;
 
-    mutable std::mutex ib_lock;
+    // In the order the object has always declared them; the lengths are those of the
+    // buffers, and the poller is stopped first by the destructor.
     std::unique_ptr<platform::serial::Port> iu_file;
+    std::unique_ptr<uo_thread> uo_thread_pbcomm;
+    mutable std::mutex ib_lock;
+    PortOwner* iuo_args = nullptr; // guarded by m_ownerLock
     std::string m_input;
     std::string m_output;
     bool m_portopen = false;
     std::int32_t m_commerror = 0;
-
     std::mutex m_ownerLock;
-    PortOwner* iuo_args = nullptr;
-
-    // Last: the poller goes first when the object is destroyed.
-    std::unique_ptr<uo_thread> uo_thread_pbcomm;
 };
 
 } // namespace quillet

@@ -14,9 +14,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace porttest {
 
@@ -84,30 +88,63 @@ inline void mapPort(const testsupport::TempFolder& folder, const std::string& na
     std::ofstream(folder / "serial-ports.map", std::ios::app) << name << "=" << device << "\n";
 }
 
-// Counts the posts; a waiter blocks until enough came (or 10 s passed).
+// An owner with a queue of its own: the poller's posts wait there until the test
+// drains them on its thread, which runs ue_recieved, which takes what arrived.
 class RecordingOwner : public quillet::PortOwner {
 public:
-    void postReceived() override
+    // The port whose arrivals ue_recieved takes; none: ue_recieved only counts.
+    void watch(quillet::uo_pbcomm* port) { m_port = port; }
+    void post(std::function<void()> call) override
     {
         std::lock_guard lock(m_mutex);
         ++m_posts;
+        m_posters.insert(std::this_thread::get_id());
+        m_queue.push_back(std::move(call));
         m_changed.notify_all();
+    }
+    void ue_recieved() override
+    {
+        ++m_received;
+        if (m_port)
+            m_got += m_port->of_read();
     }
     int posts() const
     {
         std::lock_guard lock(m_mutex);
         return m_posts;
     }
-    bool waitForPosts(int count) const
+    std::set<std::thread::id> posters() const
     {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_posts >= count; });
+        std::lock_guard lock(m_mutex);
+        return m_posters;
+    }
+    // Runs what was posted, on the calling thread, until `count` bytes were taken or no
+    // post came for 10 s; gives what was taken.
+    std::string collect(std::size_t count)
+    {
+        while (m_got.size() < count) {
+            std::deque<std::function<void()>> calls;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return !m_queue.empty(); }))
+                    break;
+                calls.swap(m_queue);
+            }
+            for (auto& call : calls)
+                call();
+        }
+        return m_got;
     }
 
 private:
+    quillet::uo_pbcomm* m_port = nullptr;
     mutable std::mutex m_mutex;
-    mutable std::condition_variable m_changed;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_queue;
     int m_posts = 0;
+    std::set<std::thread::id> m_posters;
+    int m_received = 0;
+    std::string m_got;
 };
 
 } // namespace porttest

@@ -19,50 +19,12 @@ using namespace quillet;
 
 namespace {
 
-// An owner that takes what arrived on its own thread, as a window would on the posted
-// event: postReceived only wakes the owner's loop.
-class ReadingOwner : public PortOwner {
-public:
-    void postReceived() override
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_posts;
-        m_posters.insert(std::this_thread::get_id());
-        m_changed.notify_all();
-    }
-    // Runs the owner's side: after each post, of_read, until `count` bytes came.
-    std::string collect(uo_pbcomm& port, std::size_t count)
-    {
-        std::string got;
-        int seen = 0;
-        while (got.size() < count) {
-            std::unique_lock lock(m_mutex);
-            if (!m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_posts > seen; }))
-                break;
-            seen = m_posts;
-            lock.unlock();
-            got += port.of_read();
-        }
-        return got;
-    }
-    std::set<std::thread::id> posters() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_posters;
-    }
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
-    int m_posts = 0;
-    std::set<std::thread::id> m_posters;
-};
-
 class ThreadedPort : public ::testing::Test {
 protected:
     void SetUp() override
     {
         porttest::mapPort(m_folder, "COM3", m_pty.path);
+        m_owner.watch(&m_port);
         m_port.of_setparent(&m_owner);
         ASSERT_TRUE(m_port.of_open("COM3", "115200,n,8,1"));
     }
@@ -72,7 +34,7 @@ protected:
     testsupport::TempFolder m_folder{"pbcomm-thread"};
     porttest::Pty m_pty;
     platform::serial::MappedPortOpener m_opener{m_folder.path()};
-    ReadingOwner m_owner;
+    porttest::RecordingOwner m_owner;
     uo_pbcomm m_port{m_opener};
 };
 
@@ -86,7 +48,7 @@ TEST_F(ThreadedPort, EveryByteValueBothWays)
     m_port.of_send(all);
     EXPECT_EQ(m_pty.read(256), all);
     m_pty.write(all);
-    EXPECT_EQ(m_owner.collect(m_port, 256), all);
+    EXPECT_EQ(m_owner.collect(256), all);
     EXPECT_TRUE(m_boxes.shown().empty());
 }
 
@@ -111,7 +73,7 @@ TEST_F(ThreadedPort, ThousandChunksComeBackOnceEachInOrder)
         expected += chunk;
         m_port.of_send(chunk);
     }
-    std::string got = m_owner.collect(m_port, expected.size());
+    std::string got = m_owner.collect(expected.size());
     stop = true;
     echo.join();
     EXPECT_EQ(got, expected);
@@ -132,7 +94,8 @@ TEST(ThreadedPortLifetime, DestroyingMidPollEndsThePoller)
         std::condition_variable changed;
         bool inPoll = false;
         int posts = 0;
-        void postReceived() override
+        void ue_recieved() override { }
+        void post(std::function<void()>) override
         {
             std::unique_lock lock(mutex);
             inPoll = true;
@@ -166,18 +129,20 @@ TEST(ThreadedPortLifetime, TwoObjectsPollOnThreadsOfTheirOwn)
     porttest::mapPort(folder, "COM3", a.path);
     porttest::mapPort(folder, "COM4", b.path);
     platform::serial::MappedPortOpener opener(folder.path());
-    ReadingOwner ownerA;
-    ReadingOwner ownerB;
+    porttest::RecordingOwner ownerA;
+    porttest::RecordingOwner ownerB;
     uo_pbcomm portA(opener);
     uo_pbcomm portB(opener);
+    ownerA.watch(&portA);
+    ownerB.watch(&portB);
     portA.of_setparent(&ownerA);
     portB.of_setparent(&ownerB);
     ASSERT_TRUE(portA.of_open("COM3", "9600,n,8,1"));
     ASSERT_TRUE(portB.of_open("COM4", "9600,n,8,1"));
     a.write("for a");
     b.write("for b");
-    EXPECT_EQ(ownerA.collect(portA, 5), "for a");
-    EXPECT_EQ(ownerB.collect(portB, 5), "for b");
+    EXPECT_EQ(ownerA.collect(5), "for a");
+    EXPECT_EQ(ownerB.collect(5), "for b");
     auto pa = ownerA.posters();
     auto pb = ownerB.posters();
     ASSERT_EQ(pa.size(), 1u);

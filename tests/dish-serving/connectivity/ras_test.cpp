@@ -1,4 +1,4 @@
-#include "dish-serving/connectivity/FakeRas.h"
+#include "dish-serving/connectivity/ScriptedRas.h"
 #include "dish-serving/connectivity/n_ras_pro.h"
 #include "dish-serving/startup/Globals.h"
 

@@ -20,8 +20,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -47,30 +49,47 @@ private:
     wp::ScopedInstall<wp::MessageBoxes> m_install;
 };
 
-// The owner's side of arrivals: the poller posts, the main thread waits and reads.
+// The owner's side of arrivals: the poller posts ue_recieved, the main thread runs it.
 class Owner : public quillet::PortOwner {
 public:
-    void postReceived() override
+    explicit Owner(quillet::uo_pbcomm*& port)
+        : m_port(port)
+    {
+    }
+    void post(std::function<void()> call) override
     {
         std::lock_guard lock(m_mutex);
-        ++m_posts;
+        m_queue.push_back(std::move(call));
         m_changed.notify_all();
     }
-    bool wait(int seen)
+    void ue_recieved() override
     {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_posts > seen; });
+        ++received;
+        got += m_port->of_read();
     }
-    int posts()
+    // Runs what was posted until `count` bytes came or nothing came for 5 s.
+    void runUntil(std::size_t count)
     {
-        std::lock_guard lock(m_mutex);
-        return m_posts;
+        while (got.size() < count) {
+            std::deque<std::function<void()>> calls;
+            {
+                std::unique_lock lock(m_mutex);
+                if (!m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return !m_queue.empty(); }))
+                    return;
+                calls.swap(m_queue);
+            }
+            for (auto& call : calls)
+                call();
+        }
     }
+    int received = 0;
+    std::string got;
 
 private:
+    quillet::uo_pbcomm*& m_port;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    int m_posts = 0;
+    std::deque<std::function<void()>> m_queue;
 };
 
 void serialPort(const std::string& work)
@@ -98,18 +117,15 @@ void serialPort(const std::string& work)
     });
     {
         platform::serial::MappedPortOpener opener(work);
-        Owner owner;
+        quillet::uo_pbcomm* watched = nullptr;
+        Owner owner(watched);
         quillet::uo_pbcomm port(opener);
+        watched = &port;
         port.of_setparent(&owner);
         std::cout << "  of_open(\"COM3\", \"9600,n,8,1\") = " << port.of_open("COM3", "9600,n,8,1") << "\n";
         std::cout << "  of_send(\"上菜 table 12\") = " << port.of_send("上菜 table 12") << "\n";
-        std::string got;
-        int seen = 0;
-        while (got.size() < std::string("上菜 table 12").size() && owner.wait(seen)) {
-            seen = owner.posts();
-            got += port.of_read();
-        }
-        std::cout << "  ue_recieved " << seen << " time(s); of_read() = \"" << got << "\"\n";
+        owner.runUntil(std::string("上菜 table 12").size());
+        std::cout << "  ue_recieved " << owner.received << " time(s); of_read() = \"" << owner.got << "\"\n";
         std::cout << "  a second of_open:\n";
         port.of_open("COM3", "9600,n,8,1");
         port.of_close();

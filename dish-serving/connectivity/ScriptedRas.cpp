@@ -1,24 +1,8 @@
-#include "dish-serving/connectivity/RasApi.h"
-
-#include "dish-serving/connectivity/FakeRas.h"
+#include "dish-serving/connectivity/ScriptedRas.h"
 
 #include "platform/winmsg/Messaging.h"
 
 namespace quillet {
-
-std::uint32_t UnavailableRas::dial(
-    const os_rasdialparms&, std::uint32_t, platform::winmsg::WindowHandle, std::uint32_t&)
-{
-    return kRasDeviceDoesNotExist;
-}
-
-std::uint32_t UnavailableRas::getConnectStatus(std::uint32_t, os_rasstatus& status)
-{
-    status.uerror = kRasDeviceDoesNotExist;
-    return kRasDeviceDoesNotExist;
-}
-
-std::uint32_t UnavailableRas::hangUp(std::uint32_t) { return 0; }
 
 std::uint32_t ScriptedRas::dial(const os_rasdialparms& parameters, std::uint32_t notifierType,
     platform::winmsg::WindowHandle notifier, std::uint32_t& connection)
