@@ -27,13 +27,13 @@
 #include <vector>
 
 #include "BaseStationPeer.h"
-#include "core/IPollingView.h"
-#include "core/ITransInter.h"
-#include "core/LinkRecords.h"
-#include "core/PollingCycle.h"
-#include "core/ProgramLocation.h"
-#include "core/SerialLink.h"
-#include "core/TReadThread.h"
+#include "IPollingView.h"
+#include "ITransInter.h"
+#include "LinkRecords.h"
+#include "PollingCycle.h"
+#include "ProgramLocation.h"
+#include "SerialLink.h"
+#include "TReadThread.h"
 #include "platform/serial/MappedPortOpener.h"
 
 #include "TestMainLoop.h"

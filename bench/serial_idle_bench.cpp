@@ -48,8 +48,7 @@ public:
     }
     int descriptor() const override { return m_port->descriptor(); }
     std::string name() const override { return m_port->name(); }
-    std::string errorString() const override { return m_port->errorString(); }
-    Failure lastFailure() const override { return m_port->lastFailure(); }
+    platform::error::Error lastError() const override { return m_port->lastError(); }
 
 private:
     std::unique_ptr<Port> m_port;
@@ -62,7 +61,7 @@ public:
         : m_opener(std::move(folder))
     {
     }
-    std::unique_ptr<Port> open(std::string_view name, std::string* error) override
+    std::unique_ptr<Port> open(std::string_view name, platform::error::Error* error) override
     {
         auto port = m_opener.open(name, error);
         if (!port)

@@ -3,24 +3,24 @@
 namespace quillet {
 namespace {
 
-std::int32_t codeOf(const platform::serial::Failure& failure)
+std::int32_t codeOf(const platform::error::Error& error)
 {
-    using platform::serial::FailureKind;
-    switch (failure.kind) {
-    case FailureKind::NoDevice:
+    using platform::error::Kind;
+    switch (error.kind()) {
+    case Kind::NotFound:
         return kErrorFileNotFound;
-    case FailureKind::InUse:
-    case FailureKind::AccessDenied:
+    case Kind::InUse:
+    case Kind::Permission:
         return kErrorAccessDenied;
-    case FailureKind::SettingsRefused:
+    case Kind::SettingsRefused:
         return kErrorInvalidParameter;
-    case FailureKind::NotATerminal:
+    case Kind::NotSerialLine:
         return kErrorInvalidFunction;
-    case FailureKind::HangUp:
+    case Kind::HungUp:
         return kErrorDeviceNotConnected;
-    case FailureKind::None:
-    case FailureKind::TimedOut:
-    case FailureKind::Other:
+    case Kind::None:
+    case Kind::TimedOut:
+    case Kind::Other:
         break;
     }
     return kErrorGeneralFailure;
@@ -31,12 +31,12 @@ std::int32_t codeOf(const platform::serial::Failure& failure)
 std::unique_ptr<platform::serial::Port> openPortForCode(
     platform::serial::PortOpener& opener, std::string_view portName, std::int32_t& code)
 {
-    platform::serial::Failure failure;
-    std::unique_ptr<platform::serial::Port> port = opener.openReporting(portName, nullptr, &failure);
-    code = port ? 0 : codeOf(failure);
+    platform::error::Error error;
+    std::unique_ptr<platform::serial::Port> port = opener.open(portName, &error);
+    code = port ? 0 : codeOf(error);
     return port;
 }
 
-std::int32_t lastFailureCode(const platform::serial::Port& port) { return codeOf(port.lastFailure()); }
+std::int32_t lastFailureCode(const platform::serial::Port& port) { return codeOf(port.lastError()); }
 
 } // namespace quillet

@@ -15,7 +15,7 @@ constexpr const char* kBoxTitle = "错误";
 // The serial-ports.map beside the program, read at each open.
 class BesideTheProgram final : public platform::serial::PortOpener {
 public:
-    std::unique_ptr<platform::serial::Port> open(std::string_view portName, std::string* error) override
+    std::unique_ptr<platform::serial::Port> open(std::string_view portName, platform::error::Error* error) override
     {
         return platform::serial::MappedPortOpener(programFolder()).open(portName, error);
     }

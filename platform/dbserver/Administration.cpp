@@ -5,6 +5,7 @@
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Sqlite.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <unistd.h>
 
@@ -251,7 +252,7 @@ Status Administration::backup(const std::string& name, const std::string& path) 
     std::string target = files::absolutePath(path);
     if (auto owner = Catalogue::databaseUsingFile(m_catalogue, target))
         return Status::error("Cannot back up to '" + path + "': it is a file of the database '" + *owner + "'.");
-    std::string temp = files::createTempBeside(target);
+    std::string temp = platform::fs::createTemporaryBeside(target);
     if (temp.empty())
         return Status::error("Cannot open backup device '" + path + "': " + files::errnoText());
     status = copyDatabase(source.get(), entry->dataFile, temp);
@@ -259,7 +260,7 @@ Status Administration::backup(const std::string& name, const std::string& path) 
         ::unlink(temp.c_str());
         return Status::error("BACKUP DATABASE of '" + entry->name + "' failed: " + status.errorText);
     }
-    if (!files::commitTemp(temp, target, files::Flush::Ordered))
+    if (!platform::fs::commitTemporary(temp, target, platform::fs::Flush::None))
         return Status::error("Cannot write backup device '" + path + "': " + files::errnoText());
     return Status::success();
 }
@@ -281,7 +282,7 @@ Status Administration::restore(const std::string& name, const std::string& path)
     if (*id != entry->identifier)
         return Status::error(
             "The backup set holds a backup of a database other than the existing '" + entry->name + "' database.");
-    std::string temp = files::createTempBeside(entry->dataFile);
+    std::string temp = platform::fs::createTemporaryBeside(entry->dataFile);
     if (temp.empty() || !files::copyContents(source, temp)
         || !files::setJournalFormat(temp, files::JournalFormat::WriteAhead)) {
         if (!temp.empty())
@@ -289,7 +290,8 @@ Status Administration::restore(const std::string& name, const std::string& path)
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot read '" + path + "'.");
     }
     // Nothing of the old database may wait in a write-ahead log for the new file.
-    if (!datafile::settle(entry->dataFile, error) || !files::commitTemp(temp, entry->dataFile, files::Flush::Ordered)) {
+    if (!datafile::settle(entry->dataFile, error)
+        || !platform::fs::commitTemporary(temp, entry->dataFile, platform::fs::Flush::None)) {
         ::unlink(temp.c_str());
         return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + error);
     }

@@ -30,8 +30,7 @@ std::optional<std::size_t> FakePort::clearErrors()
     std::lock_guard guard(m_mutex);
     releaseDueLocked();
     if (m_hungUp && m_input.empty()) {
-        m_error = "hang-up on " + m_name;
-        m_failure = Failure{FailureKind::HangUp, 0};
+        m_error = error::Error(error::Kind::HungUp, m_name);
         return std::nullopt;
     }
     return m_input.size();
@@ -53,8 +52,7 @@ std::optional<std::size_t> FakePort::read(char* buffer, std::size_t size)
     std::lock_guard guard(m_mutex);
     releaseDueLocked();
     if (m_input.empty() && m_hungUp) {
-        m_error = "hang-up on " + m_name;
-        m_failure = Failure{FailureKind::HangUp, 0};
+        m_error = error::Error(error::Kind::HungUp, m_name);
         return std::nullopt;
     }
     size_t n = std::min(size, m_input.size());
@@ -69,8 +67,8 @@ bool FakePort::writeAll(std::string_view bytes)
     {
         std::lock_guard guard(m_mutex);
         if (m_failWrites || m_hungUp) {
-            m_error = m_hungUp ? "hang-up on " + m_name : "write failed on " + m_name;
-            m_failure = Failure{m_hungUp ? FailureKind::HangUp : FailureKind::Other, 0};
+            m_error = m_hungUp ? error::Error(error::Kind::HungUp, m_name)
+                               : error::Error(error::Kind::Other, m_name, "write failed on");
             return false;
         }
         m_written.append(bytes);
@@ -89,8 +87,8 @@ std::optional<std::size_t> FakePort::writeSome(std::string_view bytes)
     {
         std::lock_guard guard(m_mutex);
         if (m_failWrites || m_hungUp) {
-            m_error = m_hungUp ? "hang-up on " + m_name : "write failed on " + m_name;
-            m_failure = Failure{m_hungUp ? FailureKind::HangUp : FailureKind::Other, 0};
+            m_error = m_hungUp ? error::Error(error::Kind::HungUp, m_name)
+                               : error::Error(error::Kind::Other, m_name, "write failed on");
             return std::nullopt;
         }
         taken = bytes.substr(0, std::min(bytes.size(), m_writeRoom.value_or(bytes.size())));
@@ -109,8 +107,7 @@ bool FakePort::setLineSettings(const LineSettings& settings)
 {
     std::lock_guard guard(m_mutex);
     if (m_refuseSettings) {
-        m_error = "line settings refused by " + m_name;
-        m_failure = Failure{FailureKind::SettingsRefused, 0};
+        m_error = error::Error(error::Kind::SettingsRefused, m_name);
         return false;
     }
     m_settings = settings;
@@ -142,16 +139,10 @@ WaitResult FakePort::waitReadable(double timeoutMs)
 
 std::string FakePort::name() const { return m_name; }
 
-std::string FakePort::errorString() const
+error::Error FakePort::lastError() const
 {
     std::lock_guard guard(m_mutex);
     return m_error;
-}
-
-Failure FakePort::lastFailure() const
-{
-    std::lock_guard guard(m_mutex);
-    return m_failure;
 }
 
 void FakePort::setWriteRoom(std::optional<std::size_t> bytes)

@@ -41,8 +41,7 @@ public:
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
     std::string name() const override;
-    std::string errorString() const override;
-    Failure lastFailure() const override;
+    error::Error lastError() const override;
     // Clock time of the next scheduled input not yet due; empty when none.
     std::optional<double> nextInputMs() const override;
 
@@ -85,8 +84,7 @@ private:
     bool m_refuseSettings = false;
     bool m_failWrites = false;
     bool m_hungUp = false;
-    std::string m_error;
-    Failure m_failure;
+    error::Error m_error;
     std::optional<std::size_t> m_writeRoom;
     std::size_t m_writeCount = 0;
 };

@@ -10,22 +10,12 @@ MappedPortOpener::MappedPortOpener(std::string mapFolder)
 {
 }
 
-std::unique_ptr<Port> MappedPortOpener::open(std::string_view portName, std::string* error)
-{
-    return openReporting(portName, error, nullptr);
-}
-
-std::unique_ptr<Port> MappedPortOpener::openReporting(std::string_view portName, std::string* error, Failure* failure)
+std::unique_ptr<Port> MappedPortOpener::open(std::string_view portName, error::Error* error)
 {
     std::optional<std::string> device = resolvePortName(portName, m_mapFolder);
-    if (!device) {
-        if (error)
-            *error = "not a port name: " + std::string(portName);
-        if (failure)
-            *failure = Failure{FailureKind::NoDevice, 0};
-        return nullptr;
-    }
-    return TermiosPort::open(*device, error, failure);
+    if (!device)
+        return error::report(error, error::Error(error::Kind::NotFound, std::string(portName), "not a port name:"));
+    return TermiosPort::open(*device, error);
 }
 
 } // namespace platform::serial

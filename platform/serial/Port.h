@@ -7,7 +7,14 @@
 // runs on a FakeClock.
 //
 // Errors: operations report failure by their result and leave the reason in
-// errorString(). A hang-up of the far side is a failure, never an empty read.
+// lastError() (platform/error: a kind, the errno, the text). A hang-up of the far
+// side is a failure (Kind::HungUp), never an empty read.
+//
+// Threads: a port has one owning thread at a time, which makes every call on it;
+// handing it to another thread needs the hand-over's own synchronisation. An opener
+// is called by one thread at a time (the link layer opens under its lock).
+
+#include "platform/error/Error.h"
 
 #include <cstddef>
 #include <memory>
@@ -28,26 +35,6 @@ struct LineSettings {
     StopBits stopBits = StopBits::One;
     bool xonXoff = false; // software flow control
     bool rtsCts = false; // hardware flow control
-};
-
-// What kind of failure the last failed operation was, with the system's error number
-// (errno) behind it; 0 where the layer refused on its own (a hang-up it saw, a time-out,
-// settings the line cannot take).
-enum class FailureKind {
-    None,
-    NoDevice, // no such device, or a name that resolves to none
-    InUse, // another opener holds the port
-    AccessDenied,
-    NotATerminal,
-    SettingsRefused,
-    HangUp, // the far side hung up, or the line reports an I/O error
-    TimedOut,
-    Other,
-};
-
-struct Failure {
-    FailureKind kind = FailureKind::None;
-    int systemError = 0;
 };
 
 enum class PurgeBuffers { Input, Output, Both };
@@ -93,9 +80,9 @@ public:
 
     // What the port was opened as (the device path, or a fake's name).
     virtual std::string name() const = 0;
-    virtual std::string errorString() const = 0;
-    // The kind of the last failure; kind None when nothing has failed.
-    virtual Failure lastFailure() const { return {}; }
+    // Why the last failing operation failed.
+    virtual error::Error lastError() const = 0;
+    std::string errorString() const { return lastError().text(); }
 };
 
 // Opens ports by their Windows-style names ("Com1"). Tests install an opener that
@@ -104,15 +91,7 @@ class PortOpener {
 public:
     virtual ~PortOpener() = default;
     // Empty pointer on failure, with the reason in *error when given.
-    virtual std::unique_ptr<Port> open(std::string_view portName, std::string* error) = 0;
-    // The same, with the kind of the failure in *failure when given.
-    virtual std::unique_ptr<Port> openReporting(std::string_view portName, std::string* error, Failure* failure)
-    {
-        std::unique_ptr<Port> port = open(portName, error);
-        if (!port && failure)
-            *failure = Failure{FailureKind::Other, 0};
-        return port;
-    }
+    virtual std::unique_ptr<Port> open(std::string_view portName, error::Error* error) = 0;
 };
 
 // Waits until one of the ports has input waiting or fails, or timeoutMs has

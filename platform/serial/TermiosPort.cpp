@@ -60,114 +60,63 @@ speed_t speedFor(int baudRate)
     }
 }
 
-std::string describe(const std::string& what, const std::string& path, int errorNumber)
-{
-    return what + " " + path + ": " + std::strerror(errorNumber);
-}
-
-// The kind of a failure the system reported with this errno.
-FailureKind kindOf(int errorNumber)
-{
-    switch (errorNumber) {
-    case ENOENT:
-    case ENXIO:
-    case ENODEV:
-        return FailureKind::NoDevice;
-    case EACCES:
-    case EPERM:
-        return FailureKind::AccessDenied;
-    case EBUSY:
-    case EWOULDBLOCK:
-        return FailureKind::InUse;
-    case ENOTTY:
-        return FailureKind::NotATerminal;
-    case EIO:
-        return FailureKind::HangUp;
-    default:
-        return FailureKind::Other;
-    }
-}
-
 } // namespace
 
-std::unique_ptr<TermiosPort> TermiosPort::open(const std::string& devicePath, std::string* error, Failure* failure)
+std::unique_ptr<TermiosPort> TermiosPort::open(const std::string& devicePath, error::Error* error)
 {
-    auto failWith = [&](const std::string& what, int errorNumber, FailureKind kind) {
-        if (error)
-            *error = describe(what, devicePath, errorNumber);
-        if (failure)
-            *failure = Failure{kind, errorNumber};
-        return nullptr;
+    auto failWith = [&](error::Kind kind, const std::string& action, int errorNumber) {
+        return error::report(error, error::Error(kind, devicePath, action, errorNumber));
     };
-    int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        return failWith("cannot open", e, kindOf(e));
-    }
+    fd::UniqueFd fd(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return error::report(error, error::Error::fromErrno(errno, devicePath, "cannot open"));
     // A serial line has one user: a second opener must fail, whatever its rights.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
-        ::close(fd);
-        return failWith(e == EWOULDBLOCK ? "port in use:" : "cannot lock", e, kindOf(e));
+        if (e == EWOULDBLOCK)
+            return failWith(error::Kind::InUse, "port in use:", e);
+        return error::report(error, error::Error::fromErrno(e, devicePath, "cannot lock"));
     }
     termios original{};
-    if (::tcgetattr(fd, &original) != 0) {
-        int e = errno;
-        ::close(fd);
-        return failWith("not a serial line:", e, e == ENOTTY || e == EINVAL ? FailureKind::NotATerminal : kindOf(e));
-    }
+    if (::tcgetattr(fd.get(), &original) != 0)
+        return failWith(error::Kind::NotSerialLine, "", errno);
     termios raw = original;
     ::cfmakeraw(&raw);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     raw.c_cflag |= CLOCAL | CREAD;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
-        int e = errno;
-        ::close(fd);
-        return failWith("cannot set raw mode on", e, kindOf(e));
-    }
-    return std::unique_ptr<TermiosPort>(new TermiosPort(fd, devicePath, original));
+    if (::tcsetattr(fd.get(), TCSANOW, &raw) != 0)
+        return failWith(error::Kind::SettingsRefused, "cannot set raw mode on", errno);
+    return std::unique_ptr<TermiosPort>(new TermiosPort(std::move(fd), devicePath, original));
 }
 
-TermiosPort::TermiosPort(int fd, std::string path, const termios& original)
-    : m_fd(fd)
+TermiosPort::TermiosPort(fd::UniqueFd fd, std::string path, const termios& original)
+    : m_fd(std::move(fd))
     , m_path(std::move(path))
     , m_original(original)
 {
 }
 
-TermiosPort::~TermiosPort()
-{
-    ::tcsetattr(m_fd, TCSANOW, &m_original);
-    ::close(m_fd);
-}
+// The descriptor closes after the line's own settings are back.
+TermiosPort::~TermiosPort() { ::tcsetattr(m_fd.get(), TCSANOW, &m_original); }
 
-bool TermiosPort::fail(const std::string& what, int errorNumber)
+bool TermiosPort::fail(error::Kind kind, const std::string& action, int errorNumber)
 {
-    m_error = describe(what, m_path, errorNumber);
-    m_failure = Failure{kindOf(errorNumber), errorNumber};
+    m_error = error::Error(kind, m_path, action, errorNumber);
     return false;
 }
 
-bool TermiosPort::failHangUp(int errorNumber)
+bool TermiosPort::failFromErrno(const std::string& action, int errorNumber)
 {
-    m_error = "hang-up on " + m_path;
-    m_failure = Failure{FailureKind::HangUp, errorNumber};
-    return false;
-}
-
-bool TermiosPort::refuse(const std::string& text, FailureKind kind)
-{
-    m_error = text;
-    m_failure = Failure{kind, 0};
+    m_error = error::Error::fromErrno(errorNumber, m_path, action);
     return false;
 }
 
 bool TermiosPort::hungUp()
 {
     short revents = 0;
-    if (pollOne(m_fd, POLLIN, 0, revents) < 0)
+    if (pollOne(m_fd.get(), POLLIN, 0, revents) < 0)
         return true;
     return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
@@ -175,17 +124,14 @@ bool TermiosPort::hungUp()
 std::optional<std::size_t> TermiosPort::clearErrors()
 {
     int waiting = 0;
-    if (::ioctl(m_fd, FIONREAD, &waiting) != 0) {
-        // A tty whose far side has gone answers EIO.
-        if (errno == EIO)
-            failHangUp(EIO);
-        else
-            fail("cannot count input of", errno);
+    if (::ioctl(m_fd.get(), FIONREAD, &waiting) != 0) {
+        // A tty whose far side has gone answers EIO, which reads as a hang-up.
+        failFromErrno("cannot count input of", errno);
         return std::nullopt;
     }
     // What arrived before a hang-up is still read; the hang-up shows once it is gone.
     if (waiting == 0 && hungUp()) {
-        failHangUp(0);
+        fail(error::Kind::HungUp);
         return std::nullopt;
     }
     return static_cast<std::size_t>(waiting);
@@ -194,15 +140,15 @@ std::optional<std::size_t> TermiosPort::clearErrors()
 bool TermiosPort::purge(PurgeBuffers which)
 {
     int queue = which == PurgeBuffers::Input ? TCIFLUSH : which == PurgeBuffers::Output ? TCOFLUSH : TCIOFLUSH;
-    if (::tcflush(m_fd, queue) != 0)
-        return fail("cannot purge", errno);
+    if (::tcflush(m_fd.get(), queue) != 0)
+        return failFromErrno("cannot purge", errno);
     return true;
 }
 
 std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
 {
     for (;;) {
-        ssize_t n = ::read(m_fd, buffer, size);
+        ssize_t n = ::read(m_fd.get(), buffer, size);
         if (n > 0)
             return static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR)
@@ -211,16 +157,12 @@ std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
         // line reports (POLLHUP) or an I/O error is a failure.
         if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
             if (hungUp()) {
-                failHangUp(0);
+                fail(error::Kind::HungUp);
                 return std::nullopt;
             }
             return 0;
         }
-        if (errno == EIO) {
-            failHangUp(EIO);
-            return std::nullopt;
-        }
-        fail("cannot read", errno);
+        failFromErrno("cannot read", errno);
         return std::nullopt;
     }
 }
@@ -230,7 +172,7 @@ bool TermiosPort::writeAll(std::string_view bytes)
     double deadline = ::platform::clock::systemClock().nowMs() + kWriteTimeoutMs;
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::write(m_fd.get(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -241,16 +183,17 @@ bool TermiosPort::writeAll(std::string_view bytes)
             short revents = 0;
             double remaining = deadline - ::platform::clock::systemClock().nowMs();
             if (remaining <= 0)
-                return refuse("write timed out on " + m_path, FailureKind::TimedOut);
-            if (pollOne(m_fd, POLLOUT, remaining, revents) < 0)
-                return fail("cannot wait to write", errno);
+                return fail(error::Kind::TimedOut, "write timed out on");
+            if (pollOne(m_fd.get(), POLLOUT, remaining, revents) < 0)
+                return failFromErrno("cannot wait to write", errno);
             if (revents & (POLLHUP | POLLERR | POLLNVAL))
-                return failHangUp(0);
+                return fail(error::Kind::HungUp);
             continue;
         }
-        if (n < 0 && errno == EIO)
-            return failHangUp(EIO);
-        return fail("cannot write", n < 0 ? errno : EIO);
+        // A write that takes nothing and names no error is no hang-up.
+        if (n == 0)
+            return fail(error::Kind::Other, "cannot write", EIO);
+        return failFromErrno("cannot write", errno);
     }
     return true;
 }
@@ -260,22 +203,19 @@ std::optional<std::size_t> TermiosPort::writeSome(std::string_view bytes)
     if (bytes.empty())
         return 0;
     for (;;) {
-        ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        ssize_t n = ::write(m_fd.get(), bytes.data(), bytes.size());
         if (n >= 0)
             return static_cast<std::size_t>(n);
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             if (hungUp()) {
-                failHangUp(0);
+                fail(error::Kind::HungUp);
                 return std::nullopt;
             }
             return 0;
         }
-        if (errno == EIO)
-            failHangUp(EIO);
-        else
-            fail("cannot write", errno);
+        failFromErrno("cannot write", errno);
         return std::nullopt;
     }
 }
@@ -286,10 +226,10 @@ bool TermiosPort::setLineSettings(const LineSettings& settings)
     // termios has 1.5 stop bits only as the two-stop-bit setting of 5-bit characters.
     bool stopBitsFit = settings.stopBits != StopBits::OnePointFive || settings.dataBits == 5;
     if (speed == B0 || settings.dataBits < 5 || settings.dataBits > 8 || !stopBitsFit)
-        return refuse("unsupported line settings for " + m_path, FailureKind::SettingsRefused);
+        return fail(error::Kind::SettingsRefused, "unsupported line settings for");
     termios t{};
-    if (::tcgetattr(m_fd, &t) != 0)
-        return fail("cannot read line settings of", errno);
+    if (::tcgetattr(m_fd.get(), &t) != 0)
+        return failFromErrno("cannot read line settings of", errno);
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
     static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
@@ -318,30 +258,26 @@ bool TermiosPort::setLineSettings(const LineSettings& settings)
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     if (settings.xonXoff)
         t.c_iflag |= IXON | IXOFF;
-    if (::tcsetattr(m_fd, TCSANOW, &t) != 0) {
-        int e = errno;
-        m_error = describe("cannot set line settings of", m_path, e);
-        m_failure = Failure{FailureKind::SettingsRefused, e};
-        return false;
-    }
+    if (::tcsetattr(m_fd.get(), TCSANOW, &t) != 0)
+        return fail(error::Kind::SettingsRefused, "cannot set line settings of", errno);
     // tcsetattr succeeds when any part took; check that all of it did.
     termios check{};
-    if (::tcgetattr(m_fd, &check) != 0)
-        return fail("cannot read line settings of", errno);
+    if (::tcgetattr(m_fd.get(), &check) != 0)
+        return failFromErrno("cannot read line settings of", errno);
     tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
     tcflag_t inputMask = IXON | IXOFF;
     if ((check.c_cflag & mask) != (t.c_cflag & mask) || (check.c_iflag & inputMask) != (t.c_iflag & inputMask)
         || ::cfgetospeed(&check) != speed)
-        return refuse("line settings refused by " + m_path, FailureKind::SettingsRefused);
+        return fail(error::Kind::SettingsRefused);
     return true;
 }
 
 WaitResult TermiosPort::waitReadable(double timeoutMs)
 {
     short revents = 0;
-    int rc = pollOne(m_fd, POLLIN, timeoutMs, revents);
+    int rc = pollOne(m_fd.get(), POLLIN, timeoutMs, revents);
     if (rc < 0) {
-        fail("cannot wait for input on", errno);
+        failFromErrno("cannot wait for input on", errno);
         return WaitResult::Failed;
     }
     if (rc == 0)
@@ -349,9 +285,9 @@ WaitResult TermiosPort::waitReadable(double timeoutMs)
     if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
         // A tty that hung up also reports POLLIN; only bytes still waiting count.
         int waiting = 0;
-        if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        if (::ioctl(m_fd.get(), FIONREAD, &waiting) == 0 && waiting > 0)
             return WaitResult::Readable;
-        failHangUp(0);
+        fail(error::Kind::HungUp);
         return WaitResult::Failed;
     }
     return WaitResult::Readable;

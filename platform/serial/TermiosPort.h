@@ -5,9 +5,9 @@
 // controlling terminal, and locked with flock(LOCK_EX | LOCK_NB) so that a second
 // opener fails. The line is put in raw mode at once (no echo, no CR/LF
 // translation, no XON/XOFF, VMIN=0/VTIME=0); the settings found at open are put
-// back when the port is closed. Every failure keeps its kind and errno
-// (lastFailure) beside its text.
+// back when the port is closed.
 
+#include "platform/fd/UniqueFd.h"
 #include "platform/serial/Port.h"
 
 #include <termios.h>
@@ -19,10 +19,8 @@ namespace platform::serial {
 
 class TermiosPort final : public Port {
 public:
-    // Empty pointer on failure, with the reason in *error and its kind in *failure
-    // when given.
-    static std::unique_ptr<TermiosPort> open(
-        const std::string& devicePath, std::string* error, Failure* failure = nullptr);
+    // Empty pointer on failure, with the reason in *error when given.
+    static std::unique_ptr<TermiosPort> open(const std::string& devicePath, error::Error* error);
     ~TermiosPort() override;
 
     TermiosPort(const TermiosPort&) = delete;
@@ -35,26 +33,24 @@ public:
     std::optional<std::size_t> writeSome(std::string_view bytes) override;
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
-    int descriptor() const override { return m_fd; }
+    int descriptor() const override { return m_fd.get(); }
     std::string name() const override { return m_path; }
-    std::string errorString() const override { return m_error; }
-    Failure lastFailure() const override { return m_failure; }
+    error::Error lastError() const override { return m_error; }
 
     // How long writeAll waits for the driver to take bytes before it gives up.
     static constexpr double kWriteTimeoutMs = 5000;
 
 private:
-    TermiosPort(int fd, std::string path, const termios& original);
-    bool fail(const std::string& what, int errorNumber);
-    bool failHangUp(int errorNumber);
-    bool refuse(const std::string& text, FailureKind kind);
+    TermiosPort(fd::UniqueFd fd, std::string path, const termios& original);
+    // Record the failure and give false.
+    bool fail(error::Kind kind, const std::string& action = {}, int errorNumber = 0);
+    bool failFromErrno(const std::string& action, int errorNumber);
     bool hungUp();
 
-    int m_fd;
+    fd::UniqueFd m_fd;
     std::string m_path;
     termios m_original;
-    std::string m_error;
-    Failure m_failure;
+    error::Error m_error;
 };
 
 } // namespace platform::serial

@@ -10,10 +10,10 @@
 // holding LinkLock; the thread reaches the form only through the main-thread calls
 // (the trace by the asynchronous post, the list by the synchronous call).
 
-#include "core/IPollingView.h"
-#include "core/TerminalSettings.h"
-#include "core/TraceMemoLines.h"
-#include "core/TrayIconRecord.h"
+#include "IPollingView.h"
+#include "TerminalSettings.h"
+#include "TraceMemoLines.h"
+#include "TrayIconRecord.h"
 #include "gui/TerminalListView.h"
 
 #include <QWidget>

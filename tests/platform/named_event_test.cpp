@@ -16,9 +16,9 @@ TEST(NamedEvent, CreatedSignalledAndSharedBetweenOpeners)
 {
     testsupport::TempFolder folder;
     const std::string events = folder / "events";
-    std::string error;
+    platform::error::Error error;
     auto ours = NamedEvent::openOrCreate("串口操作", true, events, &error);
-    ASSERT_TRUE(ours) << error;
+    ASSERT_TRUE(ours) << error.text();
     EXPECT_EQ(ours->wait(5), EventWait::Signalled);
     struct stat st { };
     ASSERT_EQ(::stat(events.c_str(), &st), 0);
@@ -58,9 +58,10 @@ TEST(NamedEvent, RefusesAFolderOthersMayWriteAndBadNames)
     const std::string open = folder / "open";
     ASSERT_EQ(::mkdir(open.c_str(), 0777), 0);
     ::chmod(open.c_str(), 0777);
-    std::string error;
+    platform::error::Error error;
     EXPECT_FALSE(NamedEvent::openOrCreate("ev", true, open, &error));
-    EXPECT_NE(error.find("not private"), std::string::npos) << error;
+    EXPECT_EQ(error.kind(), platform::error::Kind::Permission);
+    EXPECT_NE(error.text().find("not private"), std::string::npos) << error.text();
     EXPECT_FALSE(NamedEvent::openOrCreate("../ev", true, folder.path(), &error));
     EXPECT_FALSE(NamedEvent::openOrCreate("", true, folder.path(), &error));
 }

@@ -2,10 +2,10 @@
 // repeated requests, the power-on reply, the link-test pass, the download's end and
 // the failures a step must survive.
 
+#include "LinkTest.h"
 #include "PollingHarness.h"
-#include "core/LinkTest.h"
-#include "core/PostingTraceSink.h"
-#include "core/TraceSink.h"
+#include "PostingTraceSink.h"
+#include "TraceSink.h"
 
 using namespace polling_test;
 using tavrin::Ports;

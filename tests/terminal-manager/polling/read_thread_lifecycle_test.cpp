@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "PollingHarness.h"
-#include "core/PostingStatusSink.h"
-#include "core/PostingTraceSink.h"
-#include "core/TraceMemoLines.h"
-#include "core/TraceSink.h"
+#include "PostingStatusSink.h"
+#include "PostingTraceSink.h"
+#include "TraceMemoLines.h"
+#include "TraceSink.h"
 
 using namespace polling_test;
 using tavrin::Ports;
