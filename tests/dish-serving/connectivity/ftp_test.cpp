@@ -30,6 +30,7 @@ protected:
         write(root() + "/README", "read me\n");
         write(root() + "/a.txt", "line one\r\nline two\r\n");
         write(root() + "/b c.dat", std::string(300, 'x'));
+        write(root() + "/菜单.txt", "menu");
         fs::create_directories(root() + "/sub");
         write(root() + "/sub/inner.txt", "inner");
         m_peer = std::make_unique<testsupport::FtpPeerProcess>(root(), m_work.path());
@@ -117,13 +118,15 @@ TEST_F(FtpTest, ListingFillsTheFileListSortedWithoutFolders)
     EXPECT_EQ(ftp.of_getfileinfo(list), 1);
     EXPECT_EQ(list.dataObject(), "d_FileInfo");
     auto got = rows(list);
-    std::vector<std::pair<std::string, double>> want = {{"README", 8}, {"a.txt", 20}, {"b c.dat", 300}};
+    std::vector<std::pair<std::string, double>> want
+        = {{"README", 8}, {"a.txt", 20}, {"b c.dat", 300}, {"菜单.txt", 4}};
     EXPECT_EQ(got, want);
 
     // A folder of sub-folders only: the list, and no rows.
     fs::remove(root() + "/README");
     fs::remove(root() + "/a.txt");
     fs::remove(root() + "/b c.dat");
+    fs::remove(root() + "/菜单.txt");
     EXPECT_EQ(ftp.of_getfileinfo(list), 1);
     EXPECT_EQ(list.rowCount(), 0);
 }
@@ -139,7 +142,7 @@ TEST_F(FtpTest, EmptyFolderLeavesTheListAlone)
     ASSERT_EQ(ftp.of_ftpsetcurrentdirectory("empty"), 1);
     EXPECT_EQ(ftp.currentDirectory(), "/empty");
     EXPECT_EQ(ftp.of_getfileinfo(list), 0);
-    EXPECT_EQ(list.rowCount(), 3);
+    EXPECT_EQ(list.rowCount(), 4);
     ASSERT_EQ(ftp.of_ftpsetcurrentdirectory("../sub"), 1);
     EXPECT_EQ(ftp.of_getfileinfo(list), 1);
     EXPECT_EQ(rows(list), (std::vector<std::pair<std::string, double>>{{"inner.txt", 5}}));
@@ -170,6 +173,7 @@ TEST_F(FtpTest, ExistsAndSize)
     EXPECT_STREQ(ftp.istr_win32finddata.filename, "a.txt");
     EXPECT_TRUE(ftp.of_ftpfileexists("b c.dat"));
     EXPECT_TRUE(ftp.of_ftpfileexists("sub/inner.txt"));
+    EXPECT_EQ(ftp.of_ftpgetfilesize("菜单.txt"), 4u); // names go as UTF-8
     EXPECT_FALSE(ftp.of_ftpfileexists("A.TXT"));
     EXPECT_FALSE(ftp.of_ftpfileexists("nothing"));
     EXPECT_EQ(ftp.of_ftpgetfilesize("b c.dat"), 300u);
@@ -198,9 +202,9 @@ TEST_F(FtpTest, BinaryRoundTripKeepsEveryByte)
     write(m_work.file("out.bin"), bytes);
     n_ftp_size ftp(kTestLimits);
     ASSERT_TRUE(connect(ftp));
-    ASSERT_EQ(ftp.of_ftpputfile(m_work.file("out.bin"), "stored.bin", n_ftp_size::ftp_transfer_type_binary), 1);
-    EXPECT_EQ(testsupport::readFile(root() + "/stored.bin"), bytes);
-    ASSERT_EQ(ftp.of_ftpgetfile("stored.bin", m_work.file("back.bin"), false, 0, 2), 1);
+    ASSERT_EQ(ftp.of_ftpputfile(m_work.file("out.bin"), "存 档.bin", n_ftp_size::ftp_transfer_type_binary), 1);
+    EXPECT_EQ(testsupport::readFile(root() + "/存 档.bin"), bytes);
+    ASSERT_EQ(ftp.of_ftpgetfile("存 档.bin", m_work.file("back.bin"), false, 0, 2), 1);
     EXPECT_EQ(testsupport::readFile(m_work.file("back.bin")), bytes);
     // Nothing of the temporary file stays beside the fetched one.
     int files = 0;
