@@ -3,6 +3,7 @@
 #include "dish-serving/connectivity/FtpListing.h"
 #include "dish-serving/startup/Globals.h"
 
+#include "platform/fs/AtomicFile.h"
 #include "window-platform/core/ListLibrary.h"
 #include "window-platform/data/DataStore.h"
 
@@ -14,7 +15,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 namespace quillet {
@@ -84,21 +87,22 @@ std::size_t appendToString(char* data, std::size_t size, std::size_t count, void
 
 std::size_t writeToFd(char* data, std::size_t size, std::size_t count, void* target)
 {
-    int fd = *static_cast<int*>(target);
     std::size_t bytes = size * count;
-    std::size_t done = 0;
-    while (done < bytes) {
-        ssize_t n = ::write(fd, data + done, bytes - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return 0;
-        done += static_cast<std::size_t>(n);
-    }
-    return bytes;
+    return platform::fs::writeAll(*static_cast<int*>(target), std::string_view(data, bytes)) ? bytes : 0;
 }
 
 std::size_t discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+// The umask, read without setting it: setting and restoring it would widen the files
+// other threads create meanwhile.
+mode_t processUmask()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
 
 void putName(win32_find_data& data, std::string_view name)
 {
@@ -414,10 +418,14 @@ std::int16_t n_ftp_size::of_ftpgetfile(std::string_view as_remotefile, std::stri
     struct stat st { };
     if (ab_exists && ::lstat(local.c_str(), &st) == 0)
         return failure;
-    std::string temporary = local + ".partXXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
+    std::string temporary = platform::fs::createTemporaryBeside(local);
+    if (temporary.empty())
         return failure;
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlink(temporary.c_str());
+        return failure;
+    }
     CURL* easy = m_connection->easy;
     m_connection->prepare(escapePath(easy, ftp::absolutePath(m_currentDirectory, as_remotefile), false));
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeToFd);
@@ -427,21 +435,23 @@ std::int16_t n_ftp_size::of_ftpgetfile(std::string_view as_remotefile, std::stri
     bool ok = curl_easy_perform(easy) == CURLE_OK;
     // The new file gets the usual permissions of a created file, without write
     // permission when the read-only attribute is asked for.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode_t mode = 0666 & ~mask;
+    mode_t mode = 0666 & ~processUmask();
     if (aul_flagsandattributes & file_attribute_readonly)
         mode &= ~static_cast<mode_t>(0222);
+    // The fetched bytes are on disk before the file takes the local name.
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    // Without replacing: a file that appeared meanwhile is not overwritten.
-    if (ok && ab_exists)
-        ok = ::link(temporary.c_str(), local.c_str()) == 0;
-    else if (ok)
-        ok = ::rename(temporary.c_str(), local.c_str()) == 0;
-    if (!ok || ab_exists)
+    if (!ok) {
         ::unlink(temporary.c_str());
-    return ok ? success : failure;
+        return failure;
+    }
+    // Without replacing: a file that appeared meanwhile is not overwritten.
+    if (ab_exists) {
+        ok = ::link(temporary.c_str(), local.c_str()) == 0;
+        ::unlink(temporary.c_str());
+        return ok ? success : failure;
+    }
+    return platform::fs::commitTemporary(temporary, local, platform::fs::Flush::None) ? success : failure;
 }
 
 std::int16_t n_ftp_size::of_ftpgetfile(std::string_view as_remotefile, std::string_view as_newfile)

@@ -1,6 +1,7 @@
 #include "platform/winmsg/RegisteredMessages.h"
 
 #include "platform/fd/UniqueFd.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,19 +39,6 @@ bool readAll(int fd, std::string& text)
             return true;
         text.append(buffer, static_cast<std::size_t>(n));
     }
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 } // namespace
@@ -100,7 +88,7 @@ std::uint32_t registerWindowMessage(const MessageFolder& folder, std::string_vie
     if (!text.empty() && text.back() != '\n')
         entry += '\n';
     entry += std::to_string(number) + " " + std::string(name) + "\n";
-    if (!writeAll(fd.get(), entry) || ::fsync(fd.get()) != 0)
+    if (!platform::fs::writeAll(fd.get(), entry) || ::fsync(fd.get()) != 0)
         return 0;
     return number;
 }

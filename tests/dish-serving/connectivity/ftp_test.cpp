@@ -243,6 +243,9 @@ TEST_F(FtpTest, GetThatMustNotOverwriteLeavesTheLocalFile)
     EXPECT_EQ(testsupport::readFile(m_work.file("keep.txt")), "mine");
     EXPECT_EQ(ftp.of_ftpgetfile("README", m_work.file("new.txt"), true, 0, 2), 1);
     EXPECT_EQ(testsupport::readFile(m_work.file("new.txt")), "read me\n");
+    // The read-only attribute leaves the new file without write permission.
+    ASSERT_EQ(ftp.of_ftpgetfile("README", m_work.file("ro.txt"), false, n_ftp_size::file_attribute_readonly, 2), 1);
+    EXPECT_EQ(fs::status(m_work.file("ro.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 TEST_F(FtpTest, Delete)
