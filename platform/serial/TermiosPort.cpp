@@ -153,14 +153,19 @@ std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
             return static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR)
             continue;
-        // An idle line reads 0 bytes (VMIN=0/VTIME=0), or EAGAIN: only a hang-up the
-        // line reports (POLLHUP) or an I/O error is a failure.
+        // With VMIN = VTIME = 0 an idle line reads 0 bytes, as a nonblocking one
+        // reads EAGAIN: nothing is waiting. Only the poll's hang-up (or EIO) says
+        // that the far side has gone.
         if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
             if (hungUp()) {
                 fail(error::Kind::HungUp);
                 return std::nullopt;
             }
             return 0;
+        }
+        if (errno == EIO) {
+            fail(error::Kind::HungUp);
+            return std::nullopt;
         }
         failFromErrno("cannot read", errno);
         return std::nullopt;

@@ -213,7 +213,12 @@ void TReadThread::RunStep()
         DispatchRequest(lock);
         if (lock.owns_lock())
             lock.unlock();
-        m_mainThread.call([this] { m_view.SyncTerminalList(); });
+        // Answers that change nothing the list shows (the idle answer above all, from
+        // every terminal at every poll) cost the main thread nothing.
+        if (m_listChanged) {
+            m_listChanged = false;
+            m_mainThread.call([this] { m_view.SyncTerminalList(); });
+        }
         return;
     }
     lock.unlock();
@@ -241,7 +246,7 @@ void TReadThread::RunTestPass()
     const TIntArr& terminals = mode.terminals;
     if (terminals.empty()) {
         // Nothing to test: pause like an idle pass instead of turning the loop over.
-        linkClock().sleepMs(WaitTime.load());
+        m_queue.sleepUnlessQuit(WaitTime.load());
         return;
     }
     for (std::int32_t terminal : terminals) {
@@ -352,6 +357,9 @@ void TReadThread::SetTerminalLogin(int terminal, const std::string& waiterCode, 
             auto number = TryTerminalNumber(record.No);
             if (!number || *number != terminal)
                 continue;
+            char state = waiterCode.empty() ? '0' : '1';
+            if (record.LoginState != state || record.WaiterName != waiterName)
+                m_listChanged = true;
             record.LoginState = waiterCode.empty() ? '0' : '1';
             record.WaiterCode = waiterCode;
             record.WaiterName = waiterName;

@@ -93,6 +93,7 @@ private:
     PollingCycle m_cycle;
     DownloadFunction m_download;
     int m_testSeq = 0;
+    bool m_listChanged = false; // a value the terminal list shows; polling thread only
 
     mutable std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;
