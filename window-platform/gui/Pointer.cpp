@@ -6,46 +6,42 @@
 namespace wp {
 namespace {
 
-bool waitPointerShown = false;
-
-void restoreArrow()
-{
-    if (!waitPointerShown)
-        return;
-    waitPointerShown = false;
-    QApplication::restoreOverrideCursor();
-}
-
-class ScreenPointer final : public PointerService {
+class QtPointers : public Pointers {
 public:
-    void set(Pointer pointer) override;
+    void set(Pointer pointer) override
+    {
+        if (pointer == Pointer::Arrow) {
+            restoreArrow();
+            return;
+        }
+        if (m_waitPointerShown)
+            return;
+        m_waitPointerShown = true;
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        QMetaObject::invokeMethod(
+            qApp, [this] { restoreArrow(); }, Qt::QueuedConnection);
+    }
+
+private:
+    void restoreArrow()
+    {
+        if (!m_waitPointerShown)
+            return;
+        m_waitPointerShown = false;
+        QApplication::restoreOverrideCursor();
+    }
+
+    bool m_waitPointerShown = false;
 };
 
 } // namespace
 
-PointerService& PointerService::standard()
+Pointers& Pointers::standard()
 {
-    static ScreenPointer pointer;
-    return pointer;
+    static QtPointers pointers;
+    return pointers;
 }
 
-void setPointer(Pointer pointer) { PointerService::current().set(pointer); }
-
-void ScreenPointer::set(Pointer pointer)
-{
-    // A program without windows (a command-line tool) has no pointer to show.
-    if (!qApp)
-        return;
-    if (pointer == Pointer::Arrow) {
-        restoreArrow();
-        return;
-    }
-    if (waitPointerShown)
-        return;
-    waitPointerShown = true;
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    QMetaObject::invokeMethod(
-        qApp, [] { restoreArrow(); }, Qt::QueuedConnection);
-}
+void setPointer(Pointer pointer) { Pointers::current().set(pointer); }
 
 } // namespace wp

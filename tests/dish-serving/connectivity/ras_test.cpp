@@ -212,9 +212,9 @@ TEST_F(RasTest, HangUpShowsTheHourglassAndKeepsTheHandle)
     fake.setDialAnswer(0, 42);
     n_ras_pro ras(fake);
     ras.of_dial("1", "u", "p", 1);
-    wp::RecordingPointer pointer;
+    wp::RecordedPointers pointer;
     ras.of_hangup();
-    EXPECT_EQ(pointer.shown(), (std::vector<wp::Pointer>{wp::Pointer::HourGlass, wp::Pointer::Arrow}));
+    EXPECT_EQ(pointer.log(), (std::vector<wp::Pointer>{wp::Pointer::HourGlass, wp::Pointer::Arrow}));
     EXPECT_EQ(fake.hangUps(), (std::vector<std::uint32_t>{42}));
     EXPECT_TRUE(gb_has_connected);
     EXPECT_EQ(ras.il_rascon, 42u);
@@ -227,6 +227,6 @@ TEST_F(RasTest, ThisPlatformHasNoDialUpDevice)
     EXPECT_EQ(ras.il_rascon, 0u);
     EXPECT_EQ(ras.of_getstatus(), 608);
     EXPECT_EQ(*n_ras_pro::of_errortext(608), "\n错误代码: 608。\n\n设备不存在");
-    wp::RecordingPointer pointer;
+    wp::RecordedPointers pointer;
     ras.of_hangup();
 }

@@ -11,6 +11,7 @@
 #include "platform/serial/PortNameMap.h"
 #include "window-platform/data/DataStore.h"
 #include "window-platform/gui/MessageBoxes.h"
+#include "window-platform/gui/Pointer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -47,6 +48,22 @@ public:
 
 private:
     wp::ScopedInstall<wp::MessageBoxes> m_install;
+};
+
+// The pointer goes to standard output too.
+class PrintedPointers : public wp::Pointers {
+public:
+    PrintedPointers()
+        : m_install(*this)
+    {
+    }
+    void set(wp::Pointer pointer) override
+    {
+        std::cout << "  [pointer " << (pointer == wp::Pointer::HourGlass ? "hourglass" : "arrow") << "]\n";
+    }
+
+private:
+    wp::ScopedInstall<wp::Pointers> m_install;
 };
 
 // The owner's side of arrivals: the poller posts ue_recieved, the main thread runs it.
@@ -203,6 +220,7 @@ int main()
     std::string work = pattern;
     ::setenv("WINMSG_DIR", (work + "/winmsg").c_str(), 1);
     PrintedBoxes boxes;
+    PrintedPointers pointers;
     serialPort(work);
     dialUp();
     ftp(work);
