@@ -7,7 +7,7 @@
 // fills `gs_infile` (with kSetupFileName), `gs_title`, `gs_gsmc`, `gs_database`, `gs_jglb` and
 // `g_api` once, and the
 // connectivity objects are never created, so `inv_ras`, `uo_filesize` and `gold_comm`
-// stay empty.
+// stay empty. Those three are defined by the connectivity library, which owns their types.
 
 #include "dish-serving/startup/log_data.h"
 #include "dish-serving/startup/str_data.h"
