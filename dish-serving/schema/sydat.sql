@@ -188,3 +188,11 @@ CREATE TABLE xt_dmb (
     bz     char(60)  COLLATE CITRIM,
     PRIMARY KEY (lb, xm, bm)
 );
+
+-- The dish barcode at the pass names three pieces of a line's key; its lookup names
+-- exactly these expressions, compared as their columns compare.
+CREATE INDEX cy_cpxf_barcode ON cy_cpxf (
+    substr(cydh, 16, 3) COLLATE CITRIM,
+    substr(xh, 2, 2) COLLATE CITRIM,
+    substr(cpbm, 3, 5) COLLATE CITRIM
+);

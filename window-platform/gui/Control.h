@@ -49,6 +49,7 @@ public:
     // Key presses typed into the control, as Windows virtual-key codes, before the
     // control handles them itself.
     void setKeyHandler(std::function<void(int virtualKey)> handler) { m_keyHandler = std::move(handler); }
+    bool hasKeyHandler() const { return static_cast<bool>(m_keyHandler); }
 
 protected:
     Control(UnitRect geometry, int tabOrder)

@@ -2,11 +2,13 @@
 
 #include "window-platform/core/TextFunctions.h"
 #include "window-platform/gui/Colours.h"
+#include "window-platform/gui/VirtualKeys.h"
 
 #include <QAbstractTableModel>
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPalette>
 #include <algorithm>
 
@@ -124,6 +126,31 @@ void DataWindow::onCellActivated(const QModelIndex& index, bool doubleClick)
     auto& handler = doubleClick ? m_doubleClicked : m_clicked;
     if (handler)
         handler(row, column);
+}
+
+int DataWindow::scrollToRow(long row)
+{
+    if (row < 1 || row > rowCount())
+        return -1;
+    scrollTo(m_model->index(static_cast<int>(row - 1), 0));
+    return 1;
+}
+
+void DataWindow::keyPressEvent(QKeyEvent* event)
+{
+    const int key = virtualKeyOf(event->key());
+    deliverKey(key);
+    if (key == vk::Up || key == vk::Down) {
+        const long row = getRow() + (key == vk::Up ? -1 : 1);
+        if (row >= 1 && row <= rowCount())
+            setRow(row);
+        event->accept();
+        return;
+    }
+    if (hasKeyHandler())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void DataWindow::contentsChanged()

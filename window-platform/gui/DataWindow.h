@@ -6,7 +6,10 @@
 // The look of a cell (its shown text, its colours) comes from the list's presenter, a
 // plain function of the program; highlighted rows are drawn in the highlight colour.
 // Events: clicked, doubleclicked (row and column name; row 0 outside the rows) and
-// rowfocuschanged.
+// rowfocuschanged. Keys go first to the control's key handler (the programs' `us_key`);
+// the up and down arrows then move the current row, which raises rowfocuschanged. A list
+// with a key handler keeps its other keys; one without lets them reach its window's
+// `key` event.
 
 #include "window-platform/data/DataStore.h"
 #include "window-platform/gui/Control.h"
@@ -44,11 +47,15 @@ public:
     void setDoubleClickedHandler(std::function<void(long row, const std::string& column)> handler);
     void setRowFocusChangedHandler(std::function<void(long row)> handler);
 
+    // ScrollToRow: brings the row into view without making it current; -1 when out of range.
+    int scrollToRow(long row);
+
     // The columns drawn, in order.
     const std::vector<std::string>& shownColumns() const { return m_shownColumns; }
 
 protected:
     void contentsChanged() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void onCellActivated(const QModelIndex& index, bool doubleClick);
