@@ -1,0 +1,7 @@
+#include "dish-serving/pass/PassDefinitions.h"
+
+namespace quillet {
+
+void registerPassDefinitions() { }
+
+} // namespace quillet
