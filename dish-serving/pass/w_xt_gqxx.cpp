@@ -131,7 +131,7 @@ void w_xt_gqxx::setupHandlers()
 void w_xt_gqxx::open()
 {
     f_resize(*this);
-    is_ctbm = readSoldOutEditorRestaurantCode(gs_infile);
+    is_ctbm = setupcfg::readSoldOutEditorRestaurantCode(gs_infile);
     readPriceLabels();
     fillCategories();
     dw_1->setTransObject(sqlca);
@@ -177,7 +177,8 @@ void w_xt_gqxx::limitSoldOutListsToRestaurant()
 {
     for (wp::DataWindow* list : {dw_2, dw_3}) {
         wp::ListDefinition definition = list->definition();
-        definition.select = std::string("SELECT ") + kDishColumns + " FROM cy_cpzl WHERE gqbz = '1' AND ctbm = :as_ctbm";
+        definition.select
+            = std::string("SELECT ") + kDishColumns + " FROM cy_cpzl WHERE gqbz = '1' AND ctbm = :as_ctbm";
         definition.arguments = {"as_ctbm"};
         list->setDefinition(definition);
     }
@@ -226,7 +227,9 @@ void w_xt_gqxx::sle_bm_modified()
 void w_xt_gqxx::addToSoldOut(
     const std::string& bmbh, const std::string& cpbm, const std::string& cpbh, const std::string& zwmc, double xsdj)
 {
-    long row = dw_2->rowCount() > 0 ? dw_2->find("cpbm = " + wp::expressionLiteral(cpbm), 1, dw_2->rowCount()) : 0;
+    long row = dw_2->rowCount() > 0
+        ? dw_2->DataStore::find("cpbm = " + wp::expressionLiteral(cpbm), 1, dw_2->rowCount())
+        : 0;
     if (row <= 0)
         row = dw_2->insertRow(0);
     dw_2->setItem(row, "bmbh", bmbh);

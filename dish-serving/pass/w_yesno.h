@@ -29,6 +29,8 @@ public:
     void timer() override;
 
     bool timedOut() const { return m_timedOut; }
+    // A click in the answers, naming the object hit.
+    void dw_1_clicked(const std::string& objectName);
 
     wp::DataWindow* dw_1;
     wp::StaticText* st_mc;
@@ -36,7 +38,6 @@ public:
     std::int16_t ii_spsj = 0;
 
 private:
-    void dw_1_clicked(const std::string& objectName);
     void readTimeout();
 
     bool m_timedOut = false;

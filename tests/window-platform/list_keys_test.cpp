@@ -86,10 +86,11 @@ TEST(ListKeys, AListWithAKeyHandlerKeepsItsKeysAndOneWithoutPassesThemToTheWindo
 TEST(ListKeys, ScrollToRowRefusesRowsOutsideTheList)
 {
     w_keys w;
+    w.dw_1->setRow(1);
     EXPECT_EQ(w.dw_1->scrollToRow(3), 1);
     EXPECT_EQ(w.dw_1->scrollToRow(0), -1);
     EXPECT_EQ(w.dw_1->scrollToRow(4), -1);
-    EXPECT_EQ(w.dw_1->getRow(), 0) << "scrolling makes no row current";
+    EXPECT_EQ(w.dw_1->getRow(), 1) << "scrolling makes no row current";
 }
 
 TEST(StaticTextClick, AReleaseOverTheTextRaisesClicked)

@@ -2,10 +2,13 @@
 
 #include "tests/dish-serving/pass/PassDatabase.h"
 
+#include "dish-serving/pass/DialogDefinitions.h"
 #include "dish-serving/pass/w_cc_xfmm.h"
 #include "dish-serving/pass/w_mess.h"
+#include "dish-serving/pass/w_yesno.h"
 #include "dish-serving/startup/Globals.h"
 
+#include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/Environment.h"
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/ResponseWindows.h"
@@ -154,6 +157,104 @@ TEST_F(PasswordPrompt, ADatabaseErrorIsShownAsSuchAndNotAsAWrongPassword)
         EXPECT_EQ(boxes.shown()[0].text.find("secret-typed"), std::string::npos) << boxes.shown()[0].text;
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(window.sle_1->text(), "");
+    });
+    EXPECT_EQ(gs_find.scode, "");
+}
+
+namespace {
+
+class TwoChoiceDialog : public pass_test::PassDatabase {
+protected:
+    void SetUp() override
+    {
+        PassDatabase::SetUp();
+        registerDialogDefinitions();
+        gs_find.sname = "需要进行登记出品吗?";
+        gs_find.sfilter = "已出品";
+        gs_find.wtitle = "未出品";
+        gs_find.scode = "X";
+    }
+    void setTimeout(const std::optional<std::string>& value)
+    {
+        run("DELETE FROM xt_jbcs");
+        if (value)
+            insert("xt_jbcs", {{"dmlb", "系统"}, {"dmbh", "XT_SPSJ"}, {"dmz", *value}});
+    }
+    template <typename Script> void ask(Script script)
+    {
+        wp::ScriptedResponseWindows windows;
+        windows.script([&](wp::Window& window) { script(dynamic_cast<w_yesno&>(window)); });
+        w_yesno question;
+        wp::openResponse(question);
+    }
+    wp::FixedScreen m_screen{wp::Environment{800, 600}};
+};
+
+} // namespace
+
+TEST_F(TwoChoiceDialog, TheTimeOutComesFromTheParameterAndAnswersTheSecondChoice)
+{
+    struct Case {
+        std::optional<std::string> value; // nullopt: no row
+        bool nullValue;
+        int seconds; // 0: no timer
+    } cases[] = {
+        {std::nullopt, false, 10},
+        {"", true, 10},
+        {"   ", false, 10},
+        {"3", false, 3},
+        {"0", false, 0},
+        {"abc", false, 0},
+        {"-5", false, 0},
+        {"99999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        setTimeout(c.value);
+        if (c.nullValue)
+            run("UPDATE xt_jbcs SET dmz = NULL");
+        const std::string label = c.nullValue ? "<null>" : c.value.value_or("<no row>");
+        bool timedOut = false;
+        ask([&](w_yesno& question) {
+            EXPECT_EQ(question.st_mc->text(), "需要进行登记出品吗?");
+            EXPECT_EQ(question.dw_1->describe("t_1.text"), "已出品");
+            EXPECT_EQ(question.dw_1->describe("t_2.text"), "未出品");
+            EXPECT_EQ(question.dw_1->rowCount(), 1);
+            EXPECT_EQ(gs_find.scode, "") << "emptied while it opens";
+            EXPECT_EQ(question.timerRunning(), c.seconds > 0) << label;
+            if (c.seconds > 0) {
+                EXPECT_EQ(question.ii_spsj, c.seconds) << label;
+                question.timer();
+                EXPECT_FALSE(question.isVisible());
+                timedOut = question.timedOut();
+            }
+        });
+        if (c.seconds > 0) {
+            EXPECT_EQ(gs_find.scode, "2") << label;
+            EXPECT_TRUE(timedOut);
+        }
+    }
+}
+
+TEST_F(TwoChoiceDialog, AnswersByTheTextClickedEscLeavesNoneAndEnterNever)
+{
+    for (const auto& [object, answer] : std::vector<std::pair<std::string, std::string>>{{"t_1", "1"}, {"t_2", "2"}}) {
+        ask([&](w_yesno& question) {
+            question.dw_1_clicked("a");
+            EXPECT_TRUE(question.isVisible()) << "a click beside the answers does nothing";
+            question.dw_1_clicked(object);
+            EXPECT_FALSE(question.isVisible());
+            EXPECT_FALSE(question.timedOut());
+        });
+        EXPECT_EQ(gs_find.scode, answer);
+    }
+    ask([&](w_yesno& question) {
+        question.dw_1->setFocus();
+        QTest::keyClick(question.dw_1, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_TRUE(question.isVisible()) << "Enter never answers";
+        gs_find.scode = "X";
+        QTest::keyClick(question.dw_1, Qt::Key_Escape);
+        EXPECT_FALSE(question.isVisible());
     });
     EXPECT_EQ(gs_find.scode, "");
 }
