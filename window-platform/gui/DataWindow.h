@@ -1,15 +1,19 @@
 #pragma once
 
 // A DataWindow control: a data store shown by a Qt table view. It is the data store (all
-// its operations apply), plus a view that draws the definition's drawn columns (all
-// columns when it draws none) under their header texts (the text object "<column>_t").
-// The look of a cell (its shown text, its colours) comes from the list's presenter, a
-// plain function of the program; highlighted rows are drawn in the highlight colour.
-// Events: clicked, doubleclicked (row and column name; row 0 outside the rows) and
-// rowfocuschanged. Keys go first to the control's key handler (the programs' `us_key`);
-// the up and down arrows then move the current row, which raises rowfocuschanged. A list
-// with a key handler keeps its other keys; one without lets them reach its window's
-// `key` event.
+// its operations apply), plus a view that draws the objects of the definition's detail
+// band (columns, computed objects, texts) left to right at their widths, in rows of the
+// detail band's height, under their header texts (the text that names the object as its
+// head, else "<object>_t"); a definition that draws nothing shows all its columns. A cell
+// shows the list's display text (code tables, drop-down children, decimal places), CR LF
+// breaking it into lines. The look of a cell (its colours, or another text) comes from
+// the list's presenter, a plain function of the program; highlighted rows are drawn in
+// the highlight colour. Changes of values are drawn once per turn of the event loop, not
+// once per setItem. Events: clicked, doubleclicked (row and the name of the object hit;
+// row 0 outside the rows) and rowfocuschanged. Keys go first to the control's key handler
+// (the programs' `us_key`); the up and down arrows then move the current row, which raises
+// rowfocuschanged. A list with a key handler keeps its other keys; one without lets them
+// reach its window's `key` event.
 
 #include "window-platform/data/DataStore.h"
 #include "window-platform/gui/Control.h"
@@ -50,16 +54,29 @@ public:
     // ScrollToRow: brings the row into view without making it current; -1 when out of range.
     int scrollToRow(long row);
 
-    // The columns drawn, in order.
+    // The names of the objects drawn, left to right.
     const std::vector<std::string>& shownColumns() const { return m_shownColumns; }
 
 protected:
-    void contentsChanged() override;
+    void contentsChanged(Change change) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    struct ViewObject {
+        std::string name;
+        std::string text; // text objects: their text; empty for columns and computed objects
+        bool isText = false;
+        int width = 0;
+        Alignment alignment = Alignment::Left;
+    };
     void onCellActivated(const QModelIndex& index, bool doubleClick);
     void syncViewFromStore();
+    void rebuildObjects();
+    void applyBandGeometry();
+    void flushValues();
+
+    std::vector<ViewObject> m_objects;
+    bool m_valuesPending = false;
 
     DataWindowModel* m_model;
     CellPresenter m_presenter;
