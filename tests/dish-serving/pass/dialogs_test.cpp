@@ -237,17 +237,24 @@ TEST_F(TwoChoiceDialog, TheTimeOutComesFromTheParameterAndAnswersTheSecondChoice
 
 TEST_F(TwoChoiceDialog, AnswersByTheTextClickedEscLeavesNoneAndEnterNever)
 {
-    for (const auto& [object, answer] : std::vector<std::pair<std::string, std::string>>{{"t_1", "1"}, {"t_2", "2"}}) {
+    for (const auto& [column, answer] : std::vector<std::pair<int, std::string>>{{0, "1"}, {1, "2"}}) {
         ask([&](w_yesno& question) {
-            question.dw_1_clicked("a");
-            EXPECT_TRUE(question.isVisible()) << "a click beside the answers does nothing";
-            question.dw_1_clicked(object);
+            QApplication::processEvents();
+            QAbstractItemModel* answers = question.dw_1->model();
+            ASSERT_EQ(answers->columnCount(), 2);
+            EXPECT_EQ(answers->data(answers->index(0, 0)).toString().toStdString(), "已出品");
+            EXPECT_EQ(answers->data(answers->index(0, 1)).toString().toStdString(), "未出品");
+            const QRect cell = question.dw_1->visualRect(answers->index(0, column));
+            QTest::mouseClick(question.dw_1->viewport(), Qt::LeftButton, {}, cell.center());
             EXPECT_FALSE(question.isVisible());
             EXPECT_FALSE(question.timedOut());
         });
         EXPECT_EQ(gs_find.scode, answer);
     }
     ask([&](w_yesno& question) {
+        QTest::mouseClick(question.dw_1->viewport(), Qt::LeftButton, {},
+            QPoint(question.dw_1->width() - 2, question.dw_1->height() - 2));
+        EXPECT_TRUE(question.isVisible()) << "a click beside the answers does nothing";
         question.dw_1->setFocus();
         QTest::keyClick(question.dw_1, Qt::Key_Return);
         QApplication::processEvents();
