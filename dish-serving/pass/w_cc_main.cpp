@@ -1,12 +1,29 @@
 #include "dish-serving/pass/w_cc_main.h"
 
+#include "dish-serving/layout/WindowLayoutAdapter.h"
+#include "dish-serving/pass/PassDefinitions.h"
+#include "dish-serving/pass/PassPresenters.h"
+#include "dish-serving/pass/PassRules.h"
+#include "dish-serving/pass/RoomMap.h"
+#include "dish-serving/startup/Globals.h"
+#include "dish-serving/startup/SetupCfgReaders.h"
+
+#include "window-platform/core/Expression.h"
+
 #include "window-platform/gui/CommandButton.h"
 #include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/DropDownListBox.h"
 #include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/SingleLineEdit.h"
 
+#include "window-platform/data/Cursor.h"
+#include "window-platform/gui/Colours.h"
+
 #include <QButtonGroup>
+#include <QFont>
+#include <QPalette>
+
+#include <optional>
 
 namespace quillet {
 
@@ -47,6 +64,21 @@ w_cc_main::w_cc_main()
     dw_0->hide();
     dw_5->hide();
 
+    registerPassDefinitions();
+    dw_0->setDataObject("d_cc_bfmc_l");
+    dw_5->setDataObject("d_cc_bmmc_l");
+    dw_1->setDataObject("d_cc_cpxf_l");
+    dw_3->setDataObject("d_cc_cpmx_l");
+    dw_00->setDataObject("d_cc_drft");
+    dw_4->setDataObject("d_xf_cpzl_l");
+    dw_2->setDataObject("d_cc_ctxf_l");
+    dw_0->setPresenter(presentRoomList);
+    dw_1->setPresenter(presentOpenDishLines);
+    dw_2->setPresenter(presentOpenOrders);
+    dw_3->setPresenter(presentOrderLines);
+    dw_00->setPresenter(presentRoomMap);
+    styleControls();
+
     auto* views = new QButtonGroup(this);
     for (wp::RadioButton* button : {rb_1, rb_2, rb_4})
         views->addButton(button);
@@ -73,24 +105,166 @@ w_cc_main::w_cc_main()
 
 w_cc_main::~w_cc_main() = default;
 
+void w_cc_main::styleControls()
+{
+    const auto style = [](QWidget* widget, int points, bool bold, std::optional<long> text, std::optional<long> back) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPointSize(points);
+        font.setBold(bold);
+        widget->setFont(font);
+        QPalette palette = widget->palette();
+        if (text)
+            palette.setColor(QPalette::WindowText, wp::qColorOf(*text));
+        if (back) {
+            palette.setColor(QPalette::Window, wp::qColorOf(*back));
+            widget->setAutoFillBackground(true);
+        }
+        widget->setPalette(palette);
+    };
+    constexpr long silver = 12632256;
+    constexpr long navy = 8388608;
+    constexpr long blue = 16711680;
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, wp::qColorOf(silver));
+    setPalette(palette);
+    setAutoFillBackground(true);
+    for (wp::StaticText* label : {st_6, st_5, st_2, st_1})
+        style(label, 12, true, navy, silver);
+    style(st_4, 11, false, colour::White, navy);
+    style(st_3, 11, false, colour::Yellow, colour::Red);
+    style(st_xx, 14, false, colour::Red, silver);
+    for (wp::StaticText* label : {st_4, st_3, st_2, st_xx, st_1})
+        label->setAlignment(Qt::AlignCenter);
+    for (wp::RadioButton* button : {rb_4, rb_2, rb_1})
+        style(button, 11, false, blue, silver);
+    for (QWidget* widget : std::initializer_list<QWidget*>{ddlb_ft, ddlb_qw, ddlb_zt, cb_esc})
+        style(widget, 11, false, std::nullopt, std::nullopt);
+    style(sle_tm, 14, true, std::nullopt, std::nullopt);
+}
+
 void w_cc_main::open()
 {
+    f_resize(*this);
+    is_ctbm = setupcfg::readPassWindowRestaurantCode(gs_infile);
+    wp::Value setting;
+    const long found = sqlca.selectInto(kCellsPerRowQuery, {}, {&setting});
+    ii_twsl = cellsPerRow(found == 0 ? std::optional<wp::Value>(setting) : std::nullopt);
+    for (wp::DataWindow* list : {dw_0, dw_00, dw_4, dw_3}) {
+        list->setTransObject(sqlca);
+        list->reset();
+    }
+    for (wp::DataWindow* list : {dw_1, dw_2}) {
+        list->setTransObject(sqlca);
+        list->retrieve();
+    }
+    fillAreaList();
     ii_op = 1;
     rb_1->setChecked(true);
     timerStart(1);
 }
 
+void w_cc_main::fillAreaList()
+{
+    ddlb_qw->addItem("");
+    wp::Cursor cursor_qw = sqlca.declareCursor(kAreaQuery);
+    cursor_qw.open();
+    wp::Value bm;
+    wp::Value mc;
+    while (cursor_qw.fetch({&bm, &mc}) == 0) {
+        const auto text = [](const wp::Value& v) { return v.isNull() ? OptionalText() : OptionalText(v.toText()); };
+        ddlb_qw->addItem(areaItem(text(bm), text(mc)));
+    }
+    cursor_qw.close();
+}
+
 void w_cc_main::timer()
 {
     timerStart(0);
-    wf_dw_find();
+    // A tick from the nested loop of an error box shown inside a refresh only restarts the
+    // timer; a barcode being typed survives the timer's refresh.
+    if (!m_refreshing)
+        refresh(BarcodeField::KeepTyped);
     timerStart(30);
 }
 
-void w_cc_main::wf_dw_find()
+void w_cc_main::wf_dw_find() { refresh(BarcodeField::Clear); }
+
+void w_cc_main::refresh(BarcodeField barcode)
 {
-    sle_tm->setText("");
-    sle_tm->setFocus();
+    if (m_refreshing)
+        return;
+    m_refreshing = true;
+    const long orders = dw_2->retrieve();
+    dw_1->setFilter("");
+    dw_1->filter();
+    dw_1->retrieve();
+    long served = 0;
+    const long lines = dw_1->rowCount();
+    for (long row = 1; row <= lines; ++row) {
+        if (dw_1->getItemString(row, "zzbz") == "1")
+            ++served;
+    }
+    st_xx->setText(statusText(orders, lines, served));
+    dw_1->setFilter(servingFilter(ddlb_zt->text()));
+    dw_1->filter();
+    if (ii_op == 2) {
+        dw_00->hide();
+        dw_4->hide();
+        dw_3->show();
+        dw_2->show();
+    } else if (ii_op == 4) {
+        dw_4->retrieve();
+        dw_00->hide();
+        dw_2->hide();
+        dw_3->hide();
+        dw_4->show();
+    } else {
+        rebuildRoomMap();
+        dw_2->hide();
+        dw_4->hide();
+        dw_3->show();
+        dw_00->show();
+    }
+    if (barcode == BarcodeField::Clear || !sle_tm->changedByUser() || sle_tm->text().empty()) {
+        sle_tm->setText("");
+        sle_tm->setFocus();
+    }
+    m_refreshing = false;
+}
+
+void w_cc_main::rebuildRoomMap()
+{
+    dw_0->setSqlSelect(roomQuery(is_ctbm, areaCode(ddlb_qw->text()), roomStateCode(ddlb_ft->text())));
+    dw_0->setTransObject(sqlca);
+    dw_0->retrieve();
+    const auto text = [](const wp::DataStore& list, long row, const char* column) {
+        const auto value = list.getItem(row, column);
+        return value && !value->isNull() ? OptionalText(value->toText()) : OptionalText();
+    };
+    std::vector<MapRoom> rooms;
+    for (long row = 1; row <= dw_0->rowCount(); ++row) {
+        rooms.push_back({text(*dw_0, row, "th"), text(*dw_0, row, "mc"), text(*dw_0, row, "yddw"),
+            text(*dw_0, row, "ddsj"), text(*dw_0, row, "lxr"), text(*dw_0, row, "zt00")});
+    }
+    std::vector<MapOrder> orders;
+    for (long row = 1; row <= dw_2->rowCount(); ++row) {
+        orders.push_back(
+            {text(*dw_2, row, "th"), text(*dw_2, row, "ctbm"), text(*dw_2, row, "jsfs"), text(*dw_2, row, "bz")});
+    }
+    dw_00->reset();
+    for (const MapRow& mapRow : placeRooms(rooms, orders, is_ctbm, ii_twsl)) {
+        long row = dw_00->find("lch = " + wp::expressionLiteral(mapRow.key), 1, dw_00->rowCount());
+        if (row < 0)
+            continue;
+        if (row == 0)
+            row = dw_00->insertRow(0);
+        dw_00->setItem(row, "lch", mapRow.key);
+        for (const auto& [cell, content] : mapRow.cells) {
+            dw_00->setItem(row, mapColumn('f', cell), content.room);
+            dw_00->setItem(row, mapColumn('m', cell), content.text);
+            dw_00->setItem(row, mapColumn('z', cell), content.state ? wp::Value(*content.state) : wp::Value());
+        }
+    }
 }
 
 void w_cc_main::rb_1_clicked()

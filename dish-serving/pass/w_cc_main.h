@@ -36,7 +36,8 @@ public:
 
     // The one refresh of the window: re-reads the orders and dish lines, counts them,
     // applies the serving filter, rebuilds the chosen view and ends with an empty,
-    // focused barcode field.
+    // focused barcode field. A refresh asked for while one runs (from the nested loop of
+    // an error box) does nothing.
     void wf_dw_find();
 
     // The events of the view buttons and filter lists.
@@ -66,6 +67,17 @@ public:
     int ii_twsl = 0;
     int ii_op = 1;
 
+protected:
+    // What the refresh does with the barcode field at its end.
+    enum class BarcodeField { Clear, KeepTyped };
+    void refresh(BarcodeField barcode);
+    void rebuildRoomMap();
+    void fillAreaList();
+    void styleControls();
+
+    bool m_refreshing = false;
+
+public:
     // Controls, in creation order.
     wp::DropDownListBox* ddlb_ft;
     wp::StaticText* st_6;

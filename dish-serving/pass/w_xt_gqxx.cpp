@@ -178,7 +178,7 @@ void w_xt_gqxx::limitSoldOutListsToRestaurant()
     for (wp::DataWindow* list : {dw_2, dw_3}) {
         wp::ListDefinition definition = list->definition();
         definition.select
-            = std::string("SELECT ") + kDishColumns + " FROM cy_cpzl WHERE gqbz = '1' AND ctbm = :as_ctbm";
+            = std::string("SELECT ") + kDishColumns + " FROM cy_cpzl WHERE gqbz = '1' AND ctbm = :as_ctbm ORDER BY cpbm";
         definition.arguments = {"as_ctbm"};
         list->setDefinition(definition);
     }

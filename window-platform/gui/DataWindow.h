@@ -43,6 +43,7 @@ public:
     std::string_view kind() const override { return "datawindow"; }
     // The list's operations, where the view has functions of the same names.
     using DataStore::create;
+    using DataStore::find;
     using DataStore::reset;
     using DataStore::selectRow;
 

@@ -2,7 +2,7 @@
 
 #include "tests/dish-serving/pass/PassDatabase.h"
 
-#include "dish-serving/pass/DialogDefinitions.h"
+#include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_cc_xfmm.h"
 #include "dish-serving/pass/w_mess.h"
 #include "dish-serving/pass/w_yesno.h"
@@ -168,7 +168,7 @@ protected:
     void SetUp() override
     {
         PassDatabase::SetUp();
-        registerDialogDefinitions();
+        registerPassDefinitions();
         gs_find.sname = "需要进行登记出品吗?";
         gs_find.sfilter = "已出品";
         gs_find.wtitle = "未出品";

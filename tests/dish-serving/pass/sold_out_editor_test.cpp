@@ -4,7 +4,7 @@
 
 #include "tests/dish-serving/pass/PassDatabase.h"
 
-#include "dish-serving/pass/DialogDefinitions.h"
+#include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_xt_gqxx.h"
 #include "dish-serving/startup/Globals.h"
 
@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         PassDatabase::SetUp();
-        registerDialogDefinitions();
+        registerPassDefinitions();
         gs_infile = path("SETUP.CFG"); // missing: the restaurant code is "01"
         gs_jglb = "价格类别";
         dish("00007", "7", "01", "白切鸡", "bqj");
