@@ -93,6 +93,19 @@ TEST(ListKeys, ScrollToRowRefusesRowsOutsideTheList)
     EXPECT_EQ(w.dw_1->getRow(), 1) << "scrolling makes no row current";
 }
 
+TEST(ListClicks, ADoubleClickOutsideTheRowsNamesRowZero)
+{
+    w_keys w;
+    w.openWindow();
+    std::vector<long> rows;
+    w.dw_1->setDoubleClickedHandler([&](long row, const std::string&) { rows.push_back(row); });
+    QApplication::processEvents();
+    const QPoint below(5, w.dw_1->viewport()->height() - 3);
+    QTest::mousePress(w.dw_1->viewport(), Qt::LeftButton, {}, below);
+    QTest::mouseDClick(w.dw_1->viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(rows, (std::vector<long>{0}));
+}
+
 TEST(StaticTextClick, AReleaseOverTheTextRaisesClicked)
 {
     w_keys w;

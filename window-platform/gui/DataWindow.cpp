@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
 
@@ -157,6 +158,14 @@ int DataWindow::scrollToRow(long row)
         return -1;
     scrollTo(m_model->index(static_cast<int>(row - 1), 0));
     return 1;
+}
+
+void DataWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    // The view signals a double-click over a row only; outside the rows it names row 0.
+    if (!indexAt(event->position().toPoint()).isValid())
+        onCellActivated(QModelIndex(), true);
 }
 
 void DataWindow::keyPressEvent(QKeyEvent* event)

@@ -61,6 +61,7 @@ public:
 protected:
     void contentsChanged(Change change) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     struct ViewObject {
