@@ -63,6 +63,9 @@ w_cc_main::w_cc_main()
     dw_2 = new wp::DataWindow(this, "dw_2", {27, 280, 1893, 1248}, 40);
     dw_0->hide();
     dw_5->hide();
+    // The lists start with nothing chosen, so their filters start open.
+    for (wp::DropDownListBox* list : {ddlb_ft, ddlb_zt})
+        list->setCurrentIndex(-1);
 
     registerPassDefinitions();
     dw_0->setDataObject("d_cc_bfmc_l");
@@ -140,6 +143,16 @@ void w_cc_main::styleControls()
     for (QWidget* widget : std::initializer_list<QWidget*>{ddlb_ft, ddlb_qw, ddlb_zt, cb_esc})
         style(widget, 11, false, std::nullopt, std::nullopt);
     style(sle_tm, 14, true, std::nullopt, std::nullopt);
+    // A drop-down list's designed height includes its open list; closed it is one line.
+    for (wp::DropDownListBox* list : {ddlb_ft, ddlb_qw, ddlb_zt})
+        list->setMaximumHeight(list->sizeHint().height());
+    // The map's cells hold up to three lines of small bold text.
+    QFont cells(QStringLiteral("Arial"));
+    cells.setPointSize(8);
+    cells.setBold(true);
+    dw_00->setFont(cells);
+    dw_00->setWordWrap(true);
+    dw_00->setTextElideMode(Qt::ElideNone);
 }
 
 void w_cc_main::open()
@@ -175,6 +188,7 @@ void w_cc_main::fillAreaList()
         ddlb_qw->addItem(areaItem(text(bm), text(mc)));
     }
     cursor_qw.close();
+    ddlb_qw->setCurrentIndex(-1);
 }
 
 void w_cc_main::timer()

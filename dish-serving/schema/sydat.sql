@@ -189,6 +189,9 @@ CREATE TABLE xt_dmb (
     PRIMARY KEY (lb, xm, bm)
 );
 
+-- The pass window lists the open orders by their bill state at every refresh.
+CREATE INDEX cy_ctxf_jzbz ON cy_ctxf (jzbz);
+
 -- The dish barcode at the pass names three pieces of a line's key; its lookup names
 -- exactly these expressions, compared as their columns compare.
 CREATE INDEX cy_cpxf_barcode ON cy_cpxf (

@@ -75,7 +75,7 @@ std::string writeInOrderToText(std::string_view fileText, std::span<const Entry>
     return image;
 }
 
-bool writeInOrder(const std::string& path, std::span<const Entry> entries)
+bool writeInOrder(const std::string& path, std::span<const Entry> entries, Unstorable unstorable)
 {
     if (!exists(path))
         return false;
@@ -84,6 +84,8 @@ bool writeInOrder(const std::string& path, std::span<const Entry> entries)
         return false;
     bool allStored = true;
     std::string image = writeInOrderToText(*text, entries, &allStored);
+    if (!allStored && unstorable == Unstorable::WholeOrNothing)
+        return false;
     return platform::ini::replaceFileContents(path, image) && allStored;
 }
 

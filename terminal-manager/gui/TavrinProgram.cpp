@@ -12,7 +12,6 @@
 #include "core/WinMsgHostNotifier.h"
 #include "gui/QtMainThreadCalls.h"
 #include "gui/QtMessageBoxService.h"
-#include "gui/QtMessageWindow.h"
 #include "gui/QtScreenCapture.h"
 #include "gui/QtTrayIconService.h"
 #include "gui/ReadThreadControl.h"
@@ -24,6 +23,7 @@
 #include "gui/TerminationSignal.h"
 #include "gui/WinMsgHostChannel.h"
 #include "platform/winmsg/Messaging.h"
+#include "platform/winmsg/qt/QtMessageWindow.h"
 
 #include <charconv>
 #include <cstdio>
@@ -36,6 +36,8 @@ namespace tavrin::gui {
 std::string ProgramKind;
 
 namespace {
+
+using platform::winmsg::QtMessageWindow;
 
 std::optional<platform::winmsg::WindowHandle> hostHandleArgument(std::string_view text)
 {

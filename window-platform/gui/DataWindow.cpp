@@ -171,7 +171,10 @@ void DataWindow::mouseDoubleClickEvent(QMouseEvent* event)
 void DataWindow::keyPressEvent(QKeyEvent* event)
 {
     const int key = virtualKeyOf(event->key());
-    deliverKey(key);
+    if (deliverKey(key)) {
+        event->accept();
+        return;
+    }
     if (key == vk::Up || key == vk::Down) {
         const long row = getRow() + (key == vk::Up ? -1 : 1);
         if (row >= 1 && row <= rowCount())

@@ -1,7 +1,8 @@
 #pragma once
 
-// A dish-serving database made from the shipped schema on an embedded instance of its
-// own, `sqlca` connected to it, and rows written as {column: value}.
+// A database made from the shipped schema script on an embedded instance of its own,
+// with quillet's sqlca connected to it as start-up connects it, and rows inserted as
+// {column: value} (every other column NULL), committed at once.
 
 #include "tests/window-platform/EmbeddedDatabase.h"
 
@@ -14,7 +15,7 @@
 
 namespace pass_test {
 
-using Columns = std::map<std::string, wp::Value>;
+using Fields = std::map<std::string, wp::Value>;
 
 inline std::string shippedSchema()
 {
@@ -31,67 +32,55 @@ protected:
         EmbeddedDatabase::SetUp();
         makeDatabase(shippedSchema());
         fillProfile(quillet::sqlca);
+        quillet::sqlca.AutoCommit = false;
         ASSERT_EQ(quillet::sqlca.connect(), 0) << quillet::sqlca.SQLErrText;
     }
     void TearDown() override
     {
+        m_cashier.disconnect();
         quillet::sqlca.disconnect();
         EmbeddedDatabase::TearDown();
     }
 
-    // A statement on a connection of its own, committed.
-    void run(const std::string& sql, const std::vector<wp::Value>& parameters = {})
+    // Inserts and commits one row through a connection of its own, as the cashier does.
+    void insert(const std::string& table, const Fields& fields)
     {
-        wp::Transaction other;
-        fillProfile(other);
-        ASSERT_EQ(other.connect(), 0) << other.SQLErrText;
-        ASSERT_NE(other.execute(sql, parameters), -1) << other.SQLErrText << "\n" << sql;
-        ASSERT_EQ(other.commit(), 0) << other.SQLErrText;
-        other.disconnect();
-    }
-    void insert(const std::string& table, const Columns& row)
-    {
-        std::string names;
+        if (!m_cashier.isConnected()) {
+            fillProfile(m_cashier);
+            ASSERT_EQ(m_cashier.connect(), 0) << m_cashier.SQLErrText;
+        }
+        wp::Transaction& cashier = m_cashier;
+        std::string columns;
         std::string marks;
         std::vector<wp::Value> values;
-        for (const auto& [column, value] : row) {
-            names += (names.empty() ? "" : ", ") + column;
+        for (const auto& [column, value] : fields) {
+            columns += (columns.empty() ? "" : ", ") + column;
             marks += marks.empty() ? "?" : ", ?";
             values.push_back(value);
         }
-        run("INSERT INTO " + table + " (" + names + ") VALUES (" + marks + ")", values);
+        ASSERT_EQ(cashier.execute("INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")", values), 0)
+            << cashier.SQLErrText;
+        ASSERT_EQ(cashier.commit(), 0);
     }
-    // One column of the first row of a query, as text ("<none>" without a row).
-    std::string read(const std::string& sql, const std::vector<wp::Value>& parameters = {})
+
+    // An open order with one dish line of a dish listed on the pass.
+    void openOrderWithLine(const std::string& cydh, const std::string& xh, Fields line = {}, Fields order = {})
     {
-        wp::Transaction other;
-        fillProfile(other);
-        EXPECT_EQ(other.connect(), 0) << other.SQLErrText;
-        std::string value = "<none>";
-        other.selectInto(sql, parameters, {&value});
-        other.disconnect();
-        return value;
+        order.emplace("cydh", cydh);
+        order.emplace("jzbz", "0");
+        insert("cy_ctxf", order);
+        line.emplace("cydh", cydh);
+        line.emplace("cpbm", "C001");
+        line.emplace("xh", xh);
+        line.emplace("zzbz", "0");
+        insert("cy_cpxf", line);
     }
-    // A dish line of an order, unserved unless told otherwise.
-    void dishLine(const std::string& cydh, const std::string& xh, const std::string& cpbm, const std::string& zwmc,
-        const std::string& zzbz = "0", const std::string& chsj = "催菜")
+    void dish(const std::string& cpbm, const std::string& ctbm, const wp::Value& dymc = "1")
     {
-        insert("cy_cpxf",
-            {{"cydh", cydh}, {"xh", xh}, {"cpbm", cpbm}, {"zwmc", zwmc}, {"zzbz", zzbz}, {"chsj", chsj}});
+        insert("cy_cpzl", {{"cpbm", cpbm}, {"ctbm", ctbm}, {"dymc", dymc}});
     }
-    void order(const std::string& cydh, const std::string& jzbz, const std::string& th = "A01",
-        const std::string& ctbm = "01")
-    {
-        insert("cy_ctxf", {{"cydh", cydh}, {"jzbz", jzbz}, {"th", th}, {"ctbm", ctbm}});
-    }
-    std::string servedFlag(const std::string& cydh, const std::string& xh, const std::string& cpbm)
-    {
-        return read("SELECT zzbz FROM cy_cpxf WHERE cydh = ? AND xh = ? AND cpbm = ?", {cydh, xh, cpbm});
-    }
-    std::string remark(const std::string& cydh, const std::string& xh, const std::string& cpbm)
-    {
-        return read("SELECT chsj FROM cy_cpxf WHERE cydh = ? AND xh = ? AND cpbm = ?", {cydh, xh, cpbm});
-    }
+
+    wp::Transaction m_cashier;
 };
 
 } // namespace pass_test

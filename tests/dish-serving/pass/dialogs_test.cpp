@@ -1,6 +1,6 @@
 // The notice and the password prompt, opened as the pass window opens them.
 
-#include "tests/dish-serving/pass/PassDatabase.h"
+#include "tests/dish-serving/pass/ServingDatabase.h"
 
 #include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_cc_xfmm.h"
@@ -79,11 +79,11 @@ TEST(Notice, ClosesOnEnterEscAndAClickOnTheTextOnly)
 
 namespace {
 
-class PasswordPrompt : public pass_test::PassDatabase {
+class PasswordPrompt : public pass_test::ServingDatabase {
 protected:
     void SetUp() override
     {
-        PassDatabase::SetUp();
+        ServingDatabase::SetUp();
         insert("xt_yhzl", {{"yhbh", "001"}, {"yhxm", "张三"}, {"yhmm", "abc"}});
         insert("xt_yhzl", {{"yhbh", ""}, {"yhxm", "空号"}, {"yhmm", "nn"}});
         gs_find.scode = "left over";
@@ -163,11 +163,11 @@ TEST_F(PasswordPrompt, ADatabaseErrorIsShownAsSuchAndNotAsAWrongPassword)
 
 namespace {
 
-class TwoChoiceDialog : public pass_test::PassDatabase {
+class TwoChoiceDialog : public pass_test::ServingDatabase {
 protected:
     void SetUp() override
     {
-        PassDatabase::SetUp();
+        ServingDatabase::SetUp();
         registerPassDefinitions();
         gs_find.sname = "需要进行登记出品吗?";
         gs_find.sfilter = "已出品";

@@ -1,4 +1,4 @@
-#include "tests/dish-serving/pass/PassDatabase.h"
+#include "tests/dish-serving/pass/ServingDatabase.h"
 
 #include "dish-serving/pass/DishServing.h"
 
@@ -13,7 +13,7 @@ namespace {
 const std::string kOrderA = "202612160000000123";
 const std::string kOrderB = "202612160000001123";
 
-class BarcodeServingStep : public pass_test::PassDatabase {
+class BarcodeServingStep : public pass_test::ServingDatabase {
 protected:
     void abortUpdatesOfDishLines()
     {

@@ -1,378 +1,285 @@
-// The pass window's serving, drill-down and exit handlers over the shipped schema, with
-// every dialog answered through the response-window seam.
-
 #include "tests/dish-serving/pass/PassDatabase.h"
 
 #include "dish-serving/pass/w_cc_main.h"
-#include "dish-serving/pass/w_cc_xfmm.h"
-#include "dish-serving/pass/w_mess.h"
-#include "dish-serving/pass/w_xt_gqxx.h"
-#include "dish-serving/pass/w_yesno.h"
-#include "dish-serving/startup/Globals.h"
 
-#include "window-platform/gui/CommandButton.h"
 #include "window-platform/gui/DataWindow.h"
+#include "window-platform/gui/DropDownListBox.h"
 #include "window-platform/gui/Environment.h"
 #include "window-platform/gui/MessageBoxes.h"
-#include "window-platform/gui/ResponseWindows.h"
 #include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
-#include <QFocusEvent>
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include <fstream>
 
-using namespace quillet;
+using quillet::sqlca;
+using quillet::w_cc_main;
 
 namespace {
-
-const std::string kOrderA = "202612160000000123";
-const std::string kOrderB = "202612160000001123";
-
-void clickCell(wp::DataWindow& list, long row, int column, bool twice = false)
-{
-    QApplication::processEvents();
-    const QRect cell = list.visualRect(list.model()->index(static_cast<int>(row - 1), column));
-    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, cell.center());
-    if (twice)
-        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, cell.center());
-    QApplication::processEvents();
-}
-
-long rowOf(const wp::DataWindow& list, const std::string& cydh, const std::string& xh)
-{
-    for (long row = 1; row <= list.rowCount(); ++row) {
-        if (list.getItemString(row, "cydh") == cydh && list.getItemString(row, "xh") == xh)
-            return row;
-    }
-    return 0;
-}
 
 class PassWindow : public pass_test::PassDatabase {
 protected:
     void SetUp() override
     {
         PassDatabase::SetUp();
-        gs_infile = path("SETUP.CFG"); // missing: restaurant "01"
-        gs_jglb = "价格类别";
-        for (const char* cpbm : {"CP10025", "CP10026", "XX10025"})
-            insert("cy_cpzl", {{"cpbm", cpbm}, {"ctbm", "01"}, {"zwmc", cpbm}, {"gqbz", "0"}});
-        insert("cy_bfmc", {{"ctbm", "01"}, {"th", "A01"}, {"mc", "一号"}, {"zt00", "OC"}});
-        order(kOrderA, "0", "A01");
-        dishLine(kOrderA, "005", "CP10025", "清蒸鱼");
-        dishLine(kOrderA, "006", "CP10025", "清蒸鱼");
-        dishLine(kOrderA, "007", "CP10026", "红烧肉");
-        dishLine(kOrderA, "008", "CP10026", "红烧肉", "1");
-        m_window.openWindow();
-        m_window.wf_dw_find();
+        writeSetup("[CTSY]\nCTBM=01\n");
     }
-    void scan(const std::string& text)
+    void TearDown() override
     {
-        m_window.sle_tm->setFocus();
-        QTest::keyClicks(m_window.sle_tm, QString::fromStdString(text));
-        QTest::keyClick(m_window.sle_tm, Qt::Key_Return);
+        m_window.reset();
+        PassDatabase::TearDown();
     }
-    // Each notice's text, with the pass window's timer as the notice found it.
-    void recordNotice(wp::ScriptedResponseWindows& windows)
+    void writeSetup(const std::string& text)
     {
-        windows.script([this](wp::Window& window) {
-            m_notices.push_back(dynamic_cast<w_mess&>(window).st_mc->text());
-            m_timerStoppedInDialogs = m_timerStoppedInDialogs && !m_window.timerRunning();
-        });
+        quillet::gs_infile = path("SETUP.CFG");
+        std::ofstream(quillet::gs_infile) << text;
     }
-    void expectTimerAt30s() { EXPECT_EQ(m_window.timerPeriod(), 30.0); }
+    w_cc_main& open()
+    {
+        m_window = std::make_unique<w_cc_main>();
+        m_window->openWindow();
+        return *m_window;
+    }
+    // Picks an item of a drop-down list as the user does.
+    static void pick(wp::DropDownListBox& list, const std::string& item)
+    {
+        const int index = list.findItem(item) - 1;
+        ASSERT_GE(index, 0) << item;
+        list.setCurrentIndex(index);
+        emit list.activated(index);
+    }
+    static std::vector<std::string> visibleLists(const w_cc_main& w)
+    {
+        std::vector<std::string> shown;
+        for (const wp::DataWindow* list : {w.dw_00, w.dw_1, w.dw_2, w.dw_3, w.dw_4}) {
+            if (!list->isHidden())
+                shown.push_back(list->name());
+        }
+        return shown;
+    }
+    static std::vector<std::string> mapRow(const w_cc_main& w, long row, char letter, int cells)
+    {
+        std::vector<std::string> values;
+        for (int cell = 1; cell <= cells; ++cell)
+            values.push_back(
+                w.dw_00->getItemString(row, std::string(1, letter) + (cell < 10 ? "0" : "") + std::to_string(cell)));
+        return values;
+    }
+    void room(const std::string& th, const std::string& zt00, pass_test::Fields more = {})
+    {
+        more.emplace("ctbm", "01");
+        more.emplace("th", th);
+        more.emplace("zt00", zt00);
+        insert("cy_bfmc", more);
+    }
 
-    wp::FixedScreen m_screen{wp::Environment{800, 600}};
-    w_cc_main m_window;
-    std::vector<std::string> m_notices;
-    bool m_timerStoppedInDialogs = true;
+    wp::FixedScreen m_screen{wp::Environment{1024, 768}};
+    wp::ScriptedMessageBoxes m_boxes;
+    std::unique_ptr<w_cc_main> m_window;
 };
+
+using Strings = std::vector<std::string>;
 
 } // namespace
 
-TEST_F(PassWindow, AScannedBarcodeServesItsLineAndTheNoticeConfirmsIt)
+TEST_F(PassWindow, OpensWithItsTimerAtOneSecondAndEachTickRefreshesAndRestartsItAtThirty)
 {
-    for (const char* scanned : {"1230510025", "  1230510025  ", "123051002599"}) {
-        run("UPDATE cy_cpxf SET zzbz = '0', chsj = '催菜' WHERE xh = '005'");
-        m_notices.clear();
-        wp::ScriptedResponseWindows windows;
-        wp::ScriptedMessageBoxes boxes;
-        recordNotice(windows);
-        scan(scanned);
-        EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "1") << scanned;
-        EXPECT_EQ(remark(kOrderA, "005", "CP10025"), "");
-        EXPECT_EQ(servedFlag(kOrderA, "006", "CP10025"), "0");
-        EXPECT_EQ(m_notices, (std::vector<std::string>{"清蒸鱼 出品登记成功!!!"})) << scanned;
-        EXPECT_TRUE(boxes.shown().empty());
-        EXPECT_EQ(m_window.dw_1->getItemString(rowOf(*m_window.dw_1, kOrderA, "005"), "zzbz"), "1")
-            << "the lists were read again";
-        EXPECT_EQ(m_window.sle_tm->text(), "");
-        EXPECT_EQ(m_window.focusWidget(), m_window.sle_tm);
-        EXPECT_TRUE(m_timerStoppedInDialogs);
-        expectTimerAt30s();
+    insert("xt_dmb", {{"lb", "1"}, {"xm", "区位名称"}, {"bm", " 01"}, {"mc", "大厅"}});
+    insert("xt_dmb", {{"lb", "1"}, {"xm", "区位名称"}, {"bm", "02"}, {"mc", "包房 "}});
+    dish("C001", "01");
+    openOrderWithLine("A1", "001", {{"zzbz", "1"}});
+    openOrderWithLine("A2", "001");
+
+    w_cc_main& w = open();
+    EXPECT_EQ(w.title(), "Quillet");
+    EXPECT_EQ(w.is_ctbm, "01");
+    EXPECT_EQ(w.ii_twsl, 8);
+    EXPECT_EQ(w.ii_op, 1);
+    EXPECT_TRUE(w.rb_1->isChecked());
+    EXPECT_EQ(w.timerPeriod(), 1.0);
+    EXPECT_EQ(w.st_xx->text(), "");
+    EXPECT_EQ(w.dw_1->rowCount(), 2);
+    ASSERT_EQ(w.ddlb_qw->totalItems(), 3);
+    EXPECT_EQ(w.ddlb_qw->itemText(0).toStdString(), "");
+    EXPECT_EQ(w.ddlb_qw->itemText(1).toStdString(), "[01] 大厅");
+    EXPECT_EQ(w.ddlb_qw->itemText(2).toStdString(), "[02] 包房 ");
+
+    w.timer();
+    EXPECT_EQ(w.timerPeriod(), 30.0);
+    EXPECT_GT(w.timerRemaining(), 29000);
+    EXPECT_EQ(w.st_xx->text(), "总单数:2  总菜品数:2  已出品:1  未出品:1");
+
+    // A line the cashier commits meanwhile shows at the next tick.
+    openOrderWithLine("A3", "001");
+    w.timer();
+    EXPECT_EQ(w.dw_1->rowCount(), 3);
+    EXPECT_EQ(w.st_xx->text(), "总单数:3  总菜品数:3  已出品:1  未出品:2");
+    EXPECT_TRUE(m_boxes.shown().empty());
+}
+
+TEST_F(PassWindow, TheServingFilterHidesLinesButNotTheirCountsAndRestartsTheTimer)
+{
+    dish("C001", "01");
+    openOrderWithLine("A1", "001", {{"zzbz", "1"}});
+    openOrderWithLine("A2", "001");
+    w_cc_main& w = open();
+    w.timerStart(1);
+
+    pick(*w.ddlb_zt, "未出品");
+    EXPECT_EQ(w.timerPeriod(), 30.0);
+    EXPECT_EQ(w.dw_1->rowCount(), 1);
+    EXPECT_EQ(w.dw_1->getItemString(1, "cydh"), "A2");
+    EXPECT_EQ(w.st_xx->text(), "总单数:2  总菜品数:2  已出品:1  未出品:1");
+    pick(*w.ddlb_zt, "全部");
+    EXPECT_EQ(w.dw_1->rowCount(), 2);
+
+    // The view buttons leave the timer alone.
+    w.timerStart(1);
+    QTest::mouseClick(w.rb_2, Qt::LeftButton);
+    EXPECT_EQ(w.ii_op, 2);
+    EXPECT_EQ(w.timerPeriod(), 1.0);
+}
+
+TEST_F(PassWindow, ViewsShowTheirListsAndKeepTheOrderLines)
+{
+    dish("C001", "01");
+    openOrderWithLine("A1", "001");
+    w_cc_main& w = open();
+    ASSERT_EQ(w.dw_3->retrieve({wp::Value("A1")}), 1);
+
+    struct Step {
+        std::function<void()> act;
+        int view;
+        wp::RadioButton* checked;
+        Strings lists;
+    };
+    const Step steps[] = {
+        {[&] { QTest::mouseClick(w.rb_2, Qt::LeftButton); }, 2, w.rb_2, {"dw_1", "dw_2", "dw_3"}},
+        {[&] { QTest::mouseClick(w.rb_4, Qt::LeftButton); }, 4, w.rb_4, {"dw_1", "dw_4"}},
+        {[&] { pick(*w.ddlb_ft, "全部"); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
+        {[&] { QTest::mouseClick(w.rb_4, Qt::LeftButton); }, 4, w.rb_4, {"dw_1", "dw_4"}},
+        {[&] { pick(*w.ddlb_qw, ""); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
+        {[&] { QTest::mouseClick(w.rb_1, Qt::LeftButton); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(w.ii_op, step.view);
+        EXPECT_TRUE(step.checked->isChecked()) << step.checked->name();
+        EXPECT_EQ(visibleLists(w), step.lists) << step.view;
+        EXPECT_EQ(w.dw_3->rowCount(), 1);
+        EXPECT_TRUE(w.sle_tm->hasFocus() || !QApplication::focusWidget());
     }
 }
 
-TEST_F(PassWindow, ABarcodeThatFindsNoneOrSeveralLinesServesNothing)
+TEST_F(PassWindow, AHalfTypedBarcodeSurvivesTheTimerButNoOtherRefresh)
 {
-    struct Case {
-        const char* scanned;
-        const char* box; // "" : none
-    } cases[] = {
-        {"1230810026", "未找到对应的点菜单!!!"}, // the served line
-        {"12305", "未找到对应的点菜单!!!"},
-        {"", ""},
-        {"   ", ""},
-    };
-    for (const Case& c : cases) {
-        wp::ScriptedResponseWindows windows;
-        wp::ScriptedMessageBoxes boxes;
-        scan(c.scanned);
-        if (*c.box) {
-            ASSERT_EQ(boxes.shown().size(), 1u) << c.scanned;
-            EXPECT_EQ(boxes.shown()[0].title, "系统信息");
-            EXPECT_EQ(boxes.shown()[0].text, c.box);
-        } else {
-            EXPECT_TRUE(boxes.shown().empty()) << "[" << c.scanned << "]";
+    w_cc_main& w = open();
+    w.activateWindow();
+    w.sle_tm->setFocus();
+    QTest::keyClicks(w.sle_tm, "12305");
+    w.timer();
+    EXPECT_EQ(w.sle_tm->text(), "12305");
+    w.wf_dw_find();
+    EXPECT_EQ(w.sle_tm->text(), "");
+}
+
+TEST_F(PassWindow, TheRoomMapPlacesTheRoomsOfItsRestaurantNarrowedByAreaAndState)
+{
+    insert("xt_jbcs", {{"dmlb", "系统"}, {"dmbh", "XT_CCSL"}, {"dmz", "8"}});
+    const char* states[] = {"OC", "DO", "BL", "BD", "OD", "VC", "VD", "OO", "BL"};
+    for (int i = 0; i < 9; ++i)
+        room(std::to_string(i + 1 == 9 ? 10 : i + 1), states[i], {{"xsbz", i < 4 ? "A1'" : "B"}, {"mc", "房"}});
+    room("1", "OC", {{"ctbm", "02"}});
+    w_cc_main& w = open();
+    w.timer();
+    ASSERT_EQ(w.dw_00->rowCount(), 2);
+    EXPECT_EQ(w.dw_00->getItemString(1, "lch"), "02");
+    EXPECT_EQ(mapRow(w, 1, 'f', 8), (Strings{"1", "10", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(w.dw_00->getItemString(2, "lch"), "03");
+    EXPECT_EQ(mapRow(w, 2, 'f', 2), (Strings{"8", ""}));
+    EXPECT_EQ(w.dw_00->getItemString(1, "z02"), "BL");
+
+    pick(*w.ddlb_ft, "预定");
+    ASSERT_EQ(w.dw_00->rowCount(), 1);
+    EXPECT_EQ(mapRow(w, 1, 'f', 3), (Strings{"10", "3", ""}));
+
+    insert("xt_dmb", {{"lb", "1"}, {"xm", "区位名称"}, {"bm", "A1'"}, {"mc", "x"}});
+    m_window.reset();
+    w_cc_main& again = open();
+    pick(*again.ddlb_ft, "全部");
+    pick(*again.ddlb_qw, "[A1'] x");
+    ASSERT_EQ(again.dw_00->rowCount(), 1);
+    EXPECT_EQ(mapRow(again, 1, 'f', 5), (Strings{"1", "2", "3", "4", ""}));
+}
+
+TEST_F(PassWindow, CellsPastTheTenthAreHeldAndWithoutTheSettingARowHoldsEight)
+{
+    insert("xt_jbcs", {{"dmlb", "系统"}, {"dmbh", "XT_CCSL"}, {"dmz", "12"}});
+    for (int i = 1; i <= 12; ++i)
+        room(i < 10 ? "0" + std::to_string(i) : std::to_string(i), "VC");
+    w_cc_main& w = open();
+    EXPECT_EQ(w.ii_twsl, 12);
+    w.timer();
+    ASSERT_EQ(w.dw_00->rowCount(), 1);
+    EXPECT_EQ(w.dw_00->getItemString(1, "f12"), "12");
+    EXPECT_EQ(w.dw_00->getItemString(1, "m11"), "11\r\n\r\n");
+    EXPECT_EQ(w.dw_00->shownColumns().size(), 10u);
+    EXPECT_EQ(w.dw_00->shownColumns().back(), "m10");
+
+    m_window.reset();
+    writeSetup("[CTSY]\n");
+    wp::Transaction cashier;
+    fillProfile(cashier);
+    ASSERT_EQ(cashier.connect(), 0);
+    ASSERT_EQ(cashier.execute("DELETE FROM xt_jbcs"), 0);
+    ASSERT_EQ(cashier.commit(), 0);
+    w_cc_main& plain = open();
+    EXPECT_EQ(plain.ii_twsl, 8);
+    EXPECT_EQ(plain.is_ctbm, "01");
+    plain.timer();
+    EXPECT_EQ(plain.dw_00->rowCount(), 2);
+    EXPECT_TRUE(m_boxes.shown().empty());
+}
+
+TEST_F(PassWindow, AFailedOrderRetrievalCountsMinusOneAndItsErrorBoxNeverReentersTheRefresh)
+{
+    // A box that, like the nested loop of a real one, lets the timer fire while it shows.
+    class TickingBoxes : public wp::MessageBoxes {
+    public:
+        explicit TickingBoxes(w_cc_main*& window)
+            : m_window(window)
+            , m_install(*this)
+        {
         }
-        EXPECT_TRUE(windows.opened().empty()) << "no notice";
-        EXPECT_EQ(m_window.sle_tm->text(), "");
-        expectTimerAt30s();
-    }
-    EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
+        int show(const wp::MessageBoxRequest&) override
+        {
+            ++shown;
+            if (m_window && shown < 10)
+                m_window->timer();
+            return 1;
+        }
+        int shown = 0;
 
-    order(kOrderB, "6");
-    dishLine(kOrderB, "005", "XX10025", "炸虾");
-    wp::ScriptedResponseWindows windows;
-    wp::ScriptedMessageBoxes boxes;
-    scan("1230510025");
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(boxes.shown()[0].text, "找到多个对应的点菜单,请在列表中双击登记!!!");
-    EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
-    EXPECT_EQ(servedFlag(kOrderB, "005", "XX10025"), "0");
-}
-
-TEST_F(PassWindow, LeavingTheBarcodeFieldServesAsEnterDoes)
-{
-    wp::ScriptedResponseWindows windows;
-    recordNotice(windows);
-    m_window.sle_tm->setFocus();
-    QTest::keyClicks(m_window.sle_tm, "1230510025");
-    QFocusEvent away(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(m_window.sle_tm, &away);
-    EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "1");
-    EXPECT_EQ(m_notices.size(), 1u);
-}
-
-TEST_F(PassWindow, AFailingUpdateShowsTheDatabaseErrorAndNoNotice)
-{
-    run("CREATE TRIGGER abort_cpxf BEFORE UPDATE ON cy_cpxf BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
-    {
-        wp::ScriptedResponseWindows windows;
-        wp::ScriptedMessageBoxes boxes;
-        scan("1230510025");
-        ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].title, "数据库错误");
-        EXPECT_EQ(boxes.shown()[0].icon, wp::Icon::StopSign);
-        EXPECT_NE(boxes.shown()[0].text.find("refused by test"), std::string::npos);
-        EXPECT_TRUE(windows.opened().empty());
-        expectTimerAt30s();
-    }
-    {
-        wp::ScriptedResponseWindows windows;
-        wp::ScriptedMessageBoxes boxes;
-        windows.script([](wp::Window& window) {
-            auto& yesno = dynamic_cast<w_yesno&>(window);
-            QApplication::processEvents();
-            const QRect first = yesno.dw_1->visualRect(yesno.dw_1->model()->index(0, 0));
-            QTest::mouseClick(yesno.dw_1->viewport(), Qt::LeftButton, {}, first.center());
-        });
-        m_window.dw_1->setRow(rowOf(*m_window.dw_1, kOrderA, "005"));
-        m_window.dw_1_doubleclicked(0, "");
-        ASSERT_EQ(boxes.shown().size(), 1u);
-        EXPECT_EQ(boxes.shown()[0].title, "数据库错误");
-        EXPECT_EQ(windows.opened(), (std::vector<std::string>{"w_yesno"})) << "no notice";
-        expectTimerAt30s();
-    }
-    // No transaction of the pass window is left open: another connection writes at once.
-    run("DROP TRIGGER abort_cpxf");
-    EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
-}
-
-TEST_F(PassWindow, ADoubleClickAsksAndMarksTheLineAsAnswered)
-{
-    enum class Answer { First, Second, TimeOut, Esc };
-    struct Case {
-        const char* start;
-        Answer answer;
-        const char* end;
-        const char* notice; // "" : none
-    } cases[] = {
-        {"0", Answer::First, "1", "清蒸鱼 出品登记成功!!!"},
-        {"1", Answer::First, "1", "清蒸鱼 出品登记成功!!!"},
-        {"1", Answer::Second, "0", "清蒸鱼 设置为未出品!!!"},
-        {"1", Answer::TimeOut, "1", ""},
-        {"1", Answer::Esc, "1", ""},
+    private:
+        w_cc_main*& m_window;
+        wp::ScopedInstall<wp::MessageBoxes> m_install;
     };
-    for (const Case& c : cases) {
-        run("UPDATE cy_cpxf SET zzbz = ?, chsj = '催菜' WHERE xh = '005'", {c.start});
-        m_window.wf_dw_find();
-        m_notices.clear();
-        m_timerStoppedInDialogs = true;
-        wp::ScriptedResponseWindows windows;
-        std::string question;
-        windows.script([&](wp::Window& window) {
-            auto& yesno = dynamic_cast<w_yesno&>(window);
-            question = yesno.st_mc->text();
-            m_timerStoppedInDialogs = m_timerStoppedInDialogs && !m_window.timerRunning();
-            QApplication::processEvents();
-            QAbstractItemModel* answers = yesno.dw_1->model();
-            if (c.answer == Answer::First || c.answer == Answer::Second) {
-                const QRect cell = yesno.dw_1->visualRect(answers->index(0, c.answer == Answer::First ? 0 : 1));
-                QTest::mouseClick(yesno.dw_1->viewport(), Qt::LeftButton, {}, cell.center());
-            } else if (c.answer == Answer::TimeOut) {
-                yesno.timer();
-            } else {
-                QTest::keyClick(yesno.dw_1, Qt::Key_Escape);
-            }
-        });
-        recordNotice(windows);
-        const long row = rowOf(*m_window.dw_1, kOrderA, "005");
-        ASSERT_GT(row, 0);
-        clickCell(*m_window.dw_1, row, 4, true);
-        EXPECT_EQ(question, "需要进行登记出品吗?");
-        EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), c.end) << c.start << static_cast<int>(c.answer);
-        EXPECT_EQ(m_notices, *c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{})
-            << c.start << static_cast<int>(c.answer);
-        // A change empties the remark; an answer that finds the line in its state changes no row.
-        EXPECT_EQ(remark(kOrderA, "005", "CP10025"), std::string(c.start) != c.end ? "" : "催菜");
-        EXPECT_TRUE(m_timerStoppedInDialogs);
-        EXPECT_EQ(m_window.focusWidget(), m_window.sle_tm);
-        expectTimerAt30s();
-    }
-}
+    w_cc_main* window = nullptr;
+    TickingBoxes boxes(window);
+    w_cc_main& w = open();
+    window = &w;
+    wp::Transaction cashier;
+    fillProfile(cashier);
+    ASSERT_EQ(cashier.connect(), 0);
+    ASSERT_EQ(cashier.execute("ALTER TABLE cy_ctxf RENAME TO cy_ctxf_gone"), 0);
+    ASSERT_EQ(cashier.commit(), 0);
 
-TEST_F(PassWindow, ADoubleClickWithoutACurrentRowAsksNothing)
-{
-    run("DELETE FROM cy_cpxf");
-    m_window.wf_dw_find();
-    ASSERT_EQ(m_window.dw_1->rowCount(), 0);
-    wp::ScriptedResponseWindows windows;
-    m_window.dw_1_doubleclicked(0, "");
-    EXPECT_TRUE(windows.opened().empty());
-    EXPECT_EQ(m_window.focusWidget(), m_window.sle_tm);
-    expectTimerAt30s();
-}
-
-TEST_F(PassWindow, AClickOnAMapCellShowsTheLinesOfItsRoomsOpenOrder)
-{
-    ASSERT_EQ(m_window.dw_00->getItemString(1, "f01"), "A01");
-    clickCell(*m_window.dw_00, 1, 0);
-    EXPECT_EQ(m_window.dw_3->rowCount(), 4);
-    EXPECT_TRUE(m_window.dw_2->isHidden());
-    EXPECT_TRUE(m_window.dw_4->isHidden());
-    EXPECT_FALSE(m_window.dw_00->isHidden());
-
-    // An empty cell has no room number; it must not find an order without a table.
-    order("202612160000000999", "0", "");
-    dishLine("202612160000000999", "001", "CP10026", "外卖菜");
-    m_window.dw_3->reset();
-    clickCell(*m_window.dw_00, 1, 1);
-    EXPECT_EQ(m_window.dw_3->rowCount(), 0);
-}
-
-TEST_F(PassWindow, ATransferredOrderIsReachedFromTheOrderListOnly)
-{
-    run("UPDATE cy_ctxf SET jzbz = '6'");
-    m_window.wf_dw_find();
-    clickCell(*m_window.dw_00, 1, 0);
-    EXPECT_EQ(m_window.dw_3->rowCount(), 0) << "the map looks for open orders of state 0 only";
-
-    QTest::mouseClick(m_window.rb_2, Qt::LeftButton);
-    ASSERT_EQ(m_window.ii_op, 2);
-    ASSERT_EQ(m_window.dw_2->rowCount(), 1);
-    clickCell(*m_window.dw_2, 1, 0, true);
-    EXPECT_EQ(m_window.dw_3->rowCount(), 4);
-    EXPECT_TRUE(m_window.dw_00->isHidden());
-    EXPECT_TRUE(m_window.dw_4->isHidden());
-    EXPECT_FALSE(m_window.dw_2->isHidden());
-
-    // An order without lines empties the order lines and hides nothing.
-    order("202612160000000777", "0", "B02");
-    m_window.wf_dw_find();
-    clickCell(*m_window.dw_2, 2, 0, true);
-    EXPECT_EQ(m_window.dw_2->getItemString(m_window.dw_2->getRow(), "cydh"), "202612160000000777");
-    EXPECT_EQ(m_window.dw_3->rowCount(), 0);
-    EXPECT_FALSE(m_window.dw_2->isHidden());
-    EXPECT_FALSE(m_window.dw_3->isHidden());
-}
-
-TEST_F(PassWindow, TheSoldOutListOpensTheEditorAndRefreshesAfterIt)
-{
-    QTest::mouseClick(m_window.rb_4, Qt::LeftButton);
-    ASSERT_EQ(m_window.dw_4->rowCount(), 0);
-    wp::ScriptedResponseWindows windows;
-    bool timerStopped = false;
-    windows.script([&](wp::Window& window) {
-        timerStopped = !m_window.timerRunning();
-        run("UPDATE cy_cpzl SET gqbz = '1' WHERE cpbm = 'CP10026'"); // another pass station
-        auto& editor = dynamic_cast<w_xt_gqxx&>(window);
-        QTest::keyClick(editor.dw_1, Qt::Key_Escape);
-        EXPECT_FALSE(editor.isVisible());
-    });
-    QApplication::processEvents();
-    const QPoint inside(10, 10);
-    QTest::mousePress(m_window.dw_4->viewport(), Qt::LeftButton, {}, inside);
-    QTest::mouseDClick(m_window.dw_4->viewport(), Qt::LeftButton, {}, inside);
-    QTest::mouseRelease(m_window.dw_4->viewport(), Qt::LeftButton, {}, inside);
-    EXPECT_EQ(windows.opened(), (std::vector<std::string>{"w_xt_gqxx"}));
-    EXPECT_TRUE(timerStopped);
-    EXPECT_EQ(m_window.dw_4->rowCount(), 1) << "refreshed after the editor closed";
-    expectTimerAt30s();
-}
-
-TEST_F(PassWindow, ArrowKeysMoveTheOneSelectedRow)
-{
-    ASSERT_GE(m_window.dw_1->rowCount(), 3);
-    m_window.dw_1->setFocus();
-    clickCell(*m_window.dw_1, 1, 0);
-    QTest::keyClick(m_window.dw_1, Qt::Key_Down);
-    QTest::keyClick(m_window.dw_1, Qt::Key_Down);
-    QTest::keyClick(m_window.dw_1, Qt::Key_Up);
-    EXPECT_EQ(m_window.dw_1->getRow(), 2);
-    EXPECT_EQ(m_window.dw_1->getSelectedRow(0), 2);
-    EXPECT_EQ(m_window.dw_1->getSelectedRow(2), 0);
-}
-
-TEST_F(PassWindow, TheWindowClosesOnlyForAnOperator)
-{
-    insert("xt_yhzl", {{"yhbh", "001"}, {"yhxm", "张三"}, {"yhmm", "abc"}});
-    {
-        wp::ScriptedResponseWindows windows;
-        windows.script([&](wp::Window& window) {
-            auto& prompt = dynamic_cast<w_cc_xfmm&>(window);
-            prompt.activateWindow();
-            QApplication::processEvents();
-            prompt.sle_1->setFocus();
-            ASSERT_EQ(QApplication::focusWidget(), prompt.sle_1);
-            m_window.timer(); // the refresh that comes while the prompt is open
-            EXPECT_EQ(QApplication::focusWidget(), prompt.sle_1) << "the refresh took the focus";
-            QTest::keyClick(prompt.sle_1, Qt::Key_Escape);
-        });
-        m_window.cb_esc->click();
-        EXPECT_EQ(windows.opened(), (std::vector<std::string>{"w_cc_xfmm"}));
-        EXPECT_TRUE(m_window.isVisible()) << "cancelled: the pass window stays";
-    }
-    wp::ScriptedResponseWindows windows;
-    windows.script([](wp::Window& window) {
-        auto& prompt = dynamic_cast<w_cc_xfmm&>(window);
-        QTest::keyClicks(prompt.sle_1, "abc");
-        QTest::keyClick(prompt.sle_1, Qt::Key_Return);
-    });
-    m_window.cb_esc->click();
-    EXPECT_FALSE(m_window.isVisible());
-    EXPECT_EQ(gs_find.scode, "001");
+    w.timerStart(1);
+    w.wf_dw_find();
+    // The order list and the dish lines (which read the orders) fail: two boxes, no more.
+    EXPECT_EQ(boxes.shown, 2);
+    EXPECT_EQ(w.st_xx->text(), "总单数:-1  总菜品数:0  已出品:0  未出品:0");
+    EXPECT_EQ(w.timerPeriod(), 30.0);
 }

@@ -2,7 +2,7 @@
 // restaurant, and the save that writes only what changed, seen through a trigger that
 // records every updated row.
 
-#include "tests/dish-serving/pass/PassDatabase.h"
+#include "tests/dish-serving/pass/ServingDatabase.h"
 
 #include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_xt_gqxx.h"
@@ -50,11 +50,11 @@ void typeCode(w_xt_gqxx& editor, const std::string& text)
     QTest::keyClick(editor.sle_bm, Qt::Key_Return);
 }
 
-class SoldOutEditor : public pass_test::PassDatabase {
+class SoldOutEditor : public pass_test::ServingDatabase {
 protected:
     void SetUp() override
     {
-        PassDatabase::SetUp();
+        ServingDatabase::SetUp();
         registerPassDefinitions();
         gs_infile = path("SETUP.CFG"); // missing: the restaurant code is "01"
         gs_jglb = "价格类别";
