@@ -103,8 +103,10 @@ void w_xt_gqxx::setupHandlers()
     // Keys typed into the code field do not reach the window's key event; F5 and Esc act
     // there too, while its Enter belongs to `modified` and moves nowhere.
     sle_bm->setKeyHandler([this](int virtualKey) {
-        if (virtualKey == wp::vk::F5 || virtualKey == wp::vk::Escape)
-            key(virtualKey);
+        if (virtualKey != wp::vk::F5 && virtualKey != wp::vk::Escape)
+            return;
+        sle_bm->consumeKey();
+        key(virtualKey);
     });
     sle_bm->setModifiedHandler([this] { sle_bm_modified(); });
     ddlb_lb->setSelectionChangedHandler([this](int) { wf_dw_find(); });
@@ -177,8 +179,8 @@ void w_xt_gqxx::limitSoldOutListsToRestaurant()
 {
     for (wp::DataWindow* list : {dw_2, dw_3}) {
         wp::ListDefinition definition = list->definition();
-        definition.select
-            = std::string("SELECT ") + kDishColumns + " FROM cy_cpzl WHERE gqbz = '1' AND ctbm = :as_ctbm ORDER BY cpbm";
+        definition.select = std::string("SELECT ") + kDishColumns
+            + " FROM cy_cpzl WHERE gqbz = '1' AND ctbm = :as_ctbm ORDER BY cpbm";
         definition.arguments = {"as_ctbm"};
         list->setDefinition(definition);
     }

@@ -376,3 +376,13 @@ TEST_F(PassServing, TheWindowClosesOnlyForAnOperator)
     EXPECT_FALSE(m_window.isVisible());
     EXPECT_EQ(gs_find.scode, "001");
 }
+
+TEST_F(PassServing, ACloseFromOutsideTheExitButtonAsksNoPassword)
+{
+    // A second copy of the program closes this one by a close message; it must not wait
+    // for a password nobody is there to type.
+    wp::ScriptedResponseWindows windows;
+    m_window.close();
+    EXPECT_FALSE(m_window.isVisible());
+    EXPECT_TRUE(windows.opened().empty());
+}

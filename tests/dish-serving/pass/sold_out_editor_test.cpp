@@ -43,6 +43,13 @@ void doubleClickRow(wp::DataWindow& list, long row)
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, cell.center());
 }
 
+// Picks an item of the category list as the user does, which raises selectionchanged.
+void pick(wp::DropDownListBox& list, int item)
+{
+    list.setCurrentIndex(item - 1);
+    emit list.activated(item - 1);
+}
+
 void typeCode(w_xt_gqxx& editor, const std::string& text)
 {
     editor.sle_bm->setFocus();
@@ -145,14 +152,15 @@ TEST_F(SoldOutEditor, TheCandidateSearchNarrowsByCategoryAndText)
     insert("cy_cplb", {{"lbbh", "02 "}, {"lbmc", "素菜"}});
     edit([&](w_xt_gqxx& editor) {
         ASSERT_EQ(editor.ddlb_lb->totalItems(), 2);
-        editor.ddlb_lb->selectItem(2);
+        pick(*editor.ddlb_lb, 2);
         EXPECT_EQ(editor.ddlb_lb->text(), "[02] 素菜");
-        editor.wf_dw_find();
         EXPECT_EQ(codesOf(*editor.dw_1), (std::vector<std::string>{"CP001", "CP002"}));
         editor.sle_bm->setText("豆");
         editor.wf_dw_find();
         EXPECT_EQ(codesOf(*editor.dw_1), (std::vector<std::string>{"CP001"}));
-        editor.ddlb_lb->selectItem(1);
+        editor.sle_bm->setText("");
+        pick(*editor.ddlb_lb, 1);
+        EXPECT_EQ(editor.dw_1->rowCount(), 4) << "the empty item removes the category";
         editor.sle_bm->setText("7");
         editor.wf_dw_find();
         EXPECT_EQ(codesOf(*editor.dw_1), (std::vector<std::string>{"00007"})) << "cpbh equals the text";
@@ -204,6 +212,13 @@ TEST_F(SoldOutEditor, TheSaveWritesOnlyTheDifferencesForThisRestaurant)
                 typeCode(e, "7");
                 e.dw_1->setFocus();
                 QTest::keyClick(e.dw_1, Qt::Key_F5);
+            },
+            {"00007:01:1"}, true},
+        {"F5 in the code field saves as the button",
+            [](w_xt_gqxx& e, auto&) {
+                typeCode(e, "7");
+                e.sle_bm->setFocus();
+                QTest::keyClick(e.sle_bm, Qt::Key_F5);
             },
             {"00007:01:1"}, true},
         {"Esc after changes writes nothing",
