@@ -39,6 +39,17 @@ Decimal Decimal::fromReal(double value, int places)
 {
     if (places < 0 || places > kMaxScale || !std::isfinite(value))
         return invalid();
+    // Most amounts are near a whole number of units (12.1 * 100 = 1210.0000000000002):
+    // round at once unless the value lies close to a half, where only its digits decide.
+    std::int64_t factor = 1;
+    if (powerOfTen(places, factor)) {
+        const double scaled = value * static_cast<double>(factor);
+        if (std::fabs(scaled) < 9.0e15) {
+            const double whole = std::round(scaled);
+            if (std::fabs(std::fabs(scaled - whole) - 0.5) > 1e-6)
+                return Decimal(static_cast<std::int64_t>(whole), places, true);
+        }
+    }
     // The shortest text that reads back as the same double holds the digits the database
     // stored; rounding that text, not the binary value, keeps 0.125 at 0.13.
     char buffer[64];

@@ -186,10 +186,15 @@ int DataStore::setTransObject(Transaction& transaction)
 
 long DataStore::retrieve(const std::vector<Value>& arguments)
 {
-    // A retrieval empties the list first, so a failed one leaves it empty.
+    // A retrieval empties the list first, so a failed one leaves it empty. The old rows'
+    // storage is kept for the new rows: a list retrieved every 30 seconds would otherwise
+    // hand its memory back and fault it in again each time.
+    std::vector<Row> spare = std::move(m_rows);
+    for (std::vector<Row>* buffer : {&m_filtered, &m_deleted}) {
+        spare.insert(spare.end(), std::make_move_iterator(buffer->begin()), std::make_move_iterator(buffer->end()));
+        buffer->clear();
+    }
     m_rows.clear();
-    m_filtered.clear();
-    m_deleted.clear();
     m_currentRow = 0;
     if (!hasDefinition() || m_definition.select.empty() || !m_transaction) {
         contentsChanged(Change::Rows);
@@ -197,23 +202,28 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
         return -1;
     }
     const auto [sql, parameters] = bindRetrievalArguments(m_definition.select, m_definition.arguments, arguments);
-    platform::dbserver::ResultSet result;
-    if (m_transaction->query(sql, parameters, result) != 0) {
-        contentsChanged(Change::Rows);
-        reportDatabaseError(m_transaction->SQLErrText);
-        return -1;
-    }
-    std::vector<platform::dbserver::Row> sources = result.takeRows();
     const std::size_t columnCount = m_definition.columns.size();
-    m_rows.reserve(sources.size());
-    for (platform::dbserver::Row& source : sources) {
+    std::size_t reused = spare.size();
+    m_rows.reserve(reused);
+    const long code = m_transaction->queryEach(sql, parameters, [&](platform::dbserver::Row& source) {
         Row row;
+        if (reused > 0) {
+            row = std::move(spare[--reused]);
+            row.values.clear();
+            row.selected = false;
+        }
         row.status = RowStatus::NotModified;
         row.values.reserve(columnCount);
         for (std::size_t c = 0; c < columnCount; ++c)
             row.values.push_back(
                 c < source.size() ? typed(static_cast<int>(c), fromDatabaseValue(std::move(source[c]))) : Value());
         m_rows.push_back(std::move(row));
+    });
+    if (code != 0) {
+        m_rows.clear();
+        contentsChanged(Change::Rows);
+        reportDatabaseError(m_transaction->SQLErrText);
+        return -1;
     }
     retrieveDropDownChildren();
     if (!m_filter.empty()) {
@@ -298,7 +308,7 @@ int DataStore::columnIndex(std::string_view column) const
     return number - 1;
 }
 
-Value DataStore::typed(int index, const Value& value) const
+Value DataStore::typed(int index, Value value) const
 {
     if (value.isNull())
         return value;
@@ -321,6 +331,9 @@ Value DataStore::typed(int index, const Value& value) const
     case ColumnType::Text:
         break;
     }
+    // Texts are moved, not copied: a retrieval passes every cell through here.
+    if (value.isText())
+        return value;
     return Value(value.toText());
 }
 
@@ -465,12 +478,16 @@ int DataStore::filterRows(const std::string& expression, std::vector<Row>& all)
 
 int DataStore::filter()
 {
+    // Rows that come back from the filter buffer are sorted in by the list's sort; when
+    // none come back, the shown rows keep their order and no sort is needed.
+    const bool merging = !m_filtered.empty();
     std::vector<Row> all = std::move(m_rows);
     all.insert(all.end(), std::make_move_iterator(m_filtered.begin()), std::make_move_iterator(m_filtered.end()));
     m_rows.clear();
     m_filtered.clear();
     const int result = filterRows(m_filter, all);
-    sortRows(m_rows);
+    if (merging)
+        sortRows(m_rows);
     m_currentRow = m_rows.empty() ? 0 : std::clamp(m_currentRow, 1L, rowCount());
     contentsChanged(Change::Rows);
     return result;

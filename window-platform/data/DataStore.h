@@ -134,7 +134,7 @@ private:
 
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
     int columnIndex(std::string_view column) const; // 0-based, -1 when unknown
-    Value typed(int columnIndex, const Value& value) const;
+    Value typed(int columnIndex, Value value) const;
     void reportDatabaseError(const std::string& text) const;
     bool sortRows(std::vector<Row>& rows) const;
     void retrieveDropDownChildren();
