@@ -1,5 +1,6 @@
 #include "dish-serving/startup/SetupCfg.h"
 
+#include "platform/fs/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 
@@ -86,7 +87,7 @@ bool writeInOrder(const std::string& path, std::span<const Entry> entries, Unsto
     std::string image = writeInOrderToText(*text, entries, &allStored);
     if (!allStored && unstorable == Unstorable::WholeOrNothing)
         return false;
-    return platform::ini::replaceFileContents(path, image) && allStored;
+    return platform::fs::replaceFileContents(path, image, platform::fs::Flush::File) && allStored;
 }
 
 } // namespace quillet::setupcfg

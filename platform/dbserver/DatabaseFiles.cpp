@@ -3,7 +3,7 @@
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Sqlite.h"
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,7 +38,7 @@ Status DatabaseFiles::create(const std::string& dataFile, const std::string& log
     std::string identifier = newIdentifier();
     if (identifier.empty())
         return Status::error("No random identifier can be made for the database.");
-    std::string temp = files::createTempBeside(dataFile);
+    std::string temp = platform::fs::createTemporaryBeside(dataFile);
     if (temp.empty())
         return Status::error("Cannot create a file beside '" + dataFile + "': " + files::errnoText());
     Status status = fillDataFile(temp, identifier, schemaSql);
@@ -47,10 +47,10 @@ Status DatabaseFiles::create(const std::string& dataFile, const std::string& log
         return status;
     }
     ::chmod(temp.c_str(), 0644);
-    if (!files::commitTemp(temp, dataFile))
+    if (!platform::fs::commitTemporary(temp, dataFile, platform::fs::Flush::FileAndFolder))
         return Status::error("Cannot write '" + dataFile + "': " + files::errnoText());
     std::string log = formatLogFile({identifier, files::fileNameOf(dataFile)});
-    if (!platform::ini::replaceFileContents(logFile, log, 0644))
+    if (!platform::fs::replaceFileContents(logFile, log, platform::fs::Flush::File, 0644))
         return Status::error("Cannot write '" + logFile + "'.");
     return Status::success();
 }

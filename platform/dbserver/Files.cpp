@@ -1,5 +1,7 @@
 #include "platform/dbserver/Files.h"
 
+#include "platform/fs/AtomicFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,30 +22,6 @@ int openRetrying(const char* path, int flags)
         fd = ::open(path, flags | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     return fd;
-}
-
-bool syncDescriptorOf(const std::string& path, int flags)
-{
-    int fd = openRetrying(path.c_str(), flags);
-    if (fd < 0)
-        return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // copy_file_range keeps the bytes inside the kernel; a plain copy where it is refused.
@@ -69,44 +47,12 @@ bool copyDescriptors(int in, int out)
             return false;
         if (n == 0)
             return true;
-        if (!writeAll(out, buffer, static_cast<size_t>(n)))
+        if (!platform::fs::writeAll(out, std::string_view(buffer, static_cast<size_t>(n))))
             return false;
     }
 }
 
 } // namespace
-
-std::string createTempBeside(const std::string& target)
-{
-    std::string temp = target + ".tmp-XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    ::close(fd);
-    return temp;
-}
-
-bool syncFile(const std::string& path) { return syncDescriptorOf(path, O_RDONLY); }
-
-bool syncFolderOf(const std::string& path)
-{
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    return syncDescriptorOf(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
-}
-
-bool commitTemp(const std::string& temp, const std::string& target, Flush flush)
-{
-    bool ok = (flush == Flush::Ordered || syncFile(temp)) && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        int saved = errno;
-        ::unlink(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    if (flush == Flush::Wait)
-        syncFolderOf(target);
-    return true;
-}
 
 bool copyContents(const std::string& source, const std::string& destination)
 {

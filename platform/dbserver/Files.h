@@ -1,28 +1,13 @@
 #pragma once
 
-// File steps of the server that must survive a crash: a temporary file beside its
-// target, flushed and renamed into place, the folder flushed after. Internal.
+// File steps of the server: copies of whole database files, their header's journal
+// format, paths. New files are made beside their target and renamed into place
+// through platform/fs (AtomicFile.h). Internal.
 
 #include <string>
 
 namespace platform::dbserver::files {
 
-// A new empty file "<target>.tmp-XXXXXX" (mode 0600); its path, empty on failure.
-std::string createTempBeside(const std::string& target);
-bool syncFile(const std::string& path);
-bool syncFolderOf(const std::string& path);
-enum class Flush {
-    // fsync the file before the rename and the folder after it.
-    Wait,
-    // Rename at once. The file system writes a file renamed over another before
-    // the rename itself (ext4's and btrfs's replace-by-rename ordering), so after a
-    // power loss the target is the old file or the new one, never half of one.
-    // For copies of whole databases, whose fsync would cost as much as the copy.
-    Ordered,
-};
-
-// Renames `temp` onto `target`; removes `temp` on failure.
-bool commitTemp(const std::string& temp, const std::string& target, Flush flush = Flush::Wait);
 // Copies the bytes of `source` into the existing file `destination`.
 bool copyContents(const std::string& source, const std::string& destination);
 // The same, done by a child process: for a file that SQLite has open in this

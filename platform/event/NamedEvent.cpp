@@ -1,9 +1,11 @@
 #include "platform/event/NamedEvent.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,25 +20,31 @@ namespace {
 
 // The folder must be ours alone: another user's folder, or one that others may
 // write to, could hold an event file someone else controls.
-bool ensurePrivateFolder(const std::string& folder, std::string* error)
+bool ensurePrivateFolder(const std::string& folder, error::Error* error)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        if (error)
-            *error = "cannot create " + folder + ": " + std::strerror(errno);
+        error::report(error, error::Error::fromErrno(errno, folder, "cannot create"));
         return false;
     }
     struct stat st { };
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (error)
-            *error = "not a folder: " + folder;
+        error::report(error, error::Error(error::Kind::NotFound, folder, "not a folder:"));
         return false;
     }
     if (st.st_uid != ::getuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        if (error)
-            *error = "refused: " + folder + " is not private to this user";
+        error::report(error, error::Error(error::Kind::Permission, folder, "refused, not private to this user:"));
         return false;
     }
     return true;
+}
+
+bool lockFile(int fd, int operation)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 bool validName(const std::string& name)
@@ -57,73 +65,65 @@ std::string NamedEvent::defaultFolder()
 }
 
 std::unique_ptr<NamedEvent> NamedEvent::openOrCreate(
-    const std::string& name, bool initiallySignalled, std::string* error)
+    const std::string& name, bool initiallySignalled, error::Error* error)
 {
     return openOrCreate(name, initiallySignalled, defaultFolder(), error);
 }
 
 std::unique_ptr<NamedEvent> NamedEvent::openOrCreate(
-    const std::string& name, bool initiallySignalled, const std::string& folder, std::string* error)
+    const std::string& name, bool initiallySignalled, const std::string& folder, error::Error* error)
 {
-    if (!validName(name)) {
-        if (error)
-            *error = "not an event name: " + name;
-        return nullptr;
-    }
+    if (!validName(name))
+        return error::report(error, error::Error(error::Kind::Other, name, "not an event name:"));
     if (!ensurePrivateFolder(folder, error))
         return nullptr;
-    int inotifyFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (inotifyFd < 0
+    fd::UniqueFd inotifyFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (inotifyFd.get() < 0
         || ::inotify_add_watch(
-               inotifyFd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MODIFY)
-            < 0) {
-        if (error)
-            *error = "cannot watch " + folder + ": " + std::strerror(errno);
-        if (inotifyFd >= 0)
-            ::close(inotifyFd);
-        return nullptr;
-    }
-    std::unique_ptr<NamedEvent> event(new NamedEvent(folder, name, inotifyFd));
-    // Only a new event takes the initial state; O_EXCL settles a race of creators.
-    int fd = ::open(event->m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const char state = initiallySignalled ? '1' : '0';
-        bool ok = ::write(fd, &state, 1) == 1;
-        ::close(fd);
-        if (!ok) {
-            if (error)
-                *error = "cannot write " + event->m_path;
-            return nullptr;
-        }
-    } else if (errno != EEXIST) {
-        if (error)
-            *error = "cannot create " + event->m_path + ": " + std::strerror(errno);
-        return nullptr;
-    }
+               inotifyFd.get(), folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MODIFY)
+            < 0)
+        return error::report(error, error::Error::fromErrno(errno, folder, "cannot watch"));
+    std::unique_ptr<NamedEvent> event(new NamedEvent(folder, name, std::move(inotifyFd)));
+    // The event lives while some process has it open: every opener holds a shared
+    // lock on its holder file. Openers pass one at a time through the folder's own
+    // lock, so the first of an event nobody holds (its exclusive lock succeeds)
+    // alone gives it its initial state, whatever a process that ended left behind.
+    fd::UniqueFd gate(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (gate.get() < 0 || !lockFile(gate.get(), LOCK_EX))
+        return error::report(error, error::Error::fromErrno(errno, folder, "cannot lock"));
+    std::string holders = event->m_path + ".holders";
+    event->m_holderFd = fd::UniqueFd(::open(holders.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (event->m_holderFd.get() < 0)
+        return error::report(error, error::Error::fromErrno(errno, holders, "cannot open"));
+    bool first = ::flock(event->m_holderFd.get(), LOCK_EX | LOCK_NB) == 0;
+    if (!first && errno != EWOULDBLOCK)
+        return error::report(error, error::Error::fromErrno(errno, holders, "cannot lock"));
+    if (first && !event->write(initiallySignalled))
+        return error::report(error, error::Error::fromErrno(errno, event->m_path, "cannot write"));
+    // Taking the shared lock converts the exclusive one; no opener can come between.
+    if (!lockFile(event->m_holderFd.get(), LOCK_SH))
+        return error::report(error, error::Error::fromErrno(errno, holders, "cannot lock"));
     return event;
 }
 
-NamedEvent::NamedEvent(std::string folder, std::string name, int inotifyFd)
+NamedEvent::NamedEvent(std::string folder, std::string name, fd::UniqueFd inotifyFd)
     : m_folder(std::move(folder))
     , m_name(std::move(name))
     , m_path(m_folder + "/" + m_name)
-    , m_inotifyFd(inotifyFd)
+    , m_inotifyFd(std::move(inotifyFd))
 {
 }
 
-NamedEvent::~NamedEvent() { ::close(m_inotifyFd); }
-
 bool NamedEvent::readState()
 {
-    int fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    fd::UniqueFd fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.get() < 0)
         return true;
     char state = 0;
     ssize_t n;
     do {
-        n = ::read(fd, &state, 1);
+        n = ::read(fd.get(), &state, 1);
     } while (n < 0 && errno == EINTR);
-    ::close(fd);
     return !(n == 1 && state == '0');
 }
 
@@ -132,7 +132,7 @@ bool NamedEvent::drainNotifications()
     alignas(inotify_event) char buffer[4096];
     bool any = false;
     for (;;) {
-        ssize_t n = ::read(m_inotifyFd, buffer, sizeof buffer);
+        ssize_t n = ::read(m_inotifyFd.get(), buffer, sizeof buffer);
         if (n > 0) {
             any = true;
             continue;
@@ -160,7 +160,7 @@ EventWait NamedEvent::wait(double timeoutMs)
         double remaining = deadline - ::platform::clock::systemClock().nowMs();
         if (!(remaining > 0))
             return EventWait::TimedOut;
-        pollfd p{m_inotifyFd, POLLIN, 0};
+        pollfd p{m_inotifyFd.get(), POLLIN, 0};
         int rc = ::poll(&p, 1, static_cast<int>(std::ceil(std::min(remaining, 1.0e9))));
         if (rc < 0 && errno == EINTR)
             continue;
@@ -171,20 +171,10 @@ EventWait NamedEvent::wait(double timeoutMs)
     }
 }
 
+// An event's state matters to running programs only: no flush to wait for.
 bool NamedEvent::write(bool signalled)
 {
-    std::string temp = m_path + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    const char state = signalled ? '1' : '0';
-    bool ok = ::write(fd, &state, 1) == 1;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temp.c_str(), m_path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return fs::replaceFileContents(m_path, signalled ? "1" : "0", fs::Flush::None, 0600, fs::ExistingMode::Replace);
 }
 
 bool NamedEvent::set() { return write(true); }

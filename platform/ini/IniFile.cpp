@@ -1,10 +1,7 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -252,66 +249,13 @@ std::vector<std::string> sectionNames(const std::string& path)
     return out;
 }
 
-namespace {
-
-// The process's umask, read without changing it: setting and restoring it would
-// briefly widen every file that another thread creates meanwhile.
-mode_t processUmask()
-{
-    static const mode_t mask = [] {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("Umask:", 0) == 0)
-                return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
-        }
-        return static_cast<mode_t>(022);
-    }();
-    return mask;
-}
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-} // namespace
-
-bool replaceFileContents(const std::string& path, std::string_view bytes, unsigned newFileMode, ExistingMode existing)
-{
-    struct stat st { };
-    bool keep = existing == ExistingMode::Keep && ::stat(path.c_str(), &st) == 0;
-    mode_t mode = keep ? (st.st_mode & 07777) : (static_cast<mode_t>(newFileMode) & ~processUmask());
-    // mkstemp makes the file 0600 before a byte is in it; fchmod then widens it
-    // where wanted, so a file meant for its owner is never readable by others.
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
-}
-
 bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value)
 {
     if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)
         || key.find('=') != std::string_view::npos)
         return false;
     std::string text = readFile(path).value_or(std::string());
-    return replaceFileContents(path, writeStringToText(text, section, key, value));
+    return fs::replaceFileContents(path, writeStringToText(text, section, key, value), fs::Flush::File);
 }
 
 bool removeKey(const std::string& path, std::string_view section, std::string_view key)
@@ -326,7 +270,7 @@ bool removeKey(const std::string& path, std::string_view section, std::string_vi
     auto keyLine = findKeyLine(*text, lines, *span, key);
     if (!keyLine)
         return true;
-    return replaceFileContents(path, removeLines(*text, lines, *keyLine, *keyLine + 1));
+    return fs::replaceFileContents(path, removeLines(*text, lines, *keyLine, *keyLine + 1), fs::Flush::File);
 }
 
 bool removeSection(const std::string& path, std::string_view section)
@@ -338,7 +282,7 @@ bool removeSection(const std::string& path, std::string_view section)
     auto span = findSection(*text, lines, section);
     if (!span)
         return true;
-    return replaceFileContents(path, removeLines(*text, lines, span->header, span->endLine));
+    return fs::replaceFileContents(path, removeLines(*text, lines, span->header, span->endLine), fs::Flush::File);
 }
 
 namespace utf8 {

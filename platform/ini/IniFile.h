@@ -10,7 +10,7 @@
 // The namespace `utf8` below converts names and values at the edge for callers
 // that keep UTF-8 inside.
 //
-// Writes go to a temporary file beside the target, renamed into place, so a reader
+// Writes replace the whole file through platform/fs (AtomicFile.h), so a reader
 // never sees half a file; the file's permission bits are kept. A section, key or
 // value holding CR or LF is refused, since it would change the file's structure.
 
@@ -43,18 +43,6 @@ std::string readStringFromText(std::string_view fileText, std::string_view secti
     std::string_view defaultValue, bool* found = nullptr);
 std::string writeStringToText(
     std::string_view fileText, std::string_view section, std::string_view key, std::string_view value);
-
-// What a rewrite does with the permission bits of a file that already exists.
-enum class ExistingMode {
-    Keep, // keep them (a file whose bits an administrator set stays so)
-    Replace, // use the new file's mode anyway (a file that must be its owner's alone)
-};
-
-// Writes bytes to path through a temporary file and rename. An existing file keeps
-// its permission bits unless told otherwise; a new one gets `newFileMode` less the
-// umask. False on failure, with the old file untouched.
-bool replaceFileContents(const std::string& path, std::string_view bytes, unsigned newFileMode = 0666,
-    ExistingMode existing = ExistingMode::Keep);
 
 namespace utf8 {
 // Names and values in UTF-8; the file in GBK.

@@ -30,7 +30,7 @@ std::optional<std::size_t> FakePort::clearErrors()
     std::lock_guard guard(m_mutex);
     releaseDueLocked();
     if (m_hungUp && m_input.empty()) {
-        m_error = "hang-up on " + m_name;
+        m_error = error::Error(error::Kind::HungUp, m_name);
         return std::nullopt;
     }
     return m_input.size();
@@ -52,7 +52,7 @@ std::optional<std::size_t> FakePort::read(char* buffer, std::size_t size)
     std::lock_guard guard(m_mutex);
     releaseDueLocked();
     if (m_input.empty() && m_hungUp) {
-        m_error = "hang-up on " + m_name;
+        m_error = error::Error(error::Kind::HungUp, m_name);
         return std::nullopt;
     }
     size_t n = std::min(size, m_input.size());
@@ -67,7 +67,8 @@ bool FakePort::writeAll(std::string_view bytes)
     {
         std::lock_guard guard(m_mutex);
         if (m_failWrites || m_hungUp) {
-            m_error = m_hungUp ? "hang-up on " + m_name : "write failed on " + m_name;
+            m_error = m_hungUp ? error::Error(error::Kind::HungUp, m_name)
+                               : error::Error(error::Kind::Other, m_name, "write failed on");
             return false;
         }
         m_written.append(bytes);
@@ -82,7 +83,7 @@ bool FakePort::setLineSettings(const LineSettings& settings)
 {
     std::lock_guard guard(m_mutex);
     if (m_refuseSettings) {
-        m_error = "line settings refused by " + m_name;
+        m_error = error::Error(error::Kind::SettingsRefused, m_name);
         return false;
     }
     m_settings = settings;
@@ -114,7 +115,7 @@ WaitResult FakePort::waitReadable(double timeoutMs)
 
 std::string FakePort::name() const { return m_name; }
 
-std::string FakePort::errorString() const
+error::Error FakePort::lastError() const
 {
     std::lock_guard guard(m_mutex);
     return m_error;

@@ -40,7 +40,7 @@ public:
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
     std::string name() const override;
-    std::string errorString() const override;
+    error::Error lastError() const override;
     // Clock time of the next scheduled input not yet due; empty when none.
     std::optional<double> nextInputMs() const override;
 
@@ -79,7 +79,7 @@ private:
     bool m_refuseSettings = false;
     bool m_failWrites = false;
     bool m_hungUp = false;
-    std::string m_error;
+    error::Error m_error;
 };
 
 } // namespace platform::serial

@@ -19,7 +19,7 @@ public:
     bool setLineSettings(const LineSettings& settings) override { return m_fake->setLineSettings(settings); }
     WaitResult waitReadable(double timeoutMs) override { return m_fake->waitReadable(timeoutMs); }
     std::string name() const override { return m_fake->name(); }
-    std::string errorString() const override { return m_fake->errorString(); }
+    error::Error lastError() const override { return m_fake->lastError(); }
     std::optional<double> nextInputMs() const override { return m_fake->nextInputMs(); }
 
 private:
@@ -33,15 +33,13 @@ void FakePortOpener::add(const std::string& portName, std::shared_ptr<FakePort> 
     m_ports.emplace_back(portName, std::move(port));
 }
 
-std::unique_ptr<Port> FakePortOpener::open(std::string_view portName, std::string* error)
+std::unique_ptr<Port> FakePortOpener::open(std::string_view portName, error::Error* error)
 {
     m_requested.emplace_back(portName);
     for (auto& [name, port] : m_ports)
         if (platform::text::equalsIgnoringAsciiCase(name, portName))
             return std::make_unique<SharedFake>(port);
-    if (error)
-        *error = "no such port: " + std::string(portName);
-    return nullptr;
+    return error::report(error, error::Error(error::Kind::NotFound, std::string(portName), "no such port:"));
 }
 
 std::vector<std::string> FakePortOpener::requested() const { return m_requested; }

@@ -16,7 +16,7 @@ namespace platform::serial {
 class FakePortOpener final : public PortOpener {
 public:
     void add(const std::string& portName, std::shared_ptr<FakePort> port);
-    std::unique_ptr<Port> open(std::string_view portName, std::string* error) override;
+    std::unique_ptr<Port> open(std::string_view portName, error::Error* error) override;
     // Every name open() was asked for, in order.
     std::vector<std::string> requested() const;
 

@@ -10,14 +10,11 @@ MappedPortOpener::MappedPortOpener(std::string mapFolder)
 {
 }
 
-std::unique_ptr<Port> MappedPortOpener::open(std::string_view portName, std::string* error)
+std::unique_ptr<Port> MappedPortOpener::open(std::string_view portName, error::Error* error)
 {
     std::optional<std::string> device = resolvePortName(portName, m_mapFolder);
-    if (!device) {
-        if (error)
-            *error = "not a port name: " + std::string(portName);
-        return nullptr;
-    }
+    if (!device)
+        return error::report(error, error::Error(error::Kind::NotFound, std::string(portName), "not a port name:"));
     return TermiosPort::open(*device, error);
 }
 

@@ -14,7 +14,7 @@ class MappedPortOpener final : public PortOpener {
 public:
     // mapFolder: where serial-ports.map lies (beside the program, or a test's folder).
     explicit MappedPortOpener(std::string mapFolder);
-    std::unique_ptr<Port> open(std::string_view portName, std::string* error) override;
+    std::unique_ptr<Port> open(std::string_view portName, error::Error* error) override;
 
 private:
     std::string m_mapFolder;

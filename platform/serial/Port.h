@@ -7,7 +7,14 @@
 // runs on a FakeClock.
 //
 // Errors: operations report failure by their result and leave the reason in
-// errorString(). A hang-up of the far side is a failure, never an empty read.
+// lastError() (platform/error: a kind, the errno, the text). A hang-up of the far
+// side is a failure (Kind::HungUp), never an empty read.
+//
+// Threads: a port has one owning thread at a time, which makes every call on it;
+// handing it to another thread needs the hand-over's own synchronisation. An opener
+// is called by one thread at a time (the link layer opens under its lock).
+
+#include "platform/error/Error.h"
 
 #include <cstddef>
 #include <memory>
@@ -67,7 +74,9 @@ public:
 
     // What the port was opened as (the device path, or a fake's name).
     virtual std::string name() const = 0;
-    virtual std::string errorString() const = 0;
+    // Why the last failing operation failed.
+    virtual error::Error lastError() const = 0;
+    std::string errorString() const { return lastError().text(); }
 };
 
 // Opens ports by their Windows-style names ("Com1"). Tests install an opener that
@@ -76,12 +85,14 @@ class PortOpener {
 public:
     virtual ~PortOpener() = default;
     // Empty pointer on failure, with the reason in *error when given.
-    virtual std::unique_ptr<Port> open(std::string_view portName, std::string* error) = 0;
+    virtual std::unique_ptr<Port> open(std::string_view portName, error::Error* error) = 0;
 };
 
 // Waits until one of the ports has input waiting or fails, or timeoutMs has
 // passed. Ports with descriptors are polled together; a fake among them is asked
 // in turn (see the implementation). Returns Readable when any port is ready.
-WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs);
+// A `wakeDescriptor` (>= 0) that turns readable ends the poll early with TimedOut,
+// so another thread can cut a long wait short; fakes do not look at it.
+WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor = -1);
 
 } // namespace platform::serial

@@ -60,72 +60,63 @@ speed_t speedFor(int baudRate)
     }
 }
 
-std::string describe(const std::string& what, const std::string& path, int errorNumber)
-{
-    return what + " " + path + ": " + std::strerror(errorNumber);
-}
-
 } // namespace
 
-std::unique_ptr<TermiosPort> TermiosPort::open(const std::string& devicePath, std::string* error)
+std::unique_ptr<TermiosPort> TermiosPort::open(const std::string& devicePath, error::Error* error)
 {
-    auto failWith = [&](const std::string& what, int errorNumber) {
-        if (error)
-            *error = describe(what, devicePath, errorNumber);
-        return nullptr;
+    auto failWith = [&](error::Kind kind, const std::string& action, int errorNumber) {
+        return error::report(error, error::Error(kind, devicePath, action, errorNumber));
     };
-    int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return failWith("cannot open", errno);
+    fd::UniqueFd fd(::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return error::report(error, error::Error::fromErrno(errno, devicePath, "cannot open"));
     // A serial line has one user: a second opener must fail, whatever its rights.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         int e = errno;
-        ::close(fd);
-        return failWith(e == EWOULDBLOCK ? "port in use:" : "cannot lock", e);
+        if (e == EWOULDBLOCK)
+            return failWith(error::Kind::InUse, "port in use:", e);
+        return error::report(error, error::Error::fromErrno(e, devicePath, "cannot lock"));
     }
     termios original{};
-    if (::tcgetattr(fd, &original) != 0) {
-        int e = errno;
-        ::close(fd);
-        return failWith("not a serial line:", e);
-    }
+    if (::tcgetattr(fd.get(), &original) != 0)
+        return failWith(error::Kind::NotSerialLine, "", errno);
     termios raw = original;
     ::cfmakeraw(&raw);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     raw.c_cflag |= CLOCAL | CREAD;
     raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &raw) != 0) {
-        int e = errno;
-        ::close(fd);
-        return failWith("cannot set raw mode on", e);
-    }
-    return std::unique_ptr<TermiosPort>(new TermiosPort(fd, devicePath, original));
+    if (::tcsetattr(fd.get(), TCSANOW, &raw) != 0)
+        return failWith(error::Kind::SettingsRefused, "cannot set raw mode on", errno);
+    return std::unique_ptr<TermiosPort>(new TermiosPort(std::move(fd), devicePath, original));
 }
 
-TermiosPort::TermiosPort(int fd, std::string path, const termios& original)
-    : m_fd(fd)
+TermiosPort::TermiosPort(fd::UniqueFd fd, std::string path, const termios& original)
+    : m_fd(std::move(fd))
     , m_path(std::move(path))
     , m_original(original)
 {
 }
 
-TermiosPort::~TermiosPort()
+// The descriptor closes after the line's own settings are back.
+TermiosPort::~TermiosPort() { ::tcsetattr(m_fd.get(), TCSANOW, &m_original); }
+
+bool TermiosPort::fail(error::Kind kind, const std::string& action, int errorNumber)
 {
-    ::tcsetattr(m_fd, TCSANOW, &m_original);
-    ::close(m_fd);
+    m_error = error::Error(kind, m_path, action, errorNumber);
+    return false;
 }
 
-bool TermiosPort::fail(const std::string& what, int errorNumber)
+bool TermiosPort::failFromErrno(const std::string& action, int errorNumber)
 {
-    m_error = describe(what, m_path, errorNumber);
+    m_error = error::Error::fromErrno(errorNumber, m_path, action);
     return false;
 }
 
 bool TermiosPort::hungUp()
 {
     short revents = 0;
-    if (pollOne(m_fd, POLLIN, 0, revents) < 0)
+    if (pollOne(m_fd.get(), POLLIN, 0, revents) < 0)
         return true;
     return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
@@ -133,17 +124,14 @@ bool TermiosPort::hungUp()
 std::optional<std::size_t> TermiosPort::clearErrors()
 {
     int waiting = 0;
-    if (::ioctl(m_fd, FIONREAD, &waiting) != 0) {
-        // A tty whose far side has gone answers EIO.
-        if (errno == EIO)
-            m_error = "hang-up on " + m_path;
-        else
-            fail("cannot count input of", errno);
+    if (::ioctl(m_fd.get(), FIONREAD, &waiting) != 0) {
+        // A tty whose far side has gone answers EIO, which reads as a hang-up.
+        failFromErrno("cannot count input of", errno);
         return std::nullopt;
     }
     // What arrived before a hang-up is still read; the hang-up shows once it is gone.
     if (waiting == 0 && hungUp()) {
-        m_error = "hang-up on " + m_path;
+        fail(error::Kind::HungUp);
         return std::nullopt;
     }
     return static_cast<std::size_t>(waiting);
@@ -152,31 +140,34 @@ std::optional<std::size_t> TermiosPort::clearErrors()
 bool TermiosPort::purge(PurgeBuffers which)
 {
     int queue = which == PurgeBuffers::Input ? TCIFLUSH : which == PurgeBuffers::Output ? TCOFLUSH : TCIOFLUSH;
-    if (::tcflush(m_fd, queue) != 0)
-        return fail("cannot purge", errno);
+    if (::tcflush(m_fd.get(), queue) != 0)
+        return failFromErrno("cannot purge", errno);
     return true;
 }
 
 std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
 {
     for (;;) {
-        ssize_t n = ::read(m_fd, buffer, size);
+        ssize_t n = ::read(m_fd.get(), buffer, size);
         if (n > 0)
             return static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // With VMIN = VTIME = 0 an idle line reads 0 bytes, as a nonblocking one
+        // reads EAGAIN: nothing is waiting. Only the poll's hang-up (or EIO) says
+        // that the far side has gone.
+        if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
             if (hungUp()) {
-                m_error = "hang-up on " + m_path;
+                fail(error::Kind::HungUp);
                 return std::nullopt;
             }
             return 0;
         }
-        if (n == 0 || errno == EIO) {
-            m_error = "hang-up on " + m_path;
+        if (errno == EIO) {
+            fail(error::Kind::HungUp);
             return std::nullopt;
         }
-        fail("cannot read", errno);
+        failFromErrno("cannot read", errno);
         return std::nullopt;
     }
 }
@@ -186,7 +177,7 @@ bool TermiosPort::writeAll(std::string_view bytes)
     double deadline = ::platform::clock::systemClock().nowMs() + kWriteTimeoutMs;
     size_t done = 0;
     while (done < bytes.size()) {
-        ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
+        ssize_t n = ::write(m_fd.get(), bytes.data() + done, bytes.size() - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
@@ -196,23 +187,18 @@ bool TermiosPort::writeAll(std::string_view bytes)
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             short revents = 0;
             double remaining = deadline - ::platform::clock::systemClock().nowMs();
-            if (remaining <= 0) {
-                m_error = "write timed out on " + m_path;
-                return false;
-            }
-            if (pollOne(m_fd, POLLOUT, remaining, revents) < 0)
-                return fail("cannot wait to write", errno);
-            if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                m_error = "hang-up on " + m_path;
-                return false;
-            }
+            if (remaining <= 0)
+                return fail(error::Kind::TimedOut, "write timed out on");
+            if (pollOne(m_fd.get(), POLLOUT, remaining, revents) < 0)
+                return failFromErrno("cannot wait to write", errno);
+            if (revents & (POLLHUP | POLLERR | POLLNVAL))
+                return fail(error::Kind::HungUp);
             continue;
         }
-        if (n < 0 && errno == EIO) {
-            m_error = "hang-up on " + m_path;
-            return false;
-        }
-        return fail("cannot write", n < 0 ? errno : EIO);
+        // A write that takes nothing and names no error is no hang-up.
+        if (n == 0)
+            return fail(error::Kind::Other, "cannot write", EIO);
+        return failFromErrno("cannot write", errno);
     }
     return true;
 }
@@ -220,13 +206,11 @@ bool TermiosPort::writeAll(std::string_view bytes)
 bool TermiosPort::setLineSettings(const LineSettings& settings)
 {
     speed_t speed = speedFor(settings.baudRate);
-    if (speed == B0 || settings.dataBits < 5 || settings.dataBits > 8) {
-        m_error = "unsupported line settings for " + m_path;
-        return false;
-    }
+    if (speed == B0 || settings.dataBits < 5 || settings.dataBits > 8)
+        return fail(error::Kind::SettingsRefused, "unsupported line settings for");
     termios t{};
-    if (::tcgetattr(m_fd, &t) != 0)
-        return fail("cannot read line settings of", errno);
+    if (::tcgetattr(m_fd.get(), &t) != 0)
+        return failFromErrno("cannot read line settings of", errno);
     ::cfsetispeed(&t, speed);
     ::cfsetospeed(&t, speed);
     static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
@@ -236,26 +220,24 @@ bool TermiosPort::setLineSettings(const LineSettings& settings)
         t.c_cflag |= PARENB | (settings.parity == Parity::Odd ? PARODD : 0);
     if (settings.stopBits == StopBits::Two)
         t.c_cflag |= CSTOPB;
-    if (::tcsetattr(m_fd, TCSANOW, &t) != 0)
-        return fail("cannot set line settings of", errno);
+    if (::tcsetattr(m_fd.get(), TCSANOW, &t) != 0)
+        return fail(error::Kind::SettingsRefused, "cannot set line settings of", errno);
     // tcsetattr succeeds when any part took; check that all of it did.
     termios check{};
-    if (::tcgetattr(m_fd, &check) != 0)
-        return fail("cannot read line settings of", errno);
+    if (::tcgetattr(m_fd.get(), &check) != 0)
+        return failFromErrno("cannot read line settings of", errno);
     tcflag_t mask = CSIZE | PARENB | PARODD | CSTOPB;
-    if ((check.c_cflag & mask) != (t.c_cflag & mask) || ::cfgetospeed(&check) != speed) {
-        m_error = "line settings refused by " + m_path;
-        return false;
-    }
+    if ((check.c_cflag & mask) != (t.c_cflag & mask) || ::cfgetospeed(&check) != speed)
+        return fail(error::Kind::SettingsRefused);
     return true;
 }
 
 WaitResult TermiosPort::waitReadable(double timeoutMs)
 {
     short revents = 0;
-    int rc = pollOne(m_fd, POLLIN, timeoutMs, revents);
+    int rc = pollOne(m_fd.get(), POLLIN, timeoutMs, revents);
     if (rc < 0) {
-        fail("cannot wait for input on", errno);
+        failFromErrno("cannot wait for input on", errno);
         return WaitResult::Failed;
     }
     if (rc == 0)
@@ -263,9 +245,9 @@ WaitResult TermiosPort::waitReadable(double timeoutMs)
     if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
         // A tty that hung up also reports POLLIN; only bytes still waiting count.
         int waiting = 0;
-        if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0)
+        if (::ioctl(m_fd.get(), FIONREAD, &waiting) == 0 && waiting > 0)
             return WaitResult::Readable;
-        m_error = "hang-up on " + m_path;
+        fail(error::Kind::HungUp);
         return WaitResult::Failed;
     }
     return WaitResult::Readable;

@@ -7,6 +7,7 @@
 // translation, no XON/XOFF, VMIN=0/VTIME=0); the settings found at open are put
 // back when the port is closed.
 
+#include "platform/fd/UniqueFd.h"
 #include "platform/serial/Port.h"
 
 #include <termios.h>
@@ -19,7 +20,7 @@ namespace platform::serial {
 class TermiosPort final : public Port {
 public:
     // Empty pointer on failure, with the reason in *error when given.
-    static std::unique_ptr<TermiosPort> open(const std::string& devicePath, std::string* error);
+    static std::unique_ptr<TermiosPort> open(const std::string& devicePath, error::Error* error);
     ~TermiosPort() override;
 
     TermiosPort(const TermiosPort&) = delete;
@@ -31,22 +32,24 @@ public:
     bool writeAll(std::string_view bytes) override;
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
-    int descriptor() const override { return m_fd; }
+    int descriptor() const override { return m_fd.get(); }
     std::string name() const override { return m_path; }
-    std::string errorString() const override { return m_error; }
+    error::Error lastError() const override { return m_error; }
 
     // How long writeAll waits for the driver to take bytes before it gives up.
     static constexpr double kWriteTimeoutMs = 5000;
 
 private:
-    TermiosPort(int fd, std::string path, const termios& original);
-    bool fail(const std::string& what, int errorNumber);
+    TermiosPort(fd::UniqueFd fd, std::string path, const termios& original);
+    // Record the failure and give false.
+    bool fail(error::Kind kind, const std::string& action = {}, int errorNumber = 0);
+    bool failFromErrno(const std::string& action, int errorNumber);
     bool hungUp();
 
-    int m_fd;
+    fd::UniqueFd m_fd;
     std::string m_path;
     termios m_original;
-    std::string m_error;
+    error::Error m_error;
 };
 
 } // namespace platform::serial

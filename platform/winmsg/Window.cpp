@@ -1,6 +1,6 @@
 #include "platform/winmsg/Window.h"
 
-#include "platform/ini/IniFile.h"
+#include "platform/fs/AtomicFile.h"
 
 #include <unistd.h>
 
@@ -88,7 +88,7 @@ Result Window::writeInfo()
     auto text = formatWindowInfo({m_handle, m_className, m_title, ::getpid()});
     if (!text)
         return Result(Status::Failed, "window class or title holds a line break");
-    if (!ini::replaceFileContents(m_folder.infoPath(m_handle), *text, 0600))
+    if (!platform::fs::replaceFileContents(m_folder.infoPath(m_handle), *text, platform::fs::Flush::File, 0600))
         return Result(Status::Failed, "write " + m_folder.infoPath(m_handle));
     return Result::ok();
 }

@@ -1,8 +1,8 @@
 #include "gui/ReadThreadControl.h"
 
-#include "core/TReadThread.h"
-#include "core/TTransTxt.h"
-#include "core/ThreadRelayLink.h"
+#include "TReadThread.h"
+#include "TTransTxt.h"
+#include "ThreadRelayLink.h"
 #include "gui/QtMainThreadCalls.h"
 
 namespace tavrin::gui {

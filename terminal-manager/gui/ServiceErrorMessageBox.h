@@ -2,7 +2,7 @@
 
 // The error handler's message box, shown through the message-box service.
 
-#include "core/ErrorMessageBox.h"
+#include "ErrorMessageBox.h"
 #include "gui/MessageBoxService.h"
 
 namespace tavrin::gui {

@@ -4,7 +4,7 @@
 // message-box service on the main thread. A message from another thread is handed
 // over by the asynchronous post, so the caller never waits for the operator.
 
-#include "core/MessageSink.h"
+#include "MessageSink.h"
 #include "gui/MessageBoxService.h"
 
 #include <string>

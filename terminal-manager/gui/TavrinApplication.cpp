@@ -1,6 +1,6 @@
 #include "gui/TavrinApplication.h"
 
-#include "core/AppExceptionHandler.h"
+#include "AppExceptionHandler.h"
 #include "gui/GbkText.h"
 #include "platform/text/Gbk.h"
 

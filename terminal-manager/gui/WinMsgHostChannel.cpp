@@ -1,6 +1,6 @@
 #include "gui/WinMsgHostChannel.h"
 
-#include "core/WinMsgHostNotifier.h"
+#include "WinMsgHostNotifier.h"
 
 namespace tavrin::gui {
 

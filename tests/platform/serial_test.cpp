@@ -117,9 +117,9 @@ std::string allByteValues()
 
 TEST_F(PtyPair, EveryByteValuePassesUnchangedBothWays)
 {
-    std::string error;
+    platform::error::Error error;
     auto port = TermiosPort::open(m_path, &error);
-    ASSERT_TRUE(port) << error;
+    ASSERT_TRUE(port) << error.text();
     ASSERT_TRUE(port->setLineSettings(LineSettings{}));
     const std::string all = allByteValues();
 
@@ -158,12 +158,13 @@ TEST_F(PtyPair, SecondOpenFailsAndOriginalSettingsComeBack)
     ASSERT_EQ(::tcgetattr(m_slave, &before), 0);
     ASSERT_TRUE(before.c_lflag & ECHO); // a fresh pty echoes, as a cooked line does
     {
-        std::string error;
+        platform::error::Error error;
         auto first = TermiosPort::open(m_path, &error);
-        ASSERT_TRUE(first) << error;
+        ASSERT_TRUE(first) << error.text();
         auto second = TermiosPort::open(m_path, &error);
         EXPECT_FALSE(second);
-        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+        EXPECT_EQ(error.kind(), platform::error::Kind::InUse);
+        EXPECT_NE(error.text().find("in use"), std::string::npos) << error.text();
         termios during{};
         ::tcgetattr(m_slave, &during);
         EXPECT_FALSE(during.c_lflag & (ECHO | ICANON));
@@ -178,6 +179,27 @@ TEST_F(PtyPair, SecondOpenFailsAndOriginalSettingsComeBack)
     EXPECT_TRUE(TermiosPort::open(m_path, nullptr));
 }
 
+TEST_F(PtyPair, IdleReadIsNothingWaitingNotAFailure)
+{
+    auto port = TermiosPort::open(m_path, nullptr);
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(port->setLineSettings(LineSettings{}));
+    char buffer[8];
+    EXPECT_EQ(port->read(buffer, sizeof buffer), std::optional<size_t>(0)) << port->errorString();
+    EXPECT_EQ(port->errorString(), "");
+    ASSERT_EQ(::write(m_master, "ab", 2), 2);
+    EXPECT_EQ(readPort(*port, 2), "ab");
+    // Drained, the line is idle again; the far side is still there.
+    EXPECT_EQ(port->read(buffer, sizeof buffer), std::optional<size_t>(0)) << port->errorString();
+    EXPECT_TRUE(port->writeAll("x"));
+    EXPECT_EQ(readMaster(1), "x");
+    // The hang-up after it is still a failure.
+    ::close(m_master);
+    m_master = -1;
+    EXPECT_FALSE(port->read(buffer, sizeof buffer));
+    EXPECT_NE(port->errorString().find("hang-up"), std::string::npos) << port->errorString();
+}
+
 TEST_F(PtyPair, HangUpIsAnErrorNotSilence)
 {
     auto port = TermiosPort::open(m_path, nullptr);
@@ -185,6 +207,7 @@ TEST_F(PtyPair, HangUpIsAnErrorNotSilence)
     ::close(m_master);
     m_master = -1;
     EXPECT_FALSE(port->clearErrors());
+    EXPECT_EQ(port->lastError().kind(), platform::error::Kind::HungUp);
     EXPECT_NE(port->errorString().find("hang-up"), std::string::npos) << port->errorString();
     EXPECT_EQ(port->waitReadable(2000), WaitResult::Failed);
     char byte;
@@ -197,12 +220,13 @@ TEST_F(PtyPair, MappedOpenerOpensOnlyMappedNames)
     testsupport::TempFolder folder;
     std::ofstream(folder / "serial-ports.map") << "Com7=" << m_path << "\n";
     MappedPortOpener opener(folder.path());
-    std::string error;
+    platform::error::Error error;
     auto port = opener.open("com7", &error);
-    ASSERT_TRUE(port) << error;
+    ASSERT_TRUE(port) << error.text();
     EXPECT_EQ(port->name(), m_path);
     EXPECT_FALSE(opener.open(m_path, &error)); // a path is not a port name
-    EXPECT_NE(error.find("not a port name"), std::string::npos);
+    EXPECT_EQ(error.kind(), platform::error::Kind::NotFound);
+    EXPECT_NE(error.text().find("not a port name"), std::string::npos);
     EXPECT_FALSE(opener.open("Com7", &error)); // in use
 }
 

@@ -4,11 +4,11 @@
 
 #include "BaseStationPeer.h"
 
-#include "core/FrameCodec.h"
-#include "core/LinkRecords.h"
-#include "core/ProgramLocation.h"
-#include "core/SerialLink.h"
-#include "core/TraceSink.h"
+#include "FrameCodec.h"
+#include "LinkRecords.h"
+#include "ProgramLocation.h"
+#include "SerialLink.h"
+#include "TraceSink.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
 

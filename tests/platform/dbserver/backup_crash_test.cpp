@@ -1,5 +1,5 @@
 // A backup killed half-way (kill -9) leaves the database and the older backup of
-// the same name as they were.
+// the same name as they were, and its temporary file goes with the next backup.
 
 #include "DbServerFixture.h"
 
@@ -90,6 +90,17 @@ TEST_F(BackupCrashTest, KilledBackupLeavesDatabaseAndOlderBackupIntact)
     auto connection = master();
     connection->setAutoCommit(true);
     EXPECT_TRUE(connection->execute("RESTORE DATABASE big FROM DISK = ? WITH RECOVERY", {bak}).ok());
+
+    // The killed backup's temporary file goes with the next backup to that file.
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator(path("bak")))
+            n += entry.path().filename().string().find(".tmp-") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(temporaries(), 1);
+    ASSERT_TRUE(connection->execute("BACKUP DATABASE big TO DISK = ?", {bak}).ok());
+    EXPECT_EQ(temporaries(), 0);
 }
 
 } // namespace

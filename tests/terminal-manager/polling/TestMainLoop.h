@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/IMainThreadCalls.h"
+#include "IMainThreadCalls.h"
 
 namespace polling_test {
 

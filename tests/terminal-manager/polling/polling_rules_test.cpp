@@ -9,15 +9,15 @@
 #include <iterator>
 #include <map>
 
-#include "core/AssertLog.h"
-#include "core/FrameCodec.h"
-#include "core/LinkRecords.h"
-#include "core/LinkTest.h"
-#include "core/PowerOnReply.h"
-#include "core/ProgramLocation.h"
-#include "core/ReplyLayout.h"
-#include "core/TestGrid.h"
-#include "core/ThreadMessageQueue.h"
+#include "AssertLog.h"
+#include "FrameCodec.h"
+#include "LinkRecords.h"
+#include "LinkTest.h"
+#include "PowerOnReply.h"
+#include "ProgramLocation.h"
+#include "ReplyLayout.h"
+#include "TestGrid.h"
+#include "ThreadMessageQueue.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
 

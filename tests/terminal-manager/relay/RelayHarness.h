@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "core/AssertLog.h"
-#include "core/HostNotifier.h"
-#include "core/IRelayLink.h"
-#include "core/LinkRecords.h"
-#include "core/ProgramLocation.h"
-#include "core/TTransTxt_Duzi.h"
-#include "core/ThreadMessageQueue.h"
-#include "core/TxtLists.h"
+#include "AssertLog.h"
+#include "HostNotifier.h"
+#include "IRelayLink.h"
+#include "LinkRecords.h"
+#include "ProgramLocation.h"
+#include "TTransTxt_Duzi.h"
+#include "ThreadMessageQueue.h"
+#include "TxtLists.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
 

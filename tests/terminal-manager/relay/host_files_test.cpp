@@ -2,9 +2,9 @@
 // the port table (broken lines included), the restaurant's name, the category
 // files, and the trace that never shows a password.
 
+#include "HostLists.h"
+#include "MaskingTraceSink.h"
 #include "RelayHarness.h"
-#include "core/HostLists.h"
-#include "core/MaskingTraceSink.h"
 
 using namespace relay_test;
 

@@ -2,11 +2,11 @@
 // host's notice, the answer wait and what the terminal gets, and the relay's
 // failures, which must never let an old file pass for a new one.
 
+#include "AnswerFile.h"
+#include "ConversionError.h"
+#include "FrameCodec.h"
 #include "RelayHarness.h"
-#include "core/AnswerFile.h"
-#include "core/ConversionError.h"
-#include "core/FrameCodec.h"
-#include "core/TOperateFile.h"
+#include "TOperateFile.h"
 
 using namespace relay_test;
 

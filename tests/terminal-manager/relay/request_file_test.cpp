@@ -4,7 +4,7 @@
 #include <set>
 
 #include "RelayHarness.h"
-#include "core/RequestFile.h"
+#include "RequestFile.h"
 
 using namespace relay_test;
 using tavrin::TIntArr;

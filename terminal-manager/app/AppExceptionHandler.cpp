@@ -1,0 +1,57 @@
+#include "AppExceptionHandler.h"
+
+#include "AssertLog.h"
+#include "ErrorLog.h"
+#include "ErrorMessageBox.h"
+#include "ScreenCapture.h"
+#include "platform/fs/AtomicFile.h"
+
+namespace tavrin {
+
+AppExceptionHandler::AppExceptionHandler(ScreenCapture& screen, ErrorMessageBox& messageBox)
+    : m_screen(screen)
+    , m_messageBox(messageBox)
+{
+}
+
+void AppExceptionHandler::AppException(
+    const std::exception_ptr& error, const std::optional<std::string>& activeWindowText) noexcept
+{
+    ErrorInfo info;
+    try {
+        info = describeException(error);
+    } catch (...) {
+        info = ErrorInfo{ErrorKind::Other, "Exception", ""};
+    }
+    AppException(info, activeWindowText);
+}
+
+void AppExceptionHandler::AppException(
+    const ErrorInfo& error, const std::optional<std::string>& activeWindowText) noexcept
+{
+    ErrorLineResult line;
+    try {
+        line = appendErrorLine(logFilePath(), captionPart(activeWindowText), error.className, error.message);
+    } catch (...) {
+    }
+    // Without a number from the log, a picture would only replace an older one.
+    if (line.counted)
+        savePicture(line.number);
+    try {
+        m_messageBox.show(chooseErrorMessage(error));
+    } catch (...) {
+        // Nothing is left to tell the operator with; the event loop goes on.
+    }
+}
+
+void AppExceptionHandler::savePicture(int number) noexcept
+{
+    try {
+        auto jpeg = m_screen.captureJpeg(kPictureQuality);
+        if (jpeg)
+            platform::fs::replaceFileContents(errorPicturePath(number), *jpeg, platform::fs::Flush::File);
+    } catch (...) {
+    }
+}
+
+} // namespace tavrin

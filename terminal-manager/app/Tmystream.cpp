@@ -1,0 +1,113 @@
+#include "Tmystream.h"
+
+#include "AppError.h"
+#include "SettingsText.h"
+#include "platform/fs/AtomicFile.h"
+#include "platform/text/Gbk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace tavrin {
+namespace {
+
+std::string quoted(const std::string& path) { return "\"" + platform::text::utf8ToGbk(path) + "\""; }
+
+// Opens and closes the file, so a missing or locked-out file is found at once.
+int probe(const std::string& path, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0)
+        ::close(fd);
+    return error;
+}
+
+[[noreturn]] void failOpen(const std::string& path, int error)
+{
+    throw AppError(ErrorKind::FileOpen, "Cannot open file " + quoted(path) + ". " + std::strerror(error));
+}
+
+[[noreturn]] void failRead(const std::string& path, int error)
+{
+    throw AppError(ErrorKind::Other, "Stream read error: " + quoted(path) + ". " + std::strerror(error),
+        std::string(kReadErrorClass));
+}
+
+} // namespace
+
+Tmystream::Tmystream(std::string path, Mode mode)
+    : m_path(std::move(path))
+    , m_mode(mode)
+{
+    struct stat st { };
+    bool exists = ::stat(m_path.c_str(), &st) == 0;
+    if (mode == Mode::ReadWrite && !exists) {
+        if (!platform::fs::replaceFileContents(m_path, "", platform::fs::Flush::File))
+            throw AppError(
+                ErrorKind::Other, "Cannot create file " + quoted(m_path), std::string(kFileCreateErrorClass));
+        return;
+    }
+    if (int error = probe(m_path, mode == Mode::ReadOnly ? O_RDONLY : O_RDWR))
+        failOpen(m_path, error);
+}
+
+std::string Tmystream::readText() const
+{
+    // Plain reads, so a file that opens but cannot be read (a folder, an I/O error)
+    // is this file's read error with its cause, not a stream library exception.
+    int fd;
+    do {
+        fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        failRead(m_path, errno);
+    std::string stored;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int error = errno;
+            ::close(fd);
+            failRead(m_path, error);
+        }
+        if (got == 0)
+            break;
+        stored.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return negateBytes(stored);
+}
+
+std::string Tmystream::ReadSetting(std::string_view key) const
+{
+    return readSettingFromLines(splitSettingLines(readText()), key);
+}
+
+void Tmystream::WriteSetting(std::string_view key, std::string_view value)
+{
+    WriteSettings({{std::string(key), std::string(value)}});
+}
+
+void Tmystream::WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    if (m_mode == Mode::ReadOnly)
+        throw AppError(ErrorKind::Other, "Stream write error", std::string(kWriteErrorClass));
+    auto lines = splitSettingLines(readText());
+    for (const auto& [key, value] : entries)
+        writeSettingToLines(lines, key, value);
+    if (!platform::fs::replaceFileContents(m_path, negateBytes(joinSettingLines(lines)), platform::fs::Flush::File))
+        throw AppError(ErrorKind::Other, "Stream write error", std::string(kWriteErrorClass));
+}
+
+} // namespace tavrin

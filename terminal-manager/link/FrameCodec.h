@@ -1,0 +1,85 @@
+#pragma once
+
+// The frame format of the base-station links, in both directions:
+//   00 T ~T K ~K N data(N) check FF,   check = (sum of data mod 128) + 1,
+// the poll / idle answer 00 T ~T FF and the bare command 00 T ~T K ~K FF.
+// 0x00 always starts and 0xFF always ends a frame, so no byte between may be
+// either. Pure functions over GBK byte strings; only ParseFrame and TraceHex hand
+// a trace line to a sink.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavrin {
+
+class TraceSink;
+
+// Frame types the link layer acts on itself.
+inline constexpr std::uint8_t kTypeAck = 1;
+inline constexpr std::uint8_t kTypeNak = 2;
+inline constexpr std::uint8_t kTypePrevScreen = 3; // to a terminal: poll saying messages wait
+inline constexpr std::uint8_t kTypeNextScreen = 4; // to a terminal: end of a download
+inline constexpr std::uint8_t kTypePowerOn = 5;
+inline constexpr std::uint8_t kTypeShortMessage = 28;
+inline constexpr std::uint8_t kTypeLogin = 29;
+inline constexpr std::uint8_t kTypePasswordChange = 30;
+inline constexpr std::uint8_t kTypeDownloadNotice = 35;
+inline constexpr std::uint8_t kTypeTest = 85;
+inline constexpr std::uint8_t kTypeIdle = 255; // what ParseFrame gives for 00 T ~T FF
+inline constexpr std::uint8_t kRequestMessageWaiting = 253; // RequestType after a message-waiting poll
+
+// A frame of more than this many bytes is refused by every receiver.
+inline constexpr std::size_t kMaxFrameBytes = 201;
+// So the data of one frame is at most this long (201 - 8 bytes of framing).
+inline constexpr std::size_t kMaxFrameData = 193;
+// Text of one reply packet.
+inline constexpr std::size_t kPacketTextBytes = 50;
+// Width of a terminal's display row.
+inline constexpr std::size_t kRowBytes = 20;
+
+// ((sum of the bytes) mod 128) + 1.
+std::uint8_t CheckByte(std::string_view data);
+
+// K = 0: the poll 00 T ~T FF; otherwise the bare command 00 T ~T K ~K FF.
+std::string BuildShortFrame(std::uint8_t T, int K);
+
+// Replaces every 0x00 and 0xFF in text by a blank; returns how many there were.
+std::size_t BlankFrameDelimiters(std::string& text);
+
+// The five header bytes 00 T ~T K ~K followed by the data: inserts N, appends the
+// check byte and FF. A 0x00 or 0xFF in the data, which would end or restart the
+// frame on the line, is sent as a blank. Five bytes or fewer come back unchanged. Data beyond 193
+// bytes is cut at a character boundary (and the cut logged), since a longer frame
+// is refused by the receiver and N would wrap past 254.
+std::string CompleteFrame(std::string_view headAndData);
+
+// CompleteFrame of 00 T ~T K ~K 01 01, the result byte, and the text filled with
+// blanks to 10 bytes (a longer text is kept whole).
+std::string BuildResultFrame(std::uint8_t T, std::uint8_t K, std::uint8_t result, std::string_view text);
+
+// The reply data frame: N = text length + 2, then packet count, packet number and
+// the text (at most 50 bytes by the callers' packets).
+std::string BuildDataFrame(
+    std::uint8_t T, std::uint8_t K, std::uint8_t packetCount, std::uint8_t packetNumber, std::string_view text);
+
+// The frame check without the trace. K must be 255 on entry for a normal check
+// (an empty frame is accepted only when K is 0 on entry). On acceptance K is the
+// type (255 for the idle answer) and payload the data bytes (the single byte FF
+// for a bare command; unchanged for the idle answer). A data frame with N = 1
+// (no room for its packet number) is refused.
+bool CheckFrame(std::uint8_t T, std::string_view frame, std::uint8_t& K, std::string& payload);
+
+// CheckFrame after handing the received bytes to the trace (TraceMemo) with tag.
+bool ParseFrame(std::uint8_t T, std::string_view frame, std::string_view tag, std::uint8_t& K, std::string& payload);
+
+// Inserts blanks so that no double-byte character straddles a 20-byte row end.
+std::string WrapDbcs(std::string_view text);
+
+// "0003FCFF TxCom1": every byte as two upper-case hex digits, a blank, the tag.
+std::string TraceHexLine(std::string_view bytes, std::string_view tag);
+// Hands TraceHexLine to the memo; nothing when the memo is null.
+void TraceHex(std::string_view bytes, TraceSink* memo, std::string_view tag);
+
+} // namespace tavrin

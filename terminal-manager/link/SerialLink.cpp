@@ -1,0 +1,399 @@
+#include "SerialLink.h"
+
+#include "AssertLog.h"
+#include "FrameAssembler.h"
+#include "FrameCodec.h"
+#include "LinkClock.h"
+#include "MessageSink.h"
+#include "ProgramLocation.h"
+#include "StatusSink.h"
+#include "TraceSink.h"
+#include "platform/clock/Clock.h"
+#include "platform/event/NamedEvent.h"
+#include "platform/serial/MappedPortOpener.h"
+#include "platform/serial/Port.h"
+#include "platform/text/Gbk.h"
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace tavrin {
+
+using platform::serial::Port;
+using platform::serial::PurgeBuffers;
+using platform::text::utf8ToGbk;
+
+PortHandle SelectedHandle;
+std::unique_ptr<platform::event::NamedEvent> PortEvent;
+double TxEndTime = 0;
+double SilenceLimit = 60;
+
+namespace {
+
+constexpr const char* kUnit = "MultCom_Operate";
+constexpr int kWriteLocation = 451;
+constexpr int kReadLocation = 488;
+
+std::atomic<platform::serial::PortOpener*> g_opener{nullptr};
+
+// A port that has failed keeps failing on every pass of the cycle; its failure is
+// logged once, and again only after the port has worked in between or the
+// failure has changed, so a dead line does not flood the log.
+class FailureReports {
+public:
+    void failed(const Port* port, const std::string& message, int location)
+    {
+        {
+            std::lock_guard guard(m_mutex);
+            std::string& last = m_last[port];
+            if (last == message)
+                return;
+            last = message;
+        }
+        AssertLog(message, kUnit, location);
+    }
+    void worked(const Port* port)
+    {
+        std::lock_guard guard(m_mutex);
+        m_last.erase(port);
+    }
+    void forgetAll()
+    {
+        std::lock_guard guard(m_mutex);
+        m_last.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<const Port*, std::string> m_last;
+};
+
+FailureReports& failureReports()
+{
+    static FailureReports reports;
+    return reports;
+}
+
+double now() { return linkClock().nowMs(); }
+
+// The map is read beside the program as it lies at the time of the open.
+class BesideTheProgram final : public platform::serial::PortOpener {
+public:
+    std::unique_ptr<Port> open(std::string_view portName, platform::error::Error* error) override
+    {
+        return platform::serial::MappedPortOpener(programFolder()).open(portName, error);
+    }
+};
+
+enum class ByteRead { Byte, Nothing, Failed, Skipped };
+
+// The shared read of both families: errors cleared with the input count, a
+// backlog beyond 4096 bytes thrown away, otherwise one byte.
+ByteRead readOneByte(Port& port, int location, char& byte)
+{
+    std::optional<std::size_t> waiting = port.clearErrors();
+    if (!waiting) {
+        failureReports().failed(&port, port.errorString(), location);
+        return ByteRead::Failed;
+    }
+    failureReports().worked(&port);
+    if (*waiting == 0)
+        return ByteRead::Nothing;
+    if (*waiting > kMaxWaitingInput) {
+        port.purge(PurgeBuffers::Input);
+        return ByteRead::Nothing;
+    }
+    std::optional<std::size_t> got = port.read(&byte, 1);
+    if (!got) {
+        failureReports().failed(&port, port.errorString(), location);
+        return ByteRead::Failed;
+    }
+    return *got == 1 ? ByteRead::Byte : ByteRead::Nothing;
+}
+
+// True when the single-port operations may go on: the event is signalled, or
+// waiting for it failed in another way than a time-out.
+bool portEventAllows()
+{
+    if (!PortEvent)
+        return true;
+    return PortEvent->wait(kPortEventWaitMs) != platform::event::EventWait::TimedOut;
+}
+
+ByteRead selectedReadByte(char& byte)
+{
+    PortHandle port = SelectedHandle;
+    if (!port)
+        return ByteRead::Nothing;
+    if (!portEventAllows())
+        return ByteRead::Skipped;
+    return readOneByte(*port, kReadLocation, byte);
+}
+
+void showResponseTime()
+{
+    double delay = std::nearbyint(now() - TxEndTime);
+    if (delay <= 0)
+        return;
+    // Only a text that differs from the one shown goes to the main thread; the same
+    // interval answer after answer changes nothing on the screen.
+    static thread_local long long shownDelay = -1;
+    static thread_local StatusSink* shownOn = nullptr;
+    auto value = static_cast<long long>(delay);
+    StatusSink* sink = statusSink();
+    if (!sink || (value == shownDelay && sink == shownOn))
+        return;
+    shownDelay = value;
+    shownOn = sink;
+    sink->statusText(1, utf8ToGbk(" 最后响应时间间隔: ") + std::to_string(value) + utf8ToGbk(" 毫秒"));
+}
+
+// Until the silence after the last byte exceeds SilenceLimit: blocks on the port
+// for the rest of it (plus the millisecond the limit must be exceeded by).
+void waitForMoreInput(double silenceStart)
+{
+    double remaining = silenceStart + SilenceLimit - now() + 1;
+    if (remaining < 1)
+        remaining = 1;
+    PortHandle port = SelectedHandle;
+    if (port)
+        port->waitReadable(remaining);
+    else
+        linkClock().sleepMs(remaining);
+}
+
+} // namespace
+
+double TransmissionTime(std::size_t frameLength) { return (static_cast<double>(frameLength) + 8) / 900.0 * 1000.0; }
+
+void setPortOpener(platform::serial::PortOpener* opener) { g_opener = opener; }
+
+platform::serial::PortOpener& portOpener()
+{
+    if (platform::serial::PortOpener* opener = g_opener.load())
+        return *opener;
+    static BesideTheProgram besideTheProgram;
+    return besideTheProgram;
+}
+
+bool CreatePortEvent(const std::string& folder)
+{
+    platform::error::Error error;
+    PortEvent = platform::event::NamedEvent::openOrCreate(kPortEventName, true, folder, &error);
+    if (!PortEvent)
+        AssertLog(error.text(), kUnit, 0);
+    return PortEvent != nullptr;
+}
+
+bool CreatePortEvent() { return CreatePortEvent(platform::event::NamedEvent::defaultFolder()); }
+
+void ClosePortEvent() { PortEvent.reset(); }
+
+PortHandle OpenPort(std::string_view name)
+{
+    platform::error::Error error;
+    std::unique_ptr<Port> port = portOpener().open(name, &error);
+    if (!port) {
+        AssertLog(error.text(), kUnit, 0);
+        messageSink().messageBox(
+            utf8ToGbk("打开通信端口(") + std::string(name) + utf8ToGbk(")错误!"), utf8ToGbk("提示"));
+        return {};
+    }
+    if (!port->setLineSettings(platform::serial::LineSettings{})) {
+        AssertLog(port->errorString(), kUnit, 0);
+        messageSink().messageBox(
+            utf8ToGbk("通信端口(") + std::string(name) + utf8ToGbk(")设置错误!"), utf8ToGbk("提示"));
+        return {};
+    }
+    return PortHandle(std::move(port));
+}
+
+void OpenAllPorts()
+{
+    // Opening shows message boxes, which must not happen under the lock.
+    std::vector<std::string> names;
+    {
+        std::lock_guard guard(LinkLock);
+        for (const TMComDcj& port : Ports)
+            names.push_back(port.PortName);
+    }
+    std::vector<PortHandle> handles;
+    for (const std::string& name : names)
+        handles.push_back(OpenPort(name));
+    std::lock_guard guard(LinkLock);
+    for (size_t i = 0; i < handles.size() && i < Ports.size(); ++i)
+        Ports[i].Handle = std::move(handles[i]);
+}
+
+void CloseAllPorts()
+{
+    std::vector<PortHandle> closing;
+    {
+        std::lock_guard guard(LinkLock);
+        for (TMComDcj& port : Ports)
+            if (port.Handle)
+                closing.push_back(std::exchange(port.Handle, {}));
+    }
+    SelectedHandle.reset();
+    closing.clear();
+    failureReports().forgetAll();
+}
+
+void PortWrite(int port, std::string_view frame)
+{
+    try {
+        if (port < 0 || static_cast<size_t>(port) >= Ports.size()) {
+            AssertLog("port index " + std::to_string(port) + " out of range", kUnit, kWriteLocation);
+            return;
+        }
+        TMComDcj& record = Ports[static_cast<size_t>(port)];
+        if (!record.Handle)
+            return;
+        Port& line = *record.Handle;
+        std::optional<std::size_t> waiting = line.clearErrors();
+        if (!waiting)
+            failureReports().failed(&line, line.errorString(), kWriteLocation);
+        else if (*waiting > 0)
+            line.purge(PurgeBuffers::Both);
+        if (!line.writeAll(frame))
+            failureReports().failed(&line, line.errorString(), kWriteLocation);
+        // A frame lost on a failing line is timed like one sent: the cycle then
+        // moves on by its silence rules, as with a terminal that does not answer.
+        record.RxBuffer.clear();
+        record.LastFrame = std::string(frame);
+        record.LastActivity = now() + TransmissionTime(frame.size());
+        TraceHex(frame, TraceMemo.load(), "Tx" + record.PortName);
+    } catch (const std::exception& e) {
+        AssertLog(e.what(), kUnit, kWriteLocation);
+    }
+}
+
+std::string PortReadByte(int port)
+{
+    try {
+        if (port < 0 || static_cast<size_t>(port) >= Ports.size())
+            return {};
+        PortHandle handle = Ports[static_cast<size_t>(port)].Handle;
+        char byte = 0;
+        if (handle && readOneByte(*handle, kReadLocation, byte) == ByteRead::Byte)
+            return std::string(1, byte);
+    } catch (const std::exception& e) {
+        AssertLog(e.what(), kUnit, kReadLocation);
+    }
+    return {};
+}
+
+void PurgeInput()
+{
+    PortHandle port = SelectedHandle;
+    if (!port || !portEventAllows())
+        return;
+    std::optional<std::size_t> waiting = port->clearErrors();
+    if (waiting && *waiting > 0)
+        port->purge(PurgeBuffers::Input);
+}
+
+void WriteFrame(std::string_view frame)
+{
+    double t = TransmissionTime(frame.size());
+    TxEndTime = now() + t;
+    SilenceLimit = t + WaitTime.load();
+    PortHandle port = SelectedHandle;
+    if (!port || !portEventAllows())
+        return;
+    port->writeAll(frame);
+    if (TraceSink* memo = TraceMemo.load())
+        TraceHex(frame, memo, "Tx");
+}
+
+std::string ReadByte()
+{
+    char byte = 0;
+    return selectedReadByte(byte) == ByteRead::Byte ? std::string(1, byte) : std::string();
+}
+
+std::string ReadFrame()
+{
+    std::string collected;
+    double silenceStart = now();
+    for (;;) {
+        char byte = 0;
+        ByteRead got = selectedReadByte(byte);
+        if (got == ByteRead::Failed)
+            break; // a line that hung up is not silence to be waited out
+        if (got != ByteRead::Byte && now() - silenceStart > SilenceLimit) {
+            got = selectedReadByte(byte);
+            if (got != ByteRead::Byte)
+                break;
+        }
+        if (got == ByteRead::Skipped) {
+            // Input may be waiting that we may not read: the port would wake us at
+            // once, so the pause is taken on the clock.
+            linkClock().sleepMs(1);
+            continue;
+        }
+        if (got == ByteRead::Nothing) {
+            waitForMoreInput(silenceStart);
+            continue;
+        }
+        silenceStart = now();
+        auto value = static_cast<std::uint8_t>(byte);
+        AssemblyStep step = AssembleByte(collected, value);
+        if (value == 0x00)
+            showResponseTime();
+        if (step != AssemblyStep::Collecting)
+            break;
+    }
+    PurgeInput();
+    return collected;
+}
+
+bool SendAndWait(std::string_view frame, int tries)
+{
+    std::uint8_t T = frame.size() > 1 ? static_cast<std::uint8_t>(frame[1]) : 0;
+    WriteFrame(frame);
+    for (int i = 1; i <= tries; ++i) {
+        std::string answer = ReadFrame();
+        std::uint8_t K = 255;
+        std::string payload;
+        if (ParseFrame(T, answer, "", K, payload) && K != kTypeNak)
+            return true;
+        if (i < tries)
+            WriteFrame(frame);
+    }
+    return false;
+}
+
+void SelectPort(std::string_view name)
+{
+    std::lock_guard guard(LinkLock);
+    PortHandle chosen;
+    for (const TMComDcj& port : Ports)
+        if (platform::text::equalsIgnoringAsciiCase(port.PortName, name))
+            chosen = port.Handle;
+    SelectedHandle = chosen;
+}
+
+bool WaitForAnyInput(double timeoutMs, int wakeDescriptor)
+{
+    std::vector<PortHandle> handles;
+    {
+        std::lock_guard guard(LinkLock);
+        for (const TMComDcj& port : Ports)
+            if (port.Handle)
+                handles.push_back(port.Handle);
+    }
+    if (handles.empty()) {
+        linkClock().sleepMs(timeoutMs);
+        return false;
+    }
+    std::vector<Port*> ports;
+    for (const PortHandle& handle : handles)
+        ports.push_back(handle.get());
+    return platform::serial::waitAnyReadable(ports, timeoutMs, wakeDescriptor)
+        != platform::serial::WaitResult::TimedOut;
+}
+
+} // namespace tavrin

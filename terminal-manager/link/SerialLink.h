@@ -1,0 +1,91 @@
+#pragma once
+
+// The serial ports of the base stations and the byte-level operations on them,
+// in two families:
+//  - per-port operations of the polling cycle (PortWrite, PortReadByte), on one
+//    entry of Ports; the caller holds LinkLock, since they change the record;
+//  - single-port operations of the link test and the download (PurgeInput,
+//    WriteFrame, ReadByte, ReadFrame, SendAndWait), on SelectedHandle, which give
+//    way to other programs through the named event "串口操作" (PortEvent).
+// Ports are opened by their Windows-style names through the installed port opener
+// (the port map beside the program unless a test installs fakes). Failures of the
+// polling cycle go to the assertion log (unit MultCom_Operate); opening failures
+// to the message sink. Runs on the polling thread except OpenAllPorts.
+
+#include "LinkRecords.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform::serial {
+class PortOpener;
+}
+namespace platform::event {
+class NamedEvent;
+}
+
+namespace tavrin {
+
+// Name of the event that other programs reset to make the single-port operations
+// stand aside (UTF-8; the file name of the event).
+inline constexpr const char* kPortEventName = "串口操作";
+// How long a single-port operation waits for PortEvent before skipping itself.
+inline constexpr double kPortEventWaitMs = 5;
+// More waiting input than this is thrown away unread.
+inline constexpr std::size_t kMaxWaitingInput = 4096;
+
+// The port used by the single-port operations; empty when none.
+extern PortHandle SelectedHandle;
+// The event "串口操作"; null until CreatePortEvent() (then operations go on).
+extern std::unique_ptr<platform::event::NamedEvent> PortEvent;
+// When the last single-port write will have left the port (link clock, ms).
+extern double TxEndTime;
+// How long ReadFrame waits after the last byte: transmission time + WaitTime.
+extern double SilenceLimit;
+
+// (length + 8) / 900 * 1000 ms: 900 bytes a second with 8 bytes of allowance.
+double TransmissionTime(std::size_t frameLength);
+
+// The opener OpenPort uses; null restores the default (serial-ports.map beside
+// the program, see platform/serial/PortNameMap.h).
+void setPortOpener(platform::serial::PortOpener* opener);
+platform::serial::PortOpener& portOpener();
+
+// Creates (or opens) PortEvent as a manual-reset event, signalled when new.
+// False when it cannot be made; the operations then never stand aside.
+bool CreatePortEvent();
+// The same in a given event folder (tests).
+bool CreatePortEvent(const std::string& folder);
+void ClosePortEvent();
+
+// Opens and sets up (19200 8N1) one port; empty on failure, after the message box
+// "打开通信端口(<name>)错误!" or "通信端口(<name>)设置错误!", title "提示".
+PortHandle OpenPort(std::string_view name);
+void OpenAllPorts();
+void CloseAllPorts();
+
+// The polling cycle's operations on Ports[port]; the caller holds LinkLock.
+void PortWrite(int port, std::string_view frame);
+std::string PortReadByte(int port);
+
+// The single-port operations on SelectedHandle.
+void PurgeInput();
+void WriteFrame(std::string_view frame);
+std::string ReadByte();
+std::string ReadFrame();
+bool SendAndWait(std::string_view frame, int tries);
+
+// SelectedHandle := the Handle of the last port whose PortName equals name
+// without regard to ASCII case; empty when none does. Takes LinkLock.
+void SelectPort(std::string_view name);
+
+// Blocks until one of the open ports has input waiting, fails, or timeoutMs has
+// passed; for the polling thread's idle pass instead of a fixed sleep. Takes
+// LinkLock briefly to copy the handles, so the caller must not hold it. Without
+// an open port it sleeps the time on the link clock. False when it timed out.
+// A readable `wakeDescriptor` (the thread queue's quit descriptor) ends the wait
+// early, as a time-out.
+bool WaitForAnyInput(double timeoutMs, int wakeDescriptor = -1);
+
+} // namespace tavrin

@@ -1,0 +1,370 @@
+#include "PollingCycle.h"
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+#include "AssertLog.h"
+#include "FrameAssembler.h"
+#include "FrameCodec.h"
+#include "LinkClock.h"
+#include "ReplyLayout.h"
+#include "SerialLink.h"
+#include "ThreadMessageQueue.h"
+#include "platform/clock/Clock.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr char kEnd = '\xFF';
+constexpr int kMaxRetries = 2;
+constexpr unsigned char kTypeMessageWaiting = 3;
+constexpr int kReceiveStepLocation = 127;
+constexpr int kFirstPollLocation = 96;
+// A time-out is "more than WaitTime": wake just past the deadline, not on it.
+constexpr double kPastDeadlineMs = 0.01;
+
+bool isKeptReplyType(unsigned char type) { return type == 18 || type == 20 || type == 21 || type == 36; }
+
+} // namespace
+
+PollingCycle::PollingCycle(ThreadMessageQueue& queue)
+    : m_queue(queue)
+{
+}
+
+PollingCycle::AwaitedFrame& PollingCycle::awaited(std::size_t port)
+{
+    if (m_awaited.size() < Ports.size())
+        m_awaited.resize(Ports.size(), AwaitedFrame::None);
+    return m_awaited[port];
+}
+
+TDcjXx& PollingCycle::currentTerminal()
+{
+    TMComDcj& port = currentPortRecord();
+    return port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
+}
+
+void PollingCycle::PollFirstTerminals()
+{
+    for (std::size_t p = 0; p < Ports.size(); ++p) {
+        TMComDcj& port = Ports[p];
+        if (port.Terminals.empty())
+            continue;
+        // One terminal number that is not a number must not keep the other ports,
+        // or the thread, from starting.
+        try {
+            PortWrite(static_cast<int>(p), BuildShortFrame(TerminalNumber(port.Terminals.front()), 0));
+        } catch (const std::exception& error) {
+            AssertLog(error.what(), "U_LessThread", kFirstPollLocation);
+        }
+        port.Retries = 0;
+        port.LinkState = 0;
+    }
+}
+
+void PollingCycle::moveToNextPort()
+{
+    CurrentPort = (CurrentPort + 1) % std::max<int>(1, static_cast<int>(Ports.size()));
+    // One pause per pass over the ports, whatever the pass came to: a first port that
+    // times out on every visit (one that failed to open) must not keep it away.
+    if (CurrentPort == 0)
+        requestIdleWait();
+}
+
+std::string PollingCycle::readByte() { return m_quietPass ? std::string() : PortReadByte(CurrentPort); }
+
+void PollingCycle::requestIdleWait()
+{
+    m_idleWanted = true;
+    m_idleDeadline = nearestDeadline();
+    m_anyOpenPort
+        = std::any_of(Ports.begin(), Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
+}
+
+bool PollingCycle::ReceivePoll()
+{
+    m_queue.drain();
+    if (CurrentPort < 0 || static_cast<std::size_t>(CurrentPort) >= Ports.size() || ThreadMode.load() != 0) {
+        // Nothing to work: pause as a pass over the ports does, instead of spinning.
+        requestIdleWait();
+        return false;
+    }
+    try {
+        TMComDcj& port = currentPortRecord();
+        if (port.Terminals.empty()) {
+            moveToNextPort();
+            return false;
+        }
+        std::string byte = readByte();
+        if (byte.empty()) {
+            if (linkClock().nowMs() - port.LastActivity > WaitTime.load()) {
+                byte = readByte();
+                if (byte.empty()) {
+                    HandleNoAnswer();
+                    return false;
+                }
+            } else {
+                moveToNextPort();
+                return false;
+            }
+        }
+        port.LastActivity = linkClock().nowMs();
+        m_byteSinceWait = true;
+        switch (AssembleByte(port.RxBuffer, static_cast<std::uint8_t>(byte[0]))) {
+        case AssemblyStep::Complete:
+            return true;
+        case AssemblyStep::Overflow:
+            HandleNoAnswer();
+            return false;
+        case AssemblyStep::Collecting:
+            return false;
+        }
+        return false;
+    } catch (const std::exception& error) {
+        AssertLog(error.what(), "MultCom_Operate", kReceiveStepLocation);
+        return false;
+    }
+}
+
+bool PollingCycle::ProcessFrame()
+{
+    if (currentPortRecord().LinkState == 0)
+        return ParseRequestFrame();
+    CheckReplyAck();
+    return false;
+}
+
+bool PollingCycle::ParseRequestFrame()
+{
+    TMComDcj& port = currentPortRecord();
+    TDcjXx& terminal = currentTerminal();
+    std::uint8_t number = TerminalNumber(terminal);
+    std::uint8_t type = kTypeIdle;
+    std::string payload;
+    if (!ParseFrame(number, port.RxBuffer, "Rx" + port.PortName, type, payload) || type == kTypeNak) {
+        HandleNoAnswer();
+        return false;
+    }
+    if (type == kTypeIdle)
+        return true;
+    if (payload == std::string(1, kEnd)) {
+        terminal.RequestType = type;
+        return true;
+    }
+    if (payload.size() < 2) {
+        HandleNoAnswer();
+        return false;
+    }
+    int count = static_cast<unsigned char>(payload[0]);
+    int packet = static_cast<unsigned char>(payload[1]);
+    if (packet != port.PacketNo + 1 && packet != port.PacketNo) {
+        HandleNoAnswer();
+        return false;
+    }
+    if (count != packet) {
+        if (packet == port.PacketNo + 1) {
+            port.Payload += payload.substr(2);
+            ++port.PacketNo;
+        }
+        if (type == 18)
+            terminal.RequestType = 18;
+        PortWrite(CurrentPort, BuildShortFrame(number, kTypeAck));
+        port.Retries = 0;
+        return false;
+    }
+    if (packet != port.PacketNo + 1) {
+        HandleNoAnswer();
+        return false;
+    }
+    terminal.RequestType = type;
+    port.Payload += payload.substr(2);
+    terminal.RecordLength = static_cast<int>(payload.size()) - 2;
+    return true;
+}
+
+void PollingCycle::CheckReplyAck()
+{
+    TMComDcj& port = currentPortRecord();
+    std::uint8_t type = kTypeIdle;
+    std::string payload;
+    bool accepted = ParseFrame(TerminalNumber(currentTerminal()), port.RxBuffer, "Rx" + port.PortName, type, payload);
+    if (accepted && type != kTypeNak)
+        SendNextPacket();
+    else
+        HandleNoAnswer();
+}
+
+void PollingCycle::SendNextPacket()
+{
+    TMComDcj& port = currentPortRecord();
+    TDcjXx& terminal = currentTerminal();
+    int i = terminal.PacketIndex;
+    bool inScreen = awaited(static_cast<std::size_t>(CurrentPort)) == AwaitedFrame::ReplyPacket;
+    if (inScreen && i % kPacketsPerScreen != 0 && i >= 0 && static_cast<std::size_t>(i) < terminal.Packets.size()) {
+        port.Retries = 0;
+        PortWrite(CurrentPort, BuildCurrentPacket(terminal));
+        terminal.PacketIndex = i + 1;
+        return;
+    }
+    if (inScreen && !terminal.RequestKey.empty() && isKeptReplyType(static_cast<unsigned char>(terminal.RequestKey[0])))
+        terminal.RequestKey.clear();
+    NextTerminal();
+}
+
+void PollingCycle::HandleNoAnswer()
+{
+    TMComDcj& port = currentPortRecord();
+    if (port.LinkState == 0) {
+        if (!port.Payload.empty() && port.Retries < kMaxRetries) {
+            ++port.Retries;
+            PortWrite(CurrentPort, BuildShortFrame(TerminalNumber(currentTerminal()), kTypeNak));
+            moveToNextPort();
+        } else {
+            NextTerminal();
+        }
+        return;
+    }
+    if (port.Retries < kMaxRetries) {
+        ++port.Retries;
+        PortWrite(CurrentPort, port.LastFrame);
+    } else {
+        NextTerminal();
+    }
+}
+
+void PollingCycle::NextTerminal()
+{
+    TMComDcj& port = currentPortRecord();
+    port.Retries = 0;
+    port.LinkState = 0;
+    port.Payload.clear();
+    port.PacketNo = 0;
+    awaited(static_cast<std::size_t>(CurrentPort)) = AwaitedFrame::None;
+    int count = std::max<int>(1, static_cast<int>(port.Terminals.size()));
+    port.TerminalIndex = (port.TerminalIndex + 1) % count;
+    if (!port.Terminals.empty()) {
+        TDcjXx& terminal = currentTerminal();
+        std::uint8_t number = TerminalNumber(terminal);
+        if (terminal.QueuedCount > 0) {
+            terminal.RequestType = kRequestMessageWaiting;
+            PortWrite(CurrentPort, BuildShortFrame(number, kTypeMessageWaiting));
+        } else {
+            terminal.RequestType = 0;
+            PortWrite(CurrentPort, BuildShortFrame(number, 0));
+        }
+    }
+    moveToNextPort();
+}
+
+void PollingCycle::SendReply(const std::string& frame)
+{
+    currentPortRecord().LinkState = 1;
+    awaited(static_cast<std::size_t>(CurrentPort)) = AwaitedFrame::SingleFrame;
+    PortWrite(CurrentPort, frame);
+}
+
+std::string PollingCycle::BuildCurrentPacket(TDcjXx& terminal)
+{
+    std::size_t index = static_cast<std::size_t>(terminal.PacketIndex);
+    return BuildDataFrame(TerminalNumber(terminal), terminal.LastType,
+        static_cast<unsigned char>(terminal.Packets.size()), static_cast<unsigned char>(index + 1),
+        terminal.Packets[index]);
+}
+
+void PollingCycle::SendCurrentPacket()
+{
+    TDcjXx& terminal = currentTerminal();
+    if (terminal.PacketIndex < 0 || static_cast<std::size_t>(terminal.PacketIndex) >= terminal.Packets.size())
+        return;
+    std::string frame = BuildCurrentPacket(terminal);
+    SendReply(frame);
+    awaited(static_cast<std::size_t>(CurrentPort)) = AwaitedFrame::ReplyPacket;
+    ++terminal.PacketIndex;
+}
+
+void PollingCycle::SendTextReply(std::string_view text)
+{
+    TDcjXx& terminal = currentTerminal();
+    terminal.Packets = TextPackets(text);
+    terminal.PacketIndex = 0;
+    SendCurrentPacket();
+}
+
+int PollingCycle::LayoutAnswerRows(const std::vector<TTwoFlds>& lines, TDcjXx& terminal)
+{
+    terminal.Packets = LayoutPackets(lines);
+    terminal.PacketIndex = 0;
+    return static_cast<int>(terminal.Packets.size());
+}
+
+bool PollingCycle::ContinueScreens()
+{
+    TDcjXx& terminal = currentTerminal();
+    int k = terminal.RequestType;
+    if (k >= 5)
+        return false;
+    int count = static_cast<int>(terminal.Packets.size());
+    if (k == 3) {
+        terminal.PacketIndex = PreviousScreenIndex(terminal.PacketIndex);
+        SendCurrentPacket();
+    } else if (k == 4) {
+        terminal.PacketIndex = NextScreenIndex(terminal.PacketIndex, count);
+        SendCurrentPacket();
+    }
+    return true;
+}
+
+void PollingCycle::ResetPortStates()
+{
+    CurrentPort = 0;
+    for (std::size_t p = 0; p < Ports.size(); ++p) {
+        Ports[p].TerminalIndex = 0;
+        Ports[p].Payload.clear();
+        Ports[p].LinkState = 0;
+        awaited(p) = AwaitedFrame::None;
+    }
+}
+
+double PollingCycle::nearestDeadline() const
+{
+    double waitTime = WaitTime.load();
+    std::optional<double> nearest;
+    for (const TMComDcj& port : Ports) {
+        if (port.Terminals.empty() || !port.Handle)
+            continue;
+        double deadline = port.LastActivity + waitTime + kPastDeadlineMs;
+        nearest = nearest ? std::min(*nearest, deadline) : deadline;
+    }
+    // With no open port that has terminals, a pass is repeated once per answer wait.
+    return nearest ? *nearest : linkClock().nowMs() + waitTime;
+}
+
+void PollingCycle::WaitWhenIdle()
+{
+    if (!m_idleWanted)
+        return;
+    m_idleWanted = false;
+    m_quietPass = false;
+    double remaining = m_idleDeadline - linkClock().nowMs();
+    if (remaining <= 0)
+        return;
+    // A port that keeps reporting input or a hang-up while the passes read nothing
+    // from it (a station unplugged, bytes on a port without terminals) would end
+    // every wait at once: after such a wake-up the next pause sleeps to the deadline.
+    bool wokeForNothing = m_lastWaitWoke && !m_byteSinceWait;
+    m_byteSinceWait = false;
+    if (m_anyOpenPort && !wokeForNothing) {
+        m_lastWaitWoke = WaitForAnyInput(remaining, m_queue.quitDescriptor());
+        // No port had input when the wait ran out: the pass that follows only deals
+        // with the answer waits that ended, without asking each port for a byte.
+        m_quietPass = !m_lastWaitWoke;
+    } else {
+        m_lastWaitWoke = false;
+        m_queue.sleepUnlessQuit(remaining);
+    }
+}
+
+} // namespace tavrin

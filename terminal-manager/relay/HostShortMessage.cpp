@@ -1,0 +1,110 @@
+#include "HostShortMessage.h"
+
+#include "AssertLog.h"
+#include "FrameCodec.h"
+#include "LinkRecords.h"
+#include "TxtLists.h"
+#include "platform/text/Gbk.h"
+
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace tavrin {
+namespace {
+
+constexpr int kShortMessageLocation = 1;
+
+std::string_view field(std::string_view line, std::size_t from, std::size_t count)
+{
+    return from < line.size() ? line.substr(from, count) : std::string_view{};
+}
+
+int receiverNumber(std::string_view text)
+{
+    std::string_view digits = platform::text::trimBlanks(text);
+    if (digits.empty())
+        return 0;
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+} // namespace
+
+HostMessageLine parseHostMessageLine(std::string_view line)
+{
+    HostMessageLine message;
+    message.receiver = receiverNumber(field(line, 4, 3));
+    message.sender = std::string(platform::text::trimBlanks(field(line, 0, 3)));
+    if (message.sender.size() < 3)
+        message.sender.append(3 - message.sender.size(), ' ');
+    message.text = std::string(field(line, 8, std::string_view::npos));
+    return message;
+}
+
+std::optional<std::string> buildShortMessageFrame(const HostMessageLine& message)
+{
+    if (message.receiver < kMinTerminalNumber || message.receiver > kMaxTerminalNumber)
+        return std::nullopt;
+    std::string text = WrapDbcs(message.text);
+    if (text.size() > kMaxShortMessageText) {
+        std::string cut = platform::text::cutAtCharacter(text, kMaxShortMessageText);
+        AssertLog("Short message for terminal " + std::to_string(message.receiver) + " cut from "
+                + std::to_string(text.size()) + " to " + std::to_string(cut.size()) + " bytes",
+            "MainFrm", kShortMessageLocation);
+        text = std::move(cut);
+    }
+    auto r = static_cast<unsigned char>(message.receiver);
+    std::string frame;
+    frame += '\x00';
+    frame += static_cast<char>(r);
+    frame += static_cast<char>(r ^ 0xFF);
+    frame += static_cast<char>(kTypeShortMessage);
+    frame += static_cast<char>(kTypeShortMessage ^ 0xFF);
+    frame += "\x01\x01";
+    frame += message.sender;
+    frame += text;
+    return CompleteFrame(frame);
+}
+
+int QueueHostMessage(std::string_view line)
+{
+    HostMessageLine message = parseHostMessageLine(line);
+    std::optional<std::string> frame = buildShortMessageFrame(message);
+    if (!frame) {
+        AssertLog(
+            "Short message skipped: receiver '" + std::string(field(line, 4, 3)) + "' is not a terminal number 1..254",
+            "MainFrm", kShortMessageLocation + 1);
+        return 0;
+    }
+    int queued = 0;
+    std::lock_guard guard(LinkLock);
+    for (TMComDcj& port : Ports) {
+        for (TDcjXx& terminal : port.Terminals) {
+            std::optional<std::uint8_t> number = TryTerminalNumber(terminal.No);
+            if (!number || *number != message.receiver)
+                continue;
+            terminal.QueuedFrames.push_back(*frame);
+            ++terminal.QueuedCount;
+            ++queued;
+        }
+    }
+    return queued;
+}
+
+int TakeHostShortMessage()
+{
+    std::vector<std::string> lines;
+    bool read = LoadTxtList("DX", lines);
+    int queued = (read && !lines.empty()) ? QueueHostMessage(lines.front()) : 0;
+    std::error_code ignored;
+    std::filesystem::remove(TxtFolder + "DX.Txt", ignored);
+    return queued;
+}
+
+} // namespace tavrin

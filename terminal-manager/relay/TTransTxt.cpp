@@ -1,0 +1,329 @@
+#include "TTransTxt.h"
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+
+#include "AnswerFile.h"
+#include "AssertLog.h"
+#include "ConversionError.h"
+#include "FrameCodec.h"
+#include "HostLists.h"
+#include "HostNotifier.h"
+#include "IRelayLink.h"
+#include "RequestFile.h"
+#include "platform/clock/Clock.h"
+#include "platform/text/Gbk.h"
+
+namespace tavrin {
+
+namespace {
+
+constexpr const char* kUnit = "U_TransTxt";
+constexpr int kRelayFailedLocation = 210;
+constexpr int kLoginAnswerLocation = 320;
+constexpr int kLineBreakLocation = 330;
+constexpr int kFileTries = 31;
+constexpr double kFileRetryMs = 5;
+constexpr int kFirstCategory = 2;
+constexpr int kLastCategory = 11;
+
+bool keepsLastType(int type)
+{
+    // Acknowledgements, screen paging, the flash error and the message-waiting mark
+    // are not requests that the reply frames answer; 253 would not even pass a
+    // terminal's frame check as a type.
+    return (type >= 1 && type <= 4) || type == kTypeFlashError || type == kRequestMessageWaiting;
+}
+
+} // namespace
+
+TTransTxt::TTransTxt(HostNotifier& host, platform::clock::Clock& clock)
+    : m_host(host)
+    , m_clock(clock)
+    , m_operateFile(host, clock)
+{
+}
+
+void TTransTxt::attachLink(IRelayLink* link)
+{
+    m_link = link;
+    m_operateFile.setQueue(link ? &link->Queue() : nullptr);
+}
+
+IRelayLink& TTransTxt::link()
+{
+    if (!m_link)
+        throw std::logic_error("the relay has no polling side attached");
+    return *m_link;
+}
+
+TDcjXx& TTransTxt::terminalOf(const RelayRequest& request)
+{
+    TMComDcj& port = Ports.at(static_cast<std::size_t>(request.port));
+    return port.Terminals.at(static_cast<std::size_t>(request.terminal));
+}
+
+void TTransTxt::ProcessRequest()
+{
+    std::optional<RelayRequest> request = takeRequest();
+    if (!request)
+        return;
+    std::optional<int> hostDigit = PostedPortNumber(request->portName);
+    if (!hostDigit)
+        throw ConversionError("'" + request->portName + "' does not end in a port digit");
+    std::string requestLine;
+    std::string failure;
+    if (!WriteRequestFile(*request, requestLine, &failure) || !notifyHost(*request, *hostDigit, failure)) {
+        AssertLog(failure, kUnit, kRelayFailedLocation);
+        // The power-on reply has gone out already; the terminal waits for nothing more.
+        if (request->type != kTypePowerOn)
+            answerBusy(*request);
+        return;
+    }
+    if (request->type == kTypePowerOn)
+        return;
+    if (request->type == kTypeShortMessage) {
+        std::lock_guard lock(LinkLock);
+        link().SendReply(BuildShortFrame(request->number, kTypeAck));
+        return;
+    }
+    if (!WaitAnswer(requestLine, m_workList)) {
+        answerBusy(*request);
+        return;
+    }
+    answerTerminal(*request);
+}
+
+std::optional<RelayRequest> TTransTxt::takeRequest()
+{
+    std::lock_guard lock(LinkLock);
+    TMComDcj& port = Ports.at(static_cast<std::size_t>(CurrentPort));
+    TDcjXx& terminal = port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
+    std::uint8_t type = terminal.RequestType;
+    if (type == 0)
+        return std::nullopt;
+    if (!keepsLastType(type))
+        terminal.LastType = type;
+    std::uint8_t number = TerminalNumber(terminal);
+    if (type == kRequestMessageWaiting) {
+        sendQueuedMessage(terminal);
+        return std::nullopt;
+    }
+    return RelayRequest{
+        CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload, type, number, terminal.RecordLength};
+}
+
+void TTransTxt::sendQueuedMessage(TDcjXx& terminal)
+{
+    if (terminal.QueuedFrames.empty()) {
+        terminal.QueuedCount = 0;
+        return;
+    }
+    link().SendReply(terminal.QueuedFrames.front());
+    terminal.QueuedCount = std::max(terminal.QueuedCount - 1, 0);
+    terminal.QueuedFrames.erase(terminal.QueuedFrames.begin());
+}
+
+bool TTransTxt::notifyHost(const RelayRequest& request, int hostDigit, std::string& failure)
+{
+    if (m_host.post(WM_HOSTCMD, 0, hostDigit))
+        return true;
+    // Nobody will read the request: take it back so it cannot pass for a later one.
+    RemoveExchangeFile(ExchangeFilePath("T" + PortFileDigit(request.portName)));
+    failure = "the host was not told of the request of " + request.portName;
+    return false;
+}
+
+void TTransTxt::answerBusy(const RelayRequest& request)
+{
+    std::lock_guard lock(LinkLock);
+    link().SendTextReply(BusyText());
+    // The next identical request goes to the host again instead of repeating this.
+    terminalOf(request).RequestKey.clear();
+}
+
+void TTransTxt::answerTerminal(const RelayRequest& request)
+{
+    if (CarriesPassword(request.type)) {
+        answerLogin(request);
+        return;
+    }
+    std::lock_guard lock(LinkLock);
+    BuildReplyPackets(m_workList, terminalOf(request));
+    link().SendCurrentPacket();
+}
+
+void TTransTxt::answerLogin(const RelayRequest& request)
+{
+    if (m_workList.size() < 2)
+        AssertLog("answer to the log-in of " + request.portName + " has no result line; taken as refused", kUnit,
+            kLoginAnswerLocation);
+    LoginOutcome outcome = ReadLoginOutcome(m_workList);
+    std::lock_guard lock(LinkLock);
+    if (request.type == kTypeLogin) {
+        bool accepted = outcome.result == 1;
+        link().SetTerminalLogin(request.number, accepted ? LoginWaiterCode(request.payload) : std::string(),
+            accepted ? outcome.text : std::string());
+    }
+    link().SendReply(BuildResultFrame(request.number, request.type, outcome.result, outcome.text));
+}
+
+void TTransTxt::BuildReplyPackets(const std::vector<std::string>& list, TDcjXx& terminal)
+{
+    std::optional<std::vector<TTwoFlds>> rows = AnswerRows(list);
+    if (!rows) {
+        rows = std::vector<TTwoFlds>{{BusyText(), {}}};
+        terminal.RequestKey.clear();
+    }
+    link().LayoutAnswerRows(*rows, terminal);
+}
+
+std::string TTransTxt::BuildRequestLines(const RelayRequest& request)
+{
+    m_workList.clear();
+    TIntArr widths;
+    std::string code;
+    CodeForType(request.type, widths, code);
+    std::string requestLine = code + " " + request.terminalNo;
+    m_workList.push_back(requestLine);
+    if (request.payload.empty())
+        return requestLine;
+    // A CR or LF from the terminal would add lines the host reads as further records
+    // or requests; they go as blanks, after the order records' time bytes (which may
+    // hold either value) have been rendered as digits.
+    std::size_t lineBreaks = 0;
+    auto add = [&](std::string line) {
+        for (char& c : line) {
+            if (c == '\r' || c == '\n') {
+                c = ' ';
+                ++lineBreaks;
+            }
+        }
+        AddRequestLine(line);
+    };
+    if (request.type == kTypeOrder) {
+        int length = request.recordLength > 0 ? request.recordLength : static_cast<int>(request.payload.size());
+        for (const std::string& record : OrderRecords(request.payload, request.recordLength)) {
+            std::string line;
+            FormatOrderRecord(SplitFields(record, widths), length, line);
+            add(line);
+        }
+    } else if (request.type == kTypeShortMessage) {
+        add(SplitFields(ShortMessagePayload(request.payload), widths));
+    } else {
+        add(SplitFields(request.payload, widths));
+    }
+    if (lineBreaks > 0)
+        AssertLog("request of " + request.portName + " terminal " + request.terminalNo + ": "
+                + std::to_string(lineBreaks) + " CR or LF bytes written as blanks",
+            kUnit, kLineBreakLocation);
+    return requestLine;
+}
+
+bool TTransTxt::retried(const std::function<bool()>& step)
+{
+    for (int attempt = 1;; ++attempt) {
+        if (step())
+            return true;
+        if (attempt == kFileTries)
+            return false;
+        m_clock.sleepMs(kFileRetryMs);
+    }
+}
+
+bool TTransTxt::WriteRequestFile(const RelayRequest& request, std::string& requestLine, std::string* failure)
+{
+    requestLine = BuildRequestLines(request);
+    {
+        std::lock_guard lock(LinkLock);
+        terminalOf(request).RequestLine = requestLine;
+    }
+    std::string digit = PortFileDigit(request.portName);
+    std::string answerPath = ExchangeFilePath("R" + digit);
+    std::string requestPath = ExchangeFilePath("T" + digit);
+    auto fail = [&](const std::string& reason) {
+        if (failure)
+            *failure = reason;
+        return false;
+    };
+    // An old answer left in place could be taken for the answer to this request.
+    if (!retried([&] { return RemoveAnswerFile(answerPath); })) {
+        RemoveExchangeFile(requestPath);
+        return fail("old answer R" + digit + ".Txt cannot be removed; request not relayed");
+    }
+    FileAccess access = CarriesPassword(request.type) ? FileAccess::OwnerOnly : FileAccess::Shared;
+    if (!retried([&] { return SaveRequestFile(m_workList, requestPath, access); })) {
+        RemoveExchangeFile(requestPath);
+        return fail("request file T" + digit + ".Txt cannot be written; request not relayed");
+    }
+    return true;
+}
+
+bool TTransTxt::SaveRequestFile(const std::vector<std::string>& lines, const std::string& path, FileAccess access)
+{
+    return SaveListToFile(lines, path, access);
+}
+
+bool TTransTxt::RemoveAnswerFile(const std::string& path) { return RemoveExchangeFile(path); }
+
+bool TTransTxt::WaitAnswer(const std::string& requestLine, std::vector<std::string>& list)
+{
+    return m_operateFile.WaitAnswerFile(requestLine, list);
+}
+
+bool TTransTxt::RequestDownloadData() { return m_operateFile.RequestDownloadData(); }
+
+bool TTransTxt::ReadHotelName(std::string& name, platform::clock::LocalDateTime& now)
+{
+    if (!LoadHostList("酒店名称", m_workList) || m_workList.empty())
+        return false;
+    name = m_workList.front();
+    now = m_clock.localNow();
+    return true;
+}
+
+void TTransTxt::LoadStationsAndTerminals()
+{
+    std::vector<std::string> stations;
+    if (!LoadHostList("基站", stations))
+        return;
+    if (!LoadHostList("点菜机", m_workList))
+        return;
+    std::vector<TMComDcj> table = BuildPortTable(stations, m_workList);
+    std::lock_guard lock(LinkLock);
+    Ports = std::move(table);
+}
+
+int TTransTxt::CountCategoryRecords(int index)
+{
+    if (index < kFirstCategory || index > kLastCategory) {
+        m_workList.clear();
+        return 0;
+    }
+    std::string name = platform::text::gbkToUtf8(CategoryNames()[static_cast<std::size_t>(index)]) + "表";
+    if (!LoadHostList(name, m_workList))
+        return 0;
+    return static_cast<int>(m_workList.size());
+}
+
+void TTransTxt::GetListLine(int lineNumber, std::string& line)
+{
+    if (lineNumber >= 1 && static_cast<std::size_t>(lineNumber) <= m_workList.size())
+        line = m_workList[static_cast<std::size_t>(lineNumber) - 1];
+}
+
+void TTransTxt::CodeForType(std::uint8_t type, TIntArr& widths, std::string& code)
+{
+    PlainCodeForType(type, widths, code);
+}
+
+void TTransTxt::FormatOrderRecord(const std::string& line, int recordLength, std::string& result)
+{
+    result = PlainOrderRecord(line, recordLength);
+}
+
+void TTransTxt::AddRequestLine(const std::string& line) { m_workList.push_back(line); }
+
+} // namespace tavrin

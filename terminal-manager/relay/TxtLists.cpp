@@ -1,0 +1,103 @@
+#include "TxtLists.h"
+
+#include "AssertLog.h"
+#include "FrameCodec.h"
+#include "ProgramLocation.h"
+#include "platform/fs/AtomicFile.h"
+#include "platform/text/Gbk.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace tavrin {
+
+std::string TxtFolder;
+std::string SettingsPath;
+std::string OperatorName;
+std::string OperatorNo;
+
+namespace {
+
+std::string folderWithSlash()
+{
+    std::string folder = TxtFolder.empty() ? programFolder() + "TXT/" : TxtFolder;
+    if (folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+// Makes sure the exchange folder exists; the error is the caller's to handle.
+std::string ensureTxtFolder()
+{
+    std::string folder = folderWithSlash();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!std::filesystem::is_directory(folder, ec))
+        throw std::runtime_error("Cannot create " + folder);
+    return folder;
+}
+
+} // namespace
+
+void InitTxtFolder() { TxtFolder = programFolder() + "TXT/"; }
+
+std::vector<std::string> SplitTxtLines(std::string_view bytes)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n')
+            continue;
+        lines.emplace_back(bytes.substr(start, i - start));
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < bytes.size())
+        lines.emplace_back(bytes.substr(start));
+    return lines;
+}
+
+bool SaveTxtList(std::string_view listName, const std::vector<std::string>& lines)
+{
+    std::string path = ensureTxtFolder() + std::string(listName) + ".Txt";
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return platform::fs::replaceFileContents(path, bytes, platform::fs::Flush::File);
+}
+
+bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines)
+{
+    lines.clear();
+    std::string path = ensureTxtFolder() + std::string(listName) + ".Txt";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad())
+        return false;
+    std::string bytes = buffer.str();
+    // The host's texts go out in frames, where 0x00 starts and 0xFF ends one; valid
+    // GBK holds neither, so they become blanks here, where every host file is read.
+    if (std::size_t blanked = BlankFrameDelimiters(bytes))
+        AssertLog(platform::text::utf8ToGbk(listName) + ".Txt: " + std::to_string(blanked)
+                + " bytes 0x00 or 0xFF read as blanks",
+            "U_TransTxt", 0);
+    lines = SplitTxtLines(bytes);
+    return true;
+}
+
+void WriteTextFile(const std::string& path, std::string_view text)
+{
+    std::string bytes(text);
+    bytes += "\r\n";
+    // Others read these files; they only ever see the whole text.
+    if (!platform::fs::replaceFileContents(path, bytes, platform::fs::Flush::File))
+        throw std::runtime_error("Cannot Create " + path);
+}
+
+} // namespace tavrin

@@ -1,0 +1,43 @@
+#pragma once
+
+// The exchange folder TXT beside the program and its list files, shared with the
+// host program: TxtFolder + list name + ".Txt", GBK lines each ended by CR LF
+// (read with CR, LF or CR LF as line end). Paths and list names are UTF-8 (file
+// names on disk); line contents are GBK. Also the settings-file path and the
+// operator who passed the password check.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavrin {
+
+// program folder + "TXT/"; set by InitTxtFolder() at start-up, before any thread.
+extern std::string TxtFolder;
+// Full path of the settings file.
+extern std::string SettingsPath;
+// 名字 and 工号 of the operator who last passed the password check (GBK).
+extern std::string OperatorName;
+extern std::string OperatorNo;
+
+void InitTxtFolder();
+
+// Replaces the list file with the lines (temporary file and rename). False when
+// it cannot be written. Throws std::runtime_error "Cannot create <folder>" when
+// the folder is missing and cannot be created.
+bool SaveTxtList(std::string_view listName, const std::vector<std::string>& lines);
+
+// Empties lines, then reads the list file into it. False (lines empty) when the
+// file cannot be read, a missing file included. Throws like SaveTxtList. Bytes
+// 0x00 and 0xFF are read as blanks (one assertion-log entry for the file).
+bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines);
+
+// The lines of a list file's bytes (CR, LF or CR LF end a line).
+std::vector<std::string> SplitTxtLines(std::string_view bytes);
+
+// Creates or empties the file and writes text + CR LF. Throws std::runtime_error
+// "Cannot Create <path>" when it cannot be created, and an I/O error message when
+// writing fails.
+void WriteTextFile(const std::string& path, std::string_view text);
+
+} // namespace tavrin

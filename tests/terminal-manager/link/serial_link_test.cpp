@@ -1,0 +1,523 @@
+#include "AssertLog.h"
+#include "FrameCodec.h"
+#include "LinkClock.h"
+#include "LinkRecords.h"
+#include "MessageSink.h"
+#include "ProgramLocation.h"
+#include "SerialLink.h"
+#include "StatusSink.h"
+#include "TraceSink.h"
+#include "platform/clock/Clock.h"
+#include "platform/event/NamedEvent.h"
+
+#include "platform/serial/FakePortOpener.h"
+#include "platform/text/Gbk.h"
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BaseStationPeer.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using platform::serial::FakePort;
+using platform::serial::PurgeBuffers;
+using platform::text::utf8ToGbk;
+
+namespace {
+
+struct Recorder : MessageSink, StatusSink, TraceSink {
+    void messageBox(std::string_view text, std::string_view title) override
+    {
+        boxes.push_back(std::string(text) + "|" + std::string(title));
+    }
+    void showMessage(std::string_view text) override { boxes.emplace_back(text); }
+    void statusText(int panel, std::string text) override { status.push_back(std::to_string(panel) + text); }
+    void traceLine(std::string line) override { trace.push_back(std::move(line)); }
+    std::vector<std::string> boxes, status, trace;
+};
+
+TMComDcj station(const std::string& name, std::vector<std::string> terminals = {"003"})
+{
+    TMComDcj port;
+    port.PortName = name;
+    for (const std::string& no : terminals) {
+        TDcjXx t;
+        t.No = no;
+        port.Terminals.push_back(t);
+    }
+    return port;
+}
+
+class SerialLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setProgramPath(m_folder / "tavrin");
+        setLinkClock(&m_clock);
+        setLogClock(&m_logClock);
+        setMessageSink(&m_ui);
+        setStatusSink(&m_ui);
+        TraceMemo = &m_ui;
+        setPortOpener(&m_opener);
+        ResetLinkRecords();
+    }
+    void TearDown() override
+    {
+        CloseAllPorts();
+        ClosePortEvent();
+        ResetLinkRecords();
+        TraceMemo = nullptr;
+        setPortOpener(nullptr);
+        setStatusSink(nullptr);
+        setMessageSink(nullptr);
+        setLogClock(nullptr);
+        setLinkClock(nullptr);
+        setProgramPath("");
+    }
+    std::shared_ptr<FakePort> addFake(const std::string& name)
+    {
+        auto fake = std::make_shared<FakePort>(name, &m_clock);
+        m_opener.add(name, fake);
+        return fake;
+    }
+    // One fake port, opened and selected for the single-port operations.
+    std::shared_ptr<FakePort> selectedFake()
+    {
+        auto fake = addFake("Com1");
+        Ports.push_back(station("Com1"));
+        OpenAllPorts();
+        SelectPort("com1");
+        EXPECT_TRUE(SelectedHandle);
+        return fake;
+    }
+    std::string log() const { return testsupport::readFile(logFilePath()); }
+    // Each assertion entry gets a key of its own.
+    void nextSecond()
+    {
+        auto t = m_logClock.localNow();
+        t.second = (t.second + 1) % 60;
+        t.minute += t.second == 0;
+        m_logClock.setLocal(t);
+    }
+
+    testsupport::TempFolder m_folder;
+    platform::clock::FakeClock m_clock{1000};
+    platform::clock::FakeClock m_logClock;
+    platform::serial::FakePortOpener m_opener;
+    Recorder m_ui;
+};
+
+size_t count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(SerialLinkTest, OpenAllPortsShowsOneMessagePerFailingPort)
+{
+    auto good = addFake("Com1");
+    auto refusing = addFake("Com3");
+    refusing->setRefuseSettings(true);
+    Ports = {station("Com1"), station("Com2"), station("Com3")};
+    OpenAllPorts();
+    EXPECT_TRUE(Ports[0].Handle);
+    EXPECT_FALSE(Ports[1].Handle);
+    EXPECT_FALSE(Ports[2].Handle);
+    ASSERT_EQ(m_ui.boxes.size(), 2u);
+    EXPECT_EQ(m_ui.boxes[0], utf8ToGbk("打开通信端口(Com2)错误!|提示"));
+    EXPECT_EQ(m_ui.boxes[1], utf8ToGbk("通信端口(Com3)设置错误!|提示"));
+    ASSERT_TRUE(good->lineSettings());
+    EXPECT_EQ(good->lineSettings()->baudRate, 19200);
+    EXPECT_EQ(good->lineSettings()->dataBits, 8);
+    EXPECT_EQ(good->lineSettings()->parity, platform::serial::Parity::None);
+    EXPECT_EQ(good->lineSettings()->stopBits, platform::serial::StopBits::One);
+
+    SelectPort("COM1");
+    CloseAllPorts();
+    EXPECT_FALSE(Ports[0].Handle);
+    EXPECT_FALSE(SelectedHandle);
+}
+
+TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
+{
+    auto fake = addFake("Com1");
+    Ports = {station("Com1")};
+    OpenAllPorts();
+    Ports[0].RxBuffer = "partial";
+    fake->pushInput("stale");
+    std::string poll = BuildShortFrame(3, 0);
+    PortWrite(0, poll);
+    EXPECT_EQ(fake->purges(), std::vector<PurgeBuffers>{PurgeBuffers::Both});
+    EXPECT_EQ(fake->inputWaiting(), 0u);
+    EXPECT_EQ(fake->takeWritten(), poll);
+    EXPECT_EQ(Ports[0].RxBuffer, "");
+    EXPECT_EQ(Ports[0].LastFrame, poll);
+    EXPECT_DOUBLE_EQ(Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
+    EXPECT_EQ(m_ui.trace, std::vector<std::string>{"0003FCFF TxCom1"});
+
+    PortWrite(0, poll); // nothing waiting: no purge
+    EXPECT_EQ(fake->purges().size(), 1u);
+    Ports[0].Handle.reset();
+    PortWrite(0, poll); // a port that did not open: nothing at all
+    EXPECT_EQ(m_ui.trace.size(), 2u);
+    EXPECT_DOUBLE_EQ(TransmissionTime(6), 15.555555555555555);
+    EXPECT_NEAR(TransmissionTime(61), 76.7, 0.05);
+}
+
+TEST_F(SerialLinkTest, PortReadByteThrowsAwayABacklog)
+{
+    auto fake = addFake("Com1");
+    Ports = {station("Com1")};
+    OpenAllPorts();
+    EXPECT_EQ(PortReadByte(0), "");
+    fake->pushInput(std::string(5000, 'x'));
+    EXPECT_EQ(PortReadByte(0), "");
+    EXPECT_EQ(fake->inputWaiting(), 0u);
+    fake->pushInput(std::string(4096, 'y'));
+    EXPECT_EQ(PortReadByte(0), "y");
+    EXPECT_EQ(fake->inputWaiting(), 4095u);
+    EXPECT_EQ(PortReadByte(7), ""); // no such port
+}
+
+TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
+{
+    auto fake = addFake("Com1");
+    Ports = {station("Com1")};
+    OpenAllPorts();
+    fake->hangUp();
+    for (int i = 0; i < 5; ++i) {
+        nextSecond();
+        EXPECT_EQ(PortReadByte(0), "");
+    }
+    std::string entries = log();
+    EXPECT_EQ(count(entries, "hang-up on Com1 MultCom_Operate--488"), 1u) << entries;
+
+    auto writes = addFake("Com2");
+    Ports = {station("Com2")};
+    OpenAllPorts();
+    writes->setFailWrites(true);
+    nextSecond();
+    PortWrite(0, BuildShortFrame(3, 0));
+    EXPECT_EQ(count(log(), "write failed on Com2 MultCom_Operate--451"), 1u) << log();
+    // The frame still counts as sent, so the cycle moves on by its silence rules.
+    EXPECT_EQ(Ports[0].LastFrame, BuildShortFrame(3, 0));
+}
+
+TEST_F(SerialLinkTest, ReadFrameCollectsOneFrameWithinTheSilence)
+{
+    auto fake = selectedFake();
+    WriteFrame(BuildShortFrame(3, 0)); // 4 bytes: 13.3 ms on the line
+    EXPECT_DOUBLE_EQ(SilenceLimit, 12.0 / 900 * 1000 + 60);
+    fake->takeWritten();
+    fake->scheduleInput(1010, std::string("\x12\x34\x00\x03", 4));
+    fake->scheduleInput(1050,
+        "\xFC\xFF"
+        "after");
+    EXPECT_EQ(ReadFrame(), std::string("\x00\x03\xFC\xFF", 4));
+    EXPECT_TRUE(m_ui.status.empty()); // the answer began before the write had left the port
+    EXPECT_EQ(fake->inputWaiting(), 0u); // what followed the frame is purged
+}
+
+TEST_F(SerialLinkTest, ReadFrameShowsTheResponseTime)
+{
+    auto fake = selectedFake();
+    WriteFrame(BuildShortFrame(3, 0));
+    fake->scheduleInput(1020, std::string("\x00\x03\xFC\xFF", 4));
+    EXPECT_EQ(ReadFrame().size(), 4u);
+    // 20 ms after the write began, 13.3 ms of it on the line.
+    EXPECT_EQ(m_ui.status, std::vector<std::string>{"1" + utf8ToGbk(" 最后响应时间间隔: 7 毫秒")});
+
+    m_ui.status.clear();
+    WriteFrame(BuildShortFrame(3, 0));
+    fake->scheduleInput(m_clock.nowMs() + 5, std::string("\x00\x03\xFC\xFF", 4));
+    EXPECT_EQ(ReadFrame().size(), 4u);
+    EXPECT_TRUE(m_ui.status.empty()); // an answer that began before the write ended shows nothing
+}
+
+TEST_F(SerialLinkTest, ReadFrameEndsOnSilenceStrayBytesOrLength)
+{
+    auto fake = selectedFake();
+    struct Case {
+        const char* rule;
+        std::string input;
+        double at;
+        std::string expected;
+    } cases[] = {
+        {"stray bytes before a start are dropped", "\x12\x34", 10, ""},
+        {"no end byte within 201 bytes", std::string(1, '\0') + std::string(230, 'A'), 10,
+            std::string(1, '\0') + std::string(200, 'A')},
+        {"an answer after the silence is not waited for", std::string("\x00\x03\xFC\xFF", 4), 200, ""},
+    };
+    for (const Case& c : cases) {
+        WriteFrame(BuildShortFrame(3, 0));
+        double start = m_clock.nowMs();
+        fake->scheduleInput(start + c.at, c.input);
+        EXPECT_EQ(ReadFrame(), c.expected) << c.rule;
+        fake->purge(PurgeBuffers::Input);
+        m_clock.set(start + 1000);
+        fake->purge(PurgeBuffers::Input);
+    }
+    // Silence: ReadFrame blocks on the port for the rest of the limit, it does not
+    // step through it millisecond by millisecond.
+    WriteFrame(BuildShortFrame(3, 0));
+    double start = m_clock.nowMs();
+    EXPECT_EQ(ReadFrame(), "");
+    EXPECT_GT(m_clock.nowMs() - start, SilenceLimit);
+    EXPECT_LE(m_clock.nowMs() - start, SilenceLimit + 2);
+}
+
+TEST_F(SerialLinkTest, SendAndWaitRetriesAfterNakOrSilence)
+{
+    auto fake = selectedFake();
+    const std::string frame = BuildShortFrame(3, 85);
+    int writes = 0;
+    fake->setResponder([&](FakePort& port, std::string_view) {
+        ++writes;
+        port.pushInput(writes == 1 ? BuildShortFrame(3, 2) : BuildShortFrame(3, 1));
+    });
+    EXPECT_TRUE(SendAndWait(frame, 3));
+    EXPECT_EQ(writes, 2);
+
+    writes = 0;
+    fake->setResponder([&](FakePort&, std::string_view) { ++writes; });
+    EXPECT_FALSE(SendAndWait(frame, 3));
+    EXPECT_EQ(writes, 3);
+
+    writes = 0;
+    fake->setResponder([&](FakePort& port, std::string_view) {
+        ++writes;
+        port.pushInput(BuildShortFrame(4, 1)); // another terminal's answer does not count
+    });
+    EXPECT_FALSE(SendAndWait(frame, 2));
+    EXPECT_EQ(writes, 2);
+
+    writes = 0;
+    EXPECT_FALSE(SendAndWait(frame, 0));
+    EXPECT_EQ(writes, 1);
+}
+
+TEST_F(SerialLinkTest, SingleOperationsStandAsideWhileTheEventIsReset)
+{
+    auto fake = selectedFake();
+    const std::string events = m_folder / "events";
+    ASSERT_TRUE(CreatePortEvent(events));
+    auto other = platform::event::NamedEvent::openOrCreate(kPortEventName, true, events, nullptr);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->reset());
+
+    fake->pushInput("abc");
+    WriteFrame(BuildShortFrame(3, 0));
+    EXPECT_EQ(fake->written(), "");
+    EXPECT_EQ(ReadByte(), "");
+    PurgeInput();
+    EXPECT_EQ(fake->inputWaiting(), 3u);
+    EXPECT_DOUBLE_EQ(TxEndTime, 1000 + 12.0 / 900 * 1000); // timed even when skipped
+
+    // Input waits that may not be read: the read gives up after the silence.
+    double start = m_clock.nowMs();
+    EXPECT_EQ(ReadFrame(), "");
+    EXPECT_GT(m_clock.nowMs() - start, SilenceLimit);
+    EXPECT_EQ(fake->inputWaiting(), 3u);
+
+    ASSERT_TRUE(other->set());
+    WriteFrame(BuildShortFrame(3, 0));
+    EXPECT_EQ(fake->written(), BuildShortFrame(3, 0));
+    EXPECT_EQ(ReadByte(), "a");
+    PurgeInput();
+    EXPECT_EQ(fake->inputWaiting(), 0u);
+}
+
+TEST_F(SerialLinkTest, AResetByAProgramThatEndedDoesNotOutliveIt)
+{
+    auto fake = selectedFake();
+    const std::string events = m_folder / "events";
+    // Another program resets the event and lives on: the link stands aside.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t other = ::fork();
+    if (other == 0) {
+        auto event = platform::event::NamedEvent::openOrCreate(kPortEventName, true, events, nullptr);
+        char done = event && event->reset() ? '1' : '0';
+        (void)::write(ready[1], &done, 1);
+        for (;;)
+            ::pause();
+    }
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(done, '1');
+    ASSERT_TRUE(CreatePortEvent(events));
+    WriteFrame(BuildShortFrame(3, 0));
+    EXPECT_EQ(fake->written(), "");
+
+    // Killed, and the link set up again as by a new start: the event is set.
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ClosePortEvent();
+    ASSERT_TRUE(CreatePortEvent(events));
+    WriteFrame(BuildShortFrame(3, 0));
+    EXPECT_EQ(fake->written(), BuildShortFrame(3, 0));
+}
+
+TEST_F(SerialLinkTest, SelectPortTakesTheLastMatchWithoutRegardToCase)
+{
+    addFake("Com1");
+    addFake("Com2");
+    Ports = {station("Com1"), station("Com2"), station("COM1")};
+    OpenAllPorts();
+    SelectPort("com1");
+    EXPECT_EQ(SelectedHandle, Ports[2].Handle);
+    SelectPort("Com9");
+    EXPECT_FALSE(SelectedHandle);
+    EXPECT_EQ(ReadFrame(), ""); // nothing selected: silence
+}
+
+TEST_F(SerialLinkTest, WaitForAnyInputBlocksUntilInputOrTheDeadline)
+{
+    auto a = addFake("Com1");
+    auto b = addFake("Com2");
+    Ports = {station("Com1"), station("Com2")};
+    OpenAllPorts();
+    b->scheduleInput(1030, "x");
+    EXPECT_TRUE(WaitForAnyInput(100));
+    EXPECT_EQ(m_clock.nowMs(), 1030);
+    EXPECT_EQ(PortReadByte(1), "x");
+    EXPECT_FALSE(WaitForAnyInput(50));
+    EXPECT_EQ(m_clock.nowMs(), 1080);
+}
+
+// The same link over a real pseudo-terminal, with the base-station peer.
+class SerialLinkPtyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setProgramPath(m_folder / "tavrin");
+        setMessageSink(&m_ui);
+        ResetLinkRecords();
+        ASSERT_TRUE(m_peer.writePortMap(m_folder.path(), "Com5"));
+    }
+    void TearDown() override
+    {
+        CloseAllPorts();
+        ResetLinkRecords();
+        setMessageSink(nullptr);
+        setProgramPath("");
+    }
+    // Reads one frame from port 0 by the cycle's single-byte reads.
+    std::string readFrameByBytes()
+    {
+        std::string collected;
+        for (int idle = 0; idle < 200;) {
+            std::string byte = readByte();
+            if (byte.empty()) {
+                ++idle;
+                WaitForAnyInput(20);
+                continue;
+            }
+            if (AssembleByteStep(collected, byte[0]))
+                return collected;
+        }
+        return collected;
+    }
+    // The cycle's calls, made as the polling thread makes them: under the lock,
+    // which is never held across a wait.
+    static void write(const std::string& frame)
+    {
+        std::lock_guard guard(LinkLock);
+        PortWrite(0, frame);
+    }
+    static std::string readByte()
+    {
+        std::lock_guard guard(LinkLock);
+        return PortReadByte(0);
+    }
+    static bool AssembleByteStep(std::string& collected, char byte)
+    {
+        if (byte == '\0') {
+            collected.assign(1, '\0');
+            return false;
+        }
+        if (collected.empty())
+            return false;
+        collected += byte;
+        return byte == '\xFF';
+    }
+
+    testsupport::TempFolder m_folder;
+    peers::BaseStationPeer m_peer;
+    Recorder m_ui;
+};
+
+TEST_F(SerialLinkPtyTest, RequestInPacketsAndAReplyOverThePty)
+{
+    const std::string request
+        = utf8ToGbk("01桌 宫保鸡丁 x2; 鱼香肉丝 x1; 米饭 x3; 清蒸鲈鱼 x1; 啤酒 x6; 可乐 x2; 果盘 x1");
+    m_peer.setTerminal(3, {});
+    m_peer.queueRequest(3, 18, request, 30);
+    Ports = {station("COM5")}; // the station list spells the name as it likes
+    OpenAllPorts();
+    ASSERT_TRUE(Ports[0].Handle) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
+
+    write(BuildShortFrame(3, 0));
+    std::string payload;
+    for (int packet = 1;; ++packet) {
+        std::string frame = readFrameByBytes();
+        std::uint8_t K = 255;
+        std::string data;
+        ASSERT_TRUE(ParseFrame(3, frame, "RxCom5", K, data)) << peers::hex(frame);
+        ASSERT_EQ(K, 18);
+        ASSERT_EQ(static_cast<int>(data[1]), packet);
+        payload += data.substr(2);
+        if (data[0] == data[1])
+            break;
+        write(BuildShortFrame(3, 1));
+    }
+    EXPECT_EQ(payload, request);
+
+    std::string reply = BuildDataFrame(3, 18, 1, 1, utf8ToGbk("已下单, 共6道菜"));
+    write(reply);
+    std::string ack = readFrameByBytes();
+    EXPECT_EQ(ack, BuildShortFrame(3, 1));
+    // The poll, one acknowledgement per packet but the last, and the reply.
+    const size_t packets = peers::requestPackets(3, 18, request, 30).size();
+    ASSERT_GE(packets, 3u);
+    ASSERT_TRUE(m_peer.waitForFrames(packets + 1, 2000));
+    std::vector<std::string> frames = m_peer.frames();
+    EXPECT_EQ(frames.front(), BuildShortFrame(3, 0));
+    EXPECT_EQ(frames.back(), reply);
+}
+
+TEST_F(SerialLinkPtyTest, SecondOpenAndPathNamesFail)
+{
+    PortHandle first = OpenPort("Com5");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(OpenPort("com5"));
+    EXPECT_FALSE(OpenPort(m_peer.devicePath())); // a path from a station list is never opened
+    ASSERT_EQ(m_ui.boxes.size(), 2u);
+    EXPECT_EQ(m_ui.boxes[0], utf8ToGbk("打开通信端口(com5)错误!|提示"));
+    EXPECT_EQ(m_ui.boxes[1], utf8ToGbk("打开通信端口(") + m_peer.devicePath() + utf8ToGbk(")错误!|提示"));
+}
+
+TEST_F(SerialLinkPtyTest, PeerThatHangsUpIsReportedNotWaitedOut)
+{
+    Ports = {station("Com5")};
+    OpenAllPorts();
+    ASSERT_TRUE(Ports[0].Handle);
+    SelectPort("Com5");
+    m_peer.hangUp();
+    EXPECT_EQ(PortReadByte(0), "");
+    EXPECT_NE(testsupport::readFile(logFilePath()).find("hang-up on"), std::string::npos);
+    // Were the hang-up taken for silence, this would wait for a very long time.
+    WaitTime = 1.0e7;
+    WriteFrame(BuildShortFrame(3, 0));
+    EXPECT_EQ(ReadFrame(), "");
+    EXPECT_FALSE(SendAndWait(BuildShortFrame(3, 0), 3));
+}
