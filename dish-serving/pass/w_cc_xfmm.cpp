@@ -20,8 +20,7 @@ constexpr long kSqlError = -1;
 
 // An operator has a number: a user without one is refused like a wrong password. Two
 // users sharing a password give the lower number.
-const char* const kOperatorLookup
-    = "SELECT yhbh, yhxm FROM xt_yhzl WHERE yhmm = ? AND yhbh <> '' ORDER BY yhbh";
+const char* const kOperatorLookup = "SELECT yhbh, yhxm FROM xt_yhzl WHERE yhmm = ? AND yhbh <> '' ORDER BY yhbh";
 } // namespace
 
 w_cc_xfmm::w_cc_xfmm()

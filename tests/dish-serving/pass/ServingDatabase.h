@@ -37,11 +37,10 @@ protected:
     void dishLine(const std::string& cydh, const std::string& xh, const std::string& cpbm, const std::string& zwmc,
         const std::string& zzbz = "0", const std::string& chsj = "催菜")
     {
-        insert("cy_cpxf",
-            {{"cydh", cydh}, {"xh", xh}, {"cpbm", cpbm}, {"zwmc", zwmc}, {"zzbz", zzbz}, {"chsj", chsj}});
+        insert("cy_cpxf", {{"cydh", cydh}, {"xh", xh}, {"cpbm", cpbm}, {"zwmc", zwmc}, {"zzbz", zzbz}, {"chsj", chsj}});
     }
-    void order(const std::string& cydh, const std::string& jzbz, const std::string& th = "A01",
-        const std::string& ctbm = "01")
+    void order(
+        const std::string& cydh, const std::string& jzbz, const std::string& th = "A01", const std::string& ctbm = "01")
     {
         insert("cy_ctxf", {{"cydh", cydh}, {"jzbz", jzbz}, {"th", th}, {"ctbm", ctbm}});
     }
