@@ -3,10 +3,10 @@
 # exchanging frames with the base-station peer over a pseudo-terminal, quillet's
 # connectivity objects (a serial port on a pty, a dial, FTP on loopback), then tavrin
 # itself with two base stations on ptys and the test host, which prints the path
-# of a picture of its main form; then ormsby against an embedded server instance of its
-# own (connect, attach, choose, back up), printing its boxes, the backup file and a
-# picture of its window; then quillet's two runs in a shop folder of its own. Without a
-# display they run on a virtual one.
+# of a picture of its main form; then quillet's two runs in a shop folder of its own and
+# its pass window over a sample day; then ormsby against an embedded server instance of
+# its own (connect, attach, choose, back up), printing its boxes, the backup file and a
+# picture of its window. Without a display they run on a virtual one.
 set -euo pipefail
 BUILD=${1:-build}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +23,7 @@ display() {
     fi
 }
 display /usr/bin/python3 "$HERE/demo.py" "$BUILD"
-echo "== ormsby: connect, attach, choose and back up a database =="
-display "$BUILD/tests/peers/demo/ormsby_demo" "$BUILD" "$BUILD/demo/ormsby-main-window.png"
 echo "== quillet: first-run registration, then a second start =="
 display /usr/bin/python3 "$HERE/demo_quillet.py" "$BUILD"
+echo "== ormsby: connect, attach, choose and back up a database =="
+display "$BUILD/tests/peers/demo/ormsby_demo" "$BUILD" "$BUILD/demo/ormsby-main-window.png"

@@ -103,6 +103,7 @@ w_cc_main::w_cc_main()
     dw_4->setDoubleClickedHandler([this](long row, const std::string& column) { dw_4_doubleclicked(row, column); });
     dw_00->setClickedHandler([this](long row, const std::string& column) { dw_00_clicked(row, column); });
     dw_00->setDoubleClickedHandler([this](long row, const std::string& column) { dw_00_doubleclicked(row, column); });
+    setupRowHighlights();
 }
 
 w_cc_main::~w_cc_main() = default;
@@ -319,17 +320,10 @@ void w_cc_main::ddlb_zt_selectionchanged()
     timerStart(30);
 }
 
-void w_cc_main::dw_1_doubleclicked(long, const std::string&) { }
 void w_cc_main::dw_1_clicked(long, const std::string&) { }
-void w_cc_main::dw_2_doubleclicked(long, const std::string&) { }
 void w_cc_main::dw_2_clicked(long, const std::string&) { }
 void w_cc_main::dw_3_doubleclicked(long, const std::string&) { }
 void w_cc_main::dw_3_clicked(long, const std::string&) { }
-void w_cc_main::dw_4_doubleclicked(long, const std::string&) { }
 void w_cc_main::dw_4_clicked(long, const std::string&) { }
-void w_cc_main::dw_00_clicked(long, const std::string&) { }
-void w_cc_main::dw_00_doubleclicked(long, const std::string&) { }
-void w_cc_main::sle_tm_modified() { }
-void w_cc_main::cb_esc_clicked() { }
 
 } // namespace quillet

@@ -105,6 +105,10 @@ public:
     wp::DataWindow* dw_00;
     wp::DataWindow* dw_4;
     wp::DataWindow* dw_2;
+
+private:
+    void setupRowHighlights();
+    void askAndMarkDishLine(long ll_row);
 };
 
 } // namespace quillet

@@ -191,3 +191,11 @@ CREATE TABLE xt_dmb (
 
 -- The pass window lists the open orders by their bill state at every refresh.
 CREATE INDEX cy_ctxf_jzbz ON cy_ctxf (jzbz);
+
+-- The dish barcode at the pass names three pieces of a line's key; its lookup names
+-- exactly these expressions, compared as their columns compare.
+CREATE INDEX cy_cpxf_barcode ON cy_cpxf (
+    substr(cydh, 16, 3) COLLATE CITRIM,
+    substr(xh, 2, 2) COLLATE CITRIM,
+    substr(cpbm, 3, 5) COLLATE CITRIM
+);

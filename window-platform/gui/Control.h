@@ -49,6 +49,7 @@ public:
     // Key presses typed into the control, as Windows virtual-key codes, before the
     // control handles them itself.
     void setKeyHandler(std::function<void(int virtualKey)> handler) { m_keyHandler = std::move(handler); }
+    bool hasKeyHandler() const { return static_cast<bool>(m_keyHandler); }
     // Called by the key handler for a key it has dealt with in full: the control then
     // neither handles that key itself nor passes it on to its window.
     void consumeKey() { m_keyConsumed = true; }

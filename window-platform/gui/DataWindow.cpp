@@ -2,11 +2,14 @@
 
 #include "window-platform/core/TextFunctions.h"
 #include "window-platform/gui/Colours.h"
+#include "window-platform/gui/VirtualKeys.h"
 
 #include <QAbstractTableModel>
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPalette>
 #include <algorithm>
 
@@ -147,6 +150,42 @@ void DataWindow::onCellActivated(const QModelIndex& index, bool doubleClick)
     auto& handler = doubleClick ? m_doubleClicked : m_clicked;
     if (handler)
         handler(row, column);
+}
+
+int DataWindow::scrollToRow(long row)
+{
+    if (row < 1 || row > rowCount())
+        return -1;
+    scrollTo(m_model->index(static_cast<int>(row - 1), 0));
+    return 1;
+}
+
+void DataWindow::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    // The view signals a double-click over a row only; outside the rows it names row 0.
+    if (!indexAt(event->position().toPoint()).isValid())
+        onCellActivated(QModelIndex(), true);
+}
+
+void DataWindow::keyPressEvent(QKeyEvent* event)
+{
+    const int key = virtualKeyOf(event->key());
+    if (deliverKey(key)) {
+        event->accept();
+        return;
+    }
+    if (key == vk::Up || key == vk::Down) {
+        const long row = getRow() + (key == vk::Up ? -1 : 1);
+        if (row >= 1 && row <= rowCount())
+            setRow(row);
+        event->accept();
+        return;
+    }
+    if (hasKeyHandler())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void DataWindow::rebuildObjects()

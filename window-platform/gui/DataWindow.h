@@ -10,7 +10,10 @@
 // the list's presenter, a plain function of the program; highlighted rows are drawn in
 // the highlight colour. Changes of values are drawn once per turn of the event loop, not
 // once per setItem. Events: clicked, doubleclicked (row and the name of the object hit;
-// row 0 outside the rows) and rowfocuschanged.
+// row 0 outside the rows) and rowfocuschanged. Keys go first to the control's key handler
+// (the programs' `us_key`); the up and down arrows then move the current row, which raises
+// rowfocuschanged. A list with a key handler keeps its other keys; one without lets them
+// reach its window's `key` event.
 
 #include "window-platform/data/DataStore.h"
 #include "window-platform/gui/Control.h"
@@ -49,11 +52,16 @@ public:
     void setDoubleClickedHandler(std::function<void(long row, const std::string& column)> handler);
     void setRowFocusChangedHandler(std::function<void(long row)> handler);
 
+    // ScrollToRow: brings the row into view without making it current; -1 when out of range.
+    int scrollToRow(long row);
+
     // The names of the objects drawn, left to right.
     const std::vector<std::string>& shownColumns() const { return m_shownColumns; }
 
 protected:
     void contentsChanged(Change change) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     struct ViewObject {

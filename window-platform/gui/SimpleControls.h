@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+
+#include <functional>
 
 namespace wp {
 
@@ -21,6 +24,7 @@ inline QString qText(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A static text raises `clicked` when the mouse button is released over it.
 class StaticText : public ControlOf<QLabel> {
 public:
     StaticText(QWidget* parent, const char* name, UnitRect geometry, std::string_view text)
@@ -32,6 +36,19 @@ public:
     bool hasText() const override { return true; }
     std::string text() const override { return QLabel::text().toStdString(); }
     void setText(std::string_view text) override { QLabel::setText(qText(text)); }
+
+    void setClickedHandler(std::function<void()> handler) { m_clicked = std::move(handler); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        QLabel::mouseReleaseEvent(event);
+        if (m_clicked && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_clicked();
+    }
+
+private:
+    std::function<void()> m_clicked;
 };
 
 class GroupBox : public ControlOf<QGroupBox> {

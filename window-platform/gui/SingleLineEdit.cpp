@@ -32,7 +32,10 @@ void SingleLineEdit::raiseModifiedIfChanged()
 void SingleLineEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = virtualKeyOf(event->key());
-    deliverKey(key);
+    if (deliverKey(key)) {
+        event->accept();
+        return;
+    }
     if (key == vk::Return)
         raiseModifiedIfChanged();
     QLineEdit::keyPressEvent(event);

@@ -36,11 +36,11 @@ int virtualKeyOf(int qtKey)
     case Qt::Key_Left:
         return 37;
     case Qt::Key_Up:
-        return 38;
+        return vk::Up;
     case Qt::Key_Right:
         return 39;
     case Qt::Key_Down:
-        return 40;
+        return vk::Down;
     case Qt::Key_Insert:
         return 45;
     case Qt::Key_Delete:

@@ -97,8 +97,9 @@ void Window::openWindow()
 void Window::keyPressEvent(QKeyEvent* event)
 {
     // Keys typed into an edit field that the edit does not use reach the window too; the
-    // window's key event is only for keys pressed outside edit fields.
-    if (isEditField(QApplication::focusWidget()) && QApplication::focusWidget()->window() == this) {
+    // window's key event is only for keys pressed outside edit fields. The window's own
+    // focus widget tells, also while the window is not the active one.
+    if (isEditField(focusWidget())) {
         QWidget::keyPressEvent(event);
         return;
     }

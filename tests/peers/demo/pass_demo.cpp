@@ -2,7 +2,9 @@
 // directory) with the real pass window, has the cashier peer write the sample day, then
 // clicks the three view buttons by object name and saves a picture of the window after
 // each refresh, printing its path. Before the last view the cashier takes one more order,
-// which that refresh shows. Then it closes the window, which ends the program.
+// which that refresh shows. Between the views the cook scans one sample dish's barcode
+// into the barcode field, and the notice that confirms it is pictured while it is up.
+// Then it closes the window, which ends the program.
 //
 //   pass_demo <cashier_peer> <sample.sql> <add_order.sql> <picture folder>
 
@@ -11,9 +13,11 @@
 #include "dish-serving/startup/gui/QuilletApplication.h"
 
 #include "window-platform/gui/SimpleControls.h"
+#include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTimer>
 
@@ -55,6 +59,37 @@ void showView(const char* button, const char* picture)
               << std::endl;
 }
 
+// Types the barcode into `sle_tm` key by key, as a scanner does, and ends it with Enter.
+// The notice opens modally and closes itself after 2 seconds; it is pictured meanwhile.
+void scanBarcode(const QString& barcode, const char* picture)
+{
+    QTimer::singleShot(500, [picture] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() != "w_mess" || !window->isVisible())
+                continue;
+            const QString path = QDir(g_arguments[4]).absoluteFilePath(picture);
+            if (!window->grab().save(path)) {
+                std::cerr << "pass_demo: cannot save " << path.toStdString() << "\n";
+                ++g_failures;
+                return;
+            }
+            std::cout << "notice after a scan (" << window->findChild<wp::StaticText*>("st_mc")->text()
+                      << "): " << path.toStdString() << std::endl;
+            return;
+        }
+        std::cerr << "pass_demo: no notice after the scan\n";
+        ++g_failures;
+    });
+    wp::SingleLineEdit* field = g_window->sle_tm;
+    field->setFocus();
+    for (const QChar c : barcode) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -75,6 +110,8 @@ int main(int argc, char** argv)
         QTimer::singleShot(2000, g_window, [] {
             showView("rb_1", "pass-room-map.png");
             showView("rb_2", "pass-room-list.png");
+            // 水煮鱼, line 002 of order ...000101: order 101, line 02, dish 45601.
+            scanBarcode("1010245601", "pass-notice.png");
             runCashier(g_arguments[3]);
             showView("rb_4", "pass-sold-out.png");
             // The exit button asks for an operator's password; the demo ends the loop.

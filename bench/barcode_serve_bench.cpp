@@ -1,0 +1,152 @@
+// Times the pass window's serving step of a scanned barcode (lookup, update and commit on
+// the default transaction object) over a dish-serving database of 100,000 dish lines made
+// from the shipped schema: 5,000 lines of 500 open orders, the rest of settled orders of
+// which a tenth is unserved, with order numbers whose last three digits and dish codes
+// that collide as in a real database. 1,000 scans of distinct open lines; it prints the
+// median and the 95th percentile of one scan. Goal: median below 5 ms.
+//
+//   barcode_serve_bench [FOLDER]    (default: bench-data/barcode_serve in the build tree)
+
+#include "dish-serving/pass/DishServing.h"
+#include "dish-serving/startup/Globals.h"
+
+#include "platform/dbserver/Connection.h"
+#include "platform/dbserver/DatabaseFiles.h"
+#include "platform/dbserver/Instance.h"
+#include "platform/dbserver/LogFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::dbserver;
+
+constexpr const char* kInstance = "BARCODE";
+constexpr const char* kDatabase = "kv_cydat";
+constexpr int kLinesPerOrder = 10;
+constexpr int kOrders = 10'000; // 100,000 lines
+constexpr int kOpenOrders = 500; // 5,000 lines
+constexpr int kDishes = 400;
+constexpr int kScans = 1'000;
+
+void fail(const std::string& what, const std::string& error)
+{
+    std::cerr << what << ": " << error << "\n";
+    std::exit(1);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+char digitsBuffer[32];
+std::string number(long value, int width)
+{
+    std::snprintf(digitsBuffer, sizeof digitsBuffer, "%0*ld", width, value);
+    return digitsBuffer;
+}
+
+std::string orderNumber(int order) { return "20261216" + number(order, 10); }
+std::string lineNumber(int line) { return number(line + 1, 3); }
+std::string dishCode(int order, int line) { return "CP" + number((order * 7 + line * 13) % kDishes + 10000, 5); }
+
+void fill(Connection& db)
+{
+    db.setAutoCommit(false);
+    for (int order = 0; order < kOrders; ++order) {
+        const bool open = order < kOpenOrders;
+        Status status = db.execute("INSERT INTO cy_ctxf (cydh, th, ctbm, jzbz) VALUES (?, ?, '01', ?)",
+            {orderNumber(order), "T" + number(order % 60, 2), std::string(open ? "0" : "8")});
+        if (!status.ok())
+            fail("insert order", status.errorText);
+        for (int line = 0; line < kLinesPerOrder; ++line) {
+            const bool unserved = open || (order * kLinesPerOrder + line) % 10 == 0;
+            status = db.execute("INSERT INTO cy_cpxf (cydh, cpbm, xh, zwmc, zzbz, chsj) VALUES (?, ?, ?, ?, ?, '')",
+                {orderNumber(order), dishCode(order, line), lineNumber(line), "菜" + number(line, 2),
+                    std::string(unserved ? "0" : "1")});
+            if (!status.ok())
+                fail("insert line", status.errorText);
+        }
+    }
+    if (!db.commit().ok())
+        fail("commit", "fill");
+}
+
+std::string barcodeOf(int order, int line)
+{
+    return orderNumber(order).substr(15, 3) + lineNumber(line).substr(1, 2) + dishCode(order, line).substr(2, 5);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string folder = argc > 1 ? argv[1] : std::string(FOH_BINARY_DIR) + "/bench-data/barcode_serve";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/root");
+    setenv("DBSERVER_ROOT", (folder + "/root").c_str(), 1);
+    const std::string password = newIdentifier();
+    if (Status status = Instance::initialise(folder + "/root", kInstance, password); !status.ok())
+        fail("initialise", status.errorText);
+    const std::string data = folder + "/kv_cydat_Data.MDF";
+    const std::string log = folder + "/kv_cydat_Log.LDF";
+    if (Status status
+        = DatabaseFiles::create(data, log, readFile(std::string(FOH_SOURCE_DIR) + "/dish-serving/schema/sydat.sql"));
+        !status.ok())
+        fail("create", status.errorText);
+    Status status;
+    auto master = Connection::connect({Instance::serverName(kInstance), "sa", password, "master"}, status);
+    if (!master)
+        fail("connect master", status.errorText);
+    master->setAutoCommit(true);
+    if (status = master->execute("EXEC sp_attach_db ?, ?, ?", {std::string(kDatabase), data, log}); !status.ok())
+        fail("attach", status.errorText);
+    auto db = Connection::connect({Instance::serverName(kInstance), "sa", password, kDatabase}, status);
+    if (!db)
+        fail("connect", status.errorText);
+    fill(*db);
+    db.reset();
+
+    wp::Transaction& sqlca = quillet::sqlca;
+    sqlca.ServerName = Instance::serverName(kInstance);
+    sqlca.Database = kDatabase;
+    sqlca.LogID = "sa";
+    sqlca.LogPass = password;
+    if (sqlca.connect() != 0)
+        fail("connect sqlca", sqlca.SQLErrText);
+
+    std::vector<double> millis;
+    for (int scan = 0; scan < kScans; ++scan) {
+        // Distinct open lines, spread over the open orders.
+        const int order = (scan * 37) % kOpenOrders;
+        const int line = (scan * 37 / kOpenOrders + scan) % kLinesPerOrder;
+        const std::string code = barcodeOf(order, line);
+        const auto start = std::chrono::steady_clock::now();
+        const quillet::BarcodeServing serving = quillet::serveByBarcode(sqlca, code);
+        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (serving.outcome != quillet::BarcodeServing::Outcome::Served)
+            fail("scan " + code, "not served (" + std::to_string(static_cast<int>(serving.outcome)) + ")");
+    }
+    std::sort(millis.begin(), millis.end());
+    const double median = millis[millis.size() / 2];
+    const double p95 = millis[millis.size() * 95 / 100];
+    std::printf(
+        "barcode serving over 100,000 dish lines, %d scans: median %.3f ms, p95 %.3f ms (goal: median < 5 ms)\n",
+        kScans, median, p95);
+    sqlca.disconnect();
+    return median < 5.0 ? 0 : 2;
+}
