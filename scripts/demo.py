@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """tavrin with two base stations on ptys and the test host: the stations' terminals
-place requests, the host answers them, and the main form is shown and pictured.
-Prints the path of the picture."""
+place requests, the host answers them, and the main form is shown and pictured; then
+the host brings up the download page (code 12), pictured with the first port's
+terminals in its tree. Prints the paths of the pictures."""
 
 import os
 import shutil
@@ -56,9 +57,14 @@ def main():
         picture = os.path.join(BUILD, "demo", "tavrin-main-form.png")
         os.makedirs(os.path.dirname(picture), exist_ok=True)
         subprocess.run([os.path.join(BUILD, "tests", "peers", "demo", "screen_grab"), picture], check=True)
+        peer.command(hp.CODE_SHOW_DOWNLOAD)
+        time.sleep(1.5)
+        download_picture = os.path.join(BUILD, "demo", "tavrin-download-page.png")
+        subprocess.run([os.path.join(BUILD, "tests", "peers", "demo", "screen_grab"), download_picture], check=True)
         hp.post(folder, announced.wparam, WM_CLOSE)
         child.wait(20)
         print("main form picture: %s" % picture)
+        print("download page picture: %s" % download_picture)
     finally:
         peer.close()
         stations.stdin.close()

@@ -1,8 +1,6 @@
 #include "dish-serving/startup/Globals.h"
 
-#include "dish-serving/connectivity/n_ftp_size.h"
-#include "dish-serving/connectivity/n_ras_pro.h"
-#include "dish-serving/connectivity/uo_pbcomm.h"
+#include "dish-serving/startup/vrn_nvo_api.h"
 
 namespace quillet {
 
@@ -15,11 +13,9 @@ std::string gs_jglb;
 std::string gs_yyxx;
 bool gb_has_connected = false;
 std::string gs_connection_name{kInitialConnectionName};
-std::unique_ptr<n_ras_pro> inv_ras;
-std::unique_ptr<n_ftp_size> uo_filesize;
+std::unique_ptr<vrn_nvo_api> g_api;
 str_data gs_find;
 wp::Environment env;
-std::unique_ptr<uo_pbcomm> gold_comm;
 
 std::string gs_dwmc;
 std::string gs_pcode;

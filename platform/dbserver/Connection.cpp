@@ -29,6 +29,11 @@ Status Connection::query(std::string_view sql, const Row& parameters, ResultSet&
     return m_impl->execute(sql, parameters, &rows, /*emptyIsNotFound=*/false);
 }
 
+Status Connection::queryEach(std::string_view sql, const Row& parameters, const RowSink& sink)
+{
+    return m_impl->execute(sql, parameters, nullptr, /*emptyIsNotFound=*/false, &sink);
+}
+
 Status Connection::selectOne(std::string_view sql, const Row& parameters, Row& row)
 {
     ResultSet rows;

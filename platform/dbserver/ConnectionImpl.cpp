@@ -188,7 +188,8 @@ Status ConnectionImpl::openDatabase(const std::string& catalogue, const std::str
     return Status::success();
 }
 
-Status ConnectionImpl::execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound)
+Status ConnectionImpl::execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
+    const std::function<void(Row&)>* sink)
 {
     m_rowsAffected = 0;
     if (rows)
@@ -203,7 +204,7 @@ Status ConnectionImpl::execute(std::string_view sql, const Row& parameters, Resu
     case TransactionControl::None:
         break;
     }
-    return runStatement(sql, parameters, rows, emptyIsNotFound);
+    return runStatement(sql, parameters, rows, emptyIsNotFound, sink);
 }
 
 Status ConnectionImpl::runAdministrative(std::string_view sql, const Row& parameters)
@@ -230,7 +231,8 @@ Status ConnectionImpl::beginIfWriting(sqlite3_stmt* statement)
     return Status::success();
 }
 
-Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound)
+Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
+    const std::function<void(Row&)>* sink)
 {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -255,7 +257,17 @@ Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters,
     std::vector<Row> collected;
     int columns = sqlite3_column_count(statement.get());
     int rc;
+    std::int64_t handed = 0;
+    Row buffer;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (sink) {
+            buffer.clear();
+            for (int i = 0; i < columns; ++i)
+                buffer.push_back(sqlite::column(statement.get(), i));
+            (*sink)(buffer);
+            ++handed;
+            continue;
+        }
         Row row;
         row.reserve(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
@@ -265,8 +277,8 @@ Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters,
     if (rc != SQLITE_DONE)
         return Status::error(sqlite::errorText(m_db.get()));
     if (columns > 0) {
-        m_rowsAffected = static_cast<std::int64_t>(collected.size());
-        bool empty = collected.empty();
+        m_rowsAffected = sink ? handed : static_cast<std::int64_t>(collected.size());
+        bool empty = sink ? handed == 0 : collected.empty();
         if (rows)
             *rows = ResultSet(columnNames(statement.get()), std::move(collected));
         return empty && emptyIsNotFound ? Status::notFound() : Status::success();

@@ -11,6 +11,7 @@
 #include "platform/dbserver/Status.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,8 @@ public:
     static std::unique_ptr<ConnectionImpl> open(const ConnectOptions& options, Status& status);
     ~ConnectionImpl();
 
-    Status execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound);
+    Status execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
+        const std::function<void(Row&)>* sink = nullptr);
 
     std::int64_t rowsAffected() const { return m_rowsAffected; }
     void setAutoCommit(bool on) { m_autoCommit = on; }
@@ -39,7 +41,8 @@ private:
     Status openMaster(const std::string& catalogue);
     Status openDatabase(const std::string& catalogue, const std::string& name);
     Status runAdministrative(std::string_view sql, const Row& parameters);
-    Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound);
+    Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
+        const std::function<void(Row&)>* sink);
     Status beginIfWriting(sqlite3_stmt* statement);
 
     sqlite::Db m_db;

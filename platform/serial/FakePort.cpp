@@ -72,11 +72,35 @@ bool FakePort::writeAll(std::string_view bytes)
             return false;
         }
         m_written.append(bytes);
+        ++m_writeCount;
         responder = m_responder;
     }
     if (responder)
         responder(*this, bytes);
     return true;
+}
+
+std::optional<std::size_t> FakePort::writeSome(std::string_view bytes)
+{
+    Responder responder;
+    std::string_view taken;
+    {
+        std::lock_guard guard(m_mutex);
+        if (m_failWrites || m_hungUp) {
+            m_error = m_hungUp ? error::Error(error::Kind::HungUp, m_name)
+                               : error::Error(error::Kind::Other, m_name, "write failed on");
+            return std::nullopt;
+        }
+        taken = bytes.substr(0, std::min(bytes.size(), m_writeRoom.value_or(bytes.size())));
+        if (taken.empty())
+            return 0;
+        m_written.append(taken);
+        ++m_writeCount;
+        responder = m_responder;
+    }
+    if (responder)
+        responder(*this, taken);
+    return taken.size();
 }
 
 bool FakePort::setLineSettings(const LineSettings& settings)
@@ -119,6 +143,18 @@ error::Error FakePort::lastError() const
 {
     std::lock_guard guard(m_mutex);
     return m_error;
+}
+
+void FakePort::setWriteRoom(std::optional<std::size_t> bytes)
+{
+    std::lock_guard guard(m_mutex);
+    m_writeRoom = bytes;
+}
+
+std::size_t FakePort::writeCount() const
+{
+    std::lock_guard guard(m_mutex);
+    return m_writeCount;
 }
 
 void FakePort::pushInput(std::string_view bytes)

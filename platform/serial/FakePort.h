@@ -37,6 +37,7 @@ public:
     bool purge(PurgeBuffers which) override;
     std::optional<std::size_t> read(char* buffer, std::size_t size) override;
     bool writeAll(std::string_view bytes) override;
+    std::optional<std::size_t> writeSome(std::string_view bytes) override;
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
     std::string name() const override;
@@ -51,6 +52,8 @@ public:
     void setRefuseSettings(bool refuse);
     void setFailWrites(bool fail);
     void hangUp();
+    // How many bytes writeSome takes from each call; empty (the default): all of them.
+    void setWriteRoom(std::optional<std::size_t> bytes);
 
     // Observation.
     std::string written() const;
@@ -58,6 +61,8 @@ public:
     std::size_t inputWaiting() const;
     std::vector<PurgeBuffers> purges() const;
     std::optional<LineSettings> lineSettings() const;
+    // Successful writes (writeAll and writeSome calls that took bytes) so far.
+    std::size_t writeCount() const;
 
 private:
     struct Scheduled {
@@ -80,6 +85,8 @@ private:
     bool m_failWrites = false;
     bool m_hungUp = false;
     error::Error m_error;
+    std::optional<std::size_t> m_writeRoom;
+    std::size_t m_writeCount = 0;
 };
 
 } // namespace platform::serial

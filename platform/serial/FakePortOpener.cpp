@@ -16,6 +16,7 @@ public:
     bool purge(PurgeBuffers which) override { return m_fake->purge(which); }
     std::optional<std::size_t> read(char* buffer, std::size_t size) override { return m_fake->read(buffer, size); }
     bool writeAll(std::string_view bytes) override { return m_fake->writeAll(bytes); }
+    std::optional<std::size_t> writeSome(std::string_view bytes) override { return m_fake->writeSome(bytes); }
     bool setLineSettings(const LineSettings& settings) override { return m_fake->setLineSettings(settings); }
     WaitResult waitReadable(double timeoutMs) override { return m_fake->waitReadable(timeoutMs); }
     std::string name() const override { return m_fake->name(); }

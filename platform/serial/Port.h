@@ -25,14 +25,16 @@
 
 namespace platform::serial {
 
-enum class Parity { None, Odd, Even };
-enum class StopBits { One, Two };
+enum class Parity { None, Odd, Even, Mark, Space };
+enum class StopBits { One, Two, OnePointFive };
 
 struct LineSettings {
     int baudRate = 19200;
     int dataBits = 8;
     Parity parity = Parity::None;
     StopBits stopBits = StopBits::One;
+    bool xonXoff = false; // software flow control
+    bool rtsCts = false; // hardware flow control
 };
 
 enum class PurgeBuffers { Input, Output, Both };
@@ -57,6 +59,10 @@ public:
     // Writes every byte (waiting for room in the driver's buffer, within a bounded
     // time); false when not all bytes could be written.
     virtual bool writeAll(std::string_view bytes) = 0;
+
+    // Writes what the driver takes now, without waiting: the number of bytes taken (0
+    // when its buffer is full); empty on failure.
+    virtual std::optional<std::size_t> writeSome(std::string_view bytes) = 0;
 
     virtual bool setLineSettings(const LineSettings& settings) = 0;
 

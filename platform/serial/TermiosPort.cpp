@@ -203,10 +203,34 @@ bool TermiosPort::writeAll(std::string_view bytes)
     return true;
 }
 
+std::optional<std::size_t> TermiosPort::writeSome(std::string_view bytes)
+{
+    if (bytes.empty())
+        return 0;
+    for (;;) {
+        ssize_t n = ::write(m_fd.get(), bytes.data(), bytes.size());
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            if (hungUp()) {
+                fail(error::Kind::HungUp);
+                return std::nullopt;
+            }
+            return 0;
+        }
+        failFromErrno("cannot write", errno);
+        return std::nullopt;
+    }
+}
+
 bool TermiosPort::setLineSettings(const LineSettings& settings)
 {
     speed_t speed = speedFor(settings.baudRate);
-    if (speed == B0 || settings.dataBits < 5 || settings.dataBits > 8)
+    // termios has 1.5 stop bits only as the two-stop-bit setting of 5-bit characters.
+    bool stopBitsFit = settings.stopBits != StopBits::OnePointFive || settings.dataBits == 5;
+    if (speed == B0 || settings.dataBits < 5 || settings.dataBits > 8 || !stopBitsFit)
         return fail(error::Kind::SettingsRefused, "unsupported line settings for");
     termios t{};
     if (::tcgetattr(m_fd.get(), &t) != 0)
@@ -215,19 +239,40 @@ bool TermiosPort::setLineSettings(const LineSettings& settings)
     ::cfsetospeed(&t, speed);
     static constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | sizes[settings.dataBits - 5];
-    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CSTOPB);
-    if (settings.parity != Parity::None)
-        t.c_cflag |= PARENB | (settings.parity == Parity::Odd ? PARODD : 0);
-    if (settings.stopBits == StopBits::Two)
+    t.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    switch (settings.parity) {
+    case Parity::None:
+        break;
+    case Parity::Even:
+        t.c_cflag |= PARENB;
+        break;
+    case Parity::Odd:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case Parity::Mark:
+        t.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case Parity::Space:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    }
+    if (settings.stopBits != StopBits::One)
         t.c_cflag |= CSTOPB;
+    if (settings.rtsCts)
+        t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
+    if (settings.xonXoff)
+        t.c_iflag |= IXON | IXOFF;
     if (::tcsetattr(m_fd.get(), TCSANOW, &t) != 0)
         return fail(error::Kind::SettingsRefused, "cannot set line settings of", errno);
     // tcsetattr succeeds when any part took; check that all of it did.
     termios check{};
     if (::tcgetattr(m_fd.get(), &check) != 0)
         return failFromErrno("cannot read line settings of", errno);
-    tcflag_t mask = CSIZE | PARENB | PARODD | CSTOPB;
-    if ((check.c_cflag & mask) != (t.c_cflag & mask) || ::cfgetospeed(&check) != speed)
+    tcflag_t mask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    tcflag_t inputMask = IXON | IXOFF;
+    if ((check.c_cflag & mask) != (t.c_cflag & mask) || (check.c_iflag & inputMask) != (t.c_iflag & inputMask)
+        || ::cfgetospeed(&check) != speed)
         return fail(error::Kind::SettingsRefused);
     return true;
 }

@@ -30,6 +30,7 @@ public:
     bool purge(PurgeBuffers which) override;
     std::optional<std::size_t> read(char* buffer, std::size_t size) override;
     bool writeAll(std::string_view bytes) override;
+    std::optional<std::size_t> writeSome(std::string_view bytes) override;
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
     int descriptor() const override { return m_fd.get(); }

@@ -1,5 +1,6 @@
 #include "gui/ReadThreadControl.h"
 
+#include "MenuDownload.h"
 #include "TReadThread.h"
 #include "TTransTxt.h"
 #include "ThreadRelayLink.h"
@@ -7,13 +8,16 @@
 
 namespace tavrin::gui {
 
-ReadThreadControl::ReadThreadControl(TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view)
+ReadThreadControl::ReadThreadControl(
+    TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view, IDownloadView* downloadView)
     : m_relay(relay)
     , m_mainThread(mainThread)
     , m_thread(std::make_unique<TReadThread>(relay, mainThread, view))
     , m_link(std::make_unique<ThreadRelayLink>(*m_thread))
 {
     m_relay.attachLink(m_link.get());
+    if (downloadView)
+        InstallMenuDownload(*m_thread, relay, mainThread, *downloadView);
 }
 
 ReadThreadControl::~ReadThreadControl() { shutdown(5000); }

@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace tavrin {
+class IDownloadView;
 class IPollingView;
 class TReadThread;
 class TTransTxt;
@@ -22,7 +23,9 @@ class QtMainThreadCalls;
 
 class ReadThreadControl final : public PollingControl {
 public:
-    ReadThreadControl(TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view);
+    // With a download view the thread's download mode runs the menu-data download.
+    ReadThreadControl(
+        TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view, IDownloadView* downloadView = nullptr);
     ~ReadThreadControl() override;
 
     void start() override;

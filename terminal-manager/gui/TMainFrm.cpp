@@ -5,13 +5,17 @@
 #include "HostShortMessage.h"
 #include "LeftoverFiles.h"
 #include "LinkRecords.h"
+#include "LinkTest.h"
 #include "ProgramLocation.h"
 #include "SettingsFieldRules.h"
+#include "gui/DownloadPage.h"
 #include "gui/GbkText.h"
 #include "gui/HostChannel.h"
 #include "gui/LoginDialogService.h"
 #include "gui/MessageBoxService.h"
 #include "gui/PollingControl.h"
+#include "gui/StatusGridWidget.h"
+#include "gui/TestPage.h"
 #include "gui/TrayIconService.h"
 #include "platform/text/Gbk.h"
 
@@ -149,60 +153,17 @@ QWidget* TMainFrm::setupMonitorPage()
 
 QWidget* TMainFrm::setupTestPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName("tsCs");
-    auto* tree = new QTreeWidget(page);
-    tree->setObjectName("Tv_Test");
-    tree->setHeaderHidden(true);
-    auto* port = new QComboBox(page);
-    port->setObjectName("Com_Test");
-    Edt_time = new QLineEdit(u("35"), page);
-    Edt_time->setObjectName("Edt_time");
-    Edt_time->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edt_time));
-    Edt_time->setContextMenuPolicy(Qt::NoContextMenu);
-    connect(Edt_time, &QLineEdit::editingFinished, this, [this] { Edt_timeExit(); });
-    auto* grid = new QTableWidget(2, 8, page);
-    grid->setObjectName("sgCs");
-    auto* layout = new QHBoxLayout(page);
-    auto* left = new QVBoxLayout;
-    left->addWidget(tree, 1);
-    left->addWidget(port);
-    auto* right = new QVBoxLayout;
-    auto* wait = new QHBoxLayout;
-    wait->addWidget(new QLabel(u("等待时间："), page));
-    wait->addWidget(Edt_time);
-    wait->addWidget(new QLabel(u("毫秒"), page));
-    right->addLayout(wait);
-    right->addWidget(grid, 1);
-    layout->addLayout(left, 1);
-    layout->addLayout(right, 3);
-    return page;
+    TTestPage::Services services{m_services.boxes, [this] { return m_polling.get(); }, [this] { Edt_timeExit(); }};
+    tsCs = new TTestPage(services);
+    Edt_time = &tsCs->waitField();
+    connect(tsCs, &TTestPage::waitTimeLeft, this, [this] { Edt_timeExit(); });
+    return tsCs;
 }
 
 QWidget* TMainFrm::setupDownloadPage()
 {
-    auto* page = new QWidget;
-    page->setObjectName("tsUnload");
-    auto* tree = new QTreeWidget(page);
-    tree->setObjectName("Tv_Down");
-    tree->setHeaderHidden(true);
-    Com_Down = new QComboBox(page);
-    Com_Down->setObjectName("Com_Down");
-    auto* grid = new QTableWidget(1, 2, page);
-    grid->setObjectName("sgSendCpSys");
-    bbtnXc = new QPushButton(u("开始\n下传"), page);
-    bbtnXc->setObjectName("bbtnXc");
-    bbtnXc->setProperty(kTagProperty, 0);
-    auto* layout = new QHBoxLayout(page);
-    auto* left = new QVBoxLayout;
-    left->addWidget(tree, 1);
-    left->addWidget(Com_Down);
-    auto* right = new QVBoxLayout;
-    right->addWidget(grid, 1);
-    right->addWidget(bbtnXc, 0, Qt::AlignRight);
-    layout->addLayout(left, 1);
-    layout->addLayout(right, 3);
-    return page;
+    tsUnload = new TDownloadPage(m_services.boxes);
+    return tsUnload;
 }
 
 void TMainFrm::setupTopPanel()
@@ -376,16 +337,20 @@ void TMainFrm::applyTerminalList()
         ListView->setRowState(i, rows[static_cast<size_t>(i)].loginState, rows[static_cast<size_t>(i)].waiter);
 }
 
-void TMainFrm::ShowTestResult(int, int)
+void TMainFrm::ShowTestResult(int terminal, int code) { UpdateTestStats(terminal, code, tsCs->grid()); }
+
+void TMainFrm::ResetDownloadButton() { tsUnload->ResetDownloadButton(); }
+
+void TMainFrm::WriteDownloadState(int terminal, const std::string& text)
 {
-    // The link test's statistics belong to the test page's grid.
+    tsUnload->WriteDownloadState(terminal, text);
 }
 
-void TMainFrm::ResetDownloadButton()
+void TMainFrm::RepaintDownloadGrid() { tsUnload->RepaintGrid(); }
+
+void TMainFrm::ShowDownloadFailure()
 {
-    bbtnXc->setProperty(kTagProperty, 0);
-    bbtnXc->setText(u("开始\n下传"));
-    Com_Down->setEnabled(true);
+    m_services.boxes.show({MessageBoxIcon::Information, gbk("提示"), gbk("下载失败!")});
 }
 
 void TMainFrm::SetViewStyle(ListViewStyle style)
@@ -516,10 +481,30 @@ void TMainFrm::showNotice(const std::string& caption, const std::string& text)
 void TMainFrm::pageChanged(int index)
 {
     QWidget* page = PControl->widget(index);
-    if (!page || page->property(kTagProperty).toInt() != 2 || m_testPageEntered)
+    if (!page)
         return;
-    m_testPageEntered = true;
-    Edt_time->setText(QString::number(WaitTimeSetting.load()));
+    switch (page->property(kTagProperty).toInt()) {
+    case 2:
+        if (tsCs->treeEmpty()) {
+            tsCs->BuildTerminalTree();
+            tsCs->FillStatusGrid();
+            Edt_time->setText(QString::number(WaitTimeSetting.load()));
+        }
+        break;
+    case 3:
+        buildDownloadPage();
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainFrm::buildDownloadPage()
+{
+    if (!tsUnload->treeEmpty())
+        return;
+    tsUnload->BuildTerminalTree();
+    tsUnload->FillStatusGrid();
 }
 
 std::int64_t TMainFrm::WindowMessage(std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
@@ -611,6 +596,8 @@ void TMainFrm::RestoreFromTray()
 
 void TMainFrm::ShowDownloadPage()
 {
+    // The host may bring the page up before anybody entered it.
+    buildDownloadPage();
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     for (int i = 0; i < PControl->count(); ++i) {

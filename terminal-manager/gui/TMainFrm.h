@@ -10,6 +10,7 @@
 // holding LinkLock; the thread reaches the form only through the main-thread calls
 // (the trace by the asynchronous post, the list by the synchronous call).
 
+#include "IDownloadView.h"
 #include "IPollingView.h"
 #include "TerminalSettings.h"
 #include "TraceMemoLines.h"
@@ -39,6 +40,8 @@ class QTreeWidget;
 namespace tavrin::gui {
 
 class HostChannel;
+class TDownloadPage;
+class TTestPage;
 class LoginDialogService;
 class MessageBoxService;
 class PollingControl;
@@ -63,7 +66,7 @@ struct MainFormServices {
     std::string settingsPath;
 };
 
-class TMainFrm final : public QWidget, public IPollingView {
+class TMainFrm final : public QWidget, public IPollingView, public IDownloadView {
     Q_OBJECT
 public:
     static constexpr double kPollingJoinBoundMs = 5000;
@@ -103,6 +106,9 @@ public:
     void SyncTerminalList() override;
     void ShowTestResult(int terminal, int code) override;
     void ResetDownloadButton() override;
+    void WriteDownloadState(int terminal, const std::string& text) override;
+    void RepaintDownloadGrid() override;
+    void ShowDownloadFailure() override;
 
     const TerminalSettings& settings() const { return m_settings; }
     int shownPort() const { return m_shownPort; }
@@ -129,6 +135,7 @@ private:
     void removeHiddenPages();
     void BuildPortMenu();
     void pageChanged(int index);
+    void buildDownloadPage();
     void CloseMainForm();
     void showNotice(const std::string& caption, const std::string& text);
     void applyTerminalList();
@@ -141,7 +148,6 @@ private:
     std::unique_ptr<PollingControl> m_polling;
     int m_shownPort = -1;
     bool m_closing = false;
-    bool m_testPageEntered = false;
     // While the form is hidden the trace lines and status texts are kept, not drawn.
     bool m_traceStale = false;
     std::string m_statusTexts[3];
@@ -161,9 +167,9 @@ private:
     QMenu* pmListView = nullptr;
     QMenu* m_portMenu = nullptr;
     QAction* m_viewActions[4] = {};
+    TTestPage* tsCs = nullptr;
+    TDownloadPage* tsUnload = nullptr;
     QLineEdit* Edt_time = nullptr;
-    QPushButton* bbtnXc = nullptr;
-    QComboBox* Com_Down = nullptr;
 };
 
 } // namespace tavrin::gui

@@ -18,7 +18,6 @@
 #include "WinMsgHostNotifier.h"
 #include "gui/QtMainThreadCalls.h"
 #include "gui/QtMessageBoxService.h"
-#include "gui/QtMessageWindow.h"
 #include "gui/QtScreenCapture.h"
 #include "gui/QtTrayIconService.h"
 #include "gui/ReadThreadControl.h"
@@ -33,6 +32,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
+#include "platform/winmsg/qt/QtMessageWindow.h"
 
 #include <charconv>
 #include <cstdio>
@@ -46,6 +46,8 @@ namespace tavrin::gui {
 std::string ProgramKind;
 
 namespace {
+
+using platform::winmsg::QtMessageWindow;
 
 std::optional<platform::winmsg::WindowHandle> hostHandleArgument(std::string_view text)
 {
@@ -125,7 +127,7 @@ private:
         MainFormServices s{m_tray, m_boxes, *m_channel, m_login.get(), {}, {}, {}};
         s.loadStationsAndTerminals = [this] { m_relay.LoadStationsAndTerminals(); };
         s.createPollingThread = [this]() -> std::unique_ptr<PollingControl> {
-            return std::make_unique<ReadThreadControl>(m_relay, *m_calls, *m_form);
+            return std::make_unique<ReadThreadControl>(m_relay, *m_calls, *m_form, m_form.get());
         };
         s.settingsPath = settingsFilePath();
         return s;

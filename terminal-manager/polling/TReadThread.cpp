@@ -23,12 +23,13 @@ namespace {
 struct ModeSnapshot {
     std::string port;
     TIntArr terminals;
+    std::vector<bool> categories;
 };
 
 ModeSnapshot takeModeSnapshot()
 {
     std::lock_guard guard(LinkLock);
-    return {ModePort, TickedTerminals};
+    return {ModePort, TickedTerminals, DownloadCategories};
 }
 
 constexpr int kStepFailureLocation = 88;
@@ -277,9 +278,10 @@ void TReadThread::RunDownload()
             }
         }
     } end{*this};
-    SelectPort(takeModeSnapshot().port);
+    ModeSnapshot mode = takeModeSnapshot();
+    SelectPort(mode.port);
     if (m_relay.RequestDownloadData() && m_download)
-        m_download();
+        m_download(mode.terminals, mode.categories);
 }
 
 void TReadThread::DispatchRequest(std::unique_lock<std::mutex>& lock)

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "PollingCycle.h"
 #include "ThreadMessageQueue.h"
@@ -36,9 +37,10 @@ public:
 
 class TReadThread {
 public:
-    // The download itself (a later stage); runs on this thread after the host has
-    // confirmed fresh menu files.
-    using DownloadFunction = std::function<void()>;
+    // The download itself (MenuDownload); runs on this thread after the host has
+    // confirmed fresh menu files, on copies of the ticked terminals and the
+    // category selection taken under LinkLock when the mode began.
+    using DownloadFunction = std::function<void(const TIntArr& terminals, const std::vector<bool>& categories)>;
 
     // Opens the ports (OpenAllPorts) and the port event on the creating thread and
     // sets ThreadMode to 0; the thread runs from Start().

@@ -2,24 +2,21 @@
 
 // The relay's other operations, beside those the polling thread uses (ITransInter):
 // the host's station and terminal lists for the start-up, the category files for
-// the download, and the answer wait. The one relay (TTransTxt) implements both
+// the download (ICategoryFiles), and the answer wait. The one relay (TTransTxt) implements both
 // interfaces; the download and the start-up hold this one, so tests can fake it.
 
 #include <string>
 #include <vector>
 
+#include "ICategoryFiles.h"
+
 namespace tavrin {
 
-class IHostFiles {
+class IHostFiles : public ICategoryFiles {
 public:
-    virtual ~IHostFiles() = default;
+    ~IHostFiles() override = default;
     // Builds Ports from 基站.Txt and 点菜机.Txt; either unreadable leaves Ports as it was.
     virtual void LoadStationsAndTerminals() = 0;
-    // Loads the category file of index 2..11; its number of lines, or 0.
-    virtual int CountCategoryRecords(int index) = 0;
-    // Line lineNumber (from 1) of what CountCategoryRecords loaded; line unchanged
-    // when there is none.
-    virtual void GetListLine(int lineNumber, std::string& line) = 0;
     // True once the host's answer to the request line has arrived; list holds it.
     virtual bool WaitAnswer(const std::string& requestLine, std::vector<std::string>& list) = 0;
 };

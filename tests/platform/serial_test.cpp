@@ -215,6 +215,81 @@ TEST_F(PtyPair, HangUpIsAnErrorNotSilence)
     EXPECT_FALSE(port->writeAll("x"));
 }
 
+TEST_F(PtyPair, LineSettingsBeyondTheBasics)
+{
+    auto port = TermiosPort::open(m_path, nullptr);
+    ASSERT_TRUE(port);
+    const tcflag_t cmask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    struct Case {
+        const char* rule;
+        LineSettings settings;
+        tcflag_t cflag; // of cmask
+        tcflag_t iflag; // of IXON IXOFF
+    };
+    // What a pseudo-terminal holds: flow control and stop bits on 8-bit characters.
+    for (const Case& c : {
+             Case{"XON/XOFF", {9600, 8, Parity::None, StopBits::One, true, false}, CS8, IXON | IXOFF},
+             Case{"RTS/CTS", {9600, 8, Parity::None, StopBits::One, false, true}, CS8 | CRTSCTS, 0},
+             Case{"two stop bits", {9600, 8, Parity::None, StopBits::Two, false, false}, CS8 | CSTOPB, 0},
+         }) {
+        ASSERT_TRUE(port->setLineSettings(c.settings)) << c.rule << ": " << port->errorString();
+        termios t{};
+        ASSERT_EQ(::tcgetattr(m_slave, &t), 0);
+        EXPECT_EQ(t.c_cflag & cmask, c.cflag) << c.rule;
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF), c.iflag) << c.rule;
+    }
+    // Never reported as set when the line holds something else: what a pty forces back
+    // (parity, narrower characters) is refused, as are what termios has no form for.
+    for (const Case& c : {
+             Case{"mark parity", {9600, 8, Parity::Mark, StopBits::One, false, false}, CS8 | PARENB | PARODD | CMSPAR,
+                 0},
+             Case{"space parity", {9600, 8, Parity::Space, StopBits::One, false, false}, CS8 | PARENB | CMSPAR, 0},
+             Case{"7 bits odd", {9600, 7, Parity::Odd, StopBits::One, false, false}, CS7 | PARENB | PARODD, 0},
+             Case{"1.5 stop bits of 5-bit characters", {9600, 5, Parity::None, StopBits::OnePointFive, false, false},
+                 CS5 | CSTOPB, 0},
+             Case{"1.5 stop bits of 8-bit characters", {9600, 8, Parity::None, StopBits::OnePointFive, false, false},
+                 ~tcflag_t{0}, 0},
+             Case{"a speed termios lacks", {12345, 8, Parity::None, StopBits::One, false, false}, ~tcflag_t{0}, 0},
+         }) {
+        if (port->setLineSettings(c.settings)) {
+            termios t{};
+            ASSERT_EQ(::tcgetattr(m_slave, &t), 0);
+            EXPECT_EQ(t.c_cflag & cmask, c.cflag) << c.rule;
+        } else {
+            EXPECT_EQ(port->lastError().kind(), platform::error::Kind::SettingsRefused) << c.rule;
+        }
+    }
+}
+
+TEST_F(PtyPair, WriteSomeTakesWhatTheDriverAcceptsNow)
+{
+    auto port = TermiosPort::open(m_path, nullptr);
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->writeSome("hello"), std::optional<size_t>(5));
+    EXPECT_EQ(readMaster(5), "hello");
+    // Nobody reads the far side: the driver fills up, and a write then takes nothing
+    // instead of waiting.
+    const std::string block(4096, 'x');
+    size_t total = 0;
+    std::optional<size_t> taken;
+    for (int i = 0; i < 10000; ++i) {
+        taken = port->writeSome(block);
+        ASSERT_TRUE(taken);
+        if (*taken == 0)
+            break;
+        total += *taken;
+    }
+    EXPECT_EQ(taken, std::optional<size_t>(0));
+    EXPECT_GT(total, 0u);
+    // An idle line reads nothing and is no failure.
+    char byte;
+    EXPECT_EQ(port->read(&byte, 1), std::optional<size_t>(0));
+    ::close(m_master);
+    m_master = -1;
+    EXPECT_FALSE(port->writeSome("x"));
+    EXPECT_EQ(port->lastError().kind(), platform::error::Kind::HungUp);
+}
+
 TEST_F(PtyPair, MappedOpenerOpensOnlyMappedNames)
 {
     testsupport::TempFolder folder;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -28,4 +29,37 @@ TEST(SharedObject, PostedCallsRunInOrderOnItsOwnThread)
     }
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
     EXPECT_NE(worker, std::this_thread::get_id());
+}
+
+namespace {
+
+// A loop on the object's thread that waits its period between turns, as a poller does.
+class Ticker : public wp::SharedObject {
+public:
+    ~Ticker() override { stop(); }
+    void start(std::chrono::milliseconds period)
+    {
+        post([this, period] {
+            while (waitFor(period))
+                ++turns;
+        });
+    }
+    std::atomic<int> turns{0};
+};
+
+} // namespace
+
+// Stopping wakes a long wait at once: destruction does not sit out the period.
+TEST(SharedObject, StopWakesAWaitingLoop)
+{
+    auto ticker = std::make_unique<Ticker>();
+    ticker->start(std::chrono::hours(1));
+    auto before = std::chrono::steady_clock::now();
+    ticker.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::minutes(1));
+
+    Ticker fast;
+    fast.start(std::chrono::milliseconds(1));
+    while (fast.turns < 3)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

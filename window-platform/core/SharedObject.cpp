@@ -20,6 +20,13 @@ void SharedObject::stop()
         m_thread.join();
 }
 
+bool SharedObject::waitFor(std::chrono::milliseconds period)
+{
+    auto deadline = std::chrono::steady_clock::now() + period;
+    std::unique_lock lock(m_mutex);
+    return !m_wake.wait_until(lock, deadline, [this] { return m_stopping; });
+}
+
 void SharedObject::post(std::function<void()> call)
 {
     {

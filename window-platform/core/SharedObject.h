@@ -5,6 +5,7 @@
 // Destroying it stops the thread after the call that is running and joins it; calls
 // not yet started are dropped.
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,6 +26,11 @@ public:
 protected:
     // Derived classes stop the thread in their own destructor, before their members go.
     void stop();
+
+    // For a call that runs long on the object's thread (a loop): waits until the
+    // deadline, or less when the object is being stopped. False when it is stopping,
+    // so the loop ends at once instead of finishing its period.
+    bool waitFor(std::chrono::milliseconds period);
 
 private:
     void run();

@@ -110,6 +110,16 @@ long Transaction::query(std::string_view sql, const std::vector<Value>& paramete
     return record(status.code == db::SqlCode::NotFound ? db::Status::success() : status);
 }
 
+long Transaction::queryEach(
+    std::string_view sql, const std::vector<Value>& parameters, const std::function<void(db::Row&)>& sink)
+{
+    if (!m_connection)
+        return notConnected();
+    m_connection->setAutoCommit(AutoCommit);
+    const db::Status status = m_connection->queryEach(sql, toDatabaseRow(parameters), sink);
+    return record(status.code == db::SqlCode::NotFound ? db::Status::success() : status);
+}
+
 Cursor Transaction::declareCursor(std::string sql, std::vector<Value> parameters)
 {
     return Cursor(*this, std::move(sql), std::move(parameters));

@@ -16,6 +16,7 @@
 
 #include "window-platform/data/Cursor.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -70,6 +71,9 @@ public:
 
     // A query read whole, for the lists; fills SQLCode like every other call.
     long query(std::string_view sql, const std::vector<Value>& parameters, platform::dbserver::ResultSet& rows);
+    // The same, each row handed to `sink` as it is read (see Connection::queryEach).
+    long queryEach(std::string_view sql, const std::vector<Value>& parameters,
+        const std::function<void(platform::dbserver::Row& row)>& sink);
 
     // DECLARE ... CURSOR FOR the query; OPEN runs it.
     Cursor declareCursor(std::string sql, std::vector<Value> parameters = {});

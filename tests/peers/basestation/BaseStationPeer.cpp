@@ -6,8 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -154,11 +157,25 @@ void BaseStationPeer::run()
 {
     for (;;) {
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-        int rc = ::poll(fds, 2, -1);
+        timespec wait{};
+        timespec* timeout = nullptr;
+        {
+            std::lock_guard guard(m_mutex);
+            if (!m_outgoing.empty()) {
+                double ms = std::max(0.0, m_outgoing.front().atMs - nowMs());
+                wait.tv_sec = static_cast<time_t>(ms / 1000);
+                wait.tv_nsec = static_cast<long>(std::fmod(ms, 1000.0) * 1e6);
+                timeout = &wait;
+            }
+        }
+        int rc = ::ppoll(fds, 2, timeout, nullptr);
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc < 0 || fds[1].revents)
             return;
+        sendDueBytes();
+        if (rc == 0 || !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
+            continue;
         char buffer[512];
         ssize_t n = ::read(m_master, buffer, sizeof buffer);
         if (n > 0) {
@@ -175,12 +192,143 @@ void BaseStationPeer::run()
     }
 }
 
+double BaseStationPeer::nowMs() const
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+int BaseStationPeer::sendDueBytes()
+{
+    std::string due;
+    {
+        std::lock_guard guard(m_mutex);
+        double now = nowMs();
+        while (!m_outgoing.empty() && m_outgoing.front().atMs <= now) {
+            due += m_outgoing.front().byte;
+            m_outgoing.pop_front();
+        }
+    }
+    if (!due.empty())
+        writeAll(due);
+    return static_cast<int>(due.size());
+}
+
+void BaseStationPeer::schedule(const std::string& reply, double frameEndMs)
+{
+    double at = std::max(frameEndMs + m_confirmDelayMs, m_lineOutFreeMs);
+    for (char c : reply) {
+        at += m_byteMs;
+        m_outgoing.push_back({at, c});
+    }
+    m_lineOutFreeMs = at;
+}
+
+void BaseStationPeer::setLine(int baud, double confirmDelayMs)
+{
+    std::lock_guard guard(m_mutex);
+    m_byteMs = baud > 0 ? 10.0 * 1000.0 / baud : 0;
+    m_confirmDelayMs = confirmDelayMs;
+}
+
+void BaseStationPeer::setDownload(std::uint8_t T, DownloadScript script)
+{
+    std::lock_guard guard(m_mutex);
+    m_downloads[T].script = script;
+    m_terminals[T];
+}
+
+std::map<int, DownloadedCategory> BaseStationPeer::downloaded(std::uint8_t T) const
+{
+    std::lock_guard guard(m_mutex);
+    auto found = m_downloads.find(T);
+    return found == m_downloads.end() ? std::map<int, DownloadedCategory>() : found->second.categories;
+}
+
+int BaseStationPeer::noticesTo(std::uint8_t T) const
+{
+    std::lock_guard guard(m_mutex);
+    auto found = m_downloads.find(T);
+    return found == m_downloads.end() ? 0 : found->second.notices;
+}
+
+int BaseStationPeer::endFramesTo(std::uint8_t T) const
+{
+    std::lock_guard guard(m_mutex);
+    auto found = m_downloads.find(T);
+    return found == m_downloads.end() ? 0 : found->second.endFrames;
+}
+
+void BaseStationPeer::takeRecord(const std::string& frame)
+{
+    // 00 FE 01 K ~K N count(2) number(2) text check FF
+    if (frame.size() < 12)
+        return;
+    int category = static_cast<int>(u(frame[3])) - 1;
+    int count = static_cast<int>(u(frame[6]) - 1 + (u(frame[7]) - 1) * 200);
+    int number = static_cast<int>(u(frame[8]) - 1 + (u(frame[9]) - 1) * 200);
+    if (category != m_recordCategory || number != m_recordNumber) {
+        for (auto& [T, terminal] : m_downloads)
+            terminal.pollsOfRecord = 0;
+    }
+    m_recordCategory = category;
+    m_recordNumber = number;
+    std::string text = frame.substr(10, frame.size() - 12);
+    for (auto& [T, terminal] : m_downloads) {
+        DownloadedCategory& kept = terminal.categories[category];
+        kept.count = count;
+        kept.records[number] = text;
+    }
+}
+
+std::optional<std::string> BaseStationPeer::downloadAnswer(const std::string& frame)
+{
+    auto T = static_cast<std::uint8_t>(frame[1]);
+    auto found = m_downloads.find(T);
+    if (found == m_downloads.end())
+        return std::nullopt;
+    DownloadTerminal& terminal = found->second;
+    unsigned K = frame.size() == 6 ? u(frame[3]) : 0;
+    if (K == 35) {
+        ++terminal.notices;
+        return terminal.script.ackNotice ? bareFrame(T, 1) : std::string();
+    }
+    if (K == 4) {
+        ++terminal.endFrames;
+        return terminal.script.ackEnd ? bareFrame(T, 1) : std::string();
+    }
+    if (frame.size() != 4 || m_recordNumber == 0)
+        return std::nullopt;
+    const DownloadScript& script = terminal.script;
+    bool failing = ++terminal.pollsOfRecord <= script.failPolls
+        && (script.failCategory == 0 || script.failCategory == m_recordCategory);
+    if (!failing)
+        return bareFrame(T, 1);
+    switch (script.failure) {
+    case PollFailure::Nak:
+        return bareFrame(T, 2);
+    case PollFailure::StorageError:
+        return bareFrame(T, 33);
+    case PollFailure::Idle:
+        return pollFrame(T);
+    case PollFailure::Silence:
+        return std::string();
+    case PollFailure::Broken:
+        return std::string{'\0', b(T), b(0x12), '\x01', '\xFF'};
+    }
+    return std::string();
+}
+
 void BaseStationPeer::onByte(char byte)
 {
     std::string reply;
+    bool paced = false;
     {
         std::lock_guard guard(m_mutex);
         m_bytes += byte;
+        paced = m_byteMs > 0 || m_confirmDelayMs > 0;
+        if (paced)
+            m_lineInFreeMs = std::max(nowMs(), m_lineInFreeMs) + m_byteMs;
         if (byte == '\0') {
             m_collecting.assign(1, '\0');
         } else if (!m_collecting.empty()) {
@@ -191,6 +339,10 @@ void BaseStationPeer::onByte(char byte)
                 if (reply.empty())
                     reply = answer(m_collecting);
                 m_collecting.clear();
+                if (paced && !reply.empty()) {
+                    schedule(reply, m_lineInFreeMs);
+                    reply.clear();
+                }
             }
         }
     }
@@ -204,6 +356,12 @@ std::string BaseStationPeer::answer(const std::string& frame)
     if (frame.size() < 4)
         return {};
     auto T = static_cast<std::uint8_t>(frame[1]);
+    if (T == 0xFE) {
+        takeRecord(frame);
+        return {};
+    }
+    if (std::optional<std::string> reply = downloadAnswer(frame))
+        return *reply;
     auto found = m_terminals.find(T);
     if (found == m_terminals.end())
         return {};

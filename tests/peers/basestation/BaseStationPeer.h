@@ -12,6 +12,17 @@
 // frame echoed back; or a NAK to everything, or silence. A terminal without a
 // script is silent. raw() sends any bytes, hangUp() closes the master side.
 //
+// Terminals may also take a menu-data download (DownloadScript): they acknowledge
+// the download notice and the end frame (or not), keep every record broadcast to
+// FE by category and record number, and answer the polls after a record by script
+// (confirm 00 T ~T 01 FE FF, or for the first n polls of each record a NAK, type
+// 33, the idle answer, silence or a broken frame).
+//
+// The line can be paced (setLine): the peer then takes each received byte as
+// arriving one byte time after the one before, answers a frame only once it would
+// have crossed the line plus the confirm delay, and sends its answer byte by byte
+// at the line's speed.
+//
 // The peer builds its frames with its own few lines of code, not the program's
 // codec, so a fault there is not mirrored here. Times are real time.
 
@@ -21,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -39,6 +51,27 @@ std::vector<std::string> requestPackets(
 std::string hex(std::string_view bytes); // "0003FCFF"
 
 enum class TerminalMode { Answer, Nak, Silent };
+
+// What a download terminal answers to the failing polls of a record.
+enum class PollFailure { Nak, StorageError, Idle, Silence, Broken };
+
+struct DownloadScript {
+    bool ackNotice = true;
+    bool ackEnd = true;
+    // The first failPolls polls after each record fail with failure (a number of
+    // 10 or more makes the terminal drop out at its first record).
+    int failPolls = 0;
+    PollFailure failure = PollFailure::Nak;
+    // Only records of this category index fail (0: every category).
+    int failCategory = 0;
+};
+
+// What a download terminal holds: per category index, the record texts by record
+// number (from 1), and the record count the frames carried.
+struct DownloadedCategory {
+    int count = 0;
+    std::map<int, std::string> records;
+};
 
 struct TerminalScript {
     TerminalMode mode = TerminalMode::Answer;
@@ -68,6 +101,11 @@ public:
     // any) are sent instead of the script's answer.
     using Responder = std::function<std::string(const std::string& frame)>;
     void setResponder(Responder responder);
+    // Makes the terminal take downloads by this script (creating it when new).
+    void setDownload(std::uint8_t T, DownloadScript script);
+    // Paces the line: baud at 10 bits a byte (0: unpaced), and the delay before an
+    // answer once its frame has crossed the line.
+    void setLine(int baud, double confirmDelayMs);
 
     void raw(std::string_view bytes);
     void hangUp();
@@ -75,6 +113,11 @@ public:
     // Observation.
     std::vector<std::string> frames() const;
     std::string bytesReceived() const;
+    // What the download terminal T has taken so far, by category index.
+    std::map<int, DownloadedCategory> downloaded(std::uint8_t T) const;
+    // How often T got the download notice and the end frame.
+    int noticesTo(std::uint8_t T) const;
+    int endFramesTo(std::uint8_t T) const;
     // Blocks until at least count frames have been received or timeoutMs passed.
     bool waitForFrames(std::size_t count, int timeoutMs) const;
     // Blocks until at least count bytes have been received or timeoutMs passed.
@@ -85,6 +128,25 @@ private:
     void onByte(char byte);
     std::string answer(const std::string& frame);
     void writeAll(std::string_view bytes);
+    // Empty when the frame is none of the download's.
+    std::optional<std::string> downloadAnswer(const std::string& frame);
+    void takeRecord(const std::string& frame);
+    // Paced sending: the reply's bytes queued at their times on the line.
+    void schedule(const std::string& reply, double frameEndMs);
+    double nowMs() const;
+    int sendDueBytes();
+
+    struct DownloadTerminal {
+        DownloadScript script;
+        std::map<int, DownloadedCategory> categories;
+        int notices = 0;
+        int endFrames = 0;
+        int pollsOfRecord = 0;
+    };
+    struct Outgoing {
+        double atMs;
+        char byte;
+    };
 
     int m_master = -1;
     int m_slave = -1;
@@ -95,6 +157,14 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::map<std::uint8_t, TerminalScript> m_terminals;
+    std::map<std::uint8_t, DownloadTerminal> m_downloads;
+    int m_recordCategory = 0;
+    int m_recordNumber = 0;
+    double m_byteMs = 0;
+    double m_confirmDelayMs = 0;
+    double m_lineInFreeMs = 0;
+    double m_lineOutFreeMs = 0;
+    std::deque<Outgoing> m_outgoing;
     Responder m_responder;
     std::string m_collecting;
     std::string m_bytes;

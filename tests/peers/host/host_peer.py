@@ -438,6 +438,7 @@ class HostPeer:
         login: Login = None,
         download: Download = None,
         on_event: Optional[Callable[[dict], None]] = None,
+        download_delay: float = 0.0,
     ):
         self.folder = message_folder(folder)
         self.exchange = ExchangeFolder(exchange_dir)
@@ -445,6 +446,8 @@ class HostPeer:
         self.answers = answers
         self.login = login
         self.download = download
+        # Seconds between code 11 and the answer (files written, code 11 posted back).
+        self.download_delay = download_delay
         self.on_event = on_event
         self.tavrin_handle = 0
         self.received: list = []
@@ -598,6 +601,14 @@ class HostPeer:
         self._emit({"event": "download", "answered": categories is not None})
         if categories is None:
             return
+        if self.download_delay > 0:
+            timer = threading.Timer(self.download_delay, self._write_download, (categories,))
+            timer.daemon = True
+            timer.start()
+        else:
+            self._write_download(categories)
+
+    def _write_download(self, categories: Mapping[int, Sequence[Union[str, bytes]]]) -> None:
         for index, records in categories.items():
             self.exchange.write_category(int(index), records)
         self._reply(CODE_MENU_FILES)
@@ -630,7 +641,10 @@ USAGE = """Commands, one JSON object a line on standard input; every command may
 an "id" that its result event repeats:
   {"cmd":"answers","table":{"KJ   007":["line", ...]}}   answer table
   {"cmd":"login","table":{"12":"ab"}}                     log-in table (null: no answers)
-  {"cmd":"download","categories":{"2":["rec", ...]}}      menu files (null: no answers)
+  {"cmd":"download","categories":{"2":["rec", {"hex":"C8C8"}, ...]},"delay":0.5}
+                                                          menu files (null: no answers);
+                                                          a record {"hex":..} is raw bytes,
+                                                          delay: seconds before answering
   {"cmd":"write","name":"基站","lines":["1基站Com1"]}     write an exchange file
   {"cmd":"read","name":"T1"}                              read an exchange file
   {"cmd":"post","message":1280,"wparam":0,"lparam":1,"target":null}
@@ -656,7 +670,9 @@ def _run_command(peer: HostPeer, command: dict) -> dict:
         peer.login = command.get("table")
     elif name == "download":
         categories = command.get("categories")
-        peer.download = None if categories is None else {int(k): v for k, v in categories.items()}
+        peer.download = None if categories is None else {
+            int(k): [bytes.fromhex(r["hex"]) if isinstance(r, dict) else r for r in v] for k, v in categories.items()}
+        peer.download_delay = float(command.get("delay", 0.0))
     elif name == "write":
         return {"path": peer.exchange.write_lines(command["name"], command["lines"])}
     elif name == "read":

@@ -203,7 +203,7 @@ TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
     createThread(inlineMain);
     relay.downloadConfirmed = GetParam().confirmed;
     bool ran = false;
-    thread->setDownload([&] {
+    thread->setDownload([&](const tavrin::TIntArr&, const std::vector<bool>&) {
         ran = true;
         tavrin::WaitTime = 300.0;
         if (GetParam().throws)

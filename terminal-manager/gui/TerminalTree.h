@@ -1,0 +1,45 @@
+#pragma once
+
+// A page's terminal tree (Tv_Test, Tv_Down): read-only, a root "无线点菜机" and one
+// node per terminal whose image is its tick (0 not ticked, 1 ticked). A mouse press
+// on a terminal node toggles its tick; then ticksChanged() tells the page to show
+// the new count.
+
+#include <QTreeWidget>
+
+class QComboBox;
+
+#include <string>
+#include <vector>
+
+#include "PageRules.h"
+
+namespace tavrin::gui {
+
+class TerminalTree final : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TerminalTree(QWidget* parent = nullptr);
+
+    // Root and one unticked node per number, expanded.
+    void build(const std::vector<std::string>& numbers);
+    // The page's tree for the port chosen in portList, filling the list first when it
+    // is empty. Nothing happens while the port table or the list is empty.
+    void buildForPort(QComboBox& portList);
+    bool isEmptyTree() const { return topLevelItemCount() == 0; }
+    std::vector<TickNode> nodes() const;
+    void tickAll(bool ticked);
+    // The image index of a terminal node (its tick).
+    static int imageIndex(const QTreeWidgetItem& item);
+
+signals:
+    void ticksChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void setTick(QTreeWidgetItem& item, int image);
+};
+
+} // namespace tavrin::gui

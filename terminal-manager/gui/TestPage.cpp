@@ -1,0 +1,247 @@
+#include "gui/TestPage.h"
+
+#include "LinkRecords.h"
+#include "PageRules.h"
+#include "TestRecord.h"
+#include "gui/GbkText.h"
+#include "gui/MessageBoxService.h"
+#include "gui/PollingControl.h"
+#include "gui/StatusGridWidget.h"
+#include "gui/TerminalTree.h"
+#include "platform/clock/Clock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <mutex>
+
+namespace tavrin::gui {
+namespace {
+
+const char* const kTagProperty = "tag";
+const char* const kPictureProperty = "picture";
+constexpr int kTestColumns = 8;
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+void setHeaderCell(StatusGridWidget& grid, int row, int column, const char* utf8)
+{
+    grid.setCell(row, column, gbk(utf8));
+}
+
+} // namespace
+
+TTestPage::TTestPage(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    setObjectName("tsCs");
+    setupControls();
+    setupLayout();
+}
+
+void TTestPage::setupControls()
+{
+    Tv_Test = new TerminalTree(this);
+    Tv_Test->setObjectName("Tv_Test");
+    Label4 = new QLabel("0", this);
+    Label4->setObjectName("Label4");
+    CheckBox1 = new QCheckBox(u("全选"), this);
+    CheckBox1->setObjectName("CheckBox1");
+    Com_Test = new QComboBox(this);
+    Com_Test->setObjectName("Com_Test");
+    Sb_clear = new QPushButton(u("计数清零"), this);
+    Sb_clear->setObjectName("Sb_clear");
+    Sb_clear->setEnabled(false);
+    Sb_Save = new QPushButton(u("保存记录"), this);
+    Sb_Save->setObjectName("Sb_Save");
+    Sb_Save->setEnabled(false);
+    Edt_time = new QLineEdit(u("35"), this);
+    Edt_time->setObjectName("Edt_time");
+    Edt_time->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edt_time));
+    Edt_time->setContextMenuPolicy(Qt::NoContextMenu);
+    Edt_time->installEventFilter(this);
+    sbStartTest = new QPushButton(this);
+    sbStartTest->setObjectName("sbStartTest");
+    // Taking no focus, a click leaves Edt_time focused: the click applies the field
+    // itself, so a refused wait time shows its message once, not again on focus out.
+    sbStartTest->setFocusPolicy(Qt::NoFocus);
+    sbStartTest->setProperty(kTagProperty, 0);
+    setPicture("STARTTEST");
+
+    sgCs = new StatusGridWidget(StatusGrid::Test, kTestColumns, this);
+    sgCs->setObjectName("sgCs");
+    sgCs->setRowCount(3);
+    for (int c = 0; c < kTestColumns; ++c)
+        sgCs->setColumnWidth(c, 52);
+    sgCs->setRowHeight(0, 20);
+    sgCs->setSpan(0, 0, 2, 1);
+    sgCs->setSpan(0, 1, 1, 3);
+    sgCs->setSpan(0, 4, 1, 4);
+    setHeaderCell(*sgCs, 0, 0, "机号");
+    setHeaderCell(*sgCs, 0, 1, "已发送");
+    setHeaderCell(*sgCs, 0, 4, "已接收");
+    const char* second[] = {"总数", "错误", "误码率", "总数", "错误", "超时", "误码率"};
+    for (int c = 1; c < kTestColumns; ++c)
+        setHeaderCell(*sgCs, 1, c, second[c - 1]);
+
+    connect(Tv_Test, &TerminalTree::ticksChanged, this, [this] { showCount(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(Com_Test, &QComboBox::activated, this, [this] { Com_TestChange(); });
+    connect(sbStartTest, &QPushButton::clicked, this, [this] { sbStartTestClick(); });
+    connect(Sb_clear, &QPushButton::clicked, this, [this] { Sb_clearClick(); });
+    connect(Sb_Save, &QPushButton::clicked, this, [this] { Sb_SaveClick(); });
+}
+
+void TTestPage::setupLayout()
+{
+    auto* terminals = new QGroupBox(u("无线点菜机"), this);
+    auto* left = new QVBoxLayout(terminals);
+    left->addWidget(Tv_Test, 1);
+    auto* count = new QHBoxLayout;
+    count->addWidget(new QLabel(u("共："), terminals));
+    count->addWidget(Label4);
+    count->addWidget(new QLabel(u("个"), terminals));
+    count->addStretch(1);
+    count->addWidget(CheckBox1);
+    left->addLayout(count);
+    left->addWidget(Com_Test);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Sb_clear);
+    top->addWidget(Sb_Save);
+    top->addWidget(new QLabel(u("等待时间："), this));
+    top->addWidget(Edt_time);
+    top->addWidget(new QLabel(u("毫秒"), this));
+    top->addStretch(1);
+    top->addWidget(sbStartTest);
+    auto* state = new QGroupBox(u("状态显示"), this);
+    auto* stateLayout = new QVBoxLayout(state);
+    stateLayout->addWidget(sgCs);
+    auto* right = new QVBoxLayout;
+    right->addLayout(top);
+    right->addWidget(state, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(terminals, 1);
+    layout->addLayout(right, 3);
+}
+
+bool TTestPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Applied on losing the focus only: Enter alone changes nothing.
+    if (watched == Edt_time && event->type() == QEvent::FocusOut)
+        emit waitTimeLeft();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TTestPage::treeEmpty() const { return Tv_Test->isEmptyTree(); }
+
+void TTestPage::BuildTerminalTree() { Tv_Test->buildForPort(*Com_Test); }
+
+void TTestPage::FillStatusGrid()
+{
+    if (!treeEmpty())
+        sgCs->fillTerminalRows(Tv_Test->nodes());
+}
+
+void TTestPage::Com_TestChange()
+{
+    BuildTerminalTree();
+    FillStatusGrid();
+    CheckBox1->setChecked(false);
+    Label4->setText("0");
+}
+
+void TTestPage::CheckBox1Click()
+{
+    Tv_Test->tickAll(CheckBox1->isChecked());
+    showCount();
+}
+
+void TTestPage::showCount() { Label4->setText(QString::number(CountTickedTerminals(Tv_Test->nodes()))); }
+
+void TTestPage::setPicture(const char* resource)
+{
+    sbStartTest->setProperty(kPictureProperty, resource);
+    bool start = std::string_view(resource) == "STARTTEST";
+    sbStartTest->setIcon(style()->standardIcon(start ? QStyle::SP_MediaPlay : QStyle::SP_MediaStop));
+    sbStartTest->setText(start ? u("开始测试") : u("停止测试"));
+}
+
+void TTestPage::notice(const char* caption, const char* text)
+{
+    m_services.boxes.show({MessageBoxIcon::Information, gbk(caption), gbk(text)});
+}
+
+void TTestPage::sbStartTestClick()
+{
+    if (ThreadMode.load() == 2) {
+        notice("系统提示!", "请先停止下载");
+        return;
+    }
+    if (m_services.applyWaitTime)
+        m_services.applyWaitTime();
+    int tag = sbStartTest->property(kTagProperty).toInt();
+    if (tag != 0) {
+        setPicture("STARTTEST");
+        ThreadMode = 0;
+        Sb_clear->setEnabled(true);
+        Sb_Save->setEnabled(true);
+        Com_Test->setEnabled(true);
+    } else {
+        TIntArr ticked = CollectTickedTerminals(Tv_Test->nodes());
+        {
+            std::lock_guard guard(LinkLock);
+            TickedTerminals = ticked;
+            if (!ticked.empty())
+                ModePort = toGbk(Com_Test->currentText());
+        }
+        if (ticked.empty()) {
+            notice("系统提示!", "请选中要测试的点菜机!");
+            return;
+        }
+        setPicture("STOPTEST");
+        Sb_clear->setEnabled(false);
+        Sb_Save->setEnabled(false);
+        Com_Test->setEnabled(false);
+        ThreadMode = 1;
+        PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
+        if (thread && thread->paused())
+            thread->resume();
+    }
+    sbStartTest->setProperty(kTagProperty, 1 - tag);
+}
+
+void TTestPage::Sb_clearClick()
+{
+    PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
+    if (thread && ThreadMode.load() == 1) {
+        notice("提示", "请先停止测试");
+        return;
+    }
+    Sb_Save->setEnabled(false);
+    Sb_clear->setEnabled(false);
+    for (int row = 2; row < sgCs->rowCount(); ++row)
+        for (int c = 1; c < kTestColumns; ++c)
+            sgCs->setCell(row, c, "0");
+}
+
+void TTestPage::Sb_SaveClick()
+{
+    // A failure goes on to the application-wide handler with the button still enabled.
+    SaveTestRecord(TestRecordFolder(), platform::clock::systemClock().localNow(), *sgCs);
+    Sb_Save->setEnabled(false);
+}
+
+} // namespace tavrin::gui

@@ -1,0 +1,221 @@
+#include "MenuDownload.h"
+
+#include <memory>
+#include <mutex>
+
+#include "AssertLog.h"
+#include "DownloadRules.h"
+#include "FrameCodec.h"
+#include "ICategoryFiles.h"
+#include "IDownloadView.h"
+#include "IMainThreadCalls.h"
+#include "LinkClock.h"
+#include "SerialLink.h"
+#include "TReadThread.h"
+#include "ThreadMessageQueue.h"
+#include "platform/clock/Clock.h"
+
+namespace tavrin {
+namespace {
+
+constexpr double kLaterDishRecordWaitMs = 250;
+constexpr double kDishResendWaitMs = 200;
+constexpr double kLaterRecordWaitMs = 100;
+constexpr double kBeforeEndFramesMs = 100;
+constexpr int kDishCategory = 2;
+
+std::uint8_t terminalByte(std::int32_t terminal) { return static_cast<std::uint8_t>(terminal); }
+
+} // namespace
+
+MenuDownload::MenuDownload(ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view,
+    ThreadMessageQueue& queue, platform::clock::Clock& clock)
+    : m_files(files)
+    , m_mainThread(mainThread)
+    , m_view(view)
+    , m_queue(queue)
+    , m_clock(clock)
+{
+}
+
+void MenuDownload::DownloadMenuData(const TIntArr& terminals, std::vector<bool> selection)
+{
+    m_terminals = terminals;
+    m_record = 0;
+    m_count = 0;
+    {
+        std::lock_guard guard(LinkLock);
+        TerminalGood.assign(m_terminals.size(), false);
+    }
+    for (std::size_t i = 0; i < m_terminals.size(); ++i)
+        ShowDownloadState(i, kDownloadStateNotice, 0);
+    if (!noticePhase()) {
+        SendToAllTerminals();
+        return;
+    }
+    for (std::size_t i = 0; i < m_terminals.size(); ++i)
+        if (!terminalGood(i))
+            ShowDownloadState(i, kDownloadStateFinal, 0);
+    m_mainThread.post([view = &m_view] { view->RepaintDownloadGrid(); });
+    WaitTime = kDownloadWaitTimeMs;
+
+    Ending ending = Ending::Normal;
+    for (int index = kFirstDownloadCategory; index <= kLastDownloadCategory && ending == Ending::Normal; ++index)
+        if (static_cast<std::size_t>(index) < selection.size() && selection[static_cast<std::size_t>(index)])
+            ending = sendCategory(index);
+
+    if (ending == Ending::Normal)
+        pause(kBeforeEndFramesMs);
+    SendToAllTerminals();
+    if (ending == Ending::Failure)
+        m_mainThread.call([this] { m_view.ShowDownloadFailure(); });
+}
+
+bool MenuDownload::noticePhase()
+{
+    const double start = m_clock.nowMs();
+    while (m_clock.nowMs() - start < kNoticePhaseMs) {
+        bool anyLeft = false;
+        for (std::size_t i = 0; i < m_terminals.size(); ++i) {
+            if (terminalGood(i))
+                continue;
+            anyLeft = true;
+            if (!running())
+                return false;
+            if (SendAndWait(BuildShortFrame(terminalByte(m_terminals[i]), kTypeDownloadNotice), kShortFrameTries)) {
+                setTerminalGood(i, true);
+                ShowDownloadState(i, kDownloadStateNotice, 0);
+            }
+        }
+        if (!anyLeft)
+            break;
+    }
+    return true;
+}
+
+MenuDownload::Ending MenuDownload::sendCategory(int index)
+{
+    int count = m_files.CountCategoryRecords(index);
+    if (count <= 0)
+        count = 1; // one record of blanks
+    if (count > kMaxCategoryRecords) {
+        AssertLog("category " + std::to_string(index) + " has " + std::to_string(count) + " records, sent "
+                + std::to_string(kMaxCategoryRecords),
+            "MenuDownload", 2);
+        count = kMaxCategoryRecords;
+    }
+    m_count = count;
+    for (int record = 1; record <= count; ++record) {
+        PurgeInput();
+        m_record = record;
+        if (!running())
+            return Ending::Stop;
+        if (!AnyTerminalLeft())
+            return Ending::Failure;
+        BroadcastRecord(index, record);
+        // Host notices arriving now belong to no wait; they are dropped as between polls.
+        m_queue.drain();
+    }
+    return Ending::Normal;
+}
+
+std::string MenuDownload::recordFrame(int index, int record)
+{
+    // GetListLine leaves the text as it was when the file has no such line.
+    std::string line;
+    m_files.GetListLine(record, line);
+    return BuildRecordFrame(index, m_count, record, line);
+}
+
+bool MenuDownload::BroadcastRecord(int index, int record)
+{
+    std::optional<DownloadCategory> category = FindDownloadCategory(index);
+    std::string frame = recordFrame(index, record);
+    if (!category || !running())
+        return true;
+    const bool dish = index == kDishCategory;
+    const double firstWait = record == 1 ? category->firstRecordWaitMs : 0;
+    WriteFrame(frame);
+    pause(record == 1 ? firstWait : (dish ? kLaterDishRecordWaitMs : kLaterRecordWaitMs));
+    for (std::size_t i = 0; i < m_terminals.size(); ++i) {
+        if (!terminalGood(i))
+            continue;
+        ShowDownloadState(i, index, record);
+        const std::uint8_t terminal = terminalByte(m_terminals[i]);
+        for (int failures = 0;;) {
+            if (!running())
+                return true;
+            WriteFrame(BuildShortFrame(terminal, 0));
+            if (EvaluateAnswer(terminal, ReadFrame()) == AnswerHasRecord)
+                break;
+            if (++failures == kPollTries) {
+                setTerminalGood(i, false);
+                break;
+            }
+            WriteFrame(frame);
+            pause(record == 1 ? firstWait : (dish ? kDishResendWaitMs : kLaterRecordWaitMs));
+        }
+    }
+    return true;
+}
+
+void MenuDownload::SendToAllTerminals()
+{
+    for (std::size_t i = 0; i < m_terminals.size(); ++i) {
+        if (!terminalGood(i))
+            continue;
+        if (!SendAndWait(BuildShortFrame(terminalByte(m_terminals[i]), kTypeNextScreen), kShortFrameTries))
+            setTerminalGood(i, false);
+    }
+    for (std::size_t i = 0; i < m_terminals.size(); ++i)
+        ShowDownloadState(i, kDownloadStateFinal, 0);
+}
+
+void MenuDownload::ShowDownloadState(std::size_t position, int state, int record)
+{
+    if (position >= m_terminals.size())
+        return;
+    std::string text = DownloadStateText(DownloadRunning.load() != 0, terminalGood(position), state, record, m_count);
+    int terminal = m_terminals[position];
+    m_mainThread.post([view = &m_view, terminal, text = std::move(text)] { view->WriteDownloadState(terminal, text); });
+}
+
+bool MenuDownload::AnyTerminalLeft() const
+{
+    std::lock_guard guard(LinkLock);
+    for (bool good : TerminalGood)
+        if (good)
+            return true;
+    return false;
+}
+
+bool MenuDownload::running() const { return DownloadRunning.load() != 0 && !m_queue.quitPosted(); }
+
+void MenuDownload::pause(double ms)
+{
+    // A pause on the queue, so that the thread's stop cuts it short.
+    m_queue.sleepUnlessQuit(ms);
+}
+
+bool MenuDownload::terminalGood(std::size_t position) const
+{
+    std::lock_guard guard(LinkLock);
+    return position < TerminalGood.size() && TerminalGood[position];
+}
+
+void MenuDownload::setTerminalGood(std::size_t position, bool good)
+{
+    std::lock_guard guard(LinkLock);
+    if (position < TerminalGood.size())
+        TerminalGood[position] = good;
+}
+
+void InstallMenuDownload(TReadThread& thread, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view)
+{
+    auto download = std::make_shared<MenuDownload>(files, mainThread, view, thread.Queue(), linkClock());
+    thread.setDownload([download](const TIntArr& terminals, const std::vector<bool>& categories) {
+        download->DownloadMenuData(terminals, categories);
+    });
+}
+
+} // namespace tavrin

@@ -1,0 +1,398 @@
+// The test and download pages on the real main form, offscreen, driven by object
+// name: trees and tick counts, port lists, the start and stop rules with their
+// refusals, the grids' texts and colours, and the test record's button.
+
+#include "AppExceptionHandler.h"
+#include "DownloadRules.h"
+#include "HostNotifier.h"
+#include "LinkRecords.h"
+#include "LinkTest.h"
+#include "PageRules.h"
+#include "ProgramLocation.h"
+#include "ScreenCapture.h"
+#include "TxtLists.h"
+#include "gui/DownloadPage.h"
+#include "gui/ServiceErrorMessageBox.h"
+#include "gui/StatusGridWidget.h"
+#include "gui/TMainFrm.h"
+#include "gui/TavrinApplication.h"
+#include "gui/TerminalTree.h"
+#include "gui/TestPage.h"
+#include "platform/text/Gbk.h"
+
+#include "GuiFakes.h"
+#include "TempFolder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tavrin;
+using namespace tavrin::gui;
+using namespace guitest;
+namespace fs = std::filesystem;
+using platform::text::utf8ToGbk;
+
+namespace {
+
+class NoScreen final : public ScreenCapture {
+public:
+    std::optional<std::string> captureJpeg(int) override { return std::nullopt; }
+};
+
+TMComDcj port(const std::string& name, const std::vector<std::string>& numbers)
+{
+    TMComDcj record;
+    record.PortName = name;
+    for (const std::string& n : numbers) {
+        TDcjXx t;
+        t.No = n;
+        record.Terminals.push_back(t);
+    }
+    return record;
+}
+
+class PagesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "pages_test";
+            static char* argv[] = {name, nullptr};
+            new TavrinApplication(argc, argv);
+            ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+        }
+        static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(&m_handler);
+        ResetLinkRecords();
+        setProgramPath(m_folder / "tavrin");
+        InitTxtFolder();
+        m_ports = {port("Com1", {"001", "002", "003", "004"}), port("COM1", {"005"}), port("Com2", {"007"}),
+            port("Com1", {"009"})};
+        MainFormServices services{m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
+        services.loadStationsAndTerminals = [this] { Ports = m_ports; };
+        services.createPollingThread = [this] { return std::make_unique<FakePolling>(m_polling); };
+        m_form = std::make_unique<TMainFrm>(services);
+        m_form->InitMainForm();
+        m_form->show();
+    }
+    void TearDown() override
+    {
+        m_form.reset();
+        static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(nullptr);
+        ResetLinkRecords();
+        setProgramPath("");
+    }
+
+    template <typename T> T* child(const char* name) { return m_form->findChild<T*>(name); }
+    void showPage(const char* name)
+    {
+        auto* pages = child<QTabWidget>("PControl");
+        pages->setCurrentWidget(child<QWidget>(name));
+    }
+    // Clicks terminal node i of the tree as the operator would.
+    void clickNode(const char* tree, int i)
+    {
+        auto* view = child<TerminalTree>(tree);
+        QTreeWidgetItem* node = view->topLevelItem(0)->child(i);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(node).center());
+    }
+    void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    QString label(const char* name) { return child<QLabel>(name)->text(); }
+    std::vector<std::string> boxTexts()
+    {
+        std::vector<std::string> texts;
+        for (const MessageBoxRequest& box : m_boxes.shown)
+            texts.push_back(platform::text::gbkToUtf8(box.caption) + "|" + platform::text::gbkToUtf8(box.text));
+        return texts;
+    }
+    void tickAllAndStartDownload(const char* category)
+    {
+        showPage("tsUnload");
+        child<QCheckBox>("cbXc")->setChecked(false);
+        click("cbXc");
+        child<QCheckBox>(category)->setChecked(true);
+        click("bbtnXc");
+    }
+
+    testsupport::TempFolder m_folder;
+    FakeTray m_tray;
+    RecordingBoxes m_boxes;
+    FakeHost m_host;
+    FakeLogin m_login;
+    PollingRecord m_polling;
+    NoScreen m_screen;
+    ServiceErrorMessageBox m_errorBox{m_boxes};
+    AppExceptionHandler m_handler{m_screen, m_errorBox};
+    std::vector<TMComDcj> m_ports;
+    std::unique_ptr<TMainFrm> m_form;
+};
+
+} // namespace
+
+TEST_F(PagesTest, TicksAreCountedOneByOneAllAtOnceAndNoneAgain)
+{
+    for (auto [page, tree, count, all] :
+        {std::tuple{"tsCs", "Tv_Test", "Label4", "CheckBox1"}, std::tuple{"tsUnload", "Tv_Down", "lblCp", "cbXc"}}) {
+        showPage(page);
+        ASSERT_EQ(child<TerminalTree>(tree)->topLevelItem(0)->text(0), QString::fromUtf8("无线点菜机"));
+        for (int i = 0; i < 3; ++i) {
+            clickNode(tree, i);
+            EXPECT_EQ(label(count), QString::number(i + 1)) << tree;
+        }
+        click(all);
+        EXPECT_EQ(label(count), "6") << tree; // Com1 and COM1 alike: 001..004, 005, 009
+        click(all);
+        EXPECT_EQ(label(count), "0") << tree;
+        // A second click on a node takes its tick back.
+        clickNode(tree, 1);
+        clickNode(tree, 1);
+        EXPECT_EQ(label(count), "0") << tree;
+        QTest::mouseClick(child<TerminalTree>(tree)->viewport(), Qt::LeftButton, {},
+            child<TerminalTree>(tree)->visualItemRect(child<TerminalTree>(tree)->topLevelItem(0)).center());
+        EXPECT_EQ(label(count), "0") << "the root is no terminal";
+    }
+}
+
+TEST_F(PagesTest, ThePortListLeavesOutANameEqualToTheOneBefore)
+{
+    showPage("tsCs");
+    auto* ports = child<QComboBox>("Com_Test");
+    QStringList items;
+    for (int i = 0; i < ports->count(); ++i)
+        items << ports->itemText(i);
+    EXPECT_EQ(items, (QStringList{"COM1", "COM2", "COM1"}));
+    EXPECT_EQ(child<TerminalTree>("Tv_Test")->topLevelItem(0)->childCount(), 6);
+}
+
+TEST_F(PagesTest, AnotherPortRebuildsTreeAndGridAndClearsTheTicks)
+{
+    showPage("tsCs");
+    click("CheckBox1");
+    auto& grid = child<TTestPage>("tsCs")->grid();
+    grid.setCell(2, 1, "12");
+    auto* ports = child<QComboBox>("Com_Test");
+    ports->setCurrentIndex(1);
+    emit ports->activated(1);
+    EXPECT_FALSE(child<QCheckBox>("CheckBox1")->isChecked());
+    EXPECT_EQ(label("Label4"), "0");
+    ASSERT_EQ(grid.rowCount(), 3);
+    EXPECT_EQ(grid.cell(2, 0), "007");
+    for (int c = 1; c < 8; ++c)
+        EXPECT_EQ(grid.cell(2, c), "0");
+    EXPECT_EQ(child<TerminalTree>("Tv_Test")->topLevelItem(0)->childCount(), 1);
+}
+
+TEST_F(PagesTest, SetMenusAndRecommendedDishesBringTheirContents)
+{
+    struct Case {
+        const char* box;
+        std::vector<int> categories;
+    } cases[] = {{"cbCptc", {5, 6}}, {"CheckBox3", {7, 8}}, {"cbCp", {2}}, {"cbShortMessage", {11}}};
+    for (const Case& c : cases) {
+        m_boxes.shown.clear();
+        ThreadMode = 0;
+        child<QPushButton>("bbtnXc")->setProperty("tag", 0);
+        for (QCheckBox* box : child<TDownloadPage>("tsUnload")->findChildren<QCheckBox*>())
+            if (box->property("tag").toInt() > 500)
+                box->setChecked(false);
+        tickAllAndStartDownload(c.box);
+        std::vector<int> set;
+        std::lock_guard guard(LinkLock);
+        for (int i = 0; i < static_cast<int>(DownloadCategories.size()); ++i)
+            if (DownloadCategories[static_cast<std::size_t>(i)])
+                set.push_back(i);
+        EXPECT_EQ(set, c.categories) << c.box;
+        EXPECT_EQ(DownloadCategories.size(), 12u);
+    }
+}
+
+TEST_F(PagesTest, StartsAreRefusedWithTheirMessages)
+{
+    // Nothing ticked on either page.
+    showPage("tsCs");
+    click("sbStartTest");
+    showPage("tsUnload");
+    click("bbtnXc");
+    // Terminals ticked but no category.
+    click("cbXc");
+    click("bbtnXc");
+    // A download runs: no test; a test runs: no download, no clearing.
+    ThreadMode = 2;
+    click("sbStartTest");
+    ThreadMode = 1;
+    click("bbtnXc");
+    m_form->PollingThread();
+    child<QPushButton>("Sb_clear")->setEnabled(true);
+    click("Sb_clear");
+    EXPECT_EQ(boxTexts(),
+        (std::vector<std::string>{"系统提示!|请选中要测试的点菜机!", "系统提示!|请选中要接收的点菜机!",
+            "系统提示!|请选中需要下载的内容!", "系统提示!|请先停止下载", "系统提示!|请先停止测试!",
+            "提示|请先停止测试"}));
+    EXPECT_EQ(child<QPushButton>("bbtnXc")->property("tag").toInt(), 0);
+    EXPECT_EQ(child<QPushButton>("sbStartTest")->property("tag").toInt(), 0);
+}
+
+TEST_F(PagesTest, ADownloadStartHandsOverAndItsStopOnlyClearsTheRunningFlag)
+{
+    ASSERT_TRUE(m_form->PollingThread());
+    m_form->PollingThread()->pause();
+    auto* ports = child<QComboBox>("Com_Down");
+    showPage("tsUnload");
+    ports->setCurrentIndex(2);
+    emit ports->activated(2);
+    tickAllAndStartDownload("cbCplb");
+    auto* button = child<QPushButton>("bbtnXc");
+    EXPECT_EQ(button->property("tag").toInt(), 1);
+    EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
+    EXPECT_FALSE(ports->isEnabled());
+    EXPECT_EQ(ThreadMode.load(), 2);
+    EXPECT_EQ(DownloadRunning.load(), 1);
+    {
+        std::lock_guard guard(LinkLock);
+        EXPECT_EQ(ModePort, "COM1");
+        EXPECT_EQ(TickedTerminals, (TIntArr{1, 2, 3, 4, 5, 9}));
+    }
+    EXPECT_TRUE(m_polling.paused) << "a download start leaves a monitor pause in force";
+
+    click("bbtnXc");
+    EXPECT_EQ(DownloadRunning.load(), 0);
+    EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
+    EXPECT_EQ(button->property("tag").toInt(), 1);
+    m_form->ResetDownloadButton();
+    EXPECT_EQ(button->text(), QString::fromUtf8("开始\n下传"));
+    EXPECT_TRUE(ports->isEnabled());
+}
+
+TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
+{
+    ASSERT_TRUE(m_form->PollingThread());
+    m_form->PollingThread()->pause();
+    showPage("tsCs");
+    clickNode("Tv_Test", 2);
+    click("sbStartTest");
+    auto* button = child<QPushButton>("sbStartTest");
+    EXPECT_EQ(button->property("picture").toString(), "STOPTEST");
+    EXPECT_EQ(ThreadMode.load(), 1);
+    EXPECT_FALSE(m_polling.paused);
+    EXPECT_FALSE(child<QComboBox>("Com_Test")->isEnabled());
+    {
+        std::lock_guard guard(LinkLock);
+        EXPECT_EQ(TickedTerminals, (TIntArr{3}));
+        EXPECT_EQ(ModePort, "COM1");
+    }
+    click("sbStartTest");
+    EXPECT_EQ(button->property("picture").toString(), "STARTTEST");
+    EXPECT_EQ(ThreadMode.load(), 0);
+    EXPECT_TRUE(child<QPushButton>("Sb_clear")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
+    EXPECT_TRUE(child<QComboBox>("Com_Test")->isEnabled());
+}
+
+TEST_F(PagesTest, TestResultsAreCountedIntoTheTerminalsRow)
+{
+    showPage("tsCs");
+    m_form->ShowTestResult(2, TestEchoCorrect);
+    m_form->ShowTestResult(2, TestNoAnswer);
+    auto& grid = child<TTestPage>("tsCs")->grid();
+    EXPECT_EQ(grid.cell(3, 0), "002");
+    EXPECT_EQ(grid.cell(3, 1), "2");
+    EXPECT_EQ(grid.cell(2, 1), "0");
+    child<QPushButton>("Sb_clear")->setEnabled(true);
+    click("Sb_clear");
+    EXPECT_EQ(grid.cell(3, 1), "0");
+    EXPECT_FALSE(child<QPushButton>("Sb_Save")->isEnabled());
+}
+
+TEST_F(PagesTest, ADroppedOutTerminalsStateIsRedWhileTheDownloadFlagIsUp)
+{
+    tickAllAndStartDownload("cbCplb");
+    auto& grid = child<TDownloadPage>("tsUnload")->grid();
+    {
+        std::lock_guard guard(LinkLock);
+        TerminalGood = {true, false, true, true, true, true};
+    }
+    m_form->WriteDownloadState(2, utf8ToGbk("下载失败!"));
+    EXPECT_EQ(grid.cell(2, 1), utf8ToGbk("下载失败!"));
+    EXPECT_EQ(grid.cellColour(2, 1), kDroppedOutColour);
+    EXPECT_EQ(grid.cellColour(2, 0), kEvenBandColour);
+    EXPECT_EQ(grid.cellColour(3, 1), kOddBandColour);
+    EXPECT_EQ(grid.cellColour(1, 1), kPlainCellColour);
+    EXPECT_EQ(grid.cellColour(0, 1), kFixedRowColour);
+    EXPECT_EQ(grid.cellAlignment(2, 1), Qt::AlignLeft | Qt::AlignVCenter);
+    EXPECT_EQ(grid.cellAlignment(2, 0), Qt::AlignCenter);
+    click("bbtnXc");
+    EXPECT_EQ(grid.cellColour(2, 1), kEvenBandColour) << "stopped: the red goes at once";
+}
+
+TEST_F(PagesTest, HostCode12ShowsTheDownloadPageBuilt)
+{
+    m_form->hide();
+    m_form->WindowMessage(WM_HOSTCMD, 0, 12);
+    EXPECT_TRUE(m_form->isVisible());
+    EXPECT_EQ(child<QTabWidget>("PControl")->currentWidget()->objectName(), "tsUnload");
+    EXPECT_EQ(child<TerminalTree>("Tv_Down")->topLevelItem(0)->childCount(), 6);
+    EXPECT_EQ(child<TDownloadPage>("tsUnload")->grid().rowCount(), 7);
+}
+
+TEST_F(PagesTest, ASaveDisablesItsButtonUntilTheNextTestStops)
+{
+    showPage("tsCs");
+    clickNode("Tv_Test", 0);
+    click("sbStartTest");
+    click("sbStartTest");
+    click("Sb_Save");
+    EXPECT_FALSE(child<QPushButton>("Sb_Save")->isEnabled());
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder / "测试数据"), fs::directory_iterator()), 1);
+    click("sbStartTest");
+    EXPECT_FALSE(child<QPushButton>("Sb_Save")->isEnabled());
+    click("sbStartTest");
+    EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
+}
+
+TEST_F(PagesTest, AnUncreatableRecordFolderReachesTheHandlerAndKeepsTheButton)
+{
+    std::ofstream(m_folder / "测试数据") << "in the way";
+    showPage("tsCs");
+    clickNode("Tv_Test", 0);
+    click("sbStartTest");
+    click("sbStartTest");
+    click("Sb_Save");
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_NE(m_boxes.shown[0].text.find("Cannot create " + utf8ToGbk(m_folder / "测试数据")), std::string::npos);
+    EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
+}
+
+TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
+{
+    showPage("tsCs");
+    auto* field = child<QLineEdit>("Edt_time");
+    field->setFocus();
+    field->setText("80");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(WaitTimeSetting.load(), 60);
+    QFocusEvent leaving(QEvent::FocusOut);
+    QApplication::sendEvent(field, &leaving);
+    EXPECT_EQ(WaitTimeSetting.load(), 80);
+    EXPECT_EQ(child<QPushButton>("sbStartTest")->focusPolicy(), Qt::NoFocus);
+
+    // A refused value shows its message once when the start button is pressed.
+    field->setFocus();
+    field->setText("20");
+    clickNode("Tv_Test", 0);
+    field->setFocus();
+    click("sbStartTest");
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text, utf8ToGbk("等待时间必须大于30毫秒"));
+    EXPECT_EQ(ThreadMode.load(), 1);
+    EXPECT_EQ(WaitTimeSetting.load(), 80);
+}
