@@ -7,8 +7,10 @@
 #include "HostNotifier.h"
 #include "LinkClock.h"
 #include "MaskingTraceSink.h"
+#include "MessageServer.h"
 #include "PostingStatusSink.h"
 #include "PostingTraceSink.h"
+#include "StationNotices.h"
 #include "TTransTxt_Duzi.h"
 #include "TerminalSettings.h"
 #include "TraceSink.h"
@@ -25,7 +27,9 @@
 #include "gui/TMainFrm.h"
 #include "gui/TavrinApplication.h"
 #include "gui/TerminationSignal.h"
+#include "gui/TloginService.h"
 #include "gui/WinMsgHostChannel.h"
+#include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/qt/QtMessageWindow.h"
@@ -86,7 +90,11 @@ public:
         m_sink = std::make_unique<ServiceMessageSink>(m_boxes, app, "Tavrin");
         setMessageSink(m_sink.get());
         m_channel = std::make_unique<WinMsgHostChannel>(m_notifier, m_formWindow->handle());
+        m_login = std::make_unique<TloginService>(
+            Tlogin::Services{*m_channel, m_boxes, platform::clock::systemClock(), [this] { m_form->MinimizeToTray(); }},
+            nullptr);
         m_form = std::make_unique<TMainFrm>(services());
+        startMessageServer();
         m_formWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) {
             return m_form->WindowMessage(message, w, l);
         });
@@ -116,13 +124,22 @@ public:
 private:
     MainFormServices services()
     {
-        MainFormServices s{m_tray, m_boxes, *m_channel, nullptr, {}, {}, {}};
+        MainFormServices s{m_tray, m_boxes, *m_channel, m_login.get(), {}, {}, {}};
         s.loadStationsAndTerminals = [this] { m_relay.LoadStationsAndTerminals(); };
         s.createPollingThread = [this]() -> std::unique_ptr<PollingControl> {
             return std::make_unique<ReadThreadControl>(m_relay, *m_calls, *m_form, m_form.get());
         };
         s.settingsPath = settingsFilePath();
         return s;
+    }
+
+    // Notices from the other terminal managers; without the port tavrin runs on.
+    void startMessageServer()
+    {
+        m_messageServer = std::make_unique<MessageServer>(
+            [](const NetMessage& message) { MsgServMSG(message.Sender, message.Text); });
+        if (!m_messageServer->start(StationMessagePort()))
+            AssertLog("message server not started: " + m_messageServer->errorString(), "MsgServ", 1);
     }
 
     void installSinks()
@@ -160,6 +177,7 @@ private:
     void finish()
     {
         m_form->close();
+        m_messageServer.reset();
         m_calls->shutdown();
         TraceMemo = nullptr;
         setStatusSink(nullptr);
@@ -184,6 +202,8 @@ private:
     std::unique_ptr<PostingTraceSink> m_trace;
     std::unique_ptr<MaskingTraceSink> m_maskedTrace;
     std::unique_ptr<PostingStatusSink> m_status;
+    std::unique_ptr<TloginService> m_login;
+    std::unique_ptr<MessageServer> m_messageServer;
     std::unique_ptr<TMainFrm> m_form;
 };
 

@@ -69,6 +69,16 @@ bool SaveTxtList(std::string_view listName, const std::vector<std::string>& line
     return platform::fs::replaceFileContents(path, bytes, platform::fs::Flush::File);
 }
 
+bool SavePrivateTxtList(std::string_view listName, const std::vector<std::string>& lines)
+{
+    std::string path = ensureTxtFolder() + std::string(listName) + ".Txt";
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\r\n";
+    return platform::fs::replaceFileContents(
+        path, bytes, platform::fs::Flush::File, 0600, platform::fs::ExistingMode::Replace);
+}
+
 bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines)
 {
     lines.clear();

@@ -26,6 +26,9 @@ void InitTxtFolder();
 // it cannot be written. Throws std::runtime_error "Cannot create <folder>" when
 // the folder is missing and cannot be created.
 bool SaveTxtList(std::string_view listName, const std::vector<std::string>& lines);
+// The same for a list that holds a secret: the file is its owner's alone (0600),
+// also when it existed with other permissions.
+bool SavePrivateTxtList(std::string_view listName, const std::vector<std::string>& lines);
 
 // Empties lines, then reads the list file into it. False (lines empty) when the
 // file cannot be read, a missing file included. Throws like SaveTxtList. Bytes

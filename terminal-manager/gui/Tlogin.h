@@ -1,0 +1,73 @@
+#pragma once
+
+// The log-in dialog "请登录：": operator number and password, checked by the host
+// program through HostLogin. It cannot be closed by Esc, Alt+F4 or the window's
+// close, since a closed dialog would leave the main form shown unchecked: only an
+// accepted log-in or "退出" ends it. Main thread only.
+
+#include "HostLogin.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QEventLoop;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace platform::clock {
+class Clock;
+}
+
+namespace tavrin::gui {
+
+class HostChannel;
+class MessageBoxService;
+
+class Tlogin : public QDialog {
+    Q_OBJECT
+public:
+    struct Services {
+        HostChannel& host;
+        MessageBoxService& boxes;
+        platform::clock::Clock& clock;
+        // After "退出" has closed the dialog: sends the main form back to the tray.
+        std::function<void()> exitToTray;
+    };
+
+    Tlogin(Services services, QWidget* parent = nullptr);
+    ~Tlogin() override;
+
+    // WM_LOGINREPLY: the host has answered.
+    void WMLoginAnswer();
+    void Bit_okClick();
+    void Bit_exitClick();
+
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setupControls();
+    void waitOnce(double deadlineMs);
+
+    Services m_services;
+    HostLogin m_hostLogin;
+    QEventLoop* m_wait = nullptr;
+    bool m_leaving = false;
+    QLineEdit* com_gh = nullptr;
+    QLineEdit* pass = nullptr;
+    QPushButton* Bit_ok = nullptr;
+    QPushButton* Bit_exit = nullptr;
+    QPushButton* Bit_xg = nullptr;
+    QLabel* la_ts1 = nullptr;
+    QLabel* la_ts2 = nullptr;
+    QLabel* la_ts3 = nullptr;
+};
+
+} // namespace tavrin::gui

@@ -1,0 +1,200 @@
+#include "MessageServer.h"
+
+#include "AssertLog.h"
+#include "platform/clock/Clock.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+namespace tavrin {
+
+namespace {
+
+constexpr int kHandlerFailureLocation = 1;
+// After accept() fails for want of descriptors the listener stays readable; it is
+// left out of the poll for this long so the loop does not spin.
+constexpr double kAcceptPauseMs = 100;
+
+struct Connection {
+    int fd = -1;
+    double deadlineMs = 0;
+    MessageFrameParser parser;
+};
+
+double nowMs() { return platform::clock::systemClock().nowMs(); }
+
+std::string systemError(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void closeFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// Reads what the connection has; true while it is to stay open.
+bool readConnection(Connection& connection)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            if (connection.parser.feed(std::string_view(buffer, static_cast<std::size_t>(got)))
+                != MessageFrameParser::State::Incomplete)
+                return false;
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        return false; // end of stream or a socket error
+    }
+}
+
+} // namespace
+
+MessageServer::MessageServer(Handler handler, double connectionTimeLimitMs)
+    : m_handler(std::move(handler))
+    , m_timeLimitMs(connectionTimeLimitMs)
+{
+}
+
+MessageServer::~MessageServer() { stop(); }
+
+bool MessageServer::start(std::uint16_t port, Scope scope)
+{
+    stop();
+    m_error.clear();
+    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_listenFd < 0) {
+        m_error = systemError("socket");
+        return false;
+    }
+    const int on = 1;
+    ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(scope == Scope::LoopbackOnly ? INADDR_LOOPBACK : INADDR_ANY);
+    socklen_t length = sizeof address;
+    if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(m_listenFd, SOMAXCONN) != 0
+        || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        m_error = systemError(("port " + std::to_string(port)).c_str());
+        closeFd(m_listenFd);
+        return false;
+    }
+    m_port = ntohs(address.sin_port);
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd < 0) {
+        m_error = systemError("eventfd");
+        closeFd(m_listenFd);
+        return false;
+    }
+    try {
+        m_thread = std::thread([this] { run(); });
+    } catch (const std::exception& error) {
+        m_error = error.what();
+        closeFd(m_wakeFd);
+        closeFd(m_listenFd);
+        return false;
+    }
+    return true;
+}
+
+void MessageServer::stop()
+{
+    if (m_thread.joinable()) {
+        const std::uint64_t one = 1;
+        while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
+        m_thread.join();
+    }
+    closeFd(m_wakeFd);
+    closeFd(m_listenFd);
+}
+
+void MessageServer::run()
+{
+    std::vector<Connection> connections;
+    std::vector<pollfd> fds;
+    double acceptPausedUntil = 0;
+    for (;;) {
+        const double now = nowMs();
+        const bool listening = now >= acceptPausedUntil;
+        double nextDeadline = listening ? -1 : acceptPausedUntil;
+        fds.assign({{m_wakeFd, POLLIN, 0}, {listening ? m_listenFd : -1, POLLIN, 0}});
+        for (const Connection& connection : connections) {
+            fds.push_back({connection.fd, POLLIN, 0});
+            if (nextDeadline < 0 || connection.deadlineMs < nextDeadline)
+                nextDeadline = connection.deadlineMs;
+        }
+        const int timeout = nextDeadline < 0 ? -1 : static_cast<int>(std::max(0.0, nextDeadline - now) + 1);
+        if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
+            AssertLog(systemError("message server poll"), "MsgServ", kHandlerFailureLocation);
+            break;
+        }
+        if (fds[0].revents != 0)
+            break;
+
+        std::vector<Connection> kept;
+        kept.reserve(connections.size());
+        const double after = nowMs();
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            Connection& connection = connections[i];
+            bool open = true;
+            if (fds[i + 2].revents != 0)
+                open = readConnection(connection);
+            if (connection.parser.state() == MessageFrameParser::State::Complete) {
+                try {
+                    m_handler(connection.parser.message());
+                } catch (const std::exception& error) {
+                    AssertLog(error.what(), "MsgServMSG", kHandlerFailureLocation);
+                }
+                ++m_handled;
+                ::send(connection.fd, kMessageAcknowledgement.data(), kMessageAcknowledgement.size(),
+                    MSG_NOSIGNAL | MSG_DONTWAIT);
+                open = false;
+            } else if (open && after >= connection.deadlineMs) {
+                open = false;
+            }
+            if (open)
+                kept.push_back(std::move(connection));
+            else
+                closeFd(connection.fd);
+        }
+        connections = std::move(kept);
+
+        if (fds[1].revents != 0) {
+            for (;;) {
+                const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+                if (fd < 0) {
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                        acceptPausedUntil = after + kAcceptPauseMs;
+                    if (errno == EINTR || errno == ECONNABORTED)
+                        continue;
+                    break;
+                }
+                if (connections.size() >= kMaxConnections) {
+                    ::close(fd);
+                    continue;
+                }
+                connections.push_back({fd, after + m_timeLimitMs, {}});
+            }
+        }
+    }
+    for (Connection& connection : connections)
+        closeFd(connection.fd);
+}
+
+} // namespace tavrin

@@ -1,0 +1,65 @@
+#pragma once
+
+// The server of network notices (the main form's MsgServ): one thread that polls
+// the listening socket and the open connections, reads one notice from each
+// connection, hands it to the handler, answers "OK" and closes. Anyone on the
+// network may connect, so every connection is bounded: at most kMaxConnections at
+// once (more are closed as soon as they are accepted), a time limit from accept, and
+// the frame's own limits (MessageFrame.h). Any such connection is closed without
+// an answer and without calling the handler.
+//
+// Threads: start() and stop() belong to the owner's thread; the handler runs on
+// the server thread, once per notice, and must not wait for the owner's thread.
+
+#include "MessageFrame.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace tavrin {
+
+class MessageServer {
+public:
+    using Handler = std::function<void(const NetMessage&)>;
+
+    enum class Scope { AllAddresses, LoopbackOnly };
+
+    static constexpr std::size_t kMaxConnections = 256;
+    static constexpr double kConnectionTimeLimitMs = 2000;
+
+    explicit MessageServer(Handler handler, double connectionTimeLimitMs = kConnectionTimeLimitMs);
+    ~MessageServer();
+    MessageServer(const MessageServer&) = delete;
+    MessageServer& operator=(const MessageServer&) = delete;
+
+    // Listens on the port (0: a free port of the system's choice) and starts the
+    // server thread. False, with the reason in errorString(), when the socket
+    // cannot be bound or the thread not started; nothing runs then.
+    bool start(std::uint16_t port, Scope scope = Scope::AllAddresses);
+    // Wakes the thread, joins it and closes every connection. Safe to call twice.
+    void stop();
+
+    bool isRunning() const { return m_thread.joinable(); }
+    // The port listened on, once start() succeeded.
+    std::uint16_t port() const { return m_port; }
+    const std::string& errorString() const { return m_error; }
+    // Notices handed to the handler since start (for the owner's statistics).
+    std::uint64_t handledCount() const { return m_handled.load(); }
+
+private:
+    void run();
+
+    Handler m_handler;
+    double m_timeLimitMs;
+    int m_listenFd = -1;
+    int m_wakeFd = -1;
+    std::uint16_t m_port = 0;
+    std::string m_error;
+    std::atomic<std::uint64_t> m_handled{0};
+    std::thread m_thread;
+};
+
+} // namespace tavrin

@@ -1,0 +1,188 @@
+#include "GuiFakes.h"
+
+#include "HostLogin.h"
+#include "HostNotifier.h"
+#include "ProgramLocation.h"
+#include "TxtLists.h"
+#include "gui/Tlogin.h"
+#include "gui/TloginService.h"
+#include "platform/clock/Clock.h"
+#include "platform/text/Gbk.h"
+
+#include "TempFolder.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <optional>
+
+using namespace tavrin;
+using namespace tavrin::gui;
+
+namespace {
+
+// A host that answers each log-in request as the test says, through the event
+// loop, as the real answer arrives.
+class AnsweringHost final : public HostChannel {
+public:
+    std::int64_t hostWindow() const override { return 4242; }
+    void setHostWindow(std::int64_t) override { }
+    std::int64_t ownWindow() const override { return 777; }
+    bool postToHost(std::uint32_t message, std::int64_t wParam, std::int64_t lParam) override
+    {
+        posts.push_back({message, wParam, lParam});
+        if (onPost)
+            QTimer::singleShot(0, onPost);
+        return true;
+    }
+    std::function<void()> onPost;
+    std::vector<guitest::Post> posts;
+};
+
+class LoginDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        guitest::ensureApplication();
+        setProgramPath(m_folder.path() + "/tavrin");
+        InitTxtFolder();
+    }
+    void TearDown() override { setProgramPath(""); }
+
+    Tlogin::Services services()
+    {
+        return {m_host, m_boxes, m_clock, [this] { ++m_exits; }};
+    }
+    // The host's answer: the file, then its code 10 to the dialog.
+    std::function<void()> answer(Tlogin& dialog, const std::string& file)
+    {
+        return [&dialog, file] {
+            testsupport::writeFile(TxtFolder + "DL.Txt", file);
+            dialog.WMLoginAnswer();
+        };
+    }
+    template <typename T> static T* child(QWidget& parent, const char* name)
+    {
+        T* found = parent.findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    testsupport::TempFolder m_folder;
+    AnsweringHost m_host;
+    guitest::RecordingBoxes m_boxes;
+    platform::clock::FakeClock m_clock;
+    int m_exits = 0;
+};
+
+TEST_F(LoginDialogTest, OperatorFieldTakesDigitsOnlyAndEnterMovesOn)
+{
+    Tlogin dialog(services());
+    dialog.show();
+    auto* operatorField = child<QLineEdit>(dialog, "com_gh");
+    auto* password = child<QLineEdit>(dialog, "pass");
+    operatorField->setFocus();
+    QTest::keyClicks(operatorField, "1a2-b 34567");
+    EXPECT_EQ(operatorField->text(), "1234");
+    QTest::keyClick(operatorField, Qt::Key_Backspace);
+    EXPECT_EQ(operatorField->text(), "123");
+    QTest::keyClick(operatorField, Qt::Key_Return);
+    EXPECT_EQ(operatorField->text(), "123");
+    EXPECT_EQ(dialog.focusWidget(), password);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(child<QPushButton>(dialog, "Bit_xg")->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.windowTitle(), "请登录：");
+}
+
+TEST_F(LoginDialogTest, EnterInPasswordLogsInOnceAndAcceptanceClosesTheDialog)
+{
+    Tlogin dialog(services());
+    dialog.show();
+    auto* password = child<QLineEdit>(dialog, "pass");
+    child<QLineEdit>(dialog, "com_gh")->setText("12");
+    password->setText("ab");
+    // While the request waits, a second Enter and a click on the disabled button arrive.
+    m_host.onPost = [&] {
+        QTest::keyClick(password, Qt::Key_Return);
+        EXPECT_FALSE(child<QPushButton>(dialog, "Bit_ok")->isEnabled());
+        QTimer::singleShot(0, answer(dialog, "1\r\n"));
+    };
+    QTest::keyClick(password, Qt::Key_Return);
+    ASSERT_EQ(m_host.posts.size(), 1u);
+    EXPECT_EQ(m_host.posts[0], (guitest::Post{WM_HOSTCMD, 0, 10}));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_TRUE(child<QPushButton>(dialog, "Bit_ok")->isEnabled());
+}
+
+TEST_F(LoginDialogTest, RefusalShowsTheMessageAndKeepsTheDialog)
+{
+    struct Case {
+        const char* rule;
+        std::optional<std::string> answerFile; // nullopt: code 10 without rewriting the file
+    };
+    // The silent host's 2 s are covered on the fake clock by the HostLogin tests.
+    const Case cases[] = {{"refused", "0\r\n"}, {"answer file not rewritten", std::nullopt}};
+    for (const Case& c : cases) {
+        Tlogin dialog(services());
+        dialog.show();
+        child<QLineEdit>(dialog, "com_gh")->setText("12");
+        child<QLineEdit>(dialog, "pass")->setText("ab");
+        if (c.answerFile)
+            m_host.onPost = answer(dialog, *c.answerFile);
+        else
+            m_host.onPost = [&dialog] { dialog.WMLoginAnswer(); };
+        m_boxes.shown.clear();
+        child<QPushButton>(dialog, "Bit_ok")->click();
+        ASSERT_EQ(m_boxes.shown.size(), 1u) << c.rule;
+        EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("密码错误!")) << c.rule;
+        EXPECT_EQ(m_boxes.shown[0].caption, platform::text::utf8ToGbk("提示")) << c.rule;
+        EXPECT_TRUE(dialog.isVisible()) << c.rule;
+        EXPECT_EQ(child<QLineEdit>(dialog, "pass")->text(), "ab") << c.rule;
+        EXPECT_TRUE(child<QPushButton>(dialog, "Bit_ok")->isEnabled()) << c.rule;
+    }
+}
+
+TEST_F(LoginDialogTest, EscapeAltF4AndCloseKeepTheDialogExitLeavesToTheTray)
+{
+    Tlogin dialog(services());
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QTest::keyClick(&dialog, Qt::Key_F4, Qt::AltModifier);
+    dialog.close();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(m_exits, 0);
+    child<QPushButton>(dialog, "Bit_exit")->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(m_exits, 1);
+}
+
+TEST_F(LoginDialogTest, ServiceRunsOneDialogAndHandsItTheAnswer)
+{
+    TloginService service(services(), nullptr);
+    EXPECT_FALSE(service.isOpen());
+    service.loginAnswered(); // no dialog: nothing to do
+    bool sawOpen = false;
+    m_host.onPost = [&] {
+        testsupport::writeFile(TxtFolder + "DL.Txt", "1\r\n");
+        service.loginAnswered();
+    };
+    QTimer::singleShot(0, [&] {
+        sawOpen = service.isOpen();
+        Tlogin* dialog = service.dialog();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QLineEdit*>("com_gh")->setText("1");
+        dialog->findChild<QPushButton*>("Bit_ok")->click();
+    });
+    service.runModal();
+    EXPECT_TRUE(sawOpen);
+    EXPECT_FALSE(service.isOpen());
+    EXPECT_EQ(LoginAnswer, "1");
+    EXPECT_EQ(m_host.posts.size(), 1u);
+}
+
+} // namespace

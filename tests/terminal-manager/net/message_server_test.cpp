@@ -1,0 +1,327 @@
+#include "AssertLog.h"
+#include "LinkRecords.h"
+#include "MessageClient.h"
+#include "MessageFrame.h"
+#include "MessageServer.h"
+#include "ProgramLocation.h"
+#include "StationNotices.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace tavrin;
+
+namespace {
+
+// A bound on every wait of these tests: reached only when the code under test is broken.
+constexpr int kTestBoundMs = 5000;
+
+std::string frame(std::string_view sender, std::string_view text) { return *EncodeMessage(sender, text); }
+
+// The notices a server handed over, for a test to wait on.
+class Inbox {
+public:
+    void add(const NetMessage& message)
+    {
+        std::lock_guard lock(m_mutex);
+        m_messages.push_back(message);
+        m_changed.notify_all();
+    }
+    std::vector<NetMessage> waitFor(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::milliseconds(kTestBoundMs), [&] { return m_messages.size() >= count; });
+        return m_messages;
+    }
+    std::size_t size()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_messages.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<NetMessage> m_messages;
+};
+
+// A raw loopback connection for traffic no well-behaved client sends.
+class RawConnection {
+public:
+    explicit RawConnection(std::uint16_t port)
+        : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawConnection() { ::close(m_fd); }
+    bool connected() const { return m_connected; }
+    void write(std::string_view bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // What the server sent before it closed, or nullopt when it kept the connection
+    // open for the whole bound.
+    std::optional<std::string> readUntilClosed(int boundMs = kTestBoundMs)
+    {
+        std::string got;
+        for (;;) {
+            pollfd entry{m_fd, POLLIN, 0};
+            if (::poll(&entry, 1, boundMs) <= 0)
+                return std::nullopt;
+            char buffer[64];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                return got;
+            got.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int m_fd;
+    bool m_connected = false;
+};
+
+TEST(MessageFrame, ParsesWholeSplitAndRefusesOverlongText)
+{
+    const std::string valid = frame("A", "003");
+    EXPECT_EQ(valid,
+        std::string("\x01"
+                    "A\x00\x03"
+                    "003",
+            7));
+
+    struct Case {
+        const char* rule;
+        std::vector<std::string> pieces;
+        MessageFrameParser::State state;
+        const char* text = "003"; // of a complete notice from "A"
+    };
+    const std::string longHeader("\x00\x10\x01", 3); // no sender, L = 4097
+    const Case cases[] = {
+        {"whole frame at once", {valid}, MessageFrameParser::State::Complete},
+        {"byte by byte", {"\x01", "A", std::string(1, '\0'), "\x03", "0", "0", "3"},
+            MessageFrameParser::State::Complete},
+        {"bytes after the notice are ignored", {valid + "garbage"}, MessageFrameParser::State::Complete},
+        {"half a header",
+            {"\x05"
+             "AB"},
+            MessageFrameParser::State::Incomplete},
+        {"text one short", {valid.substr(0, valid.size() - 1)}, MessageFrameParser::State::Incomplete},
+        {"L over 4096 refused before its text", {longHeader}, MessageFrameParser::State::Invalid},
+        {"4096 accepted", {frame("", std::string(kMaxMessageText, 'x'))}, MessageFrameParser::State::Complete, nullptr},
+    };
+    for (const Case& c : cases) {
+        MessageFrameParser parser;
+        for (const std::string& piece : c.pieces)
+            parser.feed(piece);
+        EXPECT_EQ(parser.state(), c.state) << c.rule;
+        if (c.state == MessageFrameParser::State::Complete && c.text) {
+            EXPECT_EQ(parser.message().Sender, "A") << c.rule;
+            EXPECT_EQ(parser.message().Text, c.text) << c.rule;
+        }
+    }
+    EXPECT_FALSE(EncodeMessage("", std::string(kMaxMessageText + 1, 'x')));
+    EXPECT_FALSE(EncodeMessage(std::string(256, 'a'), ""));
+}
+
+class StationNoticeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetLinkRecords();
+        setProgramPath(m_folder.path() + "/tavrin");
+        // Com1 holds terminal 5 twice; Com2 once, behind another terminal.
+        Ports.resize(2);
+        Ports[0].PortName = "Com1";
+        Ports[0].Terminals = {terminal("005"), terminal("005"), terminal("007")};
+        Ports[1].PortName = "Com2";
+        Ports[1].Terminals = {terminal("003"), terminal("005")};
+    }
+    void TearDown() override
+    {
+        ResetLinkRecords();
+        setProgramPath("");
+        ::unsetenv("TAVRIN_MESSAGE_PORT");
+    }
+    static TDcjXx terminal(const char* no)
+    {
+        TDcjXx t;
+        t.No = no;
+        return t;
+    }
+    std::vector<int> counts()
+    {
+        std::lock_guard lock(LinkLock);
+        std::vector<int> all;
+        for (const TMComDcj& port : Ports)
+            for (const TDcjXx& t : port.Terminals)
+                all.push_back(t.QueuedCount);
+        return all;
+    }
+
+    testsupport::TempFolder m_folder;
+};
+
+TEST_F(StationNoticeTest, RaisesTheFirstTerminalOfEachPortWithTheNumber)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> counts; // Com1 005 005 007, Com2 003 005
+    };
+    const Case cases[] = {
+        {"005", {1, 0, 0, 0, 1}}, {"5", {1, 0, 0, 0, 1}}, {"5.0", {1, 0, 0, 0, 1}}, {"005hello", {1, 0, 0, 0, 1}},
+        {"7", {0, 0, 1, 0, 0}}, {"abc", {0, 0, 0, 0, 0}}, {"1.5", {0, 0, 0, 0, 0}}, {"", {0, 0, 0, 0, 0}},
+        {"999", {0, 0, 0, 0, 0}}, {"0050", {1, 0, 0, 0, 1}}, // only three characters count
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        MsgServMSG("A", c.text);
+        EXPECT_EQ(counts(), c.counts) << '"' << c.text << '"';
+    }
+    SetUp();
+    MsgServMSG("A", "005");
+    MsgServMSG("someone", "005");
+    EXPECT_EQ(counts(), (std::vector<int>{2, 0, 0, 0, 2}));
+}
+
+TEST_F(StationNoticeTest, NotifyStationComputerDeliversSenderAAndTheText)
+{
+    Inbox inbox;
+    MessageServer server([&](const NetMessage& m) { inbox.add(m); });
+    ASSERT_TRUE(server.start(0, MessageServer::Scope::LoopbackOnly)) << server.errorString();
+    ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(server.port()).c_str(), 1);
+    EXPECT_EQ(StationMessagePort(), server.port());
+
+    EXPECT_TRUE(NotifyStationComputer("127.0.0.1", "003"));
+    const std::vector<NetMessage> got = inbox.waitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Sender, "A");
+    EXPECT_EQ(got[0].Text, "003");
+
+    // A port nobody listens on: false, and the log says why.
+    server.stop();
+    EXPECT_FALSE(NotifyStationComputer("127.0.0.1", "003"));
+    EXPECT_NE(testsupport::readFile(logFilePath()).find("NotifyStationComputer"), std::string::npos);
+}
+
+TEST_F(StationNoticeTest, PortSettingTakesOnlyAPortNumber)
+{
+    for (const char* bad : {"", "0", "65536", "12ab", "-1"}) {
+        ::setenv("TAVRIN_MESSAGE_PORT", bad, 1);
+        EXPECT_EQ(StationMessagePort(), kStationMessagePort) << bad;
+    }
+    ::setenv("TAVRIN_MESSAGE_PORT", "16701", 1);
+    EXPECT_EQ(StationMessagePort(), 16701);
+}
+
+TEST_F(StationNoticeTest, ConcurrentNoticesAreAllCounted)
+{
+    MessageServer server([](const NetMessage& m) { MsgServMSG(m.Sender, m.Text); });
+    ASSERT_TRUE(server.start(0, MessageServer::Scope::LoopbackOnly)) << server.errorString();
+    constexpr int kClients = 8;
+    constexpr int kEach = 50;
+    std::vector<std::thread> clients;
+    std::atomic<int> answered{0};
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&] {
+            MessageClient client(server.port(), kTestBoundMs);
+            client.Host = "127.0.0.1";
+            client.FromName = "A";
+            for (int i = 0; i < kEach; ++i)
+                answered += client.send("007") ? 1 : 0;
+        });
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(answered.load(), kClients * kEach);
+    EXPECT_EQ(counts()[2], kClients * kEach);
+}
+
+TEST(MessageServer, HostileTrafficGetsNoAnswerAndReachesNoHandler)
+{
+    Inbox inbox;
+    MessageServer server([&](const NetMessage& m) { inbox.add(m); }, 300);
+    ASSERT_TRUE(server.start(0, MessageServer::Scope::LoopbackOnly)) << server.errorString();
+
+    RawConnection overlong(server.port());
+    overlong.write(std::string("\x00\x10\x01", 3) + std::string(1 << 16, 'x'));
+    EXPECT_EQ(overlong.readUntilClosed(), std::optional<std::string>(""));
+
+    RawConnection shortOne(server.port());
+    shortOne.write(frame("A", "005").substr(0, 5));
+    // Nothing more comes on these two: the time limit closes them.
+    RawConnection stalled(server.port());
+    stalled.write("\x01");
+
+    // A stalled connection delays nobody else.
+    MessageClient client(server.port(), kTestBoundMs);
+    client.Host = "127.0.0.1";
+    client.FromName = "B";
+    EXPECT_TRUE(client.send("005")) << client.errorString();
+
+    EXPECT_EQ(shortOne.readUntilClosed(), std::optional<std::string>(""));
+    EXPECT_EQ(stalled.readUntilClosed(), std::optional<std::string>(""));
+    const std::vector<NetMessage> got = inbox.waitFor(1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].Sender, "B");
+    EXPECT_EQ(server.handledCount(), 1u);
+
+    // A valid notice on a raw connection gets exactly "OK".
+    RawConnection valid(server.port());
+    valid.write(frame("C", "1"));
+    EXPECT_EQ(valid.readUntilClosed(), std::optional<std::string>("OK"));
+}
+
+TEST(MessageServer, ConnectionsBeyondTheLimitAreClosedAtOnce)
+{
+    MessageServer server([](const NetMessage&) {});
+    ASSERT_TRUE(server.start(0, MessageServer::Scope::LoopbackOnly)) << server.errorString();
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (std::size_t i = 0; i < MessageServer::kMaxConnections; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server.port()));
+        ASSERT_TRUE(held.back()->connected());
+    }
+    // Accepted after the held ones, so over the limit.
+    {
+        RawConnection extra(server.port());
+        EXPECT_EQ(extra.readUntilClosed(), std::optional<std::string>(""));
+    }
+    EXPECT_FALSE(held.front()->readUntilClosed(100)) << "held connections stay open";
+    held.pop_back();
+    // Once one is gone, a notice is served again.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        RawConnection next(server.port());
+        next.write(frame("A", "1"));
+        if (next.readUntilClosed() == std::optional<std::string>("OK"))
+            return;
+    }
+    ADD_FAILURE() << "no notice served after a connection closed";
+}
+
+TEST(MessageServer, TakenPortIsReportedAndStopJoins)
+{
+    MessageServer first([](const NetMessage&) {});
+    ASSERT_TRUE(first.start(0, MessageServer::Scope::LoopbackOnly));
+    MessageServer second([](const NetMessage&) {});
+    EXPECT_FALSE(second.start(first.port(), MessageServer::Scope::LoopbackOnly));
+    EXPECT_NE(second.errorString().find(std::to_string(first.port())), std::string::npos) << second.errorString();
+    EXPECT_FALSE(second.isRunning());
+    first.stop();
+    EXPECT_FALSE(first.isRunning());
+    first.stop();
+}
+
+} // namespace
