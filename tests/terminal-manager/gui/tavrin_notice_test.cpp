@@ -98,6 +98,11 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
                 closeMainForm();
                 return;
             }
+            // The host hears of tavrin before its lists are loaded; a notice before the
+            // first poll would find no terminal to raise.
+            auto pollingBy = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (station.frames().empty() && std::chrono::steady_clock::now() < pollingBy)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             sendGarbage(port);
             notified = tavrin::NotifyStationComputer("127.0.0.1", "003");
             const std::string messagePoll = peers::bareFrame(3, 0x03); // 00 03 FC 03 FC FF
