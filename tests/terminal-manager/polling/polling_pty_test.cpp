@@ -84,9 +84,15 @@ TEST_F(PollingOverPty, ThreePacketRequestIsRelayedAndTheReplyGoesOutScreenByScre
         auto frames = peer.frames();
         return countFrames(frames, peers::pollFrame(2)) >= 1;
     }));
-    ASSERT_EQ(relay.requests.size(), 1u);
-    EXPECT_EQ(relay.requests[0].payload, payload);
-    EXPECT_EQ(relay.requests[0].type, 40);
+    std::vector<RecordingRelay::Request> requests;
+    {
+        // The polling thread records under LinkLock and is still running.
+        std::lock_guard<std::mutex> lock(tavrin::LinkLock);
+        requests = relay.requests;
+    }
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].payload, payload);
+    EXPECT_EQ(requests[0].type, 40);
 
     std::vector<std::string> frames = peer.frames();
     EXPECT_EQ(countFrames(frames, peers::bareFrame(1, 1)), 2u); // packets 1 and 2 acknowledged
