@@ -23,13 +23,18 @@ bool TavrinApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        std::exception_ptr error = std::current_exception();
-        if (m_handler)
-            m_handler->AppException(error, activeWindowText());
-        else
-            std::fputs("tavrin: an error escaped an event handler\n", stderr);
+        reportException(std::current_exception());
         return false;
     }
+}
+
+void TavrinApplication::reportException(std::exception_ptr error)
+{
+    auto* app = qobject_cast<TavrinApplication*>(QCoreApplication::instance());
+    if (app && app->m_handler)
+        app->m_handler->AppException(error, activeWindowText());
+    else
+        std::fputs("tavrin: an error escaped an event handler\n", stderr);
 }
 
 std::optional<std::string> TavrinApplication::activeWindowText()

@@ -7,6 +7,7 @@
 #include "gui/MessageBoxService.h"
 #include "gui/PollingControl.h"
 #include "gui/StatusGridWidget.h"
+#include "gui/TavrinApplication.h"
 #include "gui/TerminalTree.h"
 #include "platform/clock/Clock.h"
 
@@ -240,7 +241,12 @@ void TTestPage::Sb_clearClick()
 void TTestPage::Sb_SaveClick()
 {
     // A failure goes on to the application-wide handler with the button still enabled.
-    SaveTestRecord(TestRecordFolder(), platform::clock::systemClock().localNow(), *sgCs);
+    try {
+        SaveTestRecord(TestRecordFolder(), platform::clock::systemClock().localNow(), *sgCs);
+    } catch (...) {
+        TavrinApplication::reportException(std::current_exception());
+        return;
+    }
     Sb_Save->setEnabled(false);
 }
 
