@@ -30,7 +30,7 @@ bool TavrinApplication::notify(QObject* receiver, QEvent* event)
 
 void TavrinApplication::reportException(std::exception_ptr error)
 {
-    auto* app = qobject_cast<TavrinApplication*>(QCoreApplication::instance());
+    auto* app = dynamic_cast<TavrinApplication*>(QCoreApplication::instance());
     if (app && app->m_handler)
         app->m_handler->AppException(error, activeWindowText());
     else
