@@ -199,6 +199,7 @@ protected:
     void TearDown() override
     {
         thread.reset();
+        steps.reset();
         tavrin::CloseAllPorts();
         tavrin::ClosePortEvent();
         tavrin::setPortOpener(nullptr);
@@ -227,11 +228,20 @@ protected:
         return port;
     }
 
-    // Builds the thread (which opens the ports) with the inline main thread.
+    // The steps alone, for a scenario that drives them on the test thread; the ports
+    // and the port event are opened as the thread would open them.
+    void createSteps(tavrin::IMainThreadCalls& mainThread)
+    {
+        tavrin::CreatePortEvent();
+        tavrin::OpenAllPorts();
+        steps = std::make_unique<tavrin::PollingSteps>(relay, mainThread, view);
+        relay.cycle = &steps->Cycle();
+    }
+    // The thread, which opens the ports itself and runs the steps from Start().
     void createThread(tavrin::IMainThreadCalls& mainThread)
     {
         thread = std::make_unique<tavrin::TReadThread>(relay, mainThread, view);
-        relay.cycle = &thread->Cycle();
+        relay.cycle = &thread->Steps().Cycle();
     }
 
 public:
@@ -260,7 +270,7 @@ protected:
     void runScript(int maxSteps = 20000)
     {
         for (int i = 0; i < maxSteps && m_writes.size() < m_exchanges.size(); ++i)
-            thread->RunProtectedStep();
+            steps->RunProtectedStep();
         std::vector<std::string> expected;
         for (const Exchange& exchange : m_exchanges)
             expected.push_back(exchange.written);
@@ -282,6 +292,7 @@ protected:
     RecordingRelay relay;
     RecordingView view;
     InlineMainThread inlineMain;
+    std::unique_ptr<tavrin::PollingSteps> steps;
     std::unique_ptr<tavrin::TReadThread> thread;
 
 private:

@@ -49,7 +49,7 @@ protected:
     void start()
     {
         thread = std::make_unique<tavrin::TReadThread>(relay, loop, view);
-        relay.cycle = &thread->Cycle();
+        relay.cycle = &thread->Steps().Cycle();
         ASSERT_NE(Ports[0].Handle, nullptr);
         thread->Start();
     }
@@ -109,9 +109,9 @@ TEST_F(PollingOverPty, LinkTestPassCountsEchoesAndSilence)
     // As the test page does: the port and the terminals first, then the mode.
     tavrin::ModePort = "com1";
     tavrin::TickedTerminals = {1, 3};
-    tavrin::ThreadMode = 1;
+    tavrin::ThreadMode = tavrin::ThreadModeValue::LinkTest;
     ASSERT_TRUE(loop.runUntil([&] { return view.testResults.size() >= 6; }));
-    tavrin::ThreadMode = 0;
+    tavrin::ThreadMode = tavrin::ThreadModeValue::Polling;
     // The first read of the first pass may still meet the idle answer to the last
     // poll (the single-port write does not purge); passes two and three are clean.
     std::vector<std::pair<int, int>> later(view.testResults.begin() + 2, view.testResults.begin() + 6);
