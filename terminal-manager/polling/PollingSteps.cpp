@@ -135,7 +135,11 @@ void PollingSteps::RunDownload()
             WaitTime = static_cast<double>(WaitTimeSetting.load());
             try {
                 steps.m_mainThread.call([this] { steps.m_view.ResetDownloadButton(); });
+            } catch (const std::exception& error) {
+                AssertLog(
+                    std::string("download button not reset: ") + error.what(), "U_LessThread", kStepFailureLocation);
             } catch (...) {
+                AssertLog("download button not reset", "U_LessThread", kStepFailureLocation);
             }
         }
     } end{*this};

@@ -12,11 +12,12 @@ namespace {
 // "Data files,*.mdf,All,*.*" -> "Data files (*.mdf);;All (*.*)"
 QString qtFilterOf(const std::string& filter)
 {
-    const QStringList parts = QString::fromStdString(filter).split(',');
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char(','));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i].trimmed() + " (" + QString(parts[i + 1]).replace(';', ' ').trimmed() + ")";
-    return entries.join(";;");
+        entries << parts[i].trimmed() + QStringLiteral(" (")
+                + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed() + QLatin1Char(')');
+    return entries.join(QStringLiteral(";;"));
 }
 
 class QtFileDialogs : public FileDialogs {
