@@ -35,6 +35,7 @@
 #include "platform/serial/FakePort.h"
 #include "platform/serial/FakePortOpener.h"
 
+#include "TempFolder.h"
 #include "TestMainLoop.h"
 
 namespace polling_test {
@@ -186,9 +187,7 @@ protected:
     void SetUp() override
     {
         tavrin::ResetLinkRecords();
-        m_dir = std::filesystem::temp_directory_path()
-            / ("polling_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = m_temp.path();
         std::filesystem::create_directories(m_dir);
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::setLogClock(&clock);
@@ -207,7 +206,6 @@ protected:
         tavrin::setLogClock(nullptr);
         tavrin::setProgramPath("");
         tavrin::ResetLinkRecords();
-        std::filesystem::remove_all(m_dir);
     }
 
     // portClock: what the fake's scheduled input and waits run on (the FakeClock
@@ -296,6 +294,7 @@ protected:
     std::unique_ptr<tavrin::TReadThread> thread;
 
 private:
+    testsupport::TempFolder m_temp;
     std::filesystem::path m_dir;
     std::vector<Exchange> m_exchanges;
     std::vector<std::string> m_writes;

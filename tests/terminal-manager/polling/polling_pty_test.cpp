@@ -3,6 +3,7 @@
 
 #include "BaseStationPeer.h"
 #include "PollingHarness.h"
+#include "TempFolder.h"
 #include "platform/serial/MappedPortOpener.h"
 
 using namespace polling_test;
@@ -15,9 +16,7 @@ protected:
     void SetUp() override
     {
         tavrin::ResetLinkRecords();
-        m_dir = std::filesystem::temp_directory_path()
-            / ("polling_pty_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = m_temp.path();
         std::filesystem::create_directories(m_dir);
         tavrin::setProgramPath((m_dir / "tavrin").string());
         ASSERT_TRUE(peer.writePortMap(m_dir.string(), "Com1"));
@@ -44,7 +43,6 @@ protected:
         tavrin::setPortOpener(nullptr);
         tavrin::setProgramPath("");
         tavrin::ResetLinkRecords();
-        std::filesystem::remove_all(m_dir);
     }
     void start()
     {
@@ -61,6 +59,7 @@ protected:
     std::unique_ptr<tavrin::TReadThread> thread;
 
 private:
+    testsupport::TempFolder m_temp;
     std::filesystem::path m_dir;
     std::unique_ptr<platform::serial::MappedPortOpener> m_opener;
 };
