@@ -1,13 +1,23 @@
 // Times the embedded server's backup and restore of a 200 MB database against a
 // plain `cp` of its data file, and attach and detach of a 2 MB against a 200 MB
 // database, all in one run, and prints the ratios (each should stay below 2.0).
+// The database tool's own backup and restore (its backup folder, a stamp from a frozen
+// clock so that every round replaces one file, the statement on a transaction object)
+// run interleaved with them: against cp below 2.0, against the direct statement below
+// 1.10.
 //
 //   dbserver-bench [FOLDER]    (default: a new folder under $TMPDIR or /tmp)
 
+#include "database-tool/core/BackupSteps.h"
+#include "database-tool/core/Kernel32.h"
+#include "database-tool/core/Statements.h"
+#include "database-tool/core/ToolRules.h"
+#include "platform/clock/Clock.h"
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
+#include "window-platform/data/Transaction.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -87,7 +97,8 @@ double secondsOf(const std::function<void()>& work)
 }
 
 // The best of several rounds, the rounds of all contenders interleaved, so that
-// the disk's other work of the moment falls on each of them alike.
+// the disk's other work of the moment falls on each of them alike. Each of the tool's
+// steps runs right after the direct statement it is compared with.
 std::vector<double> bestOf(const std::vector<std::function<void()>>& contenders)
 {
     std::vector<double> best(contenders.size(), 1e9);
@@ -128,19 +139,47 @@ int main(int argc, char** argv)
 
     std::string bak = bench.folder + "/large.bak";
     std::string copy = bench.folder + "/large.copy";
+    // The tool's connection and working directory.
+    wp::Transaction tr_sql;
+    tr_sql.ServerName = Instance::serverName("BENCH");
+    tr_sql.LogID = "sa";
+    tr_sql.LogPass = bench.password;
+    tr_sql.Database = "Master";
+    if (tr_sql.connect() != 0)
+        return 1;
+    const std::string work = bench.folder + "/work";
+    fs::create_directories(work);
+    std::string started;
+    ormsby::GetCurrentDirectoryA(256, started);
+    ormsby::SetCurrentDirectoryA(work);
+    platform::clock::FakeClock frozen(1000.0, {2024, 1, 5, 8, 3, 9});
+    std::string toolBackup;
     auto times = bestOf({
         [&] {
             fs::remove(copy);
             copyWithCp(bench.data("large"), copy);
         },
+        [&] { bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak}); },
         [&] {
-            // As the database tool does: an older file of the same name is deleted first.
-            fs::remove(bak);
-            bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak});
+            std::string saved;
+            ormsby::GetCurrentDirectoryA(256, saved);
+            if (!ormsby::enterBackupFolder(saved))
+                std::exit(1);
+            toolBackup = ormsby::backupPathFor(saved, "large", ormsby::stampOf(frozen.localNow()));
+            const long code = ormsby::backupDatabase(tr_sql, "large", toolBackup);
+            ormsby::SetCurrentDirectoryA(saved);
+            if (code != 0)
+                std::exit(1);
         },
         [&] { bench.run(*master, "RESTORE DATABASE large FROM DISK = ? WITH RECOVERY", {bak}); },
+        [&] {
+            if (ormsby::restoreDatabase(tr_sql, "large", toolBackup) != 0)
+                std::exit(1);
+        },
     });
-    double cp = times[0], backup = times[1], restore = times[2];
+    ormsby::SetCurrentDirectoryA(started);
+    double toolBackupTime = times[2], toolRestoreTime = times[4];
+    double cp = times[0], backup = times[1], restore = times[3];
     auto cycle = [&](const std::string& name) {
         return [&bench, &master, name] {
             bench.detach(*master, name);
@@ -154,8 +193,14 @@ int main(int argc, char** argv)
     std::printf("backup %.3f s, restore %.3f s, cp %.3f s\n", backup, restore, cp);
     std::printf("backup / cp  = %.2f\n", backup / cp);
     std::printf("restore / cp = %.2f\n", restore / cp);
+    std::printf("ormsby backup %.3f s, restore %.3f s\n", toolBackupTime, toolRestoreTime);
+    std::printf("ormsby backup / cp  = %.2f\n", toolBackupTime / cp);
+    std::printf("ormsby restore / cp = %.2f\n", toolRestoreTime / cp);
+    std::printf("ormsby backup / direct backup   = %.2f\n", toolBackupTime / backup);
+    std::printf("ormsby restore / direct restore = %.2f\n", toolRestoreTime / restore);
     std::printf("detach+attach: 2 MB %.4f s, 200 MB %.4f s, ratio 200 MB / 2 MB = %.2f\n", small, large, large / small);
     master.reset();
+    tr_sql.disconnect();
     if (argc <= 1)
         fs::remove_all(bench.folder);
     return 0;

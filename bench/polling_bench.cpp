@@ -1,15 +1,22 @@
 // Polling over pseudo-terminals against base-station peers that run in a child
 // process, so the figures are those of the polling process alone.
 //
-//   cpu     8 ports with 32 silent terminals each for 10 s: CPU time of the polling
-//           process over the wall time.
+//   cpu     the tavrin executable (--tavrin PATH), started as the host starts it
+//           (here with the handle 0) in a folder of its own under the offscreen
+//           platform, with the host's lists for 8 ports of 32 terminals: its CPU
+//           time over the wall time for 10 s with every terminal silent, then for
+//           10 s with every terminal answering each poll with the idle answer
+//           00 T ~T FF at once (the normal case of terminals switched on).
 //   latency every terminal answers each poll with a fresh single-packet request; the
 //           peer measures from writing the request's last byte to receiving the
-//           recording relay's reply frame. A pty has no wire time, so nothing is
-//           subtracted.
+//           recording relay's reply frame, in this process's polling thread. A
+//           pty has no wire time, so nothing is subtracted.
 //
-// Prints "cpu_over_wall <ratio>" and "median_reply_ms <ms> samples <n>".
+// Prints "cpu_over_wall <ratio> (<load>)" for each load and
+// "median_reply_ms <ms> samples <n>".
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,7 +50,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-enum class Traffic { Silent, Requests };
+enum class Traffic { Silent, IdleAnswers, Requests };
 
 struct Options {
     int ports = 8;
@@ -94,6 +102,10 @@ void writeText(int fd, const std::string& text)
     for (int p = 0; p < options.ports; ++p) {
         auto station = std::make_unique<peers::BaseStationPeer>();
         map += "Com" + std::to_string(p + 1) + "=" + station->devicePath() + "\n";
+        if (traffic == Traffic::IdleAnswers) {
+            for (int t = 1; t <= options.terminals; ++t)
+                station->setTerminal(static_cast<std::uint8_t>(t), {});
+        }
         if (traffic == Traffic::Requests) {
             auto sentAt = std::make_shared<std::map<int, Clock::time_point>>();
             auto counter = std::make_shared<long>(0);
@@ -143,6 +155,45 @@ void writeText(int fd, const std::string& text)
     std::_Exit(0);
 }
 
+// The peers' process and its two pipes: "ready" and the report come back on one,
+// the end of the other tells it to stop.
+struct PeersProcess {
+    pid_t pid = -1;
+    int report = -1;
+    int stop = -1;
+};
+
+PeersProcess startPeers(const Options& options, Traffic traffic, const std::string& folder)
+{
+    int readyPipe[2];
+    int stopPipe[2];
+    if (::pipe(readyPipe) != 0 || ::pipe(stopPipe) != 0)
+        std::exit(2);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(readyPipe[0]);
+        ::close(stopPipe[1]);
+        runPeers(options, traffic, folder, readyPipe[1], stopPipe[0]);
+    }
+    ::close(readyPipe[1]);
+    ::close(stopPipe[0]);
+    std::string line;
+    if (!readLine(readyPipe[0], line) || line != "ready")
+        std::exit(2);
+    return {child, readyPipe[0], stopPipe[1]};
+}
+
+// Stops the peers and gives their report line.
+std::string stopPeers(PeersProcess& peers)
+{
+    ::close(peers.stop);
+    std::string report;
+    readLine(peers.report, report);
+    ::close(peers.report);
+    ::waitpid(peers.pid, nullptr, 0);
+    return report;
+}
+
 class Relay final : public tavrin::ITransInter {
 public:
     void ProcessRequest() override
@@ -173,21 +224,7 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     std::string folder
         = (std::filesystem::temp_directory_path() / ("polling-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(folder);
-    int readyPipe[2];
-    int stopPipe[2];
-    if (::pipe(readyPipe) != 0 || ::pipe(stopPipe) != 0)
-        std::exit(2);
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::close(readyPipe[0]);
-        ::close(stopPipe[1]);
-        runPeers(options, traffic, folder, readyPipe[1], stopPipe[0]);
-    }
-    ::close(readyPipe[1]);
-    ::close(stopPipe[0]);
-    std::string line;
-    if (!readLine(readyPipe[0], line) || line != "ready")
-        std::exit(2);
+    PeersProcess peers = startPeers(options, traffic, folder);
 
     tavrin::ResetLinkRecords();
     tavrin::setProgramPath(folder + "/tavrin");
@@ -222,13 +259,101 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
         thread.Shutdown(5000);
     }
     tavrin::setPortOpener(nullptr);
-    ::close(stopPipe[1]);
-    readLine(readyPipe[0], result.peerReport);
-    ::close(readyPipe[0]);
-    ::waitpid(child, nullptr, 0);
+    result.peerReport = stopPeers(peers);
     tavrin::ClosePortEvent();
     tavrin::ResetLinkRecords();
     std::filesystem::remove_all(folder);
+    return result;
+}
+
+// utime + stime of a process, in seconds, from /proc/<pid>/stat.
+double processCpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    // Fields after the name: state is field 3, utime 14 and stime 15.
+    std::vector<std::string> fields;
+    std::size_t at = close + 2;
+    while (at < stat.size()) {
+        std::size_t end = stat.find(' ', at);
+        fields.push_back(stat.substr(at, end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    if (fields.size() < 13)
+        return -1;
+    double ticks = static_cast<double>(::sysconf(_SC_CLK_TCK));
+    return (std::stod(fields[11]) + std::stod(fields[12])) / ticks;
+}
+
+struct ProcessResult {
+    double cpuOverWall = -1;
+    long frames = 0;
+};
+
+ProcessResult runTavrin(const Options& options, Traffic traffic, const std::string& tavrin, double seconds)
+{
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("tavrin-bench-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "TXT");
+    fs::create_directories(folder / "msg");
+    fs::permissions(folder / "msg", fs::perms::owner_all, fs::perm_options::replace);
+    fs::copy_file(tavrin, folder / "tavrin");
+    {
+        std::ofstream stations(folder / "TXT" / "基站.Txt", std::ios::binary);
+        std::ofstream terminals(folder / "TXT" / "点菜机.Txt", std::ios::binary);
+        for (int p = 1; p <= options.ports; ++p) {
+            stations << p << "hostCom" << p << "\r\n";
+            for (int t = 1; t <= options.terminals; ++t) {
+                char line[32];
+                std::snprintf(line, sizeof line, "%03d hall %d\r\n", t, p);
+                terminals << line;
+            }
+        }
+    }
+    PeersProcess peers = startPeers(options, traffic, folder.string());
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        if (!entry.starts_with("WINMSG_DIR=") && !entry.starts_with("QT_QPA_PLATFORM=")
+            && !entry.starts_with("NAMED_EVENT_DIR="))
+            env.emplace_back(entry);
+    }
+    env.push_back("WINMSG_DIR=" + (folder / "msg").string());
+    env.push_back("NAMED_EVENT_DIR=" + (folder / "events").string());
+    env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = (folder / "tavrin").string();
+    std::string noHost = "0";
+    char* argv[] = {program.data(), noHost.data(), nullptr};
+    pid_t pid = -1;
+    ProcessResult result;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()) == 0) {
+        // Start-up (the Qt platform, the lists, the ports) is not what is measured.
+        ::usleep(2000000);
+        double cpuBefore = processCpuSeconds(pid);
+        auto wallBefore = Clock::now();
+        ::usleep(static_cast<useconds_t>(seconds * 1e6));
+        double cpu = processCpuSeconds(pid) - cpuBefore;
+        double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
+        result.cpuOverWall = cpuBefore < 0 ? -1 : cpu / wall;
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
+    }
+    std::string report = stopPeers(peers);
+    double unused = 0;
+    long none = 0;
+    std::sscanf(report.c_str(), "%lf %ld %ld", &unused, &none, &result.frames);
+    fs::remove_all(folder);
     return result;
 }
 
@@ -237,8 +362,13 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
 int main(int argc, char** argv)
 {
     Options options;
+    std::string tavrinPath;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
+        if (key == "--tavrin") {
+            tavrinPath = argv[i + 1];
+            continue;
+        }
         double value = std::atof(argv[i + 1]);
         if (key == "--ports")
             options.ports = static_cast<int>(value);
@@ -249,13 +379,18 @@ int main(int argc, char** argv)
         else if (key == "--latency-seconds")
             options.latencySeconds = value;
     }
-    RunResult silent = run(options, Traffic::Silent, options.cpuSeconds);
-    long polls = 0;
-    double unused = 0;
-    long none = 0;
-    std::sscanf(silent.peerReport.c_str(), "%lf %ld %ld", &unused, &none, &polls);
-    std::printf("cpu_over_wall %.4f (%d ports x %d silent terminals, %.0f s, %ld polls)\n", silent.cpuOverWall,
-        options.ports, options.terminals, options.cpuSeconds, polls);
+    if (tavrinPath.empty()) {
+        std::printf("cpu_over_wall: not measured (no --tavrin PATH)\n");
+    } else {
+        const std::pair<Traffic, const char*> loads[]
+            = {{Traffic::Silent, "silent"}, {Traffic::IdleAnswers, "answering each poll with the idle answer"}};
+        for (const auto& [traffic, name] : loads) {
+            ProcessResult r = runTavrin(options, traffic, tavrinPath, options.cpuSeconds);
+            std::printf("cpu_over_wall %.4f (tavrin process, %d ports x %d terminals %s, %.0f s, %ld frames)\n",
+                r.cpuOverWall, options.ports, options.terminals, name, options.cpuSeconds, r.frames);
+            std::fflush(stdout);
+        }
+    }
     RunResult busy = run(options, Traffic::Requests, options.latencySeconds);
     double median = -1;
     long samples = 0;

@@ -188,3 +188,6 @@ CREATE TABLE xt_dmb (
     bz     char(60)  COLLATE CITRIM,
     PRIMARY KEY (lb, xm, bm)
 );
+
+-- The pass window lists the open orders by their bill state at every refresh.
+CREATE INDEX cy_ctxf_jzbz ON cy_ctxf (jzbz);

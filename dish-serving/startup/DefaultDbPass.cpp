@@ -27,26 +27,51 @@ std::optional<std::string> readSettingsValue(const std::string& path, std::strin
 
 } // namespace
 
-std::string resolveDefaultDbPass(const DefaultDbPassSources& sources)
+std::string resolveSetting(const SettingSources& sources, std::string_view key)
 {
     if (sources.environmentValue)
         return *sources.environmentValue;
-    if (auto fromFile = readSettingsValue(sources.settingsFile, kDefaultDbPassKey))
+    if (auto fromFile = readSettingsValue(sources.settingsFile, key))
         return *fromFile;
     return sources.configuredValue;
 }
 
-DefaultDbPassSources processDefaultDbPassSources()
+SettingSources processSettingSources(const char* variable, std::string_view configuredValue)
 {
-    DefaultDbPassSources sources;
-    if (const char* value = std::getenv(kDefaultDbPassVariable))
+    SettingSources sources;
+    if (const char* value = std::getenv(variable))
         sources.environmentValue = value;
     sources.settingsFile = programFolder() + std::string(kSettingsFileName);
-    sources.configuredValue = std::string(build::kConfiguredDefaultDbPass);
+    sources.configuredValue = std::string(configuredValue);
     return sources;
 }
 
+std::string resolveDefaultDbPass(const DefaultDbPassSources& sources)
+{
+    return resolveSetting(sources, kDefaultDbPassKey);
+}
+
+DefaultDbPassSources processDefaultDbPassSources()
+{
+    return processSettingSources(kDefaultDbPassVariable, build::kConfiguredDefaultDbPass);
+}
+
 std::string defaultDbPass() { return resolveDefaultDbPass(processDefaultDbPassSources()); }
+
+std::string resolveProductSite(const SettingSources& sources)
+{
+    std::string site = resolveSetting(sources, kProductSiteKey);
+    while (!site.empty() && site.back() == '/')
+        site.pop_back();
+    return site;
+}
+
+SettingSources processProductSiteSources()
+{
+    return processSettingSources(kProductSiteVariable, build::kConfiguredProductSite);
+}
+
+std::string productSite() { return resolveProductSite(processProductSiteSources()); }
 
 std::string programFolder()
 {

@@ -1,18 +1,18 @@
 #pragma once
 
-// The setting DefaultDBPass: the database password quillet assumes when SETUP.CFG names
-// none (the default of NETDB DBPass and LogPass at start-up) and the one the first-run
-// registration proposes. It is a setting rather than part of the code, so a site can
-// change it without a rebuild. The first of these that is present wins:
+// quillet's settings: values a site may change without a rebuild. Each one is resolved
+// from the first of these sources that is present:
 //
-//   1. the environment variable QUILLET_DEFAULT_DB_PASS (present but empty means an
-//      empty password);
-//   2. key DefaultDBPass of section [Settings] in quillet-settings.ini beside the
-//      program (GBK, like every file of the system);
-//   3. the value the build was configured with (CMake cache QUILLET_DEFAULT_DB_PASS,
-//      shipped "mbwo").
+//   1. its environment variable (present but empty means an empty value);
+//   2. its key in section [Settings] of quillet-settings.ini beside the program (GBK,
+//      like every file of the system);
+//   3. the value the build was configured with (a CMake cache variable).
 //
-// The value is a password: never log or show it.
+// DefaultDBPass is the database password quillet assumes when SETUP.CFG names none
+// (the default of NETDB DBPass and LogPass at start-up) and the one the first-run
+// registration proposes; it is a password: never log or show it. ProductSite is the
+// base address of the product web site, where the engine download window sends the
+// user.
 
 #include <optional>
 #include <string>
@@ -20,25 +20,37 @@
 
 namespace quillet {
 
-inline constexpr const char* kDefaultDbPassVariable = "QUILLET_DEFAULT_DB_PASS";
 inline constexpr std::string_view kSettingsFileName = "quillet-settings.ini";
 inline constexpr std::string_view kSettingsSection = "Settings";
-inline constexpr std::string_view kDefaultDbPassKey = "DefaultDBPass";
 
-struct DefaultDbPassSources {
+inline constexpr const char* kDefaultDbPassVariable = "QUILLET_DEFAULT_DB_PASS";
+inline constexpr std::string_view kDefaultDbPassKey = "DefaultDBPass";
+inline constexpr const char* kProductSiteVariable = "QUILLET_PRODUCT_SITE";
+inline constexpr std::string_view kProductSiteKey = "ProductSite";
+
+struct SettingSources {
     std::optional<std::string> environmentValue;
     std::string settingsFile; // path of the settings file; it may be missing
     std::string configuredValue; // the build's value
 };
+using DefaultDbPassSources = SettingSources;
+
+// The value of the settings file's key `key`, or of the first source present.
+std::string resolveSetting(const SettingSources& sources, std::string_view key);
+
+// The sources of this process for one setting: the variable of its environment, the
+// settings file beside the program and the build's value.
+SettingSources processSettingSources(const char* variable, std::string_view configuredValue);
 
 std::string resolveDefaultDbPass(const DefaultDbPassSources& sources);
-
-// The sources of this process: its environment, the settings file beside the program
-// and the build's value.
 DefaultDbPassSources processDefaultDbPassSources();
-
 // resolveDefaultDbPass(processDefaultDbPassSources()).
 std::string defaultDbPass();
+
+// The product site's base address with any trailing "/" dropped.
+std::string resolveProductSite(const SettingSources& sources);
+SettingSources processProductSiteSources();
+std::string productSite();
 
 // The folder of the running program (from /proc/self/exe), with a closing '/'.
 std::string programFolder();

@@ -3,6 +3,7 @@
 #include "dish-serving/connectivity/n_ftp_size.h"
 #include "dish-serving/connectivity/n_ras_pro.h"
 #include "dish-serving/connectivity/uo_pbcomm.h"
+#include "dish-serving/startup/vrn_nvo_api.h"
 
 namespace quillet {
 
@@ -15,6 +16,7 @@ std::string gs_jglb;
 std::string gs_yyxx;
 bool gb_has_connected = false;
 std::string gs_connection_name{kInitialConnectionName};
+std::unique_ptr<vrn_nvo_api> g_api;
 std::unique_ptr<n_ras_pro> inv_ras;
 std::unique_ptr<n_ftp_size> uo_filesize;
 str_data gs_find;

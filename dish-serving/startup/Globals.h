@@ -4,7 +4,8 @@
 // reached by name from everywhere; quillet runs on one thread, so nothing guards them.
 // They are declared in the order the application object declares them. Strings start
 // empty (`gs_connection_name` starts as "8888"), object references start null; start-up
-// fills `gs_infile` (with kSetupFileName), `gs_title`, `gs_gsmc`, `gs_database` and `gs_jglb` once, and the
+// fills `gs_infile` (with kSetupFileName), `gs_title`, `gs_gsmc`, `gs_database`, `gs_jglb` and
+// `g_api` once, and the
 // connectivity objects are never created, so `inv_ras`, `uo_filesize` and `gold_comm`
 // stay empty.
 
@@ -24,6 +25,7 @@ namespace quillet {
 class n_ras_pro;
 class n_ftp_size;
 class uo_pbcomm;
+class vrn_nvo_api;
 
 // What start-up puts in `gs_jglb`: the code list of `xt_dmb` holding the price labels.
 inline constexpr std::string_view kPriceCategoryListName = "价格类别";
@@ -43,6 +45,8 @@ extern std::string gs_jglb;
 extern std::string gs_yyxx;
 extern bool gb_has_connected;
 extern std::string gs_connection_name;
+// The drawing object; start-up creates it after connecting, nothing calls it.
+extern std::unique_ptr<vrn_nvo_api> g_api;
 extern std::unique_ptr<n_ras_pro> inv_ras;
 extern std::unique_ptr<n_ftp_size> uo_filesize;
 extern str_data gs_find;

@@ -76,7 +76,7 @@ std::string writeInOrderToText(std::string_view fileText, std::span<const Entry>
     return image;
 }
 
-bool writeInOrder(const std::string& path, std::span<const Entry> entries)
+bool writeInOrder(const std::string& path, std::span<const Entry> entries, Unstorable unstorable)
 {
     if (!exists(path))
         return false;
@@ -85,6 +85,8 @@ bool writeInOrder(const std::string& path, std::span<const Entry> entries)
         return false;
     bool allStored = true;
     std::string image = writeInOrderToText(*text, entries, &allStored);
+    if (!allStored && unstorable == Unstorable::WholeOrNothing)
+        return false;
     return platform::fs::replaceFileContents(path, image, platform::fs::Flush::File) && allStored;
 }
 

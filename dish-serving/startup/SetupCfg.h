@@ -63,8 +63,11 @@ struct Entry {
 // it is saved once, so the file never holds half a record. A value that cannot be
 // stored (a line break, a character GBK lacks) is skipped and the others are written.
 // Nothing is written when the file is missing: no program creates it. False when the
-// file is missing, cannot be saved, or a value was skipped.
-bool writeInOrder(const std::string& path, std::span<const Entry> entries);
+// file is missing, cannot be saved, or a value was skipped. WholeOrNothing saves
+// nothing at all when any value cannot be stored.
+enum class Unstorable { SkipValue, WholeOrNothing };
+bool writeInOrder(
+    const std::string& path, std::span<const Entry> entries, Unstorable unstorable = Unstorable::SkipValue);
 
 // The same on a file image in GBK, for the format rules alone.
 std::string writeInOrderToText(std::string_view fileText, std::span<const Entry> entries, bool* allStored = nullptr);

@@ -17,7 +17,7 @@ bool writeRegistrationRecord(const std::string& path, const RegistrationRecord& 
         {section::NETDB, key::DataBase, record.database},
         {section::NETDB, key::ServerName, record.server},
     };
-    return writeInOrder(path, entries);
+    return writeInOrder(path, entries, Unstorable::WholeOrNothing);
 }
 
 bool writeAttachRecord(const std::string& path, const AttachRecord& record)

@@ -21,7 +21,9 @@ struct RegistrationRecord {
 };
 
 // Net_Loc, then DBMS, UserId, DBPass, LogId, LogPass, DataBase, ServerName; DBMS is
-// always kDbmsName, UserId and LogId the login, DBPass and LogPass the password.
+// always kDbmsName, UserId and LogId the login, DBPass and LogPass the password. The
+// record is saved whole or not at all: the registration undoes its attach when it
+// cannot record it.
 bool writeRegistrationRecord(const std::string& path, const RegistrationRecord& record);
 
 // What the database tool attached: the interface chosen, the password and server

@@ -59,15 +59,14 @@ Status readLogFile(const std::string& logFile, LogFileContent& content)
 }
 
 // The data file of an attach: it opens as a database of this server, carries the
-// identifier of its log file, and is switched to write-ahead logging.
+// identifier of its log file, and is switched to write-ahead logging. Its name is not
+// compared with the one the log file records: a renamed copy belongs to its log file
+// by the identifier alone.
 Status checkDataFile(const std::string& dataFile, const LogFileContent& log)
 {
     std::string error;
     if (!std::filesystem::is_regular_file(dataFile))
         return Status::error("The data file '" + dataFile + "' does not exist.");
-    if (files::fileNameOf(dataFile) != log.dataFileName)
-        return Status::error(
-            "The log file names the data file '" + log.dataFileName + "', not '" + files::fileNameOf(dataFile) + "'.");
     sqlite::Db db = sqlite::open(dataFile, sqlite::OpenMode::ReadWrite, error);
     if (!db)
         return Status::error("The data file '" + dataFile + "' cannot be opened: " + error);
@@ -78,6 +77,19 @@ Status checkDataFile(const std::string& dataFile, const LogFileContent& log)
         return Status::error("The data file '" + dataFile + "' and the log file do not belong together.");
     if (!sqlite::exec(db.get(), "PRAGMA journal_mode=WAL", error))
         return Status::error("The data file '" + dataFile + "' cannot be opened for writing: " + error);
+    return Status::success();
+}
+
+// The log file names the data file it was attached with last, so the pair's names
+// stay readable from the files alone.
+Status recordDataFileName(const std::string& logFile, const LogFileContent& log, const std::string& dataFileName)
+{
+    if (log.dataFileName == dataFileName)
+        return Status::success();
+    // Written to a temporary file and renamed into place, its permission bits kept.
+    if (!platform::fs::replaceFileContents(
+            logFile, formatLogFile({log.identifier, dataFileName}), platform::fs::Flush::FileAndFolder))
+        return Status::error("Cannot write the log file '" + logFile + "'.");
     return Status::success();
 }
 
@@ -214,7 +226,11 @@ Status Administration::attach(const AdminStatement& statement) const
         return status;
     if (status = checkDataFile(dataFile, log); !status.ok())
         return status;
-    return Catalogue::add(m_catalogue, {statement.databaseName, dataFile, logFile, log.identifier});
+    if (status = Catalogue::add(m_catalogue, {statement.databaseName, dataFile, logFile, log.identifier}); !status.ok())
+        return status;
+    if (status = recordDataFileName(logFile, log, files::fileNameOf(dataFile)); !status.ok())
+        Catalogue::remove(m_catalogue, statement.databaseName);
+    return status;
 }
 
 Status Administration::detach(const std::string& name) const
@@ -256,6 +272,9 @@ Status Administration::backup(const std::string& name, const std::string& path) 
     if (temp.empty())
         return Status::error("Cannot open backup device '" + path + "': " + files::errnoText());
     status = copyDatabase(source.get(), entry->dataFile, temp);
+    std::string markError;
+    if (status.ok() && !datafile::markBackup(temp, entry->name, markError))
+        status = Status::error(markError);
     if (!status.ok()) {
         ::unlink(temp.c_str());
         return Status::error("BACKUP DATABASE of '" + entry->name + "' failed: " + status.errorText);
@@ -279,11 +298,13 @@ Status Administration::restore(const std::string& name, const std::string& path)
     auto id = datafile::identifierOfFile(source, error);
     if (!id)
         return Status::error("The file '" + path + "' is not a backup of a database of this server.");
-    if (*id != entry->identifier)
+    // Copies of one database share its identifier: the name the backup carries tells them apart.
+    auto backupName = datafile::backupNameOfFile(source);
+    if (*id != entry->identifier || (backupName && sqlite::compareText(*backupName, entry->name) != 0))
         return Status::error(
             "The backup set holds a backup of a database other than the existing '" + entry->name + "' database.");
     std::string temp = platform::fs::createTemporaryBeside(entry->dataFile);
-    if (temp.empty() || !files::copyContents(source, temp)
+    if (temp.empty() || !files::copyContents(source, temp) || !datafile::clearBackupMark(temp, error)
         || !files::setJournalFormat(temp, files::JournalFormat::WriteAhead)) {
         if (!temp.empty())
             ::unlink(temp.c_str());

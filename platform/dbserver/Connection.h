@@ -13,7 +13,7 @@
 // where each value is `?` (bound) or a literal 'text' / N'text' (quotes doubled),
 // and a database name after DATABASE may also be an identifier, [delimited] or
 // "quoted". Any other text after them is refused, and so is each of them inside an
-// open transaction. The catalogue table `sysdatabases` (name, filename, logfile) is
+// open transaction or while AutoCommit is off. The catalogue table `sysdatabases` (name, filename, logfile) is
 // read with ordinary SELECTs on "Master".
 //
 // Transactions: with AutoCommit on, every statement commits by itself. With it off

@@ -213,7 +213,9 @@ Status ConnectionImpl::runAdministrative(std::string_view sql, const Row& parame
         return Status::error(*error);
     if (!m_master)
         return Status::error("Administrative statements run on a connection to the master database only.");
-    if (inTransaction())
+    // With AutoCommit off every statement belongs to a transaction of the caller's, as on
+    // the original server, so the programs switch AutoCommit on around these.
+    if (inTransaction() || !m_autoCommit)
         return Status::error("The statement is not allowed within a multi-statement transaction.");
     return Administration(m_catalogue).run(std::get<AdminStatement>(parsed));
 }

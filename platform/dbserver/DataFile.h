@@ -13,11 +13,21 @@
 namespace platform::dbserver::datafile {
 
 inline constexpr const char* kIdentityTable = "sysfileinfo";
+// Carried by backup files only: the name of the database that was backed up, since
+// copies of one database (the shipped one) share its identifier.
+inline constexpr const char* kBackupTable = "sysbackupinfo";
 
 // The identifier stored in an open data file; nullopt when it carries none.
 std::optional<std::string> identifier(sqlite3* db);
 // The identifier of a file opened read-only without a lock or a journal (a backup).
 std::optional<std::string> identifierOfFile(const std::string& path, std::string& error);
+// Marks a backup copy (not open elsewhere) with the name of its database.
+bool markBackup(const std::string& path, const std::string& databaseName, std::string& error);
+// The database name a backup file carries; nullopt for a file without one (a backup
+// made before backups carried names, or no backup at all).
+std::optional<std::string> backupNameOfFile(const std::string& path);
+// Drops the backup mark from a restored copy (not open elsewhere).
+bool clearBackupMark(const std::string& path, std::string& error);
 // Writes what is still in the write-ahead log into the data file and empties the
 // log, so the data file stands alone (the log goes when the handle closes).
 bool settle(const std::string& path, std::string& error);

@@ -24,6 +24,12 @@ public:
     std::size_t columnCount() const { return m_columnNames.size(); }
     std::size_t rowCount() const { return m_rows.size(); }
     const std::vector<Row>& rows() const { return m_rows; }
+    // The rows handed over whole, for a reader that keeps them; the set is empty after.
+    std::vector<Row> takeRows()
+    {
+        m_next = 0;
+        return std::move(m_rows);
+    }
 
     // The next row into `row`: Success with the row, NotFound when none is left.
     Status fetch(Row& row);

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +36,15 @@ bool ensurePrivateFolder(const std::string& folder, error::Error* error)
         return false;
     }
     return true;
+}
+
+bool lockFile(int fd, int operation)
+{
+    int rc;
+    do {
+        rc = ::flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc == 0;
 }
 
 bool validName(const std::string& name)
@@ -74,15 +84,25 @@ std::unique_ptr<NamedEvent> NamedEvent::openOrCreate(
             < 0)
         return error::report(error, error::Error::fromErrno(errno, folder, "cannot watch"));
     std::unique_ptr<NamedEvent> event(new NamedEvent(folder, name, std::move(inotifyFd)));
-    // Only a new event takes the initial state; O_EXCL settles a race of creators.
-    fd::UniqueFd fd(::open(event->m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() >= 0) {
-        const char state = initiallySignalled ? '1' : '0';
-        if (::write(fd.get(), &state, 1) != 1)
-            return error::report(error, error::Error::fromErrno(errno, event->m_path, "cannot write"));
-    } else if (errno != EEXIST) {
-        return error::report(error, error::Error::fromErrno(errno, event->m_path, "cannot create"));
-    }
+    // The event lives while some process has it open: every opener holds a shared
+    // lock on its holder file. Openers pass one at a time through the folder's own
+    // lock, so the first of an event nobody holds (its exclusive lock succeeds)
+    // alone gives it its initial state, whatever a process that ended left behind.
+    fd::UniqueFd gate(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (gate.get() < 0 || !lockFile(gate.get(), LOCK_EX))
+        return error::report(error, error::Error::fromErrno(errno, folder, "cannot lock"));
+    std::string holders = event->m_path + ".holders";
+    event->m_holderFd = fd::UniqueFd(::open(holders.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (event->m_holderFd.get() < 0)
+        return error::report(error, error::Error::fromErrno(errno, holders, "cannot open"));
+    bool first = ::flock(event->m_holderFd.get(), LOCK_EX | LOCK_NB) == 0;
+    if (!first && errno != EWOULDBLOCK)
+        return error::report(error, error::Error::fromErrno(errno, holders, "cannot lock"));
+    if (first && !event->write(initiallySignalled))
+        return error::report(error, error::Error::fromErrno(errno, event->m_path, "cannot write"));
+    // Taking the shared lock converts the exclusive one; no opener can come between.
+    if (!lockFile(event->m_holderFd.get(), LOCK_SH))
+        return error::report(error, error::Error::fromErrno(errno, holders, "cannot lock"));
     return event;
 }
 

@@ -7,6 +7,13 @@
 // whole (platform/fs); waiters learn of them through inotify on the folder, so a
 // wait blocks instead of polling the file.
 //
+// Like the system object it stands in for, the event exists while some process has
+// it open: each NamedEvent holds a shared flock on "<name>.holders" beside the state
+// file until it is destroyed (or its process ends, however it ends). The first
+// opener of an event that no process holds gives it the state it asks for, so a
+// reset left by a program that crashed does not outlive it; while a holder lives,
+// a new opener finds the state as it is.
+//
 // Folder: $NAMED_EVENT_DIR if set, else $XDG_RUNTIME_DIR/named-events, else
 // /tmp/named-events-<uid>; created with mode 0700 and refused when another user
 // owns it or group or others may write to it. The file name is the event's name
@@ -29,8 +36,8 @@ enum class EventWait { Signalled, TimedOut, Failed };
 
 class NamedEvent {
 public:
-    // Opens the event, creating it in the given state when it does not exist yet
-    // (an existing event keeps its state, as a second creator on Windows finds it).
+    // Opens the event, creating it in the given state when no process holds it open
+    // (an event held by another process keeps its state).
     // Empty pointer on failure, with the reason in *error when given.
     static std::unique_ptr<NamedEvent> openOrCreate(
         const std::string& name, bool initiallySignalled, const std::string& folder, error::Error* error);
@@ -59,6 +66,7 @@ private:
     std::string m_name;
     std::string m_path;
     fd::UniqueFd m_inotifyFd;
+    fd::UniqueFd m_holderFd;
 };
 
 } // namespace platform::event

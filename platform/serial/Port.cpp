@@ -12,11 +12,13 @@
 namespace platform::serial {
 namespace {
 
-WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs)
+WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor)
 {
     std::vector<pollfd> fds;
     for (Port* port : ports)
         fds.push_back(pollfd{port->descriptor(), POLLIN, 0});
+    if (wakeDescriptor >= 0)
+        fds.push_back(pollfd{wakeDescriptor, POLLIN, 0});
     double deadline = ::platform::clock::systemClock().nowMs() + timeoutMs;
     for (;;) {
         double remaining = deadline - ::platform::clock::systemClock().nowMs();
@@ -28,6 +30,8 @@ WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs)
             return WaitResult::Failed;
         if (rc == 0)
             return WaitResult::TimedOut;
+        if (wakeDescriptor >= 0 && fds.back().revents != 0)
+            return WaitResult::TimedOut;
         for (const pollfd& p : fds)
             if (p.revents & POLLIN)
                 return WaitResult::Readable;
@@ -37,13 +41,13 @@ WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs)
 
 } // namespace
 
-WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs)
+WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor)
 {
     if (ports.empty())
         return WaitResult::TimedOut;
     bool allDescriptors = std::all_of(ports.begin(), ports.end(), [](Port* p) { return p->descriptor() >= 0; });
     if (allDescriptors)
-        return pollDescriptors(ports, timeoutMs);
+        return pollDescriptors(ports, timeoutMs, wakeDescriptor);
     // Fakes (tests): look at each port, then let the fake whose scheduled input
     // comes first wait for it, so the fake clock moves no further than needed.
     for (Port* port : ports) {

@@ -91,6 +91,8 @@ public:
 // Waits until one of the ports has input waiting or fails, or timeoutMs has
 // passed. Ports with descriptors are polled together; a fake among them is asked
 // in turn (see the implementation). Returns Readable when any port is ready.
-WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs);
+// A `wakeDescriptor` (>= 0) that turns readable ends the poll early with TimedOut,
+// so another thread can cut a long wait short; fakes do not look at it.
+WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor = -1);
 
 } // namespace platform::serial

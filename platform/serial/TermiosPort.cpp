@@ -153,14 +153,17 @@ std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
             return static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        // With VMIN = VTIME = 0 an idle line reads 0 bytes, as a nonblocking one
+        // reads EAGAIN: nothing is waiting. Only the poll's hang-up (or EIO) says
+        // that the far side has gone.
+        if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
             if (hungUp()) {
                 fail(error::Kind::HungUp);
                 return std::nullopt;
             }
             return 0;
         }
-        if (n == 0) {
+        if (errno == EIO) {
             fail(error::Kind::HungUp);
             return std::nullopt;
         }

@@ -1,6 +1,7 @@
 #include "platform/winmsg/Datagram.h"
 
 #include <charconv>
+#include <limits>
 
 namespace platform::winmsg {
 
@@ -98,7 +99,10 @@ std::optional<WindowInfo> parseWindowInfo(std::string_view text, WindowHandle ha
         return std::nullopt;
     long pid = 0;
     auto [end, error] = std::from_chars(pidText.data(), pidText.data() + pidText.size(), pid);
-    if (error != std::errc() || end != pidText.data() + pidText.size() || pid <= 0)
+    // A process id is 1 .. 2^31 - 1: anything else would wrap into another process,
+    // or into -1, for which kill(-1, 0) would make the window look alive for ever.
+    if (error != std::errc() || end != pidText.data() + pidText.size() || pid <= 0
+        || pid > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     info.pid = static_cast<pid_t>(pid);
     return info;

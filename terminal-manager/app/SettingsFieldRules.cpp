@@ -1,5 +1,6 @@
 #include "SettingsFieldRules.h"
 
+#include "LinkRecords.h"
 #include "Tmystream.h"
 #include "platform/text/Gbk.h"
 
@@ -41,8 +42,12 @@ WaitTimeDecision Edt_timeExit(std::string_view fieldText, TerminalSettings& valu
     WaitTimeDecision decision = decideWaitTime(fieldText, values.waitTimeSetting);
     if (decision.outcome != WaitTimeOutcome::Applied)
         return decision;
+    // In force before the file is touched: a write that fails leaves the new wait
+    // time running, and typing it again is then rightly "unchanged".
     values.waitTimeSetting = decision.value;
     values.waitTime = decision.value;
+    WaitTimeSetting = decision.value;
+    WaitTime = static_cast<double>(decision.value);
     Tmystream file(settingsPath, Tmystream::Mode::ReadWrite);
     file.WriteSetting(settingKeyName(SettingKey::AnswerWaitTime), fieldText);
     return decision;

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace tavrin {
 namespace {
@@ -83,6 +85,7 @@ void loadWaitTime(std::string_view text, TerminalSettings& values)
         return;
     values.waitTimeSetting = static_cast<std::uint16_t>(*number);
     values.waitTime = static_cast<double>(*number);
+    values.waitTimeStored = true;
 }
 
 } // namespace
@@ -127,12 +130,16 @@ void LoadSettings(const std::string& path, TerminalSettings& values)
 
 void SaveSettings(const std::string& path, const TerminalSettings& values, std::string_view idleMinutesText)
 {
-    Tmystream file(path, Tmystream::Mode::ReadWrite);
+    // One replacement of the file for all ten keys: a kill in the middle leaves the
+    // old file or the new one, never some keys of each.
+    std::vector<std::pair<std::string, std::string>> entries;
     for (const auto& flag : kFlags)
-        file.WriteSetting(settingKeyName(flag.key), settingFromBool(values.*flag.field));
-    file.WriteSetting(settingKeyName(SettingKey::CaptainTerminal), values.captainTerminal);
-    file.WriteSetting(settingKeyName(SettingKey::HelpTerminal), values.helpTerminal);
-    file.WriteSetting(settingKeyName(SettingKey::IdleTimeout), idleMinutesText);
+        entries.emplace_back(settingKeyName(flag.key), settingFromBool(values.*flag.field));
+    entries.emplace_back(settingKeyName(SettingKey::CaptainTerminal), values.captainTerminal);
+    entries.emplace_back(settingKeyName(SettingKey::HelpTerminal), values.helpTerminal);
+    entries.emplace_back(settingKeyName(SettingKey::IdleTimeout), std::string(idleMinutesText));
+    Tmystream file(path, Tmystream::Mode::ReadWrite);
+    file.WriteSettings(entries);
 }
 
 } // namespace tavrin

@@ -47,6 +47,7 @@ struct TerminalSettings {
     std::uint16_t waitTimeSetting = 60; // the answer wait the settings hold, ms
     double waitTime = 60.0; // the answer wait in force, ms
     bool loaded = false; // the settings file has been read
+    bool waitTimeStored = false; // the file held a wait time, which the test page shows
 };
 
 // Beside the program: its file name with the extension replaced by ".dat".

@@ -11,8 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 namespace tavrin {
@@ -38,6 +36,12 @@ int probe(const std::string& path, int flags)
     throw AppError(ErrorKind::FileOpen, "Cannot open file " + quoted(path) + ". " + std::strerror(error));
 }
 
+[[noreturn]] void failRead(const std::string& path, int error)
+{
+    throw AppError(ErrorKind::Other, "Stream read error: " + quoted(path) + ". " + std::strerror(error),
+        std::string(kReadErrorClass));
+}
+
 } // namespace
 
 Tmystream::Tmystream(std::string path, Mode mode)
@@ -58,12 +62,30 @@ Tmystream::Tmystream(std::string path, Mode mode)
 
 std::string Tmystream::readText() const
 {
-    std::ifstream in(m_path, std::ios::binary);
-    if (!in)
-        throw AppError(ErrorKind::Other, "Stream read error", std::string(kReadErrorClass));
-    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw AppError(ErrorKind::Other, "Stream read error", std::string(kReadErrorClass));
+    // Plain reads, so a file that opens but cannot be read (a folder, an I/O error)
+    // is this file's read error with its cause, not a stream library exception.
+    int fd;
+    do {
+        fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        failRead(m_path, errno);
+    std::string stored;
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            int error = errno;
+            ::close(fd);
+            failRead(m_path, error);
+        }
+        if (got == 0)
+            break;
+        stored.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
     return negateBytes(stored);
 }
 
@@ -74,10 +96,16 @@ std::string Tmystream::ReadSetting(std::string_view key) const
 
 void Tmystream::WriteSetting(std::string_view key, std::string_view value)
 {
+    WriteSettings({{std::string(key), std::string(value)}});
+}
+
+void Tmystream::WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries)
+{
     if (m_mode == Mode::ReadOnly)
         throw AppError(ErrorKind::Other, "Stream write error", std::string(kWriteErrorClass));
     auto lines = splitSettingLines(readText());
-    writeSettingToLines(lines, key, value);
+    for (const auto& [key, value] : entries)
+        writeSettingToLines(lines, key, value);
     if (!platform::fs::replaceFileContents(m_path, negateBytes(joinSettingLines(lines)), platform::fs::Flush::File))
         throw AppError(ErrorKind::Other, "Stream write error", std::string(kWriteErrorClass));
 }

@@ -14,6 +14,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tavrin {
 
@@ -28,6 +30,9 @@ public:
     std::string ReadSetting(std::string_view key) const;
     // Stores the value, replacing the first entry for the key or appending one.
     void WriteSetting(std::string_view key, std::string_view value);
+    // Stores every pair as WriteSetting would, in order, with one replacement of
+    // the file: either all of them reach the disk or none.
+    void WriteSettings(const std::vector<std::pair<std::string, std::string>>& entries);
 
     const std::string& path() const { return m_path; }
 

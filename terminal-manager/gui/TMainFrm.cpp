@@ -29,7 +29,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QShowEvent>
 #include <QStatusBar>
+#include <QStringList>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -299,7 +301,7 @@ void TMainFrm::applySettings()
     DcjSettings.HeadWaiterNo = m_settings.captainTerminal;
     DcjSettings.HelpNo = m_settings.helpTerminal;
     DcjSettings.Loaded = m_settings.loaded;
-    if (m_settings.loaded)
+    if (m_settings.waitTimeStored)
         Edt_time->setText(QString::number(m_settings.waitTimeSetting));
 }
 
@@ -352,10 +354,22 @@ void TMainFrm::ShowPortTerminals(int portIndex)
     ListView->clearRows();
     for (const TerminalRow& row : terminalRowsOf(portIndex))
         ListView->addRow(row.number);
-    SyncTerminalList();
+    applyTerminalList();
 }
 
 void TMainFrm::SyncTerminalList()
+{
+    // Refreshes asked for within one turn of the event loop are applied once.
+    if (m_listSyncPosted)
+        return;
+    m_listSyncPosted = true;
+    QTimer::singleShot(0, this, [this] {
+        m_listSyncPosted = false;
+        applyTerminalList();
+    });
+}
+
+void TMainFrm::applyTerminalList()
 {
     std::vector<TerminalRow> rows = terminalRowsOf(m_shownPort);
     int count = std::min(static_cast<int>(rows.size()), ListView->rowCount());
@@ -412,6 +426,8 @@ void TMainFrm::sbListStateClick()
         break;
     }
     sbListState->setProperty(kTagProperty, (tag + 1) % 3);
+    if (m_traceShown)
+        m_traceShown(!Memo_rx->isHidden());
 }
 
 void TMainFrm::TraceLine(const std::string& line)
@@ -420,15 +436,57 @@ void TMainFrm::TraceLine(const std::string& line)
     size_t before = m_trace.lines().size();
     if (!m_trace.append(line))
         return;
+    if (!isVisible()) {
+        // The memo keeps its lines by its 700-line rule; they are drawn when the form shows.
+        m_traceStale = true;
+        return;
+    }
+    if (m_traceStale) {
+        redrawTrace();
+        return;
+    }
     if (m_trace.lines().size() <= before)
         Memo_rx->clear();
     Memo_rx->appendPlainText(fromGbk(line));
 }
 
+void TMainFrm::setTraceShownListener(std::function<void(bool)> listener)
+{
+    m_traceShown = std::move(listener);
+    if (m_traceShown)
+        m_traceShown(!Memo_rx->isHidden());
+}
+
+void TMainFrm::redrawTrace()
+{
+    m_traceStale = false;
+    QStringList lines;
+    for (const std::string& line : m_trace.lines())
+        lines << fromGbk(line);
+    Memo_rx->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
 void TMainFrm::StatusText(int panel, const std::string& text)
 {
-    if (panel >= 0 && panel < 3)
+    if (panel < 0 || panel >= 3)
+        return;
+    m_statusTexts[panel] = text;
+    m_statusStale[panel] = !isVisible();
+    if (!m_statusStale[panel])
         m_statusPanels[panel]->setText(fromGbk(text));
+}
+
+void TMainFrm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_traceStale)
+        redrawTrace();
+    for (int panel = 0; panel < 3; ++panel) {
+        if (m_statusStale[panel]) {
+            m_statusStale[panel] = false;
+            m_statusPanels[panel]->setText(fromGbk(m_statusTexts[panel]));
+        }
+    }
 }
 
 void TMainFrm::Edt_timeExit()
@@ -447,8 +505,6 @@ void TMainFrm::Edt_timeExit()
         Edt_time->selectAll();
         return;
     case WaitTimeOutcome::Applied:
-        WaitTimeSetting = m_settings.waitTimeSetting;
-        WaitTime = m_settings.waitTime;
         return;
     }
 }

@@ -97,6 +97,8 @@ public:
     // One trace line on the main thread (GBK).
     void TraceLine(const std::string& line);
     void StatusText(int panel, const std::string& text);
+    // Told at once and whenever the trace memo shows or hides.
+    void setTraceShownListener(std::function<void(bool)> listener);
 
     void SyncTerminalList() override;
     void ShowTestResult(int terminal, int code) override;
@@ -113,6 +115,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setupPages();
@@ -128,6 +131,8 @@ private:
     void pageChanged(int index);
     void CloseMainForm();
     void showNotice(const std::string& caption, const std::string& text);
+    void applyTerminalList();
+    void redrawTrace();
 
     MainFormServices m_services;
     TerminalSettings m_settings;
@@ -137,6 +142,12 @@ private:
     int m_shownPort = -1;
     bool m_closing = false;
     bool m_testPageEntered = false;
+    // While the form is hidden the trace lines and status texts are kept, not drawn.
+    bool m_traceStale = false;
+    std::string m_statusTexts[3];
+    bool m_statusStale[3] = {};
+    bool m_listSyncPosted = false;
+    std::function<void(bool)> m_traceShown;
 
     QTabWidget* PControl = nullptr;
     QWidget* Panl_Top = nullptr;

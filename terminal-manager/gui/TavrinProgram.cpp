@@ -1,18 +1,21 @@
 #include "gui/TavrinProgram.h"
 
 #include "AppExceptionHandler.h"
+#include "AssertLog.h"
+#include "ErrorLog.h"
+#include "ErrorMessage.h"
 #include "HostNotifier.h"
 #include "LinkClock.h"
+#include "MaskingTraceSink.h"
 #include "PostingStatusSink.h"
 #include "PostingTraceSink.h"
-#include "TTransTxt.h"
+#include "TTransTxt_Duzi.h"
 #include "TerminalSettings.h"
 #include "TraceSink.h"
 #include "TxtLists.h"
 #include "WinMsgHostNotifier.h"
 #include "gui/QtMainThreadCalls.h"
 #include "gui/QtMessageBoxService.h"
-#include "gui/QtMessageWindow.h"
 #include "gui/QtScreenCapture.h"
 #include "gui/QtTrayIconService.h"
 #include "gui/ReadThreadControl.h"
@@ -23,10 +26,13 @@
 #include "gui/TavrinApplication.h"
 #include "gui/TerminationSignal.h"
 #include "gui/WinMsgHostChannel.h"
+#include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
+#include "platform/winmsg/qt/QtMessageWindow.h"
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +42,8 @@ namespace tavrin::gui {
 std::string ProgramKind;
 
 namespace {
+
+using platform::winmsg::QtMessageWindow;
 
 std::optional<platform::winmsg::WindowHandle> hostHandleArgument(std::string_view text)
 {
@@ -92,7 +100,12 @@ public:
         TerminationSignal signal([this] { m_form->close(); });
         if (m_notifier.hostWindow() != 0)
             m_channel->postToHost(WM_HOSTCMD, m_formWindow->handle(), m_formWindow->handle());
-        m_form->InitMainForm();
+        try {
+            m_form->InitMainForm();
+        } catch (...) {
+            endAfterFailedSetUp(std::current_exception());
+            return 1;
+        }
         m_form->ShowTrayIcon();
         installSinks();
         int status = app.exec();
@@ -116,10 +129,32 @@ private:
     {
         TMainFrm* form = m_form.get();
         m_trace = std::make_unique<PostingTraceSink>(*m_calls, [form](std::string line) { form->TraceLine(line); });
+        m_maskedTrace = std::make_unique<MaskingTraceSink>(*m_trace);
+        PostingTraceSink* trace = m_trace.get();
+        form->setTraceShownListener([trace](bool shown) { trace->setAccepting(shown); });
         m_status = std::make_unique<PostingStatusSink>(
             *m_calls, [form](int panel, std::string text) { form->StatusText(panel, text); });
-        TraceMemo = m_trace.get();
+        TraceMemo = m_maskedTrace.get();
         setStatusSink(m_status.get());
+    }
+
+    // No event loop runs yet, so no box: the error line goes to the log file and the
+    // message to standard error. The host already holds this program's handle; the
+    // windows go first so their entries leave the message folder at once.
+    void endAfterFailedSetUp(const std::exception_ptr& error)
+    {
+        ErrorInfo info;
+        try {
+            info = describeException(error);
+        } catch (...) {
+            info = ErrorInfo{ErrorKind::Other, "Exception", ""};
+        }
+        m_formWindow.reset();
+        m_appWindow.reset();
+        appendErrorLine(logFilePath(), captionPart(std::nullopt), info.className, info.message);
+        std::fprintf(
+            stderr, "tavrin: %s: %s\n", info.className.c_str(), platform::text::gbkToUtf8(info.message).c_str());
+        finish();
     }
 
     void finish()
@@ -134,7 +169,7 @@ private:
 
     const platform::winmsg::MessageFolder& m_folder;
     WinMsgHostNotifier m_notifier;
-    TTransTxt m_relay;
+    TTransTxt_Duzi m_relay;
     QtMessageBoxService m_boxes;
     QtScreenCapture m_screen;
     ServiceErrorMessageBox m_errorBox;
@@ -147,6 +182,7 @@ private:
     std::unique_ptr<ServiceMessageSink> m_sink;
     std::unique_ptr<WinMsgHostChannel> m_channel;
     std::unique_ptr<PostingTraceSink> m_trace;
+    std::unique_ptr<MaskingTraceSink> m_maskedTrace;
     std::unique_ptr<PostingStatusSink> m_status;
     std::unique_ptr<TMainFrm> m_form;
 };

@@ -86,9 +86,13 @@ void TerminalListView::setRowState(int row, char loginState, const std::string& 
         return;
     int icon = loginState == '1' ? 1 : 0;
     QStandardItem* caption = m_model->item(row, 0);
+    QString name = fromGbk(waiter);
+    // An unchanged row is left alone: every change makes the views lay out again.
+    if (caption->data(kIconRole).toInt() == icon && m_model->item(row, 1)->text() == name)
+        return;
     caption->setIcon(stateIcon(icon));
     caption->setData(icon, kIconRole);
-    m_model->item(row, 1)->setText(fromGbk(waiter));
+    m_model->item(row, 1)->setText(name);
     m_model->item(row, 2)->setText(QString::fromUtf8(icon == 1 ? "开机" : "关机"));
 }
 

@@ -36,6 +36,18 @@ std::string BuildShortFrame(std::uint8_t T, int K)
     return frame;
 }
 
+std::size_t BlankFrameDelimiters(std::string& text)
+{
+    std::size_t blanked = 0;
+    for (char& c : text) {
+        if (c == '\0' || c == '\xFF') {
+            c = ' ';
+            ++blanked;
+        }
+    }
+    return blanked;
+}
+
 std::string CompleteFrame(std::string_view headAndData)
 {
     if (headAndData.size() <= 5)
@@ -47,10 +59,12 @@ std::string CompleteFrame(std::string_view headAndData)
             "MultCom_Operate", 0);
         data = data.substr(0, keep);
     }
+    std::string body(data);
+    BlankFrameDelimiters(body);
     std::string frame(headAndData.substr(0, 5));
-    frame += byteChar(static_cast<unsigned>(data.size()));
-    frame.append(data);
-    frame += byteChar(CheckByte(data));
+    frame += byteChar(static_cast<unsigned>(body.size()));
+    frame.append(body);
+    frame += byteChar(CheckByte(body));
     frame += '\xFF';
     return frame;
 }
@@ -161,7 +175,7 @@ std::string TraceHexLine(std::string_view bytes, std::string_view tag)
 
 void TraceHex(std::string_view bytes, TraceSink* memo, std::string_view tag)
 {
-    if (memo)
+    if (memo && memo->accepting())
         memo->traceLine(TraceHexLine(bytes, tag));
 }
 

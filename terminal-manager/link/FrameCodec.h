@@ -33,8 +33,12 @@ std::uint8_t CheckByte(std::string_view data);
 // K = 0: the poll 00 T ~T FF; otherwise the bare command 00 T ~T K ~K FF.
 std::string BuildShortFrame(std::uint8_t T, int K);
 
+// Replaces every 0x00 and 0xFF in text by a blank; returns how many there were.
+std::size_t BlankFrameDelimiters(std::string& text);
+
 // The five header bytes 00 T ~T K ~K followed by the data: inserts N, appends the
-// check byte and FF. Five bytes or fewer come back unchanged. Data beyond 193
+// check byte and FF. A 0x00 or 0xFF in the data, which would end or restart the
+// frame on the line, is sent as a blank. Five bytes or fewer come back unchanged. Data beyond 193
 // bytes is cut at a character boundary (and the cut logged), since a longer frame
 // is refused by the receiver and N would wrap past 254.
 std::string CompleteFrame(std::string_view headAndData);

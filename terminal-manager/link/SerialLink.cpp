@@ -137,9 +137,17 @@ void showResponseTime()
     double delay = std::nearbyint(now() - TxEndTime);
     if (delay <= 0)
         return;
-    if (StatusSink* sink = statusSink())
-        sink->statusText(
-            1, utf8ToGbk(" 最后响应时间间隔: ") + std::to_string(static_cast<long long>(delay)) + utf8ToGbk(" 毫秒"));
+    // Only a text that differs from the one shown goes to the main thread; the same
+    // interval answer after answer changes nothing on the screen.
+    static thread_local long long shownDelay = -1;
+    static thread_local StatusSink* shownOn = nullptr;
+    auto value = static_cast<long long>(delay);
+    StatusSink* sink = statusSink();
+    if (!sink || (value == shownDelay && sink == shownOn))
+        return;
+    shownDelay = value;
+    shownOn = sink;
+    sink->statusText(1, utf8ToGbk(" 最后响应时间间隔: ") + std::to_string(value) + utf8ToGbk(" 毫秒"));
 }
 
 // Until the silence after the last byte exceeds SilenceLimit: blocks on the port
@@ -368,7 +376,7 @@ void SelectPort(std::string_view name)
     SelectedHandle = chosen;
 }
 
-bool WaitForAnyInput(double timeoutMs)
+bool WaitForAnyInput(double timeoutMs, int wakeDescriptor)
 {
     std::vector<PortHandle> handles;
     {
@@ -384,7 +392,8 @@ bool WaitForAnyInput(double timeoutMs)
     std::vector<Port*> ports;
     for (const PortHandle& handle : handles)
         ports.push_back(handle.get());
-    return platform::serial::waitAnyReadable(ports, timeoutMs) != platform::serial::WaitResult::TimedOut;
+    return platform::serial::waitAnyReadable(ports, timeoutMs, wakeDescriptor)
+        != platform::serial::WaitResult::TimedOut;
 }
 
 } // namespace tavrin

@@ -84,6 +84,8 @@ void SelectPort(std::string_view name);
 // passed; for the polling thread's idle pass instead of a fixed sleep. Takes
 // LinkLock briefly to copy the handles, so the caller must not hold it. Without
 // an open port it sleeps the time on the link clock. False when it timed out.
-bool WaitForAnyInput(double timeoutMs);
+// A readable `wakeDescriptor` (the thread queue's quit descriptor) ends the wait
+// early, as a time-out.
+bool WaitForAnyInput(double timeoutMs, int wakeDescriptor = -1);
 
 } // namespace tavrin

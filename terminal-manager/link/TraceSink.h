@@ -14,6 +14,9 @@ public:
     virtual ~TraceSink() = default;
     // line: GBK, e.g. "0003FCFF TxCom1".
     virtual void traceLine(std::string line) = 0;
+    // False while the memo behind the sink is not visible: it would drop the line,
+    // so the line is not even made.
+    virtual bool accepting() const { return true; }
 };
 
 // The memo that receives the trace lines; null while there is none.

@@ -355,13 +355,13 @@ void PollingCycle::WaitWhenIdle()
     bool wokeForNothing = m_lastWaitWoke && !m_byteSinceWait;
     m_byteSinceWait = false;
     if (m_anyOpenPort && !wokeForNothing) {
-        m_lastWaitWoke = WaitForAnyInput(remaining);
+        m_lastWaitWoke = WaitForAnyInput(remaining, m_queue.quitDescriptor());
         // No port had input when the wait ran out: the pass that follows only deals
         // with the answer waits that ended, without asking each port for a byte.
         m_quietPass = !m_lastWaitWoke;
     } else {
         m_lastWaitWoke = false;
-        linkClock().sleepMs(remaining);
+        m_queue.sleepUnlessQuit(remaining);
     }
 }
 

@@ -80,7 +80,12 @@ void PollingSteps::RunStep()
         DispatchRequest(lock);
         if (lock.owns_lock())
             lock.unlock();
-        m_mainThread.call([this] { m_view.SyncTerminalList(); });
+        // Answers that change nothing the list shows (the idle answer above all, from
+        // every terminal at every poll) cost the main thread nothing.
+        if (m_listChanged) {
+            m_listChanged = false;
+            m_mainThread.call([this] { m_view.SyncTerminalList(); });
+        }
         return;
     }
     lock.unlock();
@@ -108,7 +113,7 @@ void PollingSteps::RunTestPass()
     const TIntArr& terminals = mode.terminals;
     if (terminals.empty()) {
         // Nothing to test: pause like an idle pass instead of turning the loop over.
-        linkClock().sleepMs(WaitTime.load());
+        m_queue.sleepUnlessQuit(WaitTime.load());
         return;
     }
     for (std::int32_t terminal : terminals) {
@@ -222,6 +227,9 @@ void PollingSteps::SetTerminalLogin(int terminal, const std::string& waiterCode,
             auto number = TryTerminalNumber(record.No);
             if (!number || *number != terminal)
                 continue;
+            char state = waiterCode.empty() ? '0' : '1';
+            if (record.LoginState != state || record.WaiterName != waiterName)
+                m_listChanged = true;
             record.LoginState = waiterCode.empty() ? '0' : '1';
             record.WaiterCode = waiterCode;
             record.WaiterName = waiterName;

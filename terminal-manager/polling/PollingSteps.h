@@ -78,6 +78,7 @@ private:
     PollingCycle m_cycle;
     DownloadFunction m_download;
     int m_testSeq = 0;
+    bool m_listChanged = false; // a value the terminal list shows; polling thread only
 };
 
 } // namespace tavrin

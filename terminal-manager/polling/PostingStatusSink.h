@@ -1,9 +1,12 @@
 #pragma once
 
 // Status-bar texts handed to the main thread by the ordered asynchronous post, for
-// the same reason as the trace lines (see PostingTraceSink).
+// the same reason as the trace lines (see PostingTraceSink). A text only shows
+// until the next one of its panel, so texts that come faster than the main thread
+// turns its loop are coalesced: one post applies the latest text of each panel.
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "StatusSink.h"
@@ -18,8 +21,9 @@ public:
     void statusText(int panel, std::string text) override;
 
 private:
+    struct Pending;
     IMainThreadCalls& m_mainThread;
-    std::function<void(int, std::string)> m_deliver;
+    std::shared_ptr<Pending> m_pending;
 };
 
 } // namespace tavrin

@@ -2,11 +2,23 @@
 
 #include "platform/clock/Clock.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdint>
+
 namespace tavrin {
 
 ThreadMessageQueue::ThreadMessageQueue(platform::clock::Clock& clock)
     : m_clock(clock)
+    , m_quitFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+}
+
+ThreadMessageQueue::~ThreadMessageQueue()
+{
+    if (m_quitFd >= 0)
+        ::close(m_quitFd);
 }
 
 void ThreadMessageQueue::post(const ThreadMessage& message)
@@ -66,6 +78,17 @@ void ThreadMessageQueue::quit()
         m_quit = true;
     }
     m_changed.notify_all();
+    if (m_quitFd >= 0) {
+        std::uint64_t one = 1;
+        // Nonblocking: the counter only fills after 2^64 - 2 quits, and one is enough.
+        [[maybe_unused]] ssize_t written = ::write(m_quitFd, &one, sizeof one);
+    }
+}
+
+void ThreadMessageQueue::sleepUnlessQuit(double ms)
+{
+    std::unique_lock lock(m_mutex);
+    m_clock.waitUntil(m_changed, lock, m_clock.nowMs() + ms, [this] { return m_quit; });
 }
 
 bool ThreadMessageQueue::quitPosted() const

@@ -35,6 +35,9 @@ struct TakeResult {
 class ThreadMessageQueue {
 public:
     explicit ThreadMessageQueue(platform::clock::Clock& clock);
+    ~ThreadMessageQueue();
+    ThreadMessageQueue(const ThreadMessageQueue&) = delete;
+    ThreadMessageQueue& operator=(const ThreadMessageQueue&) = delete;
 
     void post(const ThreadMessage& message);
     // Removes every waiting message; returns how many were dropped. A quit stays.
@@ -44,6 +47,12 @@ public:
     TakeResult takeFirstInRange(std::uint32_t first, std::uint32_t last, double deadlineMs);
     void quit();
     bool quitPosted() const;
+    // A descriptor that turns readable once quit() has been called, for a poll()
+    // over other descriptors that a quit must end at once; -1 if none could be made.
+    int quitDescriptor() const { return m_quitFd; }
+    // Sleeps ms on the queue's clock, or less when a quit comes (none at all when
+    // one is in force already).
+    void sleepUnlessQuit(double ms);
     std::size_t size() const;
 
 private:
@@ -54,6 +63,7 @@ private:
     std::condition_variable m_changed;
     std::deque<ThreadMessage> m_messages;
     bool m_quit = false;
+    int m_quitFd = -1;
 };
 
 } // namespace tavrin

@@ -26,6 +26,7 @@ public:
     }
 
     void traceLine(std::string line) override { m_inner.traceLine(MaskPasswordTrace(line)); }
+    bool accepting() const override { return m_inner.accepting(); }
 
 private:
     TraceSink& m_inner;

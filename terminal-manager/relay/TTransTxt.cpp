@@ -23,6 +23,7 @@ namespace {
 constexpr const char* kUnit = "U_TransTxt";
 constexpr int kRelayFailedLocation = 210;
 constexpr int kLoginAnswerLocation = 320;
+constexpr int kLineBreakLocation = 330;
 constexpr int kFileTries = 31;
 constexpr double kFileRetryMs = 5;
 constexpr int kFirstCategory = 2;
@@ -181,18 +182,35 @@ std::string TTransTxt::BuildRequestLines(const RelayRequest& request)
     m_workList.push_back(requestLine);
     if (request.payload.empty())
         return requestLine;
+    // A CR or LF from the terminal would add lines the host reads as further records
+    // or requests; they go as blanks, after the order records' time bytes (which may
+    // hold either value) have been rendered as digits.
+    std::size_t lineBreaks = 0;
+    auto add = [&](std::string line) {
+        for (char& c : line) {
+            if (c == '\r' || c == '\n') {
+                c = ' ';
+                ++lineBreaks;
+            }
+        }
+        AddRequestLine(line);
+    };
     if (request.type == kTypeOrder) {
         int length = request.recordLength > 0 ? request.recordLength : static_cast<int>(request.payload.size());
         for (const std::string& record : OrderRecords(request.payload, request.recordLength)) {
             std::string line;
             FormatOrderRecord(SplitFields(record, widths), length, line);
-            AddRequestLine(line);
+            add(line);
         }
     } else if (request.type == kTypeShortMessage) {
-        AddRequestLine(SplitFields(ShortMessagePayload(request.payload), widths));
+        add(SplitFields(ShortMessagePayload(request.payload), widths));
     } else {
-        AddRequestLine(SplitFields(request.payload, widths));
+        add(SplitFields(request.payload, widths));
     }
+    if (lineBreaks > 0)
+        AssertLog("request of " + request.portName + " terminal " + request.terminalNo + ": "
+                + std::to_string(lineBreaks) + " CR or LF bytes written as blanks",
+            kUnit, kLineBreakLocation);
     return requestLine;
 }
 

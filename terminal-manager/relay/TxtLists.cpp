@@ -1,7 +1,10 @@
 #include "TxtLists.h"
 
+#include "AssertLog.h"
+#include "FrameCodec.h"
 #include "ProgramLocation.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/text/Gbk.h"
 
 #include <filesystem>
 #include <fstream>
@@ -77,7 +80,14 @@ bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines)
     buffer << in.rdbuf();
     if (in.bad())
         return false;
-    lines = SplitTxtLines(buffer.str());
+    std::string bytes = buffer.str();
+    // The host's texts go out in frames, where 0x00 starts and 0xFF ends one; valid
+    // GBK holds neither, so they become blanks here, where every host file is read.
+    if (std::size_t blanked = BlankFrameDelimiters(bytes))
+        AssertLog(platform::text::utf8ToGbk(listName) + ".Txt: " + std::to_string(blanked)
+                + " bytes 0x00 or 0xFF read as blanks",
+            "U_TransTxt", 0);
+    lines = SplitTxtLines(bytes);
     return true;
 }
 

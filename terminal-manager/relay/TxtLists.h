@@ -28,7 +28,8 @@ void InitTxtFolder();
 bool SaveTxtList(std::string_view listName, const std::vector<std::string>& lines);
 
 // Empties lines, then reads the list file into it. False (lines empty) when the
-// file cannot be read, a missing file included. Throws like SaveTxtList.
+// file cannot be read, a missing file included. Throws like SaveTxtList. Bytes
+// 0x00 and 0xFF are read as blanks (one assertion-log entry for the file).
 bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines);
 
 // The lines of a list file's bytes (CR, LF or CR LF end a line).

@@ -179,6 +179,27 @@ TEST_F(PtyPair, SecondOpenFailsAndOriginalSettingsComeBack)
     EXPECT_TRUE(TermiosPort::open(m_path, nullptr));
 }
 
+TEST_F(PtyPair, IdleReadIsNothingWaitingNotAFailure)
+{
+    auto port = TermiosPort::open(m_path, nullptr);
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(port->setLineSettings(LineSettings{}));
+    char buffer[8];
+    EXPECT_EQ(port->read(buffer, sizeof buffer), std::optional<size_t>(0)) << port->errorString();
+    EXPECT_EQ(port->errorString(), "");
+    ASSERT_EQ(::write(m_master, "ab", 2), 2);
+    EXPECT_EQ(readPort(*port, 2), "ab");
+    // Drained, the line is idle again; the far side is still there.
+    EXPECT_EQ(port->read(buffer, sizeof buffer), std::optional<size_t>(0)) << port->errorString();
+    EXPECT_TRUE(port->writeAll("x"));
+    EXPECT_EQ(readMaster(1), "x");
+    // The hang-up after it is still a failure.
+    ::close(m_master);
+    m_master = -1;
+    EXPECT_FALSE(port->read(buffer, sizeof buffer));
+    EXPECT_NE(port->errorString().find("hang-up"), std::string::npos) << port->errorString();
+}
+
 TEST_F(PtyPair, HangUpIsAnErrorNotSilence)
 {
     auto port = TermiosPort::open(m_path, nullptr);

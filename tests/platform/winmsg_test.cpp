@@ -146,24 +146,29 @@ TEST(WinMsgDatagram, WindowDescription)
     struct Case {
         const char* rule;
         std::string text;
-        bool valid;
+        pid_t pid; // 0: refused
     };
     const Case cases[] = {
-        {"three LF lines", "Tapplication\nTavrin\n123\n", true},
-        {"CR LF accepted", "Tapplication\r\nTavrin\r\n123\r\n", true},
-        {"last line break optional", "Tapplication\nTavrin\n123", true},
-        {"pid missing", "Tapplication\nTavrin\n", false},
-        {"pid not a number", "Tapplication\nTavrin\n12a\n", false},
-        {"pid zero", "Tapplication\nTavrin\n0\n", false},
-        {"a fourth line", "Tapplication\nTavrin\n123\nmore\n", false},
+        {"three LF lines", "Tapplication\nTavrin\n123\n", 123},
+        {"CR LF accepted", "Tapplication\r\nTavrin\r\n123\r\n", 123},
+        {"last line break optional", "Tapplication\nTavrin\n123", 123},
+        {"pid missing", "Tapplication\nTavrin\n", 0},
+        {"pid not a number", "Tapplication\nTavrin\n12a\n", 0},
+        {"pid zero", "Tapplication\nTavrin\n0\n", 0},
+        {"pid negative", "Tapplication\nTavrin\n-5\n", 0},
+        {"the largest pid", "Tapplication\nTavrin\n2147483647\n", 2147483647},
+        {"pid past 2^31 - 1", "Tapplication\nTavrin\n2147483648\n", 0},
+        {"pid that would become -1", "Tapplication\nTavrin\n4294967295\n", 0},
+        {"pid that would wrap to another", "Tapplication\nTavrin\n33222222222\n", 0},
+        {"a fourth line", "Tapplication\nTavrin\n123\nmore\n", 0},
     };
     for (const Case& c : cases) {
         auto info = parseWindowInfo(c.text, 7);
-        EXPECT_EQ(info.has_value(), c.valid) << c.rule;
-        if (info && c.valid) {
+        EXPECT_EQ(info.has_value(), c.pid != 0) << c.rule;
+        if (info && c.pid != 0) {
             EXPECT_EQ(info->className, "Tapplication") << c.rule;
             EXPECT_EQ(info->title, "Tavrin") << c.rule;
-            EXPECT_EQ(info->pid, 123) << c.rule;
+            EXPECT_EQ(info->pid, c.pid) << c.rule;
         }
     }
     EXPECT_FALSE(formatWindowInfo({1, "a\nb", "t", 1}));

@@ -42,6 +42,30 @@ TEST(DropDownListBox, ItemsAreAddedFoundByTheirBeginningAndDeleted)
     EXPECT_EQ(sorted.addItem("a"), 1);
 }
 
+TEST(DropDownListBox, ASortedListIgnoresAsciiCaseAndAnExactFindTakesNoPrefix)
+{
+    wp::Window w("w_list", {0, 0, 2000, 1000});
+    wp::DropDownListBox sorted(&w, "ddlb_dbs", {10, 10, 800, 400}, 10, wp::DropDownListBox::Sorting::Sorted);
+    for (const char* item : {"", "shop2", "Master", "SHOP", "kv_cydat", "shop", "好味", "Zeta", "a"})
+        sorted.addItem(item);
+    std::vector<std::string> order;
+    for (int i = 0; i < sorted.totalItems(); ++i)
+        order.push_back(sorted.itemText(i).toStdString());
+    // Equal but for case: in the order added; bytes above ASCII after the letters.
+    EXPECT_EQ(
+        order, (std::vector<std::string>{"", "a", "kv_cydat", "Master", "SHOP", "shop", "shop2", "Zeta", "好味"}));
+
+    EXPECT_EQ(sorted.findItem("shop", 6), 7) << "a prefix find takes shop2";
+    EXPECT_EQ(sorted.findExactItem("shop"), 6);
+    EXPECT_EQ(sorted.findExactItem("shop", 6), -1) << "shop2 is not shop";
+    EXPECT_EQ(sorted.findExactItem("SHOP"), 5);
+    EXPECT_EQ(sorted.findExactItem("sho"), -1);
+    using Case = wp::DropDownListBox::LetterCase;
+    EXPECT_EQ(sorted.findExactItem("Shop", 0, Case::IgnoringAscii), 5);
+    EXPECT_EQ(sorted.findExactItem("Shop", 5, Case::IgnoringAscii), 6);
+    EXPECT_EQ(sorted.findExactItem("Shop", 6, Case::IgnoringAscii), -1) << "shop2 still is not shop";
+}
+
 TEST(DropDownListBox, SelectionChangedRunsForTheUsersPickOnly)
 {
     wp::Window w("w_list", {0, 0, 2000, 1000});
@@ -71,6 +95,29 @@ TEST(FileDialog, GivesPathAndBareNameOrBothEmptyOnCancel)
     EXPECT_EQ(path, "");
     EXPECT_EQ(name, "");
     EXPECT_EQ(dialogs.shownCount(), 2);
+}
+
+TEST(FileDialog, PatternsIgnoreLetterCaseAndRequestsAreRecorded)
+{
+    struct Case {
+        const char* filter;
+        const char* dialogFilter;
+    } cases[] = {
+        {"BAK files,*.BAK", "BAK files (*.[bB][aA][kK])"},
+        {"DB files,*.MDF", "DB files (*.[mM][dD][fF])"},
+        {"数据,*.mdf;*.?1,All,*.*", "数据 (*.[mM][dD][fF] *.?1);;All (*.*)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wp::dialogFilterOf(c.filter), c.dialogFilter) << c.filter;
+
+    wp::ScriptedFileDialogs dialogs;
+    std::string path;
+    std::string name;
+    wp::getFileOpenName("选择数据库的备份文件", path, name, "BAK", "BAK files,*.BAK");
+    ASSERT_EQ(dialogs.requests().size(), 1u);
+    EXPECT_EQ(dialogs.requests()[0].title, "选择数据库的备份文件");
+    EXPECT_EQ(dialogs.requests()[0].extension, "BAK");
+    EXPECT_EQ(dialogs.requests()[0].filter, "BAK files,*.BAK");
 }
 
 TEST(Files, ExistenceAndDeletion)
@@ -105,6 +152,20 @@ TEST(Pointer, TheWaitPointerLastsForTheRunningEvent)
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(Pointer, RecordedPointersSeeEveryChangeAndLeaveTheScreenAlone)
+{
+    {
+        wp::RecordedPointers pointers;
+        wp::setPointer(wp::Pointer::HourGlass);
+        wp::setPointer(wp::Pointer::Arrow);
+        EXPECT_EQ(pointers.log(), (std::vector<wp::Pointer>{wp::Pointer::HourGlass, wp::Pointer::Arrow}));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    wp::setPointer(wp::Pointer::HourGlass);
+    EXPECT_NE(QApplication::overrideCursor(), nullptr) << "the screen's pointer is back once the recorder has gone";
+    QApplication::processEvents();
 }
 
 TEST(MessageBoxes, ABoxWithTitleAndTextOnlyIsANoticeWithOK)

@@ -1,6 +1,9 @@
 #include "window-platform/core/Decimal.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace wp {
 namespace {
@@ -31,6 +34,91 @@ std::int64_t roundedDivision(std::int64_t a, std::int64_t b)
 } // namespace
 
 Decimal Decimal::fromInteger(std::int64_t value) { return Decimal(value, 0, true); }
+
+Decimal Decimal::fromReal(double value, int places)
+{
+    if (places < 0 || places > kMaxScale || !std::isfinite(value))
+        return invalid();
+    // The shortest text that reads back as the same double holds the digits the database
+    // stored; rounding that text, not the binary value, keeps 0.125 at 0.13.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value);
+    for (int precision = 1; precision <= 17; ++precision) {
+        char shorter[64];
+        std::snprintf(shorter, sizeof shorter, "%.*g", precision, value);
+        if (std::strtod(shorter, nullptr) == value) {
+            std::snprintf(buffer, sizeof buffer, "%s", shorter);
+            break;
+        }
+    }
+    return fromText(buffer, places);
+}
+
+Decimal Decimal::fromText(std::string_view text, int places)
+{
+    if (places < 0 || places > kMaxScale)
+        return invalid();
+    std::size_t at = 0;
+    std::size_t end = text.size();
+    while (at < end && text[at] == ' ')
+        ++at;
+    while (end > at && text[end - 1] == ' ')
+        --end;
+    bool negative = false;
+    if (at < end && (text[at] == '-' || text[at] == '+'))
+        negative = text[at++] == '-';
+    std::string whole;
+    std::string fraction;
+    bool point = false;
+    for (; at < end && text[at] != 'e' && text[at] != 'E'; ++at) {
+        const char c = text[at];
+        if (c == '.' && !point)
+            point = true;
+        else if (c >= '0' && c <= '9')
+            (point ? fraction : whole) += c;
+        else
+            return invalid();
+    }
+    if (whole.empty() && fraction.empty())
+        return invalid();
+    long exponent = 0;
+    if (at < end) {
+        ++at;
+        bool negativeExponent = false;
+        if (at < end && (text[at] == '-' || text[at] == '+'))
+            negativeExponent = text[at++] == '-';
+        if (at >= end)
+            return invalid();
+        for (; at < end; ++at) {
+            if (text[at] < '0' || text[at] > '9' || exponent > 1000)
+                return invalid();
+            exponent = exponent * 10 + (text[at] - '0');
+        }
+        if (negativeExponent)
+            exponent = -exponent;
+    }
+    // Move the point by the exponent.
+    for (; exponent > 0; --exponent) {
+        whole += fraction.empty() ? '0' : fraction[0];
+        if (!fraction.empty())
+            fraction.erase(0, 1);
+    }
+    for (; exponent < 0; ++exponent) {
+        fraction.insert(0, 1, whole.empty() ? '0' : whole.back());
+        if (!whole.empty())
+            whole.pop_back();
+    }
+    fraction.resize(static_cast<std::size_t>(places) + 1, '0');
+    std::int64_t mantissa = 0;
+    for (char c : whole + fraction.substr(0, static_cast<std::size_t>(places))) {
+        if (__builtin_mul_overflow(mantissa, 10, &mantissa) || __builtin_add_overflow(mantissa, c - '0', &mantissa))
+            return invalid();
+    }
+    // Halves away from zero: the first dropped digit decides.
+    if (fraction[static_cast<std::size_t>(places)] >= '5' && __builtin_add_overflow(mantissa, 1, &mantissa))
+        return invalid();
+    return Decimal(negative ? -mantissa : mantissa, places, true);
+}
 
 Decimal Decimal::quotient(std::int64_t numerator, std::int64_t denominator, int places)
 {
@@ -96,6 +184,13 @@ std::int64_t Decimal::toInteger() const
     if (!m_valid)
         return 0;
     return rounded(0).m_mantissa;
+}
+
+double Decimal::toReal() const
+{
+    if (!m_valid)
+        return 0.0;
+    return std::strtod(toString().c_str(), nullptr);
 }
 
 std::string Decimal::toString() const

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace wp {
 
@@ -19,6 +20,11 @@ public:
     // numerator / denominator rounded to `places` decimals, halves away from zero.
     // Division by zero gives the invalid value.
     static Decimal quotient(std::int64_t numerator, std::int64_t denominator, int places);
+    // A binary float rounded to `places` decimals, halves away from zero: 12.1 read back
+    // from the database is 12.10 at two places. Not finite or too large: the invalid value.
+    static Decimal fromReal(double value, int places);
+    // A text such as " -12.5 " rounded to `places`; the invalid value when it is no number.
+    static Decimal fromText(std::string_view text, int places);
 
     bool isValid() const { return m_valid; }
     int scale() const { return m_scale; }
@@ -32,6 +38,8 @@ public:
     Decimal rounded(int places) const;
     // The nearest whole number, halves away from zero; 0 for the invalid value.
     std::int64_t toInteger() const;
+    double toReal() const;
+    // Written with exactly scale() decimals ("12.10"); "0" for the invalid value.
     std::string toString() const;
 
     friend bool operator==(const Decimal& a, const Decimal& b);

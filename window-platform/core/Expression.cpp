@@ -286,9 +286,14 @@ std::optional<Value> evaluateBinary(const Node& node, const Expression::ColumnRe
             return Value();
         if (node.name == "+" && a->isText() && b->isText())
             return Value(a->toText() + b->toText());
-        if (a->isInteger() && b->isInteger())
-            return Value(static_cast<long long>(
-                node.name == "+" ? a->toInteger() + b->toInteger() : a->toInteger() - b->toInteger()));
+        if (a->isInteger() && b->isInteger()) {
+            // A whole number that overflows gives 0, the platform's rule for numbers that
+            // do not fit, never undefined behaviour.
+            std::int64_t result = 0;
+            const bool overflow = node.name == "+" ? __builtin_add_overflow(a->toInteger(), b->toInteger(), &result)
+                                                   : __builtin_sub_overflow(a->toInteger(), b->toInteger(), &result);
+            return Value(static_cast<long long>(overflow ? 0 : result));
+        }
         return Value(node.name == "+" ? a->toReal() + b->toReal() : a->toReal() - b->toReal());
     }
     return evaluateComparison(node.name, *a, *b);
@@ -350,7 +355,11 @@ std::optional<Value> evaluateNode(const Node& node, const Expression::ColumnRead
             return boolean(!truthy(*v));
         if (v->isNull())
             return Value();
-        return v->isInteger() ? Value(static_cast<long long>(-v->toInteger())) : Value(-v->toReal());
+        if (v->isInteger()) {
+            std::int64_t negated = 0;
+            return Value(static_cast<long long>(__builtin_sub_overflow(0, v->toInteger(), &negated) ? 0 : negated));
+        }
+        return Value(-v->toReal());
     }
     case Node::Kind::Binary:
         return evaluateBinary(node, columns);

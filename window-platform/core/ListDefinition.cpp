@@ -1,6 +1,9 @@
 #include "window-platform/core/ListDefinition.h"
 
+#include "window-platform/core/Decimal.h"
 #include "window-platform/core/TextFunctions.h"
+
+#include <algorithm>
 
 #include <cctype>
 
@@ -25,10 +28,21 @@ std::string typeText(const ColumnDefinition& column)
         return "long";
     case ColumnType::Real:
         return "number";
+    case ColumnType::Decimal:
+        return "decimal(" + std::to_string(column.scale) + ")";
     case ColumnType::Text:
         break;
     }
-    return "char(" + std::to_string(column.width > 0 ? column.width : 255) + ")";
+    // A width that was never declared stays undeclared, so the text reads back the same.
+    return column.width == 0 ? std::string("char") : "char(" + std::to_string(column.width) + ")";
+}
+
+std::string alignmentText(Alignment alignment) { return std::to_string(static_cast<int>(alignment)); }
+
+Alignment alignmentOf(const std::string& text)
+{
+    const int value = longOf(text);
+    return value == 1 ? Alignment::Right : (value == 2 ? Alignment::Center : Alignment::Left);
 }
 
 std::string geometryText(const UnitRect& g)
@@ -184,6 +198,29 @@ std::string attribute(const std::vector<Item>& items, std::string_view key)
     return {};
 }
 
+const Item* groupAttribute(const std::vector<Item>& items, std::string_view key)
+{
+    for (const Item& item : items) {
+        if (item.key == key && item.isGroup)
+            return &item;
+    }
+    return nullptr;
+}
+
+// The number inside the parentheses of a type: "char(40)" 40, "decimal(12,2)" 2 (the
+// places follow the comma), "char" 0.
+int typeArgument(const std::string& type)
+{
+    const std::size_t open = type.find('(');
+    const std::size_t close = type.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return 0;
+    std::string inside = type.substr(open + 1, close - open - 1);
+    if (const std::size_t comma = inside.rfind(','); comma != std::string::npos)
+        inside = inside.substr(comma + 1);
+    return longOf(inside);
+}
+
 ColumnDefinition columnOf(const Item& item)
 {
     ColumnDefinition column;
@@ -192,14 +229,25 @@ ColumnDefinition columnOf(const Item& item)
     const std::string type = lower(attribute(item.group, "type"));
     if (type.starts_with("char")) {
         column.type = ColumnType::Text;
-        column.width = longOf(mid(type, 6, len(type) - 6));
+        column.width = typeArgument(type);
     } else if (type == "long" || type == "int" || type == "integer" || type == "ulong") {
         column.type = ColumnType::Integer;
-    } else if (type == "number" || type == "real" || type.starts_with("decimal")) {
+    } else if (type == "number" || type == "real") {
         column.type = ColumnType::Real;
+    } else if (type.starts_with("decimal")) {
+        column.type = ColumnType::Decimal;
+        column.scale = std::clamp(typeArgument(type), 0, Decimal::kMaxScale);
     } else {
         column.type = ColumnType::Text; // datetime and the rest are shown as text
     }
+    if (const Item* values = groupAttribute(item.group, "values")) {
+        for (std::size_t i = 0; i + 1 < values->group.size(); i += 2)
+            column.codeTable.push_back({values->group[i].scalar, values->group[i + 1].scalar});
+    }
+    column.dropDown = {attribute(item.group, "dddw.name"), lower(attribute(item.group, "dddw.data")),
+        lower(attribute(item.group, "dddw.display"))};
+    if (column.dropDown.definition.empty())
+        column.dropDown = {};
     return column;
 }
 
@@ -211,7 +259,16 @@ BandObject bandObjectOf(const Item& item)
     object.text = attribute(item.group, "text");
     object.geometry = {longOf(attribute(item.group, "x")), longOf(attribute(item.group, "y")),
         longOf(attribute(item.group, "width")), longOf(attribute(item.group, "height"))};
+    object.heads = attribute(item.group, "heads");
+    object.expression = attribute(item.group, "expression");
+    object.alignment = alignmentOf(attribute(item.group, "alignment"));
     return object;
+}
+
+int bandHeightOf(const Item& item)
+{
+    const std::string height = attribute(item.group, "height");
+    return height.empty() ? -1 : std::max(-1, static_cast<int>(longOf(height)));
 }
 
 void readTable(const Item& table, ListDefinition& definition)
@@ -246,8 +303,18 @@ std::string ListDefinition::syntax() const
 {
     std::string s = "release 9;\ndatawindow(name=" + quoted(name) + " )\ntable(";
     for (const ColumnDefinition& column : columns) {
-        s += "column=(type=" + typeText(column) + " name=" + column.name
-            + " dbname=" + quoted(column.dbName.empty() ? column.name : column.dbName) + " )\n ";
+        s += "column=(type=" + typeText(column) + " name=" + quoted(column.name) + " dbname=" + quoted(column.dbName);
+        if (!column.codeTable.empty()) {
+            s += " values=(";
+            for (const CodeEntry& entry : column.codeTable)
+                s += quoted(entry.display) + " " + quoted(entry.stored) + " ";
+            s += ")";
+        }
+        if (!column.dropDown.empty()) {
+            s += " dddw.name=" + quoted(column.dropDown.definition) + " dddw.data=" + quoted(column.dropDown.dataColumn)
+                + " dddw.display=" + quoted(column.dropDown.displayColumn);
+        }
+        s += " )\n ";
     }
     if (!select.empty())
         s += "retrieve=" + quoted(select) + " ";
@@ -260,13 +327,46 @@ std::string ListDefinition::syntax() const
     if (!sort.empty())
         s += "sort=" + quoted(sort) + " ";
     s += ")\n";
-    for (const BandObject& text : texts) {
-        s += "text(band=" + text.band + " name=" + text.name + " text=" + quoted(text.text)
-            + geometryText(text.geometry) + " )\n";
+    const std::pair<const char*, int> bands[]
+        = {{"header", headerHeight}, {"detail", detailHeight}, {"footer", footerHeight}};
+    for (const auto& [band, height] : bands) {
+        if (height >= 0)
+            s += std::string(band) + "(height=\"" + std::to_string(height) + "\" )\n";
     }
+    const auto object = [](const char* kind, const BandObject& o) {
+        std::string text = std::string(kind) + "(band=" + quoted(o.band) + " name=" + quoted(o.name);
+        if (!o.text.empty())
+            text += " text=" + quoted(o.text);
+        if (!o.heads.empty())
+            text += " heads=" + quoted(o.heads);
+        if (!o.expression.empty())
+            text += " expression=" + quoted(o.expression);
+        if (o.alignment != Alignment::Left)
+            text += " alignment=\"" + alignmentText(o.alignment) + "\"";
+        return text + geometryText(o.geometry) + " )\n";
+    };
+    for (const BandObject& text : texts)
+        s += object("text", text);
     for (const BandObject& column : drawnColumns)
-        s += "column(band=" + column.band + " name=" + column.name + geometryText(column.geometry) + " )\n";
+        s += object("column", column);
+    for (const BandObject& field : computed)
+        s += object("compute", field);
     return s;
+}
+
+const BandObject* ListDefinition::headerOf(std::string_view object) const
+{
+    const std::string wanted = lower(object);
+    for (const BandObject& text : texts) {
+        if (!text.heads.empty() && lower(text.heads) == wanted)
+            return &text;
+    }
+    const std::string conventional = wanted + "_t";
+    for (const BandObject& text : texts) {
+        if (text.heads.empty() && lower(text.name) == conventional)
+            return &text;
+    }
+    return nullptr;
 }
 
 std::optional<ListDefinition> ListDefinition::fromSyntax(std::string_view syntax, std::string& error)
@@ -284,6 +384,14 @@ std::optional<ListDefinition> ListDefinition::fromSyntax(std::string_view syntax
             definition.texts.push_back(bandObjectOf(object));
         else if (object.key == "column")
             definition.drawnColumns.push_back(bandObjectOf(object));
+        else if (object.key == "compute")
+            definition.computed.push_back(bandObjectOf(object));
+        else if (object.key == "header")
+            definition.headerHeight = bandHeightOf(object);
+        else if (object.key == "detail")
+            definition.detailHeight = bandHeightOf(object);
+        else if (object.key == "footer")
+            definition.footerHeight = bandHeightOf(object);
     }
     if (definition.columns.empty()) {
         error = "no columns";

@@ -1,8 +1,10 @@
 #pragma once
 
 // One cell of a list or one host variable: null, a whole number, a real number or a
-// text (UTF-8). Conversions follow the 4GL: a null stays null, a text that is no number
-// reads as 0.
+// text (UTF-8), or an exact decimal (the amounts of decimal columns). Conversions follow
+// the 4GL: a null stays null, a text that is no number reads as 0.
+
+#include "window-platform/core/Decimal.h"
 
 #include <cstdint>
 #include <optional>
@@ -39,14 +41,23 @@ public:
         : m_data(std::string(v))
     {
     }
+    Value(Decimal v)
+        : m_data(v)
+    {
+    }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_data); }
     bool isText() const { return std::holds_alternative<std::string>(m_data); }
     bool isInteger() const { return std::holds_alternative<std::int64_t>(m_data); }
     bool isReal() const { return std::holds_alternative<double>(m_data); }
-    bool isNumeric() const { return isInteger() || isReal(); }
+    bool isDecimal() const { return std::holds_alternative<Decimal>(m_data); }
+    bool isNumeric() const { return isInteger() || isReal() || isDecimal(); }
 
-    // Text form: numbers without trailing zeros; empty for null.
+    // The text itself, without a copy; null for every other kind of value.
+    const std::string* textIf() const { return std::get_if<std::string>(&m_data); }
+    const Decimal* decimalIf() const { return std::get_if<Decimal>(&m_data); }
+
+    // Text form: numbers without trailing zeros, decimals with their places; empty for null.
     std::string toText() const;
     // Number: 0 for null and for a text that is no number.
     double toReal() const;
@@ -55,7 +66,7 @@ public:
     friend bool operator==(const Value&, const Value&) = default;
 
 private:
-    std::variant<std::monostate, std::int64_t, double, std::string> m_data;
+    std::variant<std::monostate, std::int64_t, double, std::string, Decimal> m_data;
 };
 
 } // namespace wp

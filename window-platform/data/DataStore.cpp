@@ -55,12 +55,52 @@ int compareValues(const Value& a, const Value& b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (a.isNumeric() && b.isNumeric())
-        return a.toReal() < b.toReal() ? -1 : (a.toReal() > b.toReal() ? 1 : 0);
-    const std::string x = a.toText();
-    const std::string y = b.toText();
-    return x < y ? -1 : (x > y ? 1 : 0);
+    // Texts are compared in place: a sort compares often, and a copy per comparison costs.
+    const std::string* x = a.textIf();
+    const std::string* y = b.textIf();
+    if (x && y) {
+        const int c = x->compare(*y);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (a.isNumeric() && b.isNumeric()) {
+        const double p = a.toReal();
+        const double q = b.toReal();
+        return p < q ? -1 : (p > q ? 1 : 0);
+    }
+    const std::string u = a.toText();
+    const std::string v = b.toText();
+    return u < v ? -1 : (u > v ? 1 : 0);
 }
+
+std::unordered_map<std::string, RowFunction>& rowFunctions()
+{
+    static std::unordered_map<std::string, RowFunction> functions;
+    return functions;
+}
+
+// Column lookup by the names an expression uses, resolved once per name rather than once
+// per row.
+class ColumnIndexCache {
+public:
+    explicit ColumnIndexCache(const ListDefinition& definition)
+        : m_definition(definition)
+    {
+    }
+    int operator()(std::string_view column)
+    {
+        for (const auto& [name, index] : m_known) {
+            if (name == column)
+                return index;
+        }
+        const int index = m_definition.columnNumber(column) - 1;
+        m_known.emplace_back(std::string(column), index);
+        return index;
+    }
+
+private:
+    const ListDefinition& m_definition;
+    std::vector<std::pair<std::string, int>> m_known;
+};
 
 } // namespace
 
@@ -102,6 +142,11 @@ std::pair<std::string, std::vector<Value>> bindRetrievalArguments(
     return {out, values};
 }
 
+void registerRowFunction(std::string_view name, RowFunction function)
+{
+    rowFunctions()[lower(name)] = std::move(function);
+}
+
 void DataStore::setDatabaseErrorReporter(std::function<void(const std::string&)> reporter)
 {
     databaseErrorReporter() = std::move(reporter);
@@ -130,7 +175,7 @@ void DataStore::setDefinition(ListDefinition definition)
     m_deleted.clear();
     m_currentRow = 0;
     m_currentColumn = m_definition.columns.empty() ? 0 : 1;
-    contentsChanged();
+    contentsChanged(Change::Rows);
 }
 
 int DataStore::setTransObject(Transaction& transaction)
@@ -147,31 +192,65 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
     m_deleted.clear();
     m_currentRow = 0;
     if (!hasDefinition() || m_definition.select.empty() || !m_transaction) {
-        contentsChanged();
+        contentsChanged(Change::Rows);
         reportDatabaseError(m_transaction ? "No data source" : "Transaction not set");
         return -1;
     }
     const auto [sql, parameters] = bindRetrievalArguments(m_definition.select, m_definition.arguments, arguments);
     platform::dbserver::ResultSet result;
     if (m_transaction->query(sql, parameters, result) != 0) {
-        contentsChanged();
+        contentsChanged(Change::Rows);
         reportDatabaseError(m_transaction->SQLErrText);
         return -1;
     }
-    for (const platform::dbserver::Row& source : result.rows()) {
+    std::vector<platform::dbserver::Row> sources = result.takeRows();
+    const std::size_t columnCount = m_definition.columns.size();
+    m_rows.reserve(sources.size());
+    for (platform::dbserver::Row& source : sources) {
         Row row;
         row.status = RowStatus::NotModified;
-        for (std::size_t c = 0; c < m_definition.columns.size(); ++c)
+        row.values.reserve(columnCount);
+        for (std::size_t c = 0; c < columnCount; ++c)
             row.values.push_back(
-                c < source.size() ? typed(static_cast<int>(c), fromDatabaseValue(source[c])) : Value());
+                c < source.size() ? typed(static_cast<int>(c), fromDatabaseValue(std::move(source[c]))) : Value());
         m_rows.push_back(std::move(row));
     }
-    if (!m_filter.empty())
-        filter();
+    retrieveDropDownChildren();
+    if (!m_filter.empty()) {
+        std::vector<Row> all = std::move(m_rows);
+        m_rows.clear();
+        filterRows(m_filter, all);
+    }
     sortRows(m_rows);
     m_currentRow = m_rows.empty() ? 0 : 1;
-    contentsChanged();
+    contentsChanged(Change::Rows);
     return rowCount();
+}
+
+void DataStore::retrieveDropDownChildren()
+{
+    m_dropDownTexts.assign(m_definition.columns.size(), {});
+    for (std::size_t c = 0; c < m_definition.columns.size(); ++c) {
+        const DropDownChild& child = m_definition.columns[c].dropDown;
+        if (child.empty() || !m_transaction)
+            continue;
+        DataStore list;
+        if (!list.setDataObject(child.definition))
+            continue;
+        // The child is retrieved whole and fresh with its parent; its failure leaves the
+        // codes shown as stored, and the parent's own retrieval is what reports errors.
+        list.setDatabaseErrors(DatabaseErrors::Silent);
+        list.setTransObject(*m_transaction);
+        if (list.retrieve() < 0)
+            continue;
+        const int data = list.m_definition.columnNumber(child.dataColumn);
+        const int display = list.m_definition.columnNumber(child.displayColumn);
+        if (data == 0 || display == 0)
+            continue;
+        auto& texts = m_dropDownTexts[c];
+        for (long row = 1; row <= list.rowCount(); ++row)
+            texts.try_emplace(list.getItem(row, data)->toText(), list.getItem(row, display)->toText());
+    }
 }
 
 int DataStore::reset()
@@ -180,7 +259,7 @@ int DataStore::reset()
     m_filtered.clear();
     m_deleted.clear();
     m_currentRow = 0;
-    contentsChanged();
+    contentsChanged(Change::Rows);
     return 1;
 }
 
@@ -194,7 +273,7 @@ long DataStore::insertRow(long row)
     m_rows.insert(m_rows.begin() + (at - 1), std::move(fresh));
     if (m_currentRow == 0)
         m_currentRow = at;
-    contentsChanged();
+    contentsChanged(Change::Rows);
     return at;
 }
 
@@ -209,7 +288,7 @@ int DataStore::deleteRow(long row)
         m_deleted.push_back(std::move(removed));
     if (m_currentRow > rowCount())
         m_currentRow = rowCount();
-    contentsChanged();
+    contentsChanged(Change::Rows);
     return 1;
 }
 
@@ -223,11 +302,22 @@ Value DataStore::typed(int index, const Value& value) const
 {
     if (value.isNull())
         return value;
-    switch (m_definition.columns[static_cast<std::size_t>(index)].type) {
+    const ColumnDefinition& column = m_definition.columns[static_cast<std::size_t>(index)];
+    switch (column.type) {
     case ColumnType::Integer:
         return Value(static_cast<long long>(value.toInteger()));
     case ColumnType::Real:
         return Value(value.toReal());
+    case ColumnType::Decimal:
+        if (const Decimal* exact = value.decimalIf())
+            return Value(
+                exact->rounded(column.scale).isValid() ? Decimal::fromText(exact->toString(), column.scale) : *exact);
+        if (const std::string* text = value.textIf()) {
+            const Decimal parsed = Decimal::fromText(*text, column.scale);
+            return Value(parsed.isValid() ? parsed : Decimal::fromInteger(0).rounded(column.scale));
+        }
+        return Value(value.isInteger() ? Decimal::fromText(std::to_string(value.toInteger()), column.scale)
+                                       : Decimal::fromReal(value.toReal(), column.scale));
     case ColumnType::Text:
         break;
     }
@@ -268,7 +358,7 @@ int DataStore::setItem(long row, int column, const Value& value)
         target.status = RowStatus::NewModified;
     else if (target.status == RowStatus::NotModified)
         target.status = RowStatus::DataModified;
-    contentsChanged();
+    contentsChanged(Change::Values);
     return 1;
 }
 
@@ -282,6 +372,42 @@ RowStatus DataStore::getItemStatus(long row) const
     return validRow(row) ? m_rows[static_cast<std::size_t>(row - 1)].status : RowStatus::NotModified;
 }
 
+Value DataStore::computedValue(long row, std::string_view object) const
+{
+    if (!validRow(row))
+        return Value();
+    const std::string wanted = lower(object);
+    for (const BandObject& field : m_definition.computed) {
+        if (lower(field.name) != wanted)
+            continue;
+        const auto function = rowFunctions().find(lower(field.expression));
+        return function == rowFunctions().end() ? Value() : function->second(*this, row);
+    }
+    return Value();
+}
+
+std::string DataStore::displayText(long row, std::string_view object) const
+{
+    if (!validRow(row))
+        return {};
+    const int index = columnIndex(object);
+    if (index < 0)
+        return computedValue(row, object).toText();
+    const ColumnDefinition& column = m_definition.columns[static_cast<std::size_t>(index)];
+    const Value& value = m_rows[static_cast<std::size_t>(row - 1)].values[static_cast<std::size_t>(index)];
+    std::string stored = value.toText();
+    for (const CodeEntry& entry : column.codeTable) {
+        if (!value.isNull() && entry.stored == stored)
+            return entry.display;
+    }
+    if (!column.dropDown.empty() && static_cast<std::size_t>(index) < m_dropDownTexts.size()) {
+        const auto& texts = m_dropDownTexts[static_cast<std::size_t>(index)];
+        if (const auto found = texts.find(stored); found != texts.end() && !value.isNull())
+            return found->second;
+    }
+    return stored;
+}
+
 long DataStore::find(std::string_view expression, long start, long end) const
 {
     const std::optional<Expression> parsed = Expression::parse(expression);
@@ -289,10 +415,11 @@ long DataStore::find(std::string_view expression, long start, long end) const
         return -1;
     const long first = std::max(1L, start);
     const long last = std::min(end, rowCount());
+    ColumnIndexCache columns(m_definition);
     for (long row = first; row <= last; ++row) {
         const auto& values = m_rows[static_cast<std::size_t>(row - 1)].values;
         const auto holds = parsed->test([&](std::string_view column) -> std::optional<Value> {
-            const int index = columnIndex(column);
+            const int index = columns(column);
             if (index < 0)
                 return std::nullopt;
             return values[static_cast<std::size_t>(index)];
@@ -313,19 +440,16 @@ int DataStore::setFilter(std::string_view expression)
     return 1;
 }
 
-int DataStore::filter()
+int DataStore::filterRows(const std::string& expression, std::vector<Row>& all)
 {
-    std::vector<Row> all = std::move(m_rows);
-    all.insert(all.end(), std::make_move_iterator(m_filtered.begin()), std::make_move_iterator(m_filtered.end()));
-    m_rows.clear();
-    m_filtered.clear();
-    const std::optional<Expression> parsed = m_filter.empty() ? std::nullopt : Expression::parse(m_filter);
+    const std::optional<Expression> parsed = expression.empty() ? std::nullopt : Expression::parse(expression);
     int result = 1;
+    ColumnIndexCache columns(m_definition);
     for (Row& row : all) {
         bool shown = true;
         if (parsed) {
             const auto holds = parsed->test([&](std::string_view column) -> std::optional<Value> {
-                const int index = columnIndex(column);
+                const int index = columns(column);
                 if (index < 0)
                     return std::nullopt;
                 return row.values[static_cast<std::size_t>(index)];
@@ -336,9 +460,19 @@ int DataStore::filter()
         }
         (shown ? m_rows : m_filtered).push_back(std::move(row));
     }
+    return result;
+}
+
+int DataStore::filter()
+{
+    std::vector<Row> all = std::move(m_rows);
+    all.insert(all.end(), std::make_move_iterator(m_filtered.begin()), std::make_move_iterator(m_filtered.end()));
+    m_rows.clear();
+    m_filtered.clear();
+    const int result = filterRows(m_filter, all);
     sortRows(m_rows);
     m_currentRow = m_rows.empty() ? 0 : std::clamp(m_currentRow, 1L, rowCount());
-    contentsChanged();
+    contentsChanged(Change::Rows);
     return result;
 }
 
@@ -373,7 +507,7 @@ int DataStore::sort()
 {
     if (!sortRows(m_rows))
         return -1;
-    contentsChanged();
+    contentsChanged(Change::Rows);
     return 1;
 }
 
@@ -395,7 +529,7 @@ int DataStore::selectRow(long row, bool on)
     } else {
         return -1;
     }
-    contentsChanged();
+    contentsChanged(Change::Values);
     return 1;
 }
 
@@ -418,7 +552,7 @@ int DataStore::setRow(long row)
     if (!validRow(row))
         return -1;
     m_currentRow = row;
-    contentsChanged();
+    contentsChanged(Change::Values);
     return 1;
 }
 
@@ -434,7 +568,7 @@ int DataStore::setColumn(int column)
     if (column < 1 || static_cast<std::size_t>(column) > m_definition.columns.size())
         return -1;
     m_currentColumn = column;
-    contentsChanged();
+    contentsChanged(Change::Values);
     return 1;
 }
 
@@ -472,7 +606,7 @@ int DataStore::setObjectText(std::string_view object, std::string_view text)
     for (BandObject& candidate : m_definition.texts) {
         if (lower(candidate.name) == wanted) {
             candidate.text = std::string(text);
-            contentsChanged();
+            contentsChanged(Change::Values);
             return 1;
         }
     }

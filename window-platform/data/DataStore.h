@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace wp {
@@ -23,6 +24,12 @@ namespace wp {
 class Transaction;
 
 enum class RowStatus { NotModified, DataModified, New, NewModified };
+
+class DataStore;
+// The value of a computed object for one row, a plain function of the program registered
+// under the name the object's `expression` gives.
+using RowFunction = std::function<Value(const DataStore& list, long row)>;
+void registerRowFunction(std::string_view name, RowFunction function);
 
 class DataStore {
 public:
@@ -47,7 +54,8 @@ public:
     enum class DatabaseErrors { Reported, Silent };
     void setDatabaseErrors(DatabaseErrors reporting) { m_databaseErrors = reporting; }
 
-    // Replaces the rows; the row count, or -1 after the error box.
+    // Replaces the rows; the row count, or -1 after the error box. The drop-down children
+    // of the columns are retrieved whole on the same transaction object each time.
     long retrieve(const std::vector<Value>& arguments = {});
     int reset();
 
@@ -67,6 +75,15 @@ public:
     int setItem(long row, std::string_view column, const Value& value);
     int setItem(long row, int column, const Value& value);
     RowStatus getItemStatus(long row) const;
+
+    // The value of a computed object for a row; null when the row, the object or its
+    // function does not exist.
+    Value computedValue(long row, std::string_view object) const;
+    // What a cell of a column or computed object shows: the code table's display text,
+    // the drop-down child's display column (the stored value when no child row matches),
+    // a decimal with its places; a number or text as it is. Empty for a row or object
+    // that does not exist. CR LF stays in the text.
+    std::string displayText(long row, std::string_view object) const;
 
     // First row from `start` to `end` for which the expression holds, 0 when none, -1 when
     // the expression is malformed or names no column of the list. An `end` past the last
@@ -102,8 +119,11 @@ public:
     int setObjectText(std::string_view object, std::string_view text);
 
 protected:
+    // What a change touched: the rows (their number or order, the definition) or only
+    // values, the selection or the current row.
+    enum class Change { Rows, Values };
     // Called after every change of rows, values, selection or current row.
-    virtual void contentsChanged() { }
+    virtual void contentsChanged(Change /*change*/) { }
 
 private:
     struct Row {
@@ -117,6 +137,8 @@ private:
     Value typed(int columnIndex, const Value& value) const;
     void reportDatabaseError(const std::string& text) const;
     bool sortRows(std::vector<Row>& rows) const;
+    void retrieveDropDownChildren();
+    int filterRows(const std::string& expression, std::vector<Row>& all);
 
     ListDefinition m_definition;
     Transaction* m_transaction = nullptr;
@@ -128,6 +150,9 @@ private:
     std::string m_sort;
     long m_currentRow = 0;
     int m_currentColumn = 0;
+    // Per column with a drop-down child: its codes and their display texts, built once per
+    // retrieval.
+    std::vector<std::unordered_map<std::string, std::string>> m_dropDownTexts;
 };
 
 // The SELECT with each :name of `argumentNames` (outside quotes) replaced by `?`, and the

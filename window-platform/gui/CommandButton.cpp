@@ -15,7 +15,10 @@ CommandButton::CommandButton(QWidget* parent, const char* name, UnitRect geometr
 
 void CommandButton::keyPressEvent(QKeyEvent* event)
 {
-    deliverKey(virtualKeyOf(event->key()));
+    if (deliverKey(virtualKeyOf(event->key()))) {
+        event->accept();
+        return;
+    }
     QPushButton::keyPressEvent(event);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 namespace wp {
 
 std::string Control::name() const { return widget().objectName().toStdString(); }
@@ -28,10 +30,12 @@ void Control::attach(QWidget* parent)
     applyGeometry();
 }
 
-void Control::deliverKey(int virtualKey)
+bool Control::deliverKey(int virtualKey)
 {
+    m_keyConsumed = false;
     if (m_keyHandler)
         m_keyHandler(virtualKey);
+    return std::exchange(m_keyConsumed, false);
 }
 
 } // namespace wp

@@ -49,6 +49,9 @@ public:
     // Key presses typed into the control, as Windows virtual-key codes, before the
     // control handles them itself.
     void setKeyHandler(std::function<void(int virtualKey)> handler) { m_keyHandler = std::move(handler); }
+    // Called by the key handler for a key it has dealt with in full: the control then
+    // neither handles that key itself nor passes it on to its window.
+    void consumeKey() { m_keyConsumed = true; }
 
 protected:
     Control(UnitRect geometry, int tabOrder)
@@ -58,7 +61,8 @@ protected:
     }
     // Registers the control in its parent's control array and places the widget.
     void attach(QWidget* parent);
-    void deliverKey(int virtualKey);
+    // True when the handler consumed the key.
+    bool deliverKey(int virtualKey);
 
 private:
     void applyGeometry();
@@ -66,6 +70,7 @@ private:
     UnitRect m_geometry;
     int m_tabOrder = 0;
     std::function<void(int)> m_keyHandler;
+    bool m_keyConsumed = false;
 };
 
 // A widget of type W that is a control: the object name, geometry and tab order given at

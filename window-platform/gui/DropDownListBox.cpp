@@ -22,7 +22,7 @@ int DropDownListBox::addItem(std::string_view item)
     int at = count();
     if (m_sorted) {
         at = 0;
-        while (at < count() && itemText(at) <= text)
+        while (at < count() && !sortsBefore(text, itemText(at)))
             ++at;
     }
     insertItem(at, text);
@@ -37,6 +37,34 @@ int DropDownListBox::findItem(std::string_view text, int start) const
             return i + 1;
     }
     return -1;
+}
+
+int DropDownListBox::findExactItem(std::string_view text, int start, LetterCase letterCase) const
+{
+    const QString wanted = qText(text);
+    for (int i = std::max(start, 0); i < count(); ++i) {
+        const QString item = itemText(i);
+        const bool same = letterCase == LetterCase::Exact
+            ? item == wanted
+            : item.size() == wanted.size() && !sortsBefore(item, wanted) && !sortsBefore(wanted, item);
+        if (same)
+            return i + 1;
+    }
+    return -1;
+}
+
+bool DropDownListBox::sortsBefore(const QString& a, const QString& b)
+{
+    auto folded = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + ('a' - 'A')) : u;
+    };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (folded(a[i]) != folded(b[i]))
+            return folded(a[i]) < folded(b[i]);
+    }
+    return a.size() < b.size();
 }
 
 int DropDownListBox::deleteItem(int index)

@@ -1,7 +1,9 @@
 #pragma once
 
 // A drop-down list. Item numbers count from 1. Its `selectionchanged` event runs when the
-// user picks an entry (not when the program selects one).
+// user picks an entry (not when the program selects one). A sorted list puts each new
+// item after every item that is not greater, ASCII letter case ignored ("shop" and "SHOP"
+// sort together, in the order added), as the 4GL's sorted lists did.
 
 #include "window-platform/gui/Control.h"
 
@@ -21,6 +23,10 @@ public:
     int addItem(std::string_view item);
     // The first item from `start` + 1 on that begins with `text`, or -1.
     int findItem(std::string_view text, int start = 0) const;
+    // The first item from `start` + 1 on whose whole text is `text`, or -1; letter case
+    // counts unless told to ignore ASCII case (as the database server compares names).
+    enum class LetterCase { Exact, IgnoringAscii };
+    int findExactItem(std::string_view text, int start = 0, LetterCase letterCase = LetterCase::Exact) const;
     // The number of items left, or -1 when there is no such item.
     int deleteItem(int index);
     int reset();
@@ -33,6 +39,10 @@ public:
     void setText(std::string_view text) override;
 
     void setSelectionChangedHandler(std::function<void(int index)> handler) { m_selectionChanged = std::move(handler); }
+
+    // The order of a sorted list: text compared code unit by code unit, ASCII letters
+    // folded to lower case.
+    static bool sortsBefore(const QString& a, const QString& b);
 
 private:
     bool m_sorted = false;

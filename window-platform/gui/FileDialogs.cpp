@@ -1,6 +1,7 @@
 #include "window-platform/gui/FileDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QStringList>
 
@@ -9,24 +10,13 @@
 namespace wp {
 namespace {
 
-// "Data files,*.mdf,All,*.*" -> "Data files (*.mdf);;All (*.*)"
-QString qtFilterOf(const std::string& filter)
-{
-    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char(','));
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i].trimmed() + QStringLiteral(" (")
-                + QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed() + QLatin1Char(')');
-    return entries.join(QStringLiteral(";;"));
-}
-
 class QtFileDialogs : public FileDialogs {
 public:
     std::optional<std::string> openFile(
         const std::string& title, const std::string&, const std::string& filter) override
     {
-        const QString path = QFileDialog::getOpenFileName(
-            QApplication::activeWindow(), QString::fromStdString(title), QString(), qtFilterOf(filter));
+        const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(title),
+            QDir::currentPath(), QString::fromStdString(dialogFilterOf(filter)));
         if (path.isEmpty())
             return std::nullopt;
         return path.toStdString();
@@ -34,6 +24,34 @@ public:
 };
 
 } // namespace
+
+std::string caseIgnoringPattern(const std::string& pattern)
+{
+    std::string out;
+    for (char c : pattern) {
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        if (lower == upper)
+            out += c;
+        else
+            out += std::string("[") + lower + upper + "]";
+    }
+    return out;
+}
+
+// "Data files,*.mdf,All,*.*" -> "Data files (*.[mM][dD][fF]);;All (*.*)"
+std::string dialogFilterOf(const std::string& filter)
+{
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char(','));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : QString(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            patterns << QString::fromStdString(caseIgnoringPattern(pattern.trimmed().toStdString()));
+        entries << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return entries.join(QStringLiteral(";;")).toStdString();
+}
 
 FileDialogs& FileDialogs::standard()
 {
@@ -55,9 +73,11 @@ int getFileOpenName(const std::string& title, std::string& path, std::string& fi
     return 1;
 }
 
-std::optional<std::string> ScriptedFileDialogs::openFile(const std::string&, const std::string&, const std::string&)
+std::optional<std::string> ScriptedFileDialogs::openFile(
+    const std::string& title, const std::string& extension, const std::string& filter)
 {
     ++m_shown;
+    m_requests.push_back({title, extension, filter});
     if (m_answers.empty())
         return std::nullopt;
     std::optional<std::string> answer = std::move(m_answers.front());

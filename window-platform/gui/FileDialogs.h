@@ -1,13 +1,16 @@
 #pragma once
 
 // The open-file dialog: the full path and the bare file name, both empty on cancel. It
-// goes through a seam, so tests answer it with ScriptedFileDialogs.
+// goes through a seam, so tests answer it with ScriptedFileDialogs. The dialog opens in
+// the working directory, and its patterns ignore letter case as the programs' own file
+// system did ("*.BAK" shows "shop.bak").
 
 #include "window-platform/gui/Seam.h"
 
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wp {
 
@@ -28,6 +31,12 @@ public:
 int getFileOpenName(const std::string& title, std::string& path, std::string& fileName,
     const std::string& extension = {}, const std::string& filter = {});
 
+// A pattern that matches what `pattern` matches with ASCII letter case ignored, in the
+// dialog's wildcard syntax: "*.BAK" -> "*.[bB][aA][kK]".
+std::string caseIgnoringPattern(const std::string& pattern);
+// The dialog's filter for a "description,pattern" list: "BAK files (*.[bB][aA][kK])".
+std::string dialogFilterOf(const std::string& filter);
+
 // Answers the dialogs with the scripted paths in turn (an empty optional cancels), then
 // cancels.
 class ScriptedFileDialogs : public FileDialogs {
@@ -38,11 +47,19 @@ public:
     }
     void answer(std::optional<std::string> path) { m_answers.push_back(std::move(path)); }
     int shownCount() const { return m_shown; }
-    std::optional<std::string> openFile(const std::string&, const std::string&, const std::string&) override;
+    struct Request {
+        std::string title;
+        std::string extension;
+        std::string filter;
+    };
+    const std::vector<Request>& requests() const { return m_requests; }
+    std::optional<std::string> openFile(
+        const std::string& title, const std::string& extension, const std::string& filter) override;
 
 private:
     std::deque<std::optional<std::string>> m_answers;
     int m_shown = 0;
+    std::vector<Request> m_requests;
     ScopedInstall<FileDialogs> m_install;
 };
 

@@ -51,7 +51,7 @@ public:
     int show(const MessageBoxRequest& request) override
     {
         QMessageBox box(iconOf(request.icon), QString::fromStdString(request.title),
-            QString::fromStdString(request.text), QMessageBox::NoButton, QApplication::activeWindow());
+            QString::fromStdString(displayedText(request.text)), QMessageBox::NoButton, QApplication::activeWindow());
         const auto buttons = buttonsOf(request.buttons);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             QPushButton* button = box.addButton(buttons[i]);
@@ -69,6 +69,24 @@ public:
 };
 
 } // namespace
+
+std::string displayedText(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            shown += c;
+            continue;
+        }
+        shown += '\n';
+        // A pair of different line-break characters is one break.
+        if (i + 1 < text.size() && (text[i + 1] == '\r' || text[i + 1] == '\n') && text[i + 1] != c)
+            ++i;
+    }
+    return shown;
+}
 
 MessageBoxes& MessageBoxes::standard()
 {

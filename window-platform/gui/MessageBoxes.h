@@ -32,6 +32,10 @@ public:
     static MessageBoxes& standard();
 };
 
+// The text as the standard box shows it: CR, LF, CR LF and LF CR each break the line
+// once. Boxes are recorded with their text as given.
+std::string displayedText(const std::string& text);
+
 // MessageBox(title, text, icon, buttons, default).
 int messageBox(std::string title, std::string text, Icon icon = Icon::Information, Buttons buttons = Buttons::OK,
     int defaultButton = 1);

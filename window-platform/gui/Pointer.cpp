@@ -6,30 +6,42 @@
 namespace wp {
 namespace {
 
-bool waitPointerShown = false;
+class QtPointers : public Pointers {
+public:
+    void set(Pointer pointer) override
+    {
+        if (pointer == Pointer::Arrow) {
+            restoreArrow();
+            return;
+        }
+        if (m_waitPointerShown)
+            return;
+        m_waitPointerShown = true;
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        QMetaObject::invokeMethod(
+            qApp, [this] { restoreArrow(); }, Qt::QueuedConnection);
+    }
 
-void restoreArrow()
-{
-    if (!waitPointerShown)
-        return;
-    waitPointerShown = false;
-    QApplication::restoreOverrideCursor();
-}
+private:
+    void restoreArrow()
+    {
+        if (!m_waitPointerShown)
+            return;
+        m_waitPointerShown = false;
+        QApplication::restoreOverrideCursor();
+    }
+
+    bool m_waitPointerShown = false;
+};
 
 } // namespace
 
-void setPointer(Pointer pointer)
+Pointers& Pointers::standard()
 {
-    if (pointer == Pointer::Arrow) {
-        restoreArrow();
-        return;
-    }
-    if (waitPointerShown)
-        return;
-    waitPointerShown = true;
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    QMetaObject::invokeMethod(
-        qApp, [] { restoreArrow(); }, Qt::QueuedConnection);
+    static QtPointers pointers;
+    return pointers;
 }
+
+void setPointer(Pointer pointer) { Pointers::current().set(pointer); }
 
 } // namespace wp

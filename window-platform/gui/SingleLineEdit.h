@@ -20,6 +20,8 @@ public:
     void setText(std::string_view text) override;
 
     void setModifiedHandler(std::function<void()> handler) { m_modifiedHandler = std::move(handler); }
+    // Whether the user has changed the text since the program last set it or `modified` ran.
+    bool changedByUser() const { return m_changedByUser; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

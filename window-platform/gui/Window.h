@@ -39,6 +39,10 @@ public:
     // Timer(seconds): raises `timer` every `seconds`; a new start replaces the period, 0 stops.
     void timerStart(double seconds);
     bool timerRunning() const { return m_timer.isActive(); }
+    // The running timer's period in seconds (0 when stopped) and the milliseconds left
+    // until its next event (-1 when stopped), so a test reads "Timer(30)" without waiting.
+    double timerPeriod() const { return m_timer.isActive() ? m_timer.interval() / 1000.0 : 0.0; }
+    int timerRemaining() const { return m_timer.remainingTime(); }
 
     // Puts the tab order in place and runs `open`, then shows the window.
     void openWindow();

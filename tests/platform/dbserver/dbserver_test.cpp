@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace dbserver_test {
@@ -282,6 +284,86 @@ TEST_F(ServerTest, AdministrativeStatementsAreRefusedInsideAnOpenTransaction)
     EXPECT_EQ(connection->execute("sp_detach_db 'shop'").sqlCode(), -1);
     ASSERT_TRUE(connection->commit().ok());
     EXPECT_TRUE(connection->execute("BACKUP DATABASE shop TO DISK = ?", {path("shop.bak")}).ok());
+}
+
+TEST_F(ServerTest, AdministrativeStatementsAreRefusedWhileAutoCommitIsOff)
+{
+    makeDatabase("shop", "shop");
+    auto connection = master();
+    ASSERT_FALSE(connection->autoCommit());
+    ASSERT_FALSE(connection->inTransaction());
+    struct Case {
+        const char* sql;
+        Row parameters;
+    } cases[] = {
+        {"BACKUP DATABASE shop TO DISK = ?", {path("shop.bak")}},
+        {"sp_detach_db 'shop'", {}},
+        {"RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {path("shop.bak")}},
+        {"EXEC sp_attach_db @dbname = ?, @filename1 = ?, @filename2 = ?",
+            {std::string("again"), dataFile("shop"), logFile("shop")}},
+    };
+    for (const auto& c : cases) {
+        Status status = connection->execute(c.sql, c.parameters);
+        EXPECT_EQ(status.sqlCode(), -1) << c.sql;
+        EXPECT_NE(status.errorText.find("transaction"), std::string::npos) << status.errorText;
+    }
+    EXPECT_FALSE(fs::exists(path("shop.bak")));
+    EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM sysdatabases WHERE name = 'shop'"), 1);
+    connection->setAutoCommit(true);
+    EXPECT_TRUE(connection->execute(cases[0].sql, cases[0].parameters).ok());
+}
+
+// The database tool's normal path: the shipped pair copied under the name the user
+// gives, the log file's name derived from the data file's.
+TEST_F(ServerTest, ARenamedCopyOfTheShippedFilesAttachesAndItsLogFileNamesTheNewDataFile)
+{
+    fs::copy_file(FOH_BINARY_DIR "/dat/sydat_Data.MDF", dataFile("shop"));
+    fs::copy_file(FOH_BINARY_DIR "/dat/sydat_Log.LDF", logFile("shop"));
+    fs::permissions(logFile("shop"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    auto connection = master();
+    Status status = attach(*connection, "shop", "shop");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    std::ifstream log(logFile("shop"));
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\ndatafile=shop_Data.MDF\n"), std::string::npos) << text;
+    EXPECT_EQ(fs::status(logFile("shop")).permissions() & fs::perms::all,
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(connect("shop"));
+
+    // It detaches and attaches again; a data file of another identifier still is refused.
+    connection->setAutoCommit(true);
+    ASSERT_TRUE(connection->execute("sp_detach_db 'shop'").ok());
+    EXPECT_TRUE(attach(*connection, "shop", "shop").ok());
+    makeFiles("other");
+    connection->setAutoCommit(true);
+    EXPECT_EQ(
+        connection->execute("sp_attach_db ?, ?, ?", {std::string("x"), dataFile("other"), logFile("shop")}).sqlCode(),
+        -1);
+}
+
+// Copies of the shipped database share its identifier: the backup's database name
+// keeps one copy's backup out of another.
+TEST_F(ServerTest, ARestoreTakesOnlyABackupOfTheSameDatabaseName)
+{
+    for (const char* stem : {"shop", "shop2"}) {
+        fs::copy_file(FOH_BINARY_DIR "/dat/sydat_Data.MDF", dataFile(stem));
+        fs::copy_file(FOH_BINARY_DIR "/dat/sydat_Log.LDF", logFile(stem));
+        auto connection = master();
+        ASSERT_TRUE(attach(*connection, stem, stem).ok());
+    }
+    auto connection = master();
+    connection->setAutoCommit(true);
+    ASSERT_TRUE(connection->execute("BACKUP DATABASE shop2 TO DISK = ?", {path("shop2.bak")}).ok());
+    ASSERT_TRUE(connection->execute("BACKUP DATABASE shop TO DISK = ?", {path("other.bak")}).ok());
+    Status refused = connection->execute("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {path("shop2.bak")});
+    EXPECT_EQ(refused.sqlCode(), -1);
+    EXPECT_NE(refused.errorText.find("other than"), std::string::npos) << refused.errorText;
+    Status restored = connection->execute("RESTORE DATABASE SHOP FROM DISK = ? WITH RECOVERY", {path("other.bak")});
+    EXPECT_TRUE(restored.ok()) << restored.errorText;
+    auto shop = connect("shop");
+    ASSERT_TRUE(shop);
+    EXPECT_EQ(count(*shop, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'sysbackupinfo'"), 0)
+        << "a restored database carries no backup mark";
 }
 
 TEST_F(ServerTest, TextComparesWithoutCaseAndTrailingBlanks)

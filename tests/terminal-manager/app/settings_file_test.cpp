@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -173,4 +175,33 @@ TEST_F(SettingsFileTest, OpenFailuresAreFileErrorsOfTheirKind)
     Tmystream reader(m_file, Tmystream::Mode::ReadOnly);
     EXPECT_THROW(reader.WriteSetting("k", "v"), tavrin::AppError);
     EXPECT_EQ(readFile(m_file), "");
+}
+
+TEST_F(SettingsFileTest, AFolderInPlaceOfTheFileIsItsReadError)
+{
+    std::filesystem::create_directory(m_file);
+    Tmystream file(m_file, Tmystream::Mode::ReadOnly);
+    try {
+        (void)file.ReadSetting("k");
+        FAIL() << "a folder read as settings";
+    } catch (const tavrin::AppError& e) {
+        EXPECT_EQ(e.className(), tavrin::kReadErrorClass);
+        std::string message = e.what();
+        EXPECT_NE(message.find(m_file), std::string::npos) << message;
+        EXPECT_NE(message.find(std::strerror(EISDIR)), std::string::npos) << message;
+    }
+}
+
+TEST_F(SettingsFileTest, SeveralKeysAtOnceGiveTheFileOfOneWriteAfterAnother)
+{
+    std::vector<std::pair<std::string, std::string>> entries{{"a", "1"}, {"b", "2"}, {"c", "3"}, {"a", "4"}};
+    std::string single = m_dir.file("single.dat");
+    for (const std::string& path : {m_file, single})
+        Tmystream(path, Tmystream::Mode::ReadWrite).WriteSetting("b", "old");
+    Tmystream(m_file, Tmystream::Mode::ReadWrite).WriteSettings(entries);
+    Tmystream one(single, Tmystream::Mode::ReadWrite);
+    for (const auto& [key, value] : entries)
+        one.WriteSetting(key, value);
+    EXPECT_EQ(readFile(m_file), readFile(single));
+    EXPECT_EQ(tavrin::negateBytes(readFile(m_file)), "[b] ==2\r\n[a] ==4\r\n[c] ==3\r\n");
 }

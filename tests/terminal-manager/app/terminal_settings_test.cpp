@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "DatabasePasswords.h"
+#include "LinkRecords.h"
 #include "ProgramLocation.h"
 #include "SettingsFieldRules.h"
 #include "SettingsText.h"
@@ -189,10 +190,26 @@ TEST_F(TerminalSettingsTest, ApplyingTheWaitTimeWritesOnlyANewValue)
     EXPECT_EQ(values.waitTime, 31.0);
     EXPECT_EQ(stored(SettingKey::AnswerWaitTime), "31");
     EXPECT_EQ(stored(SettingKey::PortName), "Com4");
+}
 
-    // A file that cannot be written reaches the error handler; the new value is in force already.
-    EXPECT_THROW(tavrin::Edt_timeExit("500", values, m_dir.file("gone/tavrin.dat")), tavrin::AppError);
-    EXPECT_EQ(values.waitTimeSetting, 500);
+TEST_F(TerminalSettingsTest, AfterAFailedWriteTheNewWaitTimeIsInForceForTheLinkToo)
+{
+    std::filesystem::create_directory(m_dir.file("folder.dat"));
+    const std::string unwritable[] = {m_dir.file("gone/tavrin.dat"), m_dir.file("folder.dat")};
+    for (const std::string& path : unwritable) {
+        tavrin::WaitTimeSetting = 60;
+        tavrin::WaitTime = 60.0;
+        TerminalSettings values;
+        // The error reaches the handler; the value is in force in memory already.
+        EXPECT_THROW(tavrin::Edt_timeExit("500", values, path), tavrin::AppError) << path;
+        EXPECT_EQ(values.waitTimeSetting, 500) << path;
+        EXPECT_EQ(tavrin::WaitTimeSetting.load(), 500) << path;
+        EXPECT_EQ(tavrin::WaitTime.load(), 500.0) << path;
+        // Typed again, the value is the one in force: nothing more is tried.
+        EXPECT_EQ(tavrin::Edt_timeExit("500", values, path).outcome, WaitTimeOutcome::Unchanged) << path;
+    }
+    tavrin::WaitTimeSetting = 60;
+    tavrin::WaitTime = 60.0;
 }
 
 TEST(TerminalNumberRule, EmptyOrAbove240IsRefused)

@@ -6,19 +6,23 @@
 #include "LinkRecords.h"
 #include "ProgramLocation.h"
 #include "ScreenCapture.h"
+#include "Tmystream.h"
 #include "TxtLists.h"
 #include "gui/ServiceErrorMessageBox.h"
 #include "gui/TMainFrm.h"
 #include "gui/TavrinApplication.h"
+#include "gui/TerminalListView.h"
 #include "platform/text/Gbk.h"
 
 #include "GuiFakes.h"
 #include "TempFolder.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -268,16 +272,66 @@ TEST_F(MainFormTest, ListStateButtonCyclesTraceRunningTracePausedListRunning)
 TEST_F(MainFormTest, TraceTakesLinesOnlyWhileShownAndEmptiesPast700Lines)
 {
     m_form->InitMainForm();
+    std::vector<bool> shown;
+    m_form->setTraceShownListener([&](bool visible) { shown.push_back(visible); });
     auto* memo = child<QPlainTextEdit>("Memo_rx");
     m_form->TraceLine("0003FCFF TxCom1");
     EXPECT_TRUE(m_form->traceLines().lines().empty());
     QTest::mouseClick(child<QPushButton>("sbListState"), Qt::LeftButton);
+    EXPECT_EQ(shown, (std::vector<bool>{false, true})); // the trace sink is told
+    m_form->show();
     for (int i = 0; i < 701; ++i)
         m_form->TraceLine("line " + std::to_string(i));
     EXPECT_EQ(memo->document()->blockCount(), 701);
     m_form->TraceLine("after");
     EXPECT_EQ(memo->document()->blockCount(), 1);
     EXPECT_EQ(memo->toPlainText(), "after");
+}
+
+TEST_F(MainFormTest, HiddenFormKeepsTraceAndStatusByTheirRulesAndDrawsThemWhenShown)
+{
+    m_form->InitMainForm();
+    auto* memo = child<QPlainTextEdit>("Memo_rx");
+    QTest::mouseClick(child<QPushButton>("sbListState"), Qt::LeftButton); // the trace in view
+    ASSERT_FALSE(m_form->isVisible());
+    for (int i = 0; i < 702; ++i)
+        m_form->TraceLine("line " + std::to_string(i));
+    m_form->StatusText(1, "1 ms");
+    m_form->StatusText(1, "2 ms");
+    // Kept by the 700-line rule (emptied at the 702nd), nothing drawn.
+    ASSERT_EQ(m_form->traceLines().lines(), std::vector<std::string>{"line 701"});
+    EXPECT_TRUE(memo->toPlainText().isEmpty());
+    QList<QLabel*> panel = m_form->findChildren<QStatusBar*>().front()->findChildren<QLabel*>();
+    ASSERT_FALSE(panel.empty());
+
+    m_form->show();
+    EXPECT_EQ(memo->toPlainText(), "line 701");
+    bool shown = false;
+    for (QLabel* label : panel)
+        shown = shown || label->text() == "2 ms";
+    EXPECT_TRUE(shown);
+    m_form->TraceLine("next");
+    EXPECT_EQ(memo->toPlainText(), "line 701\nnext");
+}
+
+TEST_F(MainFormTest, ListRefreshesAskedForInOneLoopTurnAreAppliedOnceAndLater)
+{
+    twoPorts();
+    m_form->InitMainForm();
+    auto* list = m_form->findChild<TerminalListView*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rowText(1, 2), QString::fromUtf8("关机"));
+    {
+        std::lock_guard lock(LinkLock);
+        Ports[0].Terminals[1].LoginState = '1';
+        Ports[0].Terminals[1].WaiterName = "Wang";
+    }
+    m_form->SyncTerminalList();
+    m_form->SyncTerminalList();
+    EXPECT_EQ(list->rowText(1, 2), QString::fromUtf8("关机")) << "applied at the next loop turn, not at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->rowText(1, 1), "Wang");
+    EXPECT_EQ(list->rowText(1, 2), QString::fromUtf8("开机"));
 }
 
 TEST_F(MainFormTest, WaitTimeFieldRefusesShortTimesAndWritesANewOne)
@@ -301,6 +355,37 @@ TEST_F(MainFormTest, WaitTimeFieldRefusesShortTimesAndWritesANewOne)
     TerminalSettings reread;
     LoadSettings(m_folder / "tavrin.dat", reread);
     EXPECT_EQ(reread.waitTimeSetting, 31);
+}
+
+TEST_F(MainFormTest, WaitTimeFieldShowsTheStoredValueOnlyWhenTheFileHoldsOne)
+{
+    struct Case {
+        const char* file; // the wait-time key's value; nullptr: key missing
+        const char* atStart; // the field after set-up
+        const char* onTestPage; // the field once the test page has been shown
+    } cases[] = {
+        {nullptr, "35", "60"},
+        {"", "35", "60"},
+        {"35", "35", "35"},
+        {"45", "45", "45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file ? c.file : "(missing)");
+        TearDown();
+        fs::remove(m_folder / "tavrin.dat");
+        {
+            Tmystream file(m_folder / "tavrin.dat", Tmystream::Mode::ReadWrite);
+            file.WriteSetting(settingKeyName(SettingKey::PortName), "Com1");
+            if (c.file)
+                file.WriteSetting(settingKeyName(SettingKey::AnswerWaitTime), c.file);
+        }
+        SetUp();
+        m_form->InitMainForm();
+        auto* field = child<QLineEdit>("Edt_time");
+        EXPECT_EQ(field->text(), c.atStart);
+        child<QTabWidget>("PControl")->setCurrentIndex(1);
+        EXPECT_EQ(field->text(), c.onTestPage);
+    }
 }
 
 TEST_F(MainFormTest, CloseStopsThePollingThreadAndRemovesTheIcon)

@@ -40,7 +40,9 @@ std::string hexOf(std::string_view data)
 class RecordingSink : public TraceSink {
 public:
     void traceLine(std::string line) override { lines.push_back(std::move(line)); }
+    bool accepting() const override { return accepts; }
     std::vector<std::string> lines;
+    bool accepts = true;
 };
 
 } // namespace
@@ -225,6 +227,13 @@ TEST(TraceHex, LineAndMemoRules)
     memo.setVisible(false);
     EXPECT_FALSE(memo.append("hidden"));
     EXPECT_EQ(memo.lines().size(), 1u);
+
+    // A sink whose memo is hidden is not handed the line at all.
+    RecordingSink sink;
+    TraceHex(BuildShortFrame(3, 0), &sink, "TxCom1");
+    sink.accepts = false;
+    TraceHex(BuildShortFrame(4, 0), &sink, "TxCom1");
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"0003FCFF TxCom1"});
 }
 
 TEST(FrameAssembler, BytesSplitAcrossReads)

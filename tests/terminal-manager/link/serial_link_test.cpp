@@ -9,8 +9,12 @@
 #include "TraceSink.h"
 #include "platform/clock/Clock.h"
 #include "platform/event/NamedEvent.h"
+
 #include "platform/serial/FakePortOpener.h"
 #include "platform/text/Gbk.h"
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "BaseStationPeer.h"
 #include "TempFolder.h"
@@ -328,6 +332,39 @@ TEST_F(SerialLinkTest, SingleOperationsStandAsideWhileTheEventIsReset)
     EXPECT_EQ(ReadByte(), "a");
     PurgeInput();
     EXPECT_EQ(fake->inputWaiting(), 0u);
+}
+
+TEST_F(SerialLinkTest, AResetByAProgramThatEndedDoesNotOutliveIt)
+{
+    auto fake = selectedFake();
+    const std::string events = m_folder / "events";
+    // Another program resets the event and lives on: the link stands aside.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t other = ::fork();
+    if (other == 0) {
+        auto event = platform::event::NamedEvent::openOrCreate(kPortEventName, true, events, nullptr);
+        char done = event && event->reset() ? '1' : '0';
+        (void)::write(ready[1], &done, 1);
+        for (;;)
+            ::pause();
+    }
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(done, '1');
+    ASSERT_TRUE(CreatePortEvent(events));
+    WriteFrame(BuildShortFrame(3, 0));
+    EXPECT_EQ(fake->written(), "");
+
+    // Killed, and the link set up again as by a new start: the event is set.
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    ClosePortEvent();
+    ASSERT_TRUE(CreatePortEvent(events));
+    WriteFrame(BuildShortFrame(3, 0));
+    EXPECT_EQ(fake->written(), BuildShortFrame(3, 0));
 }
 
 TEST_F(SerialLinkTest, SelectPortTakesTheLastMatchWithoutRegardToCase)

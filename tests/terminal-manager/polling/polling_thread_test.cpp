@@ -226,3 +226,34 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, DownloadEnd,
     ::testing::Values(DownloadCase{"HostDidNotConfirm", false, false}, DownloadCase{"Completed", true, false},
         DownloadCase{"Threw", true, true}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
+{
+    auto port = addPort("Com1", {"001", "002"});
+    createSteps(inlineMain);
+    Ports[0].Terminals[0].LoginState = '1';
+    Ports[0].Terminals[0].WaiterName = "Li";
+    int polls = 0;
+    bool powerOnSent = false;
+    port->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
+        std::string w = hex(written);
+        if (w != poll(1) && w != poll(2))
+            return;
+        ++polls;
+        // Idle answers from both terminals, then one power-on of the logged-in one.
+        if (polls >= 400 && !powerOnSent && w == poll(1)) {
+            powerOnSent = true;
+            far.pushInput(bytes(bare(1, 5)));
+        } else {
+            far.pushInput(bytes(w)); // the idle answer is the poll's own bytes
+        }
+    });
+    steps->Begin();
+    for (int i = 0; i < 200000 && polls < 399; ++i)
+        step();
+    EXPECT_EQ(view.syncs.load(), 0) << "idle answers change nothing the list shows";
+    for (int i = 0; i < 200000 && polls < 800; ++i)
+        step();
+    EXPECT_EQ(view.syncs.load(), 1) << "the power-on logged terminal 1 off";
+    EXPECT_EQ(Ports[0].Terminals[0].LoginState, '0');
+}

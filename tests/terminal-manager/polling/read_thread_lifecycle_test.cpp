@@ -161,7 +161,7 @@ TEST_F(ReadThreadLifecycle, TraceLinesArePostedSoTheThreadNeverWaitsForTheMainTh
         EXPECT_EQ(line, "0001FEFF TxCom1");
 }
 
-TEST_F(ReadThreadLifecycle, StatusTextsArePostedAndRunInOrderOnTheMainThread)
+TEST_F(ReadThreadLifecycle, StatusTextsArePostedAndTheLatestOfEachPanelRunsOnceOnTheMainThread)
 {
     std::vector<std::pair<int, std::string>> shown;
     std::thread::id ranOn;
@@ -171,12 +171,17 @@ TEST_F(ReadThreadLifecycle, StatusTextsArePostedAndRunInOrderOnTheMainThread)
     });
     std::thread worker([&] {
         sink.statusText(1, "first");
+        sink.statusText(2, "other panel");
         sink.statusText(1, "second");
     });
     worker.join(); // the worker never waited for the main thread
     EXPECT_TRUE(shown.empty());
     ASSERT_TRUE(loop.runUntil([&] { return shown.size() == 2; }));
-    EXPECT_EQ(shown[0].second, "first");
-    EXPECT_EQ(shown[1].second, "second");
+    EXPECT_EQ(shown, (std::vector<std::pair<int, std::string>>{{1, "second"}, {2, "other panel"}}));
     EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    // A text after the last post ran gets a post of its own.
+    sink.statusText(1, "third");
+    ASSERT_TRUE(loop.runUntil([&] { return shown.size() == 3; }));
+    EXPECT_EQ(shown.back(), (std::pair<int, std::string>{1, "third"}));
 }

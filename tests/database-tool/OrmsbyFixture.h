@@ -1,0 +1,167 @@
+#pragma once
+
+// A window w_main against an instance of the embedded server of its own (password
+// "pw") in a temporary folder, with a working directory of its own holding a copy of
+// the shipped database as dat/shop_Data.MDF and dat/shop_Log.LDF. Message boxes and
+// file dialogs are scripted; the clock is frozen at 2024-01-05 08:03:09.
+
+#include "database-tool/gui/w_main.h"
+
+#include "platform/clock/Clock.h"
+#include "platform/dbserver/Connection.h"
+#include "platform/dbserver/Instance.h"
+#include "window-platform/gui/Environment.h"
+#include "window-platform/gui/FileDialogs.h"
+#include "window-platform/gui/MessageBoxes.h"
+#include "window-platform/gui/Pointer.h"
+
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ormsby_test {
+
+namespace fs = std::filesystem;
+using namespace ormsby;
+
+inline constexpr const char* kInstance = "KORVENT";
+inline constexpr const char* kPassword = "pw";
+inline constexpr int kYes = 1;
+inline constexpr int kNo = 2;
+
+inline platform::clock::LocalDateTime frozenTime() { return {2024, 1, 5, 8, 3, 9}; }
+
+class OrmsbyFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = fs::current_path().string();
+        ASSERT_FALSE(m_folder.path().empty());
+        m_root = m_folder / "root";
+        m_work = fs::canonical(m_folder.path()).string() + "/work";
+        fs::create_directories(m_root);
+        fs::create_directories(m_work + "/dat");
+        ::setenv("DBSERVER_ROOT", m_root.c_str(), 1);
+        ASSERT_TRUE(platform::dbserver::Instance::initialise(m_root, kInstance, kPassword).ok());
+        copyShipped("shop");
+        ASSERT_EQ(::chdir(m_work.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        (void)::chdir(m_saved.c_str());
+    }
+
+    static std::string serverName() { return platform::dbserver::Instance::serverName(kInstance); }
+    std::string work(const std::string& name) const { return m_work + "/" + name; }
+    std::string dataFile(const std::string& stem) const { return work("dat/" + stem + "_Data.MDF"); }
+    std::string logFile(const std::string& stem) const { return work("dat/" + stem + "_Log.LDF"); }
+    void copyShipped(const std::string& stem) const
+    {
+        fs::copy_file(FOH_BINARY_DIR "/dat/sydat_Data.MDF", dataFile(stem));
+        fs::copy_file(FOH_BINARY_DIR "/dat/sydat_Log.LDF", logFile(stem));
+    }
+    void writeSetupCfg(const std::string& text) const { testsupport::writeFile(work("SETUP.CFG"), text); }
+
+    w_main& openWindow()
+    {
+        m_window = std::make_unique<w_main>(m_clock);
+        m_window->openWindow();
+        return *m_window;
+    }
+    // The server connection as a user makes it: the server name and password typed.
+    void connect(const std::string& password = kPassword)
+    {
+        m_window->sle_servername->setText(serverName());
+        m_window->sle_code->setText(password);
+        m_window->cb_connect->click();
+    }
+    // An attach of these fields, answered Yes (the handler itself: the button is enabled
+    // only once a data file has been chosen).
+    void attach(const std::string& name, const std::string& data, const std::string& log)
+    {
+        m_window->sle_database->setText(name);
+        m_window->sle_datafile->setText(data);
+        m_window->sle_logfile->setText(log);
+        m_boxes->answer(kYes);
+        m_window->cb_database_clicked();
+    }
+    void choose(const std::string& name)
+    {
+        m_window->ddlb_dbs->setText(name);
+        m_window->ddlb_dbs_selectionchanged(m_window->ddlb_dbs->currentIndex() + 1);
+    }
+
+    // Runs an administrative statement through a connection of the test's own.
+    bool serverExecute(const std::string& sql, const platform::dbserver::Row& values) const
+    {
+        platform::dbserver::Status status;
+        auto master = platform::dbserver::Connection::connect({serverName(), "sa", kPassword, "Master"}, status);
+        if (!master)
+            return false;
+        master->setAutoCommit(true);
+        return master->execute(sql, values).ok();
+    }
+    bool serverAttach(const std::string& name, const std::string& stem) const
+    {
+        return serverExecute("sp_attach_db ?, ?, ?", {name, dataFile(stem), logFile(stem)});
+    }
+    // Back to the start for the next row of a table: no window, no SETUP.CFG, no box
+    // shown, nothing attached.
+    void resetWorld()
+    {
+        m_window.reset();
+        fs::remove(work("SETUP.CFG"));
+        m_boxes.reset();
+        m_boxes.emplace();
+        for (const char* name : {"shop", "shop2"})
+            serverExecute("sp_detach_db ?", {std::string(name)});
+    }
+
+    std::vector<std::string> texts() const
+    {
+        std::vector<std::string> out;
+        for (const auto& box : m_boxes->shown())
+            out.push_back(box.text);
+        return out;
+    }
+    std::string lastText() const { return m_boxes->shown().empty() ? std::string() : m_boxes->shown().back().text; }
+    std::vector<std::string> listItems() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < m_window->ddlb_dbs->count(); ++i)
+            out.push_back(m_window->ddlb_dbs->itemText(i).toStdString());
+        return out;
+    }
+    // What the server lists, through a connection of the test's own.
+    long serverCount(const std::string& name) const
+    {
+        platform::dbserver::Status status;
+        auto master = platform::dbserver::Connection::connect({serverName(), "sa", kPassword, "Master"}, status);
+        platform::dbserver::Row row;
+        if (!master || !master->selectOne("SELECT COUNT(*) FROM sysdatabases WHERE name = ?", {name}, row).ok())
+            return -1;
+        return static_cast<long>(std::get<std::int64_t>(row[0]));
+    }
+
+    testsupport::TempFolder m_folder{"ormsby-test"};
+    std::string m_root;
+    std::string m_work;
+    std::string m_saved;
+    platform::clock::FakeClock m_clock{1000.0, frozenTime()};
+    std::optional<wp::ScriptedMessageBoxes> m_boxes{std::in_place};
+    wp::ScriptedFileDialogs m_dialogs;
+    wp::FixedScreen m_screen{wp::Environment{800, 600}};
+    std::unique_ptr<w_main> m_window;
+};
+
+} // namespace ormsby_test

@@ -1,0 +1,124 @@
+#include "OrmsbyFixture.h"
+
+#include "database-tool/core/Kernel32.h"
+#include "database-tool/gui/ormsby.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace ormsby_test {
+namespace {
+
+using WindowOpen = OrmsbyFixture;
+
+TEST_F(WindowOpen, TitleServerNameCentringAndTheOpeningState)
+{
+    struct Case {
+        const char* setupCfg; // nullptr: no file
+        std::optional<std::string> computer;
+        const char* company;
+        const char* title;
+        const char* server;
+    } cases[] = {
+        {"[SYSTEM]\r\nGSMC=\xBA\xC3\xCE\xB6\xB2\xCD\xCC\xFC\r\n", "POS1", "好味餐厅", "好味餐厅 --- 连接数据库",
+            "POS1\\KORVENT"},
+        {"[system]\r\ngsmc=\" \xBA\xC3\xCE\xB6\"\r\n", "  POS1 ", " 好味", " 好味 --- 连接数据库", "POS1\\KORVENT"},
+        {"[SYSTEM]\r\nGSMC=\r\n", std::nullopt, "", "连接数据库", "\\KORVENT"}, // the computer name failed
+        {"[NETDB]\r\nDataBase=shop\r\n", std::string(30, 'x'), "", "连接数据库", "\\KORVENT"}, // too long
+        {nullptr, "POS1", "", "连接数据库", "POS1\\KORVENT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove(work("SETUP.CFG"));
+        if (c.setupCfg)
+            writeSetupCfg(c.setupCfg);
+        ScopedComputerName computer(c.computer);
+        w_main& w = openWindow();
+        EXPECT_EQ(w.title(), c.title);
+        EXPECT_EQ(gs_title, c.company);
+        EXPECT_EQ(w.sle_servername->text(), c.server);
+        EXPECT_EQ(w.geometryUnits(), (wp::UnitRect{493, 488, 2670, 1424})) << "centred on 800 x 600 pixels";
+        EXPECT_EQ(w.ddlb_dbms->text(), "MSS Microsoft SQL Server 6.x");
+        EXPECT_EQ(w.ddlb_dbs->text(), "");
+        EXPECT_EQ(w.sle_code->text(), "");
+        EXPECT_EQ(w.sle_code->echoMode(), QLineEdit::Password);
+        EXPECT_TRUE(w.is_database.empty());
+        EXPECT_EQ(w.ii_cnt, 0);
+        for (QWidget* on : std::initializer_list<QWidget*>{
+                 w.cb_connect, w.cb_file, w.cb_quit, w.rb_1, w.ddlb_dbs, w.sle_servername, w.sle_code})
+            EXPECT_TRUE(on->isEnabled()) << on->objectName().toStdString();
+        for (QWidget* off : std::initializer_list<QWidget*>{
+                 w.cb_database, w.cb_backup, w.cb_restore, w.sle_database, w.sle_datafile, w.sle_logfile, w.ddlb_dbms})
+            EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
+        EXPECT_FALSE(w.rb_1->isChecked());
+        EXPECT_FALSE(w.lb_dir->isVisible());
+        EXPECT_EQ(w.controlArray().size(), 26u);
+        w.close();
+    }
+}
+
+void showActive(wp::Window& w)
+{
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+}
+
+std::vector<std::string> tabCycle(int steps)
+{
+    std::vector<std::string> visited{QApplication::focusWidget()->objectName().toStdString()};
+    for (int i = 1; i < steps; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+    }
+    return visited;
+}
+
+TEST_F(WindowOpen, TabFollowsTheTabOrderOfTheEnabledControls)
+{
+    w_main& w = openWindow();
+    showActive(w);
+    EXPECT_EQ(tabCycle(8),
+        (std::vector<std::string>{
+            "sle_servername", "sle_code", "ddlb_dbs", "cb_file", "cb_quit", "cb_connect", "rb_1", "sle_servername"}));
+    connect();
+    w.sle_servername->setFocus();
+    EXPECT_EQ(tabCycle(7),
+        (std::vector<std::string>{
+            "sle_servername", "sle_code", "ddlb_dbs", "cb_file", "cb_quit", "rb_1", "sle_servername"}))
+        << "cb_connect drops out once connected";
+    choose("master");
+    w.sle_servername->setFocus();
+    EXPECT_EQ(tabCycle(9),
+        (std::vector<std::string>{"sle_servername", "sle_code", "ddlb_dbs", "cb_file", "cb_quit", "cb_restore",
+            "cb_backup", "rb_1", "sle_servername"}));
+}
+
+// The application object as main() runs it: it opens w_main, and closing the window
+// disconnects both connections silently.
+TEST_F(WindowOpen, TheApplicationOpensTheWindowAndItsCloseDisconnects)
+{
+    Application ormsby;
+    ormsby.create();
+    ormsby.open("ignored");
+    w_main* w = ormsby.mainWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "ormsby");
+    w->sle_servername->setText(serverName());
+    w->sle_code->setText(kPassword);
+    w->cb_connect->click();
+    w->ddlb_dbs->setText("master");
+    w->ddlb_dbs_selectionchanged(2);
+    ASSERT_TRUE(w->tr_sql.isConnected());
+    ASSERT_TRUE(w->tr_nowbase.isConnected());
+    const std::size_t boxes = m_boxes->shown().size();
+    w->cb_quit->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->tr_sql.isConnected());
+    EXPECT_FALSE(w->tr_nowbase.isConnected());
+    EXPECT_EQ(m_boxes->shown().size(), boxes) << "no message at close";
+    ormsby.destroy();
+}
+
+} // namespace
+} // namespace ormsby_test

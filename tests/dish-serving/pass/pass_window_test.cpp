@@ -1,0 +1,285 @@
+#include "tests/dish-serving/pass/PassDatabase.h"
+
+#include "dish-serving/pass/w_cc_main.h"
+
+#include "window-platform/gui/DataWindow.h"
+#include "window-platform/gui/DropDownListBox.h"
+#include "window-platform/gui/Environment.h"
+#include "window-platform/gui/MessageBoxes.h"
+#include "window-platform/gui/SimpleControls.h"
+#include "window-platform/gui/SingleLineEdit.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <fstream>
+
+using quillet::sqlca;
+using quillet::w_cc_main;
+
+namespace {
+
+class PassWindow : public pass_test::PassDatabase {
+protected:
+    void SetUp() override
+    {
+        PassDatabase::SetUp();
+        writeSetup("[CTSY]\nCTBM=01\n");
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        PassDatabase::TearDown();
+    }
+    void writeSetup(const std::string& text)
+    {
+        quillet::gs_infile = path("SETUP.CFG");
+        std::ofstream(quillet::gs_infile) << text;
+    }
+    w_cc_main& open()
+    {
+        m_window = std::make_unique<w_cc_main>();
+        m_window->openWindow();
+        return *m_window;
+    }
+    // Picks an item of a drop-down list as the user does.
+    static void pick(wp::DropDownListBox& list, const std::string& item)
+    {
+        const int index = list.findItem(item) - 1;
+        ASSERT_GE(index, 0) << item;
+        list.setCurrentIndex(index);
+        emit list.activated(index);
+    }
+    static std::vector<std::string> visibleLists(const w_cc_main& w)
+    {
+        std::vector<std::string> shown;
+        for (const wp::DataWindow* list : {w.dw_00, w.dw_1, w.dw_2, w.dw_3, w.dw_4}) {
+            if (!list->isHidden())
+                shown.push_back(list->name());
+        }
+        return shown;
+    }
+    static std::vector<std::string> mapRow(const w_cc_main& w, long row, char letter, int cells)
+    {
+        std::vector<std::string> values;
+        for (int cell = 1; cell <= cells; ++cell)
+            values.push_back(
+                w.dw_00->getItemString(row, std::string(1, letter) + (cell < 10 ? "0" : "") + std::to_string(cell)));
+        return values;
+    }
+    void room(const std::string& th, const std::string& zt00, pass_test::Fields more = {})
+    {
+        more.emplace("ctbm", "01");
+        more.emplace("th", th);
+        more.emplace("zt00", zt00);
+        insert("cy_bfmc", more);
+    }
+
+    wp::FixedScreen m_screen{wp::Environment{1024, 768}};
+    wp::ScriptedMessageBoxes m_boxes;
+    std::unique_ptr<w_cc_main> m_window;
+};
+
+using Strings = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(PassWindow, OpensWithItsTimerAtOneSecondAndEachTickRefreshesAndRestartsItAtThirty)
+{
+    insert("xt_dmb", {{"lb", "1"}, {"xm", "区位名称"}, {"bm", " 01"}, {"mc", "大厅"}});
+    insert("xt_dmb", {{"lb", "1"}, {"xm", "区位名称"}, {"bm", "02"}, {"mc", "包房 "}});
+    dish("C001", "01");
+    openOrderWithLine("A1", "001", {{"zzbz", "1"}});
+    openOrderWithLine("A2", "001");
+
+    w_cc_main& w = open();
+    EXPECT_EQ(w.title(), "Quillet");
+    EXPECT_EQ(w.is_ctbm, "01");
+    EXPECT_EQ(w.ii_twsl, 8);
+    EXPECT_EQ(w.ii_op, 1);
+    EXPECT_TRUE(w.rb_1->isChecked());
+    EXPECT_EQ(w.timerPeriod(), 1.0);
+    EXPECT_EQ(w.st_xx->text(), "");
+    EXPECT_EQ(w.dw_1->rowCount(), 2);
+    ASSERT_EQ(w.ddlb_qw->totalItems(), 3);
+    EXPECT_EQ(w.ddlb_qw->itemText(0).toStdString(), "");
+    EXPECT_EQ(w.ddlb_qw->itemText(1).toStdString(), "[01] 大厅");
+    EXPECT_EQ(w.ddlb_qw->itemText(2).toStdString(), "[02] 包房 ");
+
+    w.timer();
+    EXPECT_EQ(w.timerPeriod(), 30.0);
+    EXPECT_GT(w.timerRemaining(), 29000);
+    EXPECT_EQ(w.st_xx->text(), "总单数:2  总菜品数:2  已出品:1  未出品:1");
+
+    // A line the cashier commits meanwhile shows at the next tick.
+    openOrderWithLine("A3", "001");
+    w.timer();
+    EXPECT_EQ(w.dw_1->rowCount(), 3);
+    EXPECT_EQ(w.st_xx->text(), "总单数:3  总菜品数:3  已出品:1  未出品:2");
+    EXPECT_TRUE(m_boxes.shown().empty());
+}
+
+TEST_F(PassWindow, TheServingFilterHidesLinesButNotTheirCountsAndRestartsTheTimer)
+{
+    dish("C001", "01");
+    openOrderWithLine("A1", "001", {{"zzbz", "1"}});
+    openOrderWithLine("A2", "001");
+    w_cc_main& w = open();
+    w.timerStart(1);
+
+    pick(*w.ddlb_zt, "未出品");
+    EXPECT_EQ(w.timerPeriod(), 30.0);
+    EXPECT_EQ(w.dw_1->rowCount(), 1);
+    EXPECT_EQ(w.dw_1->getItemString(1, "cydh"), "A2");
+    EXPECT_EQ(w.st_xx->text(), "总单数:2  总菜品数:2  已出品:1  未出品:1");
+    pick(*w.ddlb_zt, "全部");
+    EXPECT_EQ(w.dw_1->rowCount(), 2);
+
+    // The view buttons leave the timer alone.
+    w.timerStart(1);
+    QTest::mouseClick(w.rb_2, Qt::LeftButton);
+    EXPECT_EQ(w.ii_op, 2);
+    EXPECT_EQ(w.timerPeriod(), 1.0);
+}
+
+TEST_F(PassWindow, ViewsShowTheirListsAndKeepTheOrderLines)
+{
+    dish("C001", "01");
+    openOrderWithLine("A1", "001");
+    w_cc_main& w = open();
+    ASSERT_EQ(w.dw_3->retrieve({wp::Value("A1")}), 1);
+
+    struct Step {
+        std::function<void()> act;
+        int view;
+        wp::RadioButton* checked;
+        Strings lists;
+    };
+    const Step steps[] = {
+        {[&] { QTest::mouseClick(w.rb_2, Qt::LeftButton); }, 2, w.rb_2, {"dw_1", "dw_2", "dw_3"}},
+        {[&] { QTest::mouseClick(w.rb_4, Qt::LeftButton); }, 4, w.rb_4, {"dw_1", "dw_4"}},
+        {[&] { pick(*w.ddlb_ft, "全部"); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
+        {[&] { QTest::mouseClick(w.rb_4, Qt::LeftButton); }, 4, w.rb_4, {"dw_1", "dw_4"}},
+        {[&] { pick(*w.ddlb_qw, ""); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
+        {[&] { QTest::mouseClick(w.rb_1, Qt::LeftButton); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(w.ii_op, step.view);
+        EXPECT_TRUE(step.checked->isChecked()) << step.checked->name();
+        EXPECT_EQ(visibleLists(w), step.lists) << step.view;
+        EXPECT_EQ(w.dw_3->rowCount(), 1);
+        EXPECT_TRUE(w.sle_tm->hasFocus() || !QApplication::focusWidget());
+    }
+}
+
+TEST_F(PassWindow, AHalfTypedBarcodeSurvivesTheTimerButNoOtherRefresh)
+{
+    w_cc_main& w = open();
+    w.activateWindow();
+    w.sle_tm->setFocus();
+    QTest::keyClicks(w.sle_tm, "12305");
+    w.timer();
+    EXPECT_EQ(w.sle_tm->text(), "12305");
+    w.wf_dw_find();
+    EXPECT_EQ(w.sle_tm->text(), "");
+}
+
+TEST_F(PassWindow, TheRoomMapPlacesTheRoomsOfItsRestaurantNarrowedByAreaAndState)
+{
+    insert("xt_jbcs", {{"dmlb", "系统"}, {"dmbh", "XT_CCSL"}, {"dmz", "8"}});
+    const char* states[] = {"OC", "DO", "BL", "BD", "OD", "VC", "VD", "OO", "BL"};
+    for (int i = 0; i < 9; ++i)
+        room(std::to_string(i + 1 == 9 ? 10 : i + 1), states[i], {{"xsbz", i < 4 ? "A1'" : "B"}, {"mc", "房"}});
+    room("1", "OC", {{"ctbm", "02"}});
+    w_cc_main& w = open();
+    w.timer();
+    ASSERT_EQ(w.dw_00->rowCount(), 2);
+    EXPECT_EQ(w.dw_00->getItemString(1, "lch"), "02");
+    EXPECT_EQ(mapRow(w, 1, 'f', 8), (Strings{"1", "10", "2", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(w.dw_00->getItemString(2, "lch"), "03");
+    EXPECT_EQ(mapRow(w, 2, 'f', 2), (Strings{"8", ""}));
+    EXPECT_EQ(w.dw_00->getItemString(1, "z02"), "BL");
+
+    pick(*w.ddlb_ft, "预定");
+    ASSERT_EQ(w.dw_00->rowCount(), 1);
+    EXPECT_EQ(mapRow(w, 1, 'f', 3), (Strings{"10", "3", ""}));
+
+    insert("xt_dmb", {{"lb", "1"}, {"xm", "区位名称"}, {"bm", "A1'"}, {"mc", "x"}});
+    m_window.reset();
+    w_cc_main& again = open();
+    pick(*again.ddlb_ft, "全部");
+    pick(*again.ddlb_qw, "[A1'] x");
+    ASSERT_EQ(again.dw_00->rowCount(), 1);
+    EXPECT_EQ(mapRow(again, 1, 'f', 5), (Strings{"1", "2", "3", "4", ""}));
+}
+
+TEST_F(PassWindow, CellsPastTheTenthAreHeldAndWithoutTheSettingARowHoldsEight)
+{
+    insert("xt_jbcs", {{"dmlb", "系统"}, {"dmbh", "XT_CCSL"}, {"dmz", "12"}});
+    for (int i = 1; i <= 12; ++i)
+        room(i < 10 ? "0" + std::to_string(i) : std::to_string(i), "VC");
+    w_cc_main& w = open();
+    EXPECT_EQ(w.ii_twsl, 12);
+    w.timer();
+    ASSERT_EQ(w.dw_00->rowCount(), 1);
+    EXPECT_EQ(w.dw_00->getItemString(1, "f12"), "12");
+    EXPECT_EQ(w.dw_00->getItemString(1, "m11"), "11\r\n\r\n");
+    EXPECT_EQ(w.dw_00->shownColumns().size(), 10u);
+    EXPECT_EQ(w.dw_00->shownColumns().back(), "m10");
+
+    m_window.reset();
+    writeSetup("[CTSY]\n");
+    wp::Transaction cashier;
+    fillProfile(cashier);
+    ASSERT_EQ(cashier.connect(), 0);
+    ASSERT_EQ(cashier.execute("DELETE FROM xt_jbcs"), 0);
+    ASSERT_EQ(cashier.commit(), 0);
+    w_cc_main& plain = open();
+    EXPECT_EQ(plain.ii_twsl, 8);
+    EXPECT_EQ(plain.is_ctbm, "01");
+    plain.timer();
+    EXPECT_EQ(plain.dw_00->rowCount(), 2);
+    EXPECT_TRUE(m_boxes.shown().empty());
+}
+
+TEST_F(PassWindow, AFailedOrderRetrievalCountsMinusOneAndItsErrorBoxNeverReentersTheRefresh)
+{
+    // A box that, like the nested loop of a real one, lets the timer fire while it shows.
+    class TickingBoxes : public wp::MessageBoxes {
+    public:
+        explicit TickingBoxes(w_cc_main*& window)
+            : m_window(window)
+            , m_install(*this)
+        {
+        }
+        int show(const wp::MessageBoxRequest&) override
+        {
+            ++shown;
+            if (m_window && shown < 10)
+                m_window->timer();
+            return 1;
+        }
+        int shown = 0;
+
+    private:
+        w_cc_main*& m_window;
+        wp::ScopedInstall<wp::MessageBoxes> m_install;
+    };
+    w_cc_main* window = nullptr;
+    TickingBoxes boxes(window);
+    w_cc_main& w = open();
+    window = &w;
+    wp::Transaction cashier;
+    fillProfile(cashier);
+    ASSERT_EQ(cashier.connect(), 0);
+    ASSERT_EQ(cashier.execute("ALTER TABLE cy_ctxf RENAME TO cy_ctxf_gone"), 0);
+    ASSERT_EQ(cashier.commit(), 0);
+
+    w.timerStart(1);
+    w.wf_dw_find();
+    // The order list and the dish lines (which read the orders) fail: two boxes, no more.
+    EXPECT_EQ(boxes.shown, 2);
+    EXPECT_EQ(w.st_xx->text(), "总单数:-1  总菜品数:0  已出品:0  未出品:0");
+    EXPECT_EQ(w.timerPeriod(), 30.0);
+}

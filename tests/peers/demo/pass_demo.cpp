@@ -1,0 +1,86 @@
+// The pass window of the demo: runs quillet's start-up in the shop folder (the working
+// directory) with the real pass window, has the cashier peer write the sample day, then
+// clicks the three view buttons by object name and saves a picture of the window after
+// each refresh, printing its path. Before the last view the cashier takes one more order,
+// which that refresh shows. Then it closes the window, which ends the program.
+//
+//   pass_demo <cashier_peer> <sample.sql> <add_order.sql> <picture folder>
+
+#include "dish-serving/pass/w_cc_main.h"
+#include "dish-serving/startup/Globals.h"
+#include "dish-serving/startup/gui/QuilletApplication.h"
+
+#include "window-platform/gui/SimpleControls.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTimer>
+
+#include <iostream>
+
+namespace {
+
+QStringList g_arguments;
+quillet::w_cc_main* g_window = nullptr;
+int g_failures = 0;
+
+bool runCashier(const QString& script)
+{
+    QProcess cashier;
+    cashier.setProcessChannelMode(QProcess::ForwardedChannels);
+    cashier.start(g_arguments[1],
+        {QString::fromStdString(quillet::sqlca.ServerName), QString::fromStdString(quillet::sqlca.Database), script});
+    cashier.write(QByteArray::fromStdString(quillet::sqlca.LogPass + "\n"));
+    cashier.closeWriteChannel();
+    const bool ok
+        = cashier.waitForFinished(30000) && cashier.exitStatus() == QProcess::NormalExit && cashier.exitCode() == 0;
+    if (!ok) {
+        std::cerr << "pass_demo: the cashier peer failed on " << script.toStdString() << "\n";
+        ++g_failures;
+    }
+    return ok;
+}
+
+void showView(const char* button, const char* picture)
+{
+    g_window->findChild<wp::RadioButton*>(button)->click();
+    const QString path = QDir(g_arguments[4]).absoluteFilePath(picture);
+    if (!g_window->grab().save(path)) {
+        std::cerr << "pass_demo: cannot save " << path.toStdString() << "\n";
+        ++g_failures;
+        return;
+    }
+    std::cout << "pass window after " << button << " (" << g_window->st_xx->text() << "): " << path.toStdString()
+              << std::endl;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 0; i < argc; ++i)
+        g_arguments << QString::fromLocal8Bit(argv[i]);
+    if (argc != 5) {
+        std::cerr << "usage: pass_demo <cashier_peer> <sample.sql> <add_order.sql> <picture folder>\n";
+        return 2;
+    }
+    QDir().mkpath(g_arguments[4]);
+    const int result = quillet::runQuillet(argc, argv, [] {
+        auto window = std::make_unique<quillet::w_cc_main>();
+        g_window = window.get();
+        // Once the window is open and start-up has connected: the sample day, then the
+        // views after the first refresh (one second after opening).
+        QTimer::singleShot(0, g_window, [] { runCashier(g_arguments[2]); });
+        QTimer::singleShot(2000, g_window, [] {
+            showView("rb_1", "pass-room-map.png");
+            showView("rb_2", "pass-room-list.png");
+            runCashier(g_arguments[3]);
+            showView("rb_4", "pass-sold-out.png");
+            // The exit button asks for an operator's password; the demo ends the loop.
+            QCoreApplication::exit(g_failures ? 1 : 0);
+        });
+        return window;
+    });
+    return result != 0 ? result : (g_failures ? 1 : 0);
+}

@@ -1,0 +1,218 @@
+// The tavrin executable as the host starts it (the host's handle as its argument),
+// in a folder of the test's own with the test host (host_peer.py) and a base
+// station on a pty: what reaches the host's request file, how a failed set-up
+// ends, and how soon a close ends the program whatever its answer wait.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BaseStationPeer.h"
+#include "HostPeerProcess.h"
+#include "TerminalSettings.h"
+#include "Tmystream.h"
+#include "platform/winmsg/Messaging.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint32_t kWmClose = 0x10;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class TavrinProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Short: the message folder's socket paths must fit in sockaddr_un.
+        static int count = 0;
+        m_dir = fs::temp_directory_path() / ("tvp" + std::to_string(::getpid()) + "_" + std::to_string(++count));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "TXT");
+        fs::create_directories(m_dir / "msg");
+        fs::permissions(m_dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
+        // A copy, so that the program's folder (its TXT, settings, log, port map) is ours.
+        fs::copy_file(TAVRIN_PROGRAM, m_dir / "tavrin");
+        fs::permissions(m_dir / "tavrin", fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("NAMED_EVENT_DIR", (m_dir / "events").c_str(), 1);
+        m_host = std::make_unique<host_peer::HostPeerProcess>(
+            HOST_PEER_SCRIPT, (m_dir / "msg").string(), (m_dir / "TXT").string());
+        ASSERT_NE(m_host->handle(), 0) << "the host peer did not start";
+        ASSERT_TRUE(m_station.writePortMap(m_dir.string(), "Com1"));
+        ASSERT_TRUE(m_host->call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
+        ASSERT_TRUE(m_host->call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1"]})"));
+    }
+
+    void TearDown() override
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        m_host.reset();
+        ::unsetenv("NAMED_EVENT_DIR");
+        fs::remove_all(m_dir);
+    }
+
+    void start()
+    {
+        std::string program = (m_dir / "tavrin").string();
+        std::string handle = std::to_string(m_host->handle());
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (!std::string_view(*e).starts_with("WINMSG_DIR=")
+                && !std::string_view(*e).starts_with("QT_QPA_PLATFORM="))
+                env.emplace_back(*e);
+        env.push_back("WINMSG_DIR=" + (m_dir / "msg").string());
+        env.emplace_back("QT_QPA_PLATFORM=offscreen");
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {program.data(), handle.data(), nullptr};
+        ASSERT_EQ(::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    }
+
+    // The exit status, or nothing when the program still runs after boundMs.
+    std::optional<int> waitExit(int boundMs)
+    {
+        auto deadline = Clock::now() + std::chrono::milliseconds(boundMs);
+        while (Clock::now() < deadline) {
+            int status = 0;
+            pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+
+    // The main form's handle from the program's greeting to the host.
+    std::int64_t announcedForm()
+    {
+        auto announced = m_host->waitEvent("announced", 20000);
+        if (!announced)
+            return 0;
+        return host_peer::intField(*announced, "handle").value_or(0);
+    }
+
+    std::vector<platform::winmsg::WindowInfo> windowsOfTheProgram(pid_t pid)
+    {
+        std::vector<platform::winmsg::WindowInfo> ours;
+        auto folder = platform::winmsg::MessageFolder::openAt((m_dir / "msg").string());
+        if (!folder)
+            return ours;
+        for (const auto& window : platform::winmsg::listWindows(*folder))
+            if (window.pid == pid)
+                ours.push_back(window);
+        return ours;
+    }
+
+    void writeSetting(tavrin::SettingKey key, const std::string& value)
+    {
+        tavrin::Tmystream((m_dir / "tavrin.dat").string(), tavrin::Tmystream::Mode::ReadWrite)
+            .WriteSetting(tavrin::settingKeyName(key), value);
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<host_peer::HostPeerProcess> m_host;
+    peers::BaseStationPeer m_station;
+    pid_t m_pid = -1;
+};
+
+} // namespace
+
+TEST_F(TavrinProcessTest, OrderOfTwoRecordsInTwoPacketsReachesTheHostWithAllNineFieldsAndItsTimes)
+{
+    // Fields 7, 5, 4, 12, 2, 1, then the time (hours, minutes, seconds each + 1), 4, 1.
+    const std::string first = std::string("0000012"
+                                          "00034"
+                                          "0002"
+                                          "ABCDEFGHIJKL"
+                                          "01"
+                                          "1")
+        + "\x0D\x1F\x01" + "WXYZ9";
+    const std::string second = std::string("0000013"
+                                           "00035"
+                                           "0003"
+                                           "MNOPQRSTUVWX"
+                                           "02"
+                                           "2")
+        + "\x18\x3C\x3C" + "STUV8";
+    ASSERT_EQ(first.size(), 39u);
+    ASSERT_EQ(second.size(), 39u);
+    ASSERT_TRUE(m_host->call(R"({"cmd": "answers", "table": {"DC   003": ["OK"]}})"));
+    m_station.setTerminal(3, {});
+    m_station.queueRequest(3, 18, first + second, 39);
+    start();
+    ASSERT_NE(announcedForm(), 0);
+    auto request = m_host->waitEvent("request", 30000);
+    ASSERT_TRUE(request) << "no request reached the host";
+    EXPECT_EQ(readFile(m_dir / "TXT" / "T1.Txt"),
+        "DC   003\r\n"
+        "0000012 00034 0002 ABCDEFGHIJKL 01 1 12:30:00 WXYZ 9\r\n"
+        "0000013 00035 0003 MNOPQRSTUVWX 02 2 23:59:59 STUV 8\r\n");
+}
+
+TEST_F(TavrinProcessTest, SettingsFileThatIsAFolderEndsTheProgramWithItsErrorAndNoWindowLeft)
+{
+    fs::create_directory(m_dir / "tavrin.dat");
+    start();
+    pid_t pid = m_pid;
+    // The host has the program's handle before the set-up reads the settings.
+    EXPECT_NE(announcedForm(), 0);
+    std::optional<int> status = waitExit(20000);
+    ASSERT_TRUE(status) << "the program did not end";
+    EXPECT_NE(*status, 0);
+    std::string log = readFile(m_dir / "tavrin.txt");
+    EXPECT_NE(log.find("EReadError"), std::string::npos) << log;
+    EXPECT_NE(log.find("tavrin.dat"), std::string::npos) << log;
+    EXPECT_TRUE(windowsOfTheProgram(pid).empty());
+}
+
+TEST_F(TavrinProcessTest, CloseEndsTheProgramAtOnceDuringTheLongestAnswerWait)
+{
+    writeSetting(tavrin::SettingKey::AnswerWaitTime, "65535");
+    m_station.setTerminal(3, {});
+    m_station.setMode(3, peers::TerminalMode::Silent);
+    start();
+    std::int64_t form = announcedForm();
+    ASSERT_NE(form, 0);
+    // Let the polling thread settle into its idle wait of the full answer time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto folder = platform::winmsg::MessageFolder::openAt((m_dir / "msg").string());
+    ASSERT_TRUE(folder);
+    auto closedAt = Clock::now();
+    ASSERT_TRUE(
+        platform::winmsg::postMessage(*folder, static_cast<platform::winmsg::WindowHandle>(form), {kWmClose, 0, 0}));
+    // Far below the 5 s the form gives the thread to end (and the 65 s of the wait).
+    std::optional<int> status = waitExit(4000);
+    ASSERT_TRUE(status) << "the program still ran 4 s after the close";
+    EXPECT_EQ(*status, 0);
+    EXPECT_LT(Clock::now() - closedAt, std::chrono::seconds(4));
+    std::string log = readFile(m_dir / "tavrin.txt");
+    EXPECT_EQ(log.find("did not end"), std::string::npos) << log;
+}

@@ -1,0 +1,117 @@
+// tavrin's own set-up and loop (runTavrin, what main calls) in this process under
+// the offscreen platform, with the test host and a base station on a pty: the
+// trace memo as the program wires it.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "BaseStationPeer.h"
+#include "HostPeerProcess.h"
+#include "ProgramLocation.h"
+#include "gui/TMainFrm.h"
+#include "gui/TavrinProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+tavrin::gui::TMainFrm* mainForm()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<tavrin::gui::TMainFrm*>(widget))
+            return form;
+    return nullptr;
+}
+
+// Runs `task` on the program's main thread once its loop runs; false when the
+// application is gone.
+template <typename Task> bool onMainThread(Task task)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
+}
+
+} // namespace
+
+TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
+{
+    fs::path dir = fs::temp_directory_path() / ("tavrin_program_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "TXT");
+    fs::create_directories(dir / "msg");
+    fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("WINMSG_DIR", (dir / "msg").c_str(), 1);
+    ::setenv("NAMED_EVENT_DIR", (dir / "events").c_str(), 1);
+    tavrin::setProgramPath((dir / "tavrin").string());
+    {
+        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
+        ASSERT_NE(host.handle(), 0);
+        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
+        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1"]})"));
+        ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"DL   003": ["1xBOSS"]}})"));
+        peers::BaseStationPeer station;
+        ASSERT_TRUE(station.writePortMap(dir.string(), "Com1"));
+        station.setTerminal(3, {});
+
+        QString memoText;
+        std::atomic<bool> traced{false};
+        std::thread driver([&] {
+            if (!host.waitEvent("announced", 20000))
+                return;
+            // The form shown with its trace in view, as the operator would have it.
+            onMainThread([] {
+                tavrin::gui::TMainFrm* form = mainForm();
+                form->show();
+                form->findChild<QPushButton*>("sbListState")->click();
+            });
+            // Terminal data, waiter A001, password "pass1234".
+            station.queueRequest(3, 29, "0000000001A001pass1234");
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!traced && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                onMainThread([&] {
+                    memoText = mainForm()->findChild<QPlainTextEdit*>("Memo_rx")->toPlainText();
+                    for (const QString& line : memoText.split('\n'))
+                        traced = traced || (line.startsWith("0003FC1DE2") && line.endsWith("RxCom1"));
+                });
+            }
+            onMainThread([] { mainForm()->close(); });
+        });
+        std::string program = (dir / "tavrin").string();
+        std::string handle = std::to_string(host.handle());
+        char* argv[] = {program.data(), handle.data(), nullptr};
+        int status = tavrin::gui::runTavrin(2, argv);
+        driver.join();
+        EXPECT_EQ(status, 0);
+        ASSERT_TRUE(traced) << memoText.toStdString();
+
+        std::string login;
+        for (const QString& line : memoText.split('\n'))
+            if (line.startsWith("0003FC1DE2") && line.endsWith("RxCom1"))
+                login = line.toStdString();
+        // 00 03 FC 1D E2 N 01 01, the terminal data and the waiter in clear, the rest masked.
+        const std::string clear = "0003FC1DE2"
+                                  "18"
+                                  "0101"
+                                  "30303030303030303031"
+                                  "41303031";
+        EXPECT_EQ(login.substr(0, clear.size()), clear) << login;
+        EXPECT_EQ(login.find("7061737331323334"), std::string::npos) << login; // "pass1234"
+        EXPECT_NE(login.find("****************"), std::string::npos) << login;
+        EXPECT_TRUE(login.ends_with("FF RxCom1")) << login;
+    }
+    tavrin::setProgramPath("");
+    fs::remove_all(dir);
+}
