@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // A window of the programs: a top-level Qt widget with its design geometry in layout
 // units, its control array in creation order, its tab order, its timer and the events
 // the programs' scripts hang on, as virtual member functions named after the events:
@@ -42,7 +44,8 @@ public:
     // The running timer's period in seconds (0 when stopped) and the milliseconds left
     // until its next event (-1 when stopped), so a test reads "Timer(30)" without waiting.
     double timerPeriod() const { return m_timer.isActive() ? m_timer.interval() / 1000.0 : 0.0; }
-    int timerRemaining() const { return m_timer.remainingTime(); }
+    // A coarse timer may report a little more than its period; the period bounds it.
+    int timerRemaining() const { return std::min(m_timer.remainingTime(), m_timer.interval()); }
 
     // Puts the tab order in place and runs `open`, then shows the window.
     void openWindow();
