@@ -200,7 +200,7 @@ TEST_F(PagesTest, SetMenusAndRecommendedDishesBringTheirContents)
     } cases[] = {{"cbCptc", {5, 6}}, {"CheckBox3", {7, 8}}, {"cbCp", {2}}, {"cbShortMessage", {11}}};
     for (const Case& c : cases) {
         m_boxes.shown.clear();
-        ThreadMode = 0;
+        ThreadMode = ThreadModeValue::Polling;
         child<QPushButton>("bbtnXc")->setProperty("tag", 0);
         for (QCheckBox* box : child<TDownloadPage>("tsUnload")->findChildren<QCheckBox*>())
             if (box->property("tag").toInt() > 500)
@@ -227,9 +227,9 @@ TEST_F(PagesTest, StartsAreRefusedWithTheirMessages)
     click("cbXc");
     click("bbtnXc");
     // A download runs: no test; a test runs: no download, no clearing.
-    ThreadMode = 2;
+    ThreadMode = ThreadModeValue::Download;
     click("sbStartTest");
-    ThreadMode = 1;
+    ThreadMode = ThreadModeValue::LinkTest;
     click("bbtnXc");
     m_form->PollingThread();
     child<QPushButton>("Sb_clear")->setEnabled(true);
@@ -255,7 +255,7 @@ TEST_F(PagesTest, ADownloadStartHandsOverAndItsStopOnlyClearsTheRunningFlag)
     EXPECT_EQ(button->property("tag").toInt(), 1);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
     EXPECT_FALSE(ports->isEnabled());
-    EXPECT_EQ(ThreadMode.load(), 2);
+    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::Download);
     EXPECT_EQ(DownloadRunning.load(), 1);
     {
         std::lock_guard guard(LinkLock);
@@ -282,7 +282,7 @@ TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
     click("sbStartTest");
     auto* button = child<QPushButton>("sbStartTest");
     EXPECT_EQ(button->property("picture").toString(), "STOPTEST");
-    EXPECT_EQ(ThreadMode.load(), 1);
+    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::LinkTest);
     EXPECT_FALSE(m_polling.paused);
     EXPECT_FALSE(child<QComboBox>("Com_Test")->isEnabled());
     {
@@ -292,7 +292,7 @@ TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
     }
     click("sbStartTest");
     EXPECT_EQ(button->property("picture").toString(), "STARTTEST");
-    EXPECT_EQ(ThreadMode.load(), 0);
+    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::Polling);
     EXPECT_TRUE(child<QPushButton>("Sb_clear")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
     EXPECT_TRUE(child<QComboBox>("Com_Test")->isEnabled());
@@ -393,6 +393,6 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     click("sbStartTest");
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, utf8ToGbk("等待时间必须大于30毫秒"));
-    EXPECT_EQ(ThreadMode.load(), 1);
+    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::LinkTest);
     EXPECT_EQ(WaitTimeSetting.load(), 80);
 }

@@ -124,7 +124,7 @@ protected:
                 tavrin::DownloadCategories[static_cast<std::size_t>(index)] = true;
         }
         tavrin::DownloadRunning = 1;
-        tavrin::ThreadMode = 2;
+        tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
     }
 
     static std::string padded(const std::string& text, std::size_t width)
@@ -179,6 +179,6 @@ TEST_F(DownloadEndToEnd, TheHostsFreshFilesReachEveryTerminalAndAFailingOneEndsW
     EXPECT_EQ(m_station.endFramesTo(8), 0);
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[7]), "下载成功!");
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[8]), "下载失败!");
-    EXPECT_EQ(tavrin::ThreadMode.load(), 0);
+    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::Polling);
     EXPECT_EQ(tavrin::WaitTime.load(), static_cast<double>(tavrin::WaitTimeSetting.load()));
 }
