@@ -17,6 +17,7 @@
 #include "RelayHarness.h"
 #include "SerialLink.h"
 #include "TReadThread.h"
+#include "TempFolder.h"
 #include "ThreadRelayLink.h"
 #include "WinMsgHostNotifier.h"
 #include "platform/serial/MappedPortOpener.h"
@@ -42,8 +43,7 @@ protected:
     void SetUp() override
     {
         tavrin::ResetLinkRecords();
-        m_dir = fs::temp_directory_path() / ("download_e2e_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path();
         fs::create_directories(m_dir / "TXT");
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::TxtFolder = (m_dir / "TXT").string() + "/";
@@ -87,7 +87,6 @@ protected:
         tavrin::TxtFolder.clear();
         tavrin::setProgramPath("");
         tavrin::ResetLinkRecords();
-        fs::remove_all(m_dir);
     }
 
     // The thread with the download installed as the program installs it, and the
@@ -132,6 +131,7 @@ protected:
         return text + std::string(width - text.size(), ' ');
     }
 
+    testsupport::TempFolder m_temp{"download_e2e"};
     fs::path m_dir;
     std::optional<platform::winmsg::MessageFolder> m_folder;
     std::unique_ptr<host_peer::HostPeerProcess> m_host;
