@@ -4,6 +4,7 @@
 #include "HostNotifier.h"
 #include "ProgramLocation.h"
 #include "TxtLists.h"
+#include "gui/TMainFrm.h"
 #include "gui/Tlogin.h"
 #include "gui/TloginService.h"
 #include "platform/clock/Clock.h"
@@ -183,6 +184,29 @@ TEST_F(LoginDialogTest, ServiceRunsOneDialogAndHandsItTheAnswer)
     EXPECT_FALSE(service.isOpen());
     EXPECT_EQ(LoginAnswer, "1");
     EXPECT_EQ(m_host.posts.size(), 1u);
+}
+
+TEST_F(LoginDialogTest, ExitFromTheIconsLogInHidesTheFormBehindOneIcon)
+{
+    guitest::FakeTray tray;
+    TMainFrm* formSeen = nullptr;
+    Tlogin::Services dialogServices{m_host, m_boxes, m_clock, [&formSeen] { formSeen->MinimizeToTray(); }};
+    TloginService service(dialogServices, nullptr);
+    TMainFrm form({tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
+    formSeen = &form;
+    form.ShowTrayIcon();
+    ASSERT_EQ(tray.adds, 1);
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(tray.shown());
+        service.dialog()->findChild<QPushButton*>("Bit_exit")->click();
+    });
+    tray.click();
+    EXPECT_FALSE(service.isOpen());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(tray.shown());
+    EXPECT_EQ(tray.adds, 2);
+    EXPECT_TRUE(m_host.posts.empty()) << "no log-in was asked for";
 }
 
 } // namespace

@@ -1,0 +1,148 @@
+// tavrin's own set-up (runTavrin, what main calls) with the test host: a press on
+// the notification-area icon, sent to the form's window as the desktop sends it,
+// brings up the log-in; the host accepts the operator and the form stays shown;
+// "退出" sends it back to the notification area.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "HostPeerProcess.h"
+#include "ProgramLocation.h"
+#include "TrayIconRecord.h"
+#include "gui/TMainFrm.h"
+#include "gui/TavrinProgram.h"
+#include "gui/Tlogin.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLeftButtonDown = 0x201;
+
+template <typename T> T* topLevel()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(widget))
+            return found;
+    return nullptr;
+}
+
+// Runs `task` on the program's main thread (in whatever loop runs there, the
+// dialog's included); false when the application is gone.
+template <typename Task> bool onMainThread(Task task)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
+}
+
+// Asks the main thread until `test` holds there, for at most 20 s.
+template <typename Test> bool eventually(Test test)
+{
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        bool holds = false;
+        if (!onMainThread([&] { holds = test(); }))
+            return false;
+        if (holds)
+            return true;
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool loginShown()
+{
+    tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
+    return dialog && dialog->isVisible();
+}
+
+void clickLater(tavrin::gui::Tlogin* dialog, const char* button)
+{
+    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(button), "click", Qt::QueuedConnection);
+}
+
+} // namespace
+
+TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
+{
+    fs::path dir = fs::temp_directory_path() / ("tavrin_login_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "TXT");
+    fs::create_directories(dir / "msg");
+    fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
+    ::setenv("WINMSG_DIR", (dir / "msg").c_str(), 1);
+    ::setenv("NAMED_EVENT_DIR", (dir / "events").c_str(), 1);
+    tavrin::setProgramPath((dir / "tavrin").string());
+    {
+        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
+        ASSERT_NE(host.handle(), 0);
+        ASSERT_TRUE(host.call(R"({"cmd": "login", "table": {"12": "ab"}})"));
+
+        std::optional<std::string> decided;
+        bool shownAfterLogIn = false;
+        bool hiddenAfterExit = false;
+        std::thread driver([&] {
+            auto closeForm = [] { onMainThread([] { topLevel<tavrin::gui::TMainFrm>()->close(); }); };
+            auto announced = host.waitEvent("announced", 20000);
+            if (!announced)
+                return closeForm();
+            const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
+            const std::string press = R"({"cmd": "post", "message": )" + std::to_string(tavrin::WM_TRAYICON)
+                + R"(, "wparam": 0, "lparam": )" + std::to_string(kLeftButtonDown) + R"(, "target": )" + form + "}";
+            host.call(press);
+            if (!eventually(loginShown))
+                return closeForm();
+            onMainThread([] {
+                tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
+                dialog->findChild<QLineEdit*>("com_gh")->setText(QStringLiteral("12"));
+                dialog->findChild<QLineEdit*>("pass")->setText(QStringLiteral("ab"));
+                clickLater(dialog, "Bit_ok");
+            });
+            decided = host.waitEvent("login", 20000);
+            if (eventually([] { return !topLevel<tavrin::gui::Tlogin>(); })) {
+                // A hello answered: whatever the host sent before it has been handled.
+                host.call(R"({"cmd": "hello"})");
+                host.waitEvent("announced", 20000);
+                onMainThread([&] { shownAfterLogIn = topLevel<tavrin::gui::TMainFrm>()->isVisible(); });
+            }
+            // Once more through the icon, and out by "退出".
+            // WM_SYSCOMMAND SC_MINIMIZE: the form back to the icon first.
+            host.call(R"({"cmd": "post", "message": 274, "wparam": 61472, "lparam": 0, "target": )" + form + "}");
+            host.call(press);
+            if (eventually(loginShown)) {
+                onMainThread([] { clickLater(topLevel<tavrin::gui::Tlogin>(), "Bit_exit"); });
+                hiddenAfterExit = eventually([] {
+                    return !topLevel<tavrin::gui::Tlogin>() && !topLevel<tavrin::gui::TMainFrm>()->isVisible();
+                });
+            }
+            closeForm();
+        });
+        std::string program = (dir / "tavrin").string();
+        std::string handle = std::to_string(host.handle());
+        char* argv[] = {program.data(), handle.data(), nullptr};
+        int status = tavrin::gui::runTavrin(2, argv);
+        driver.join();
+        EXPECT_EQ(status, 0);
+        ASSERT_TRUE(decided);
+        EXPECT_TRUE(host_peer::hasField(*decided, "accepted", "true")) << *decided;
+        EXPECT_TRUE(host_peer::hasField(*decided, "operator", "\"12\"")) << *decided;
+        EXPECT_TRUE(shownAfterLogIn);
+        EXPECT_TRUE(hiddenAfterExit);
+    }
+    tavrin::setProgramPath("");
+    fs::remove_all(dir);
+}
