@@ -230,8 +230,13 @@ def main() -> int:
         print("polls a second before %.0f, during %.0f, during over before %.3f (goal >= 0.9: %s)"
               % (rate_before, rate_during, ratio, "met" if ratio >= 0.9 else "NOT met"))
         print("valid notices sent %d, answered OK %d" % (len(valid), answered))
-        print("hostile connections answered %d, left open by tavrin past %.0f s %d"
-              % (answered_hostile, CONNECTION_BOUND, kept_open))
+        for kind in ("random", "stall", "half-header", "too-long", "valid"):
+            answers = [answer for k, answer in results if k == kind]
+            print("  %-11s %4d connections: %4d closed by tavrin, %4d answered OK"
+                  % (kind, len(answers), sum(1 for a in answers if a is not None),
+                     sum(1 for a in answers if a == b"OK")))
+        print("hostile connections answered %d (random bytes that happen to frame a notice), "
+              "left open by tavrin past %.0f s %d" % (answered_hostile, CONNECTION_BOUND, kept_open))
         print("message-waiting polls of terminal 5 (00 05 FA 03 FC FF): %d" % counter.message_polls_5)
 
         if max(most_threads, threads_after) > threads_before + 1:

@@ -209,4 +209,39 @@ TEST_F(LoginDialogTest, ExitFromTheIconsLogInHidesTheFormBehindOneIcon)
     EXPECT_TRUE(m_host.posts.empty()) << "no log-in was asked for";
 }
 
+TEST_F(LoginDialogTest, ClosingTheFormEndsAnOpenLogInWaitingOrNot)
+{
+    for (bool waiting : {false, true}) {
+        guitest::FakeTray tray;
+        TloginService service(services(), nullptr);
+        TMainFrm form({tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
+        int closedSignals = 0;
+        QObject::connect(&form, &TMainFrm::closed, [&closedSignals] { ++closedSignals; });
+        m_boxes.shown.clear();
+        m_host.posts.clear();
+        // The host stays silent; the form is closed while the request waits, or before
+        // anybody typed.
+        m_host.onPost = [&form] { QTimer::singleShot(0, &form, [&form] { form.close(); }); };
+        QTimer::singleShot(0, [&] {
+            Tlogin* dialog = service.dialog();
+            ASSERT_NE(dialog, nullptr);
+            if (!waiting) {
+                form.close();
+                return;
+            }
+            dialog->findChild<QLineEdit*>("com_gh")->setText("12");
+            dialog->findChild<QPushButton*>("Bit_ok")->click();
+        });
+        tray.click();
+        EXPECT_FALSE(service.isOpen()) << waiting;
+        EXPECT_EQ(closedSignals, 1) << waiting;
+        EXPECT_TRUE(m_boxes.shown.empty()) << "no 密码错误! at the end: " << waiting;
+        EXPECT_EQ(m_host.posts.size(), waiting ? 1u : 0u);
+        if (waiting) {
+            EXPECT_EQ(LoginAnswer, "0");
+        }
+        EXPECT_EQ(m_exits, 0);
+    }
+}
+
 } // namespace

@@ -1,7 +1,8 @@
 // tavrin's own set-up (runTavrin, what main calls) with the test host: a press on
 // the notification-area icon, sent to the form's window as the desktop sends it,
 // brings up the log-in; the host accepts the operator and the form stays shown;
-// "退出" sends it back to the notification area.
+// "退出" sends it back to the notification area; the host's close ends the program
+// even while the log-in is up.
 
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,8 @@ TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
         std::optional<std::string> decided;
         bool shownAfterLogIn = false;
         bool hiddenAfterExit = false;
+        std::atomic<bool> ended{false};
+        bool endedWithDialogOpen = false;
         std::thread driver([&] {
             auto closeForm = [] { onMainThread([] { topLevel<tavrin::gui::TMainFrm>()->close(); }); };
             auto announced = host.waitEvent("announced", 20000);
@@ -125,16 +129,31 @@ TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
             host.call(press);
             if (eventually(loginShown)) {
                 onMainThread([] { clickLater(topLevel<tavrin::gui::Tlogin>(), "Bit_exit"); });
-                hiddenAfterExit = eventually([] {
-                    return !topLevel<tavrin::gui::Tlogin>() && !topLevel<tavrin::gui::TMainFrm>()->isVisible();
-                });
+                hiddenAfterExit = eventually(
+                    [] { return !topLevel<tavrin::gui::Tlogin>() && !topLevel<tavrin::gui::TMainFrm>()->isVisible(); });
             }
-            closeForm();
+            // The host closes tavrin while the log-in waits for an operator: the
+            // program ends all the same.
+            host.call(press);
+            if (eventually(loginShown)) {
+                host.call(R"({"cmd": "post", "message": 16, "wparam": 0, "lparam": 0, "target": )" + form + "}");
+                auto deadline = Clock::now() + std::chrono::seconds(20);
+                while (!ended && Clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                endedWithDialogOpen = ended.load();
+            }
+            if (!ended) // end the run anyway, so the test reports instead of hanging
+                onMainThread([] {
+                    if (tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>())
+                        clickLater(dialog, "Bit_exit");
+                    QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
+                });
         });
         std::string program = (dir / "tavrin").string();
         std::string handle = std::to_string(host.handle());
         char* argv[] = {program.data(), handle.data(), nullptr};
         int status = tavrin::gui::runTavrin(2, argv);
+        ended = true;
         driver.join();
         EXPECT_EQ(status, 0);
         ASSERT_TRUE(decided);
@@ -142,6 +161,7 @@ TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
         EXPECT_TRUE(host_peer::hasField(*decided, "operator", "\"12\"")) << *decided;
         EXPECT_TRUE(shownAfterLogIn);
         EXPECT_TRUE(hiddenAfterExit);
+        EXPECT_TRUE(endedWithDialogOpen);
     }
     tavrin::setProgramPath("");
     fs::remove_all(dir);

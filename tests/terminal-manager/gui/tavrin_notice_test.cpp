@@ -12,9 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "BaseStationPeer.h"
-#include "LinkRecords.h"
 #include "HostPeerProcess.h"
+#include "LinkRecords.h"
 #include "MessageServer.h"
 #include "ProgramLocation.h"
 #include "StationNotices.h"
@@ -126,8 +126,8 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
             while (station.frames().empty() && std::chrono::steady_clock::now() < pollingBy)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             sendGarbage(port);
-            notified = tavrin::NotifyStationComputer("127.0.0.1", "005")
-                && tavrin::NotifyStationComputer("127.0.0.1", "5");
+            notified
+                = tavrin::NotifyStationComputer("127.0.0.1", "005") && tavrin::NotifyStationComputer("127.0.0.1", "5");
             const std::string messagePoll = peers::bareFrame(5, 0x03); // 00 05 FA 03 FC FF
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (notified && !polledWithMessage && std::chrono::steady_clock::now() < deadline) {

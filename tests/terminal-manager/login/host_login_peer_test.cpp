@@ -44,8 +44,8 @@ protected:
                 HostLogin::answerArrived();
             return 0;
         });
-        ASSERT_TRUE(winmsg::postMessage(
-            *m_messages, m_peer->handle(), {WM_HOSTCMD, m_window->handle(), m_window->handle()}));
+        ASSERT_TRUE(
+            winmsg::postMessage(*m_messages, m_peer->handle(), {WM_HOSTCMD, m_window->handle(), m_window->handle()}));
         ASSERT_TRUE(m_peer->waitEvent("announced"));
     }
     void TearDown() override
