@@ -21,34 +21,19 @@
 #include <gtest/gtest.h>
 
 #include "HostPeerProcess.h"
-#include "ProgramLocation.h"
+#include "TavrinRun.h"
 #include "TrayIconRecord.h"
 #include "gui/TMainFrm.h"
-#include "gui/TavrinProgram.h"
 #include "gui/Tlogin.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLeftButtonDown = 0x201;
 
-template <typename T> T* topLevel()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(widget))
-            return found;
-    return nullptr;
-}
-
-// Runs `task` on the program's main thread (in whatever loop runs there, the
-// dialog's included); false when the application is gone.
-template <typename Task> bool onMainThread(Task task)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
-}
+using tavrintest::onMainThread;
+using tavrintest::topLevel;
 
 // Asks the main thread until `test` holds there, for at most 20 s.
 template <typename Test> bool eventually(Test test)
@@ -81,16 +66,9 @@ void clickLater(tavrin::gui::Tlogin* dialog, const char* button)
 
 TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
 {
-    fs::path dir = fs::temp_directory_path() / ("tavrin_login_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "TXT");
-    fs::create_directories(dir / "msg");
-    fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("WINMSG_DIR", (dir / "msg").c_str(), 1);
-    ::setenv("NAMED_EVENT_DIR", (dir / "events").c_str(), 1);
-    tavrin::setProgramPath((dir / "tavrin").string());
+    tavrintest::ProgramFolder dir("tavrin_login");
     {
-        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
+        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
         ASSERT_NE(host.handle(), 0);
         ASSERT_TRUE(host.call(R"({"cmd": "login", "table": {"12": "ab"}})"));
 
@@ -149,10 +127,7 @@ TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
                     QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
                 });
         });
-        std::string program = (dir / "tavrin").string();
-        std::string handle = std::to_string(host.handle());
-        char* argv[] = {program.data(), handle.data(), nullptr};
-        int status = tavrin::gui::runTavrin(2, argv);
+        int status = dir.run(host.handle());
         ended = true;
         driver.join();
         EXPECT_EQ(status, 0);
@@ -163,6 +138,4 @@ TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
         EXPECT_TRUE(hiddenAfterExit);
         EXPECT_TRUE(endedWithDialogOpen);
     }
-    tavrin::setProgramPath("");
-    fs::remove_all(dir);
 }

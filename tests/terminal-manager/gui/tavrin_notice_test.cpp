@@ -26,14 +26,11 @@
 #include "HostPeerProcess.h"
 #include "LinkRecords.h"
 #include "MessageServer.h"
-#include "ProgramLocation.h"
 #include "StationNotices.h"
+#include "TavrinRun.h"
 #include "gui/TMainFrm.h"
-#include "gui/TavrinProgram.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A port free at the moment, for the program's message server.
 std::uint16_t freePort()
@@ -60,15 +57,7 @@ void sendGarbage(std::uint16_t port)
 
 void closeMainForm()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* form = qobject_cast<tavrin::gui::TMainFrm*>(widget))
-                    form->close();
-        },
-        Qt::BlockingQueuedConnection);
+    tavrintest::onMainThread([] { tavrintest::topLevel<tavrin::gui::TMainFrm>()->close(); });
 }
 
 // QueuedCount of the first terminal with that number on the first port.
@@ -87,24 +76,17 @@ int queuedCount(const char* number)
 
 TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
 {
-    fs::path dir = fs::temp_directory_path() / ("tavrin_notice_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "TXT");
-    fs::create_directories(dir / "msg");
-    fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("WINMSG_DIR", (dir / "msg").c_str(), 1);
-    ::setenv("NAMED_EVENT_DIR", (dir / "events").c_str(), 1);
+    tavrintest::ProgramFolder dir("tavrin_notice");
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
     ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(port).c_str(), 1);
-    tavrin::setProgramPath((dir / "tavrin").string());
     {
-        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
+        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
         ASSERT_NE(host.handle(), 0);
         ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
         ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1", "005 大厅 1"]})"));
         peers::BaseStationPeer station;
-        ASSERT_TRUE(station.writePortMap(dir.string(), "Com1"));
+        ASSERT_TRUE(station.writePortMap(dir.path().string(), "Com1"));
         station.setTerminal(3, {});
         // Terminal 5 stays silent until the test has seen its count.
         station.setTerminal(5, {});
@@ -156,10 +138,7 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
             }
             closeMainForm();
         });
-        std::string program = (dir / "tavrin").string();
-        std::string handle = std::to_string(host.handle());
-        char* argv[] = {program.data(), handle.data(), nullptr};
-        int status = tavrin::gui::runTavrin(2, argv);
+        int status = dir.run(host.handle());
         driver.join();
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(notified);
@@ -172,6 +151,4 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
                 << "sent to terminal 5: " << peers::hex(frame);
     }
     ::unsetenv("TAVRIN_MESSAGE_PORT");
-    tavrin::setProgramPath("");
-    fs::remove_all(dir);
 }

@@ -4,11 +4,8 @@
 // ends, how soon a close ends the program whatever its answer wait, and that a
 // message port held by another program leaves the polling running.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +24,7 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
+#include "ListeningSocket.h"
 #include "TerminalSettings.h"
 #include "Tmystream.h"
 #include "platform/winmsg/Messaging.h"
@@ -225,15 +223,9 @@ TEST_F(TavrinProcessTest, CloseEndsTheProgramAtOnceDuringTheLongestAnswerWait)
 TEST_F(TavrinProcessTest, TakenMessagePortIsLoggedAndPollingGoesOn)
 {
     // Another program holds the port on all addresses.
-    int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(holder, 1), 0);
-    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    testsupport::ListeningSocket holder(testsupport::ListeningSocket::Scope::AllAddresses);
+    ASSERT_NE(holder.port(), 0);
+    const std::string port = std::to_string(holder.port());
     ::setenv("TAVRIN_MESSAGE_PORT", port.c_str(), 1);
     m_station.setTerminal(3, {});
     start();
@@ -253,5 +245,4 @@ TEST_F(TavrinProcessTest, TakenMessagePortIsLoggedAndPollingGoesOn)
     std::string log = readFile(m_dir / "tavrin.txt");
     EXPECT_NE(log.find("message server not started"), std::string::npos) << log;
     EXPECT_NE(log.find(port), std::string::npos) << log;
-    ::close(holder);
 }

@@ -6,6 +6,7 @@
 #include "ProgramLocation.h"
 #include "StationNotices.h"
 
+#include "ListeningSocket.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -222,15 +223,9 @@ TEST_F(StationNoticeTest, NotifyStationComputerDeliversSenderAAndTheText)
 TEST_F(StationNoticeTest, NotifyStationComputerGivesUpOnASilentServerAtItsTimeLimit)
 {
     // Connections are taken into the backlog and never answered.
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(ntohs(address.sin_port)).c_str(), 1);
+    testsupport::ListeningSocket silent;
+    ASSERT_NE(silent.port(), 0);
+    ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(silent.port()).c_str(), 1);
 
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(NotifyStationComputer("127.0.0.1", "003"));
@@ -239,7 +234,6 @@ TEST_F(StationNoticeTest, NotifyStationComputerGivesUpOnASilentServerAtItsTimeLi
     // It waited for the answer, and not for ever: a bound, not a measurement.
     EXPECT_GE(waitedMs, kStationMessageTimeLimitMs - 50);
     EXPECT_LT(waitedMs, kStationMessageTimeLimitMs + kTestBoundMs);
-    ::close(listener);
 }
 
 TEST_F(StationNoticeTest, PortSettingTakesOnlyAPortNumber)
