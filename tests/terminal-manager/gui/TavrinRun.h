@@ -5,8 +5,6 @@
 // the host's handle as its argument, and reaching the program's main thread from
 // the test's driver thread.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -15,20 +13,21 @@
 #include <QWidget>
 
 #include "ProgramLocation.h"
+#include "TempFolder.h"
 #include "gui/TavrinProgram.h"
 
 namespace tavrintest {
 
-// The program's folder under the system's temporary folder, named after the test
-// and the process: TXT, the message folder (owner only) and the named events, set
-// for the program. Removed by the destructor.
+// The program's folder, a temporary folder of the test's own: TXT, the message
+// folder (owner only) and the named events, set for the program. Removed with
+// everything in it by the destructor.
 class ProgramFolder {
 public:
     explicit ProgramFolder(const std::string& stem)
-        : m_path(std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid())))
+        : m_temp(stem)
+        , m_path(m_temp.path())
     {
         namespace fs = std::filesystem;
-        fs::remove_all(m_path);
         fs::create_directories(m_path / "TXT");
         fs::create_directories(m_path / "msg");
         fs::permissions(m_path / "msg", fs::perms::owner_all, fs::perm_options::replace);
@@ -36,12 +35,7 @@ public:
         ::setenv("NAMED_EVENT_DIR", (m_path / "events").c_str(), 1);
         tavrin::setProgramPath(program());
     }
-    ~ProgramFolder()
-    {
-        tavrin::setProgramPath("");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
+    ~ProgramFolder() { tavrin::setProgramPath(""); }
     ProgramFolder(const ProgramFolder&) = delete;
     ProgramFolder& operator=(const ProgramFolder&) = delete;
 
@@ -60,6 +54,7 @@ public:
     }
 
 private:
+    testsupport::TempFolder m_temp;
     std::filesystem::path m_path;
 };
 

@@ -59,7 +59,8 @@ bool loginShown()
 
 void clickLater(tavrin::gui::Tlogin* dialog, const char* button)
 {
-    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(button), "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        dialog->findChild<QPushButton*>(QString::fromLatin1(button)), "click", Qt::QueuedConnection);
 }
 
 } // namespace
@@ -90,8 +91,8 @@ TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
                 return closeForm();
             onMainThread([] {
                 tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
-                dialog->findChild<QLineEdit*>("com_gh")->setText(QStringLiteral("12"));
-                dialog->findChild<QLineEdit*>("pass")->setText(QStringLiteral("ab"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("pass"))->setText(QStringLiteral("ab"));
                 clickLater(dialog, "Bit_ok");
             });
             decided = host.waitEvent("login", 20000);
