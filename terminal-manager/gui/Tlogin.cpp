@@ -162,6 +162,8 @@ void Tlogin::Bit_okClick()
         DisabledWhile disabled(Bit_ok);
         result = m_hostLogin.run(toGbk(com_gh->text()), toGbk(pass->text()));
     }
+    if (m_leaving) // abandoned while the request waited
+        return;
     switch (result) {
     case LoginResult::Accepted:
         m_leaving = true;
@@ -184,6 +186,19 @@ void Tlogin::Bit_exitClick()
     done(QDialog::Rejected);
     if (m_services.exitToTray)
         m_services.exitToTray();
+}
+
+void Tlogin::abandon()
+{
+    m_leaving = true;
+    if (m_hostLogin.isWaiting()) {
+        // Ends the wait at once instead of at its deadline: an abandoned request is
+        // refused, and a late answer from the host may still change LoginAnswer.
+        LoginAnswer = std::string(1, '0');
+        if (m_wait)
+            m_wait->quit();
+    }
+    done(QDialog::Rejected);
 }
 
 void Tlogin::WMLoginAnswer()
