@@ -3,10 +3,8 @@
 // The row a query has just read, handed to a reader that keeps its rows in a form of its
 // own: each cell is read straight from the server's buffer, so a text reaches the reader
 // without passing through a Value first. A ResultRow is valid only while the sink it is
-// handed to runs, and a text it gives only until the next call on the row. It is used on
+// handed to runs, and a cell's text only until the next call on the row. It is used on
 // the thread that runs the query.
-
-#include "platform/dbserver/Value.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,15 +17,16 @@ namespace platform::dbserver {
 class ResultRow {
 public:
     enum class Kind { Null, Integer, Real, Text };
+    // A cell as stored: its kind and the one member that holds it (a blob reads as text).
+    struct Cell {
+        Kind kind = Kind::Null;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string_view text;
+    };
 
     std::size_t size() const { return m_columns; }
-    // The kind of the cell as stored; read it before the cell itself.
-    Kind kind(std::size_t column) const;
-    std::int64_t integer(std::size_t column) const;
-    double real(std::size_t column) const;
-    std::string_view text(std::size_t column) const;
-    // The cell copied into a Value, as a query read whole gives it.
-    Value value(std::size_t column) const;
+    Cell cell(std::size_t column) const;
 
 private:
     friend class ConnectionImpl;

@@ -3,7 +3,6 @@
 #include "window-platform/core/Expression.h"
 #include "window-platform/core/ListLibrary.h"
 #include "window-platform/core/TextFunctions.h"
-#include "window-platform/data/DatabaseValues.h"
 #include "window-platform/data/Transaction.h"
 
 #include <algorithm>
@@ -18,6 +17,27 @@ std::function<void(const std::string&)>& databaseErrorReporter()
 {
     static std::function<void(const std::string&)> reporter;
     return reporter;
+}
+
+// Asks for the memory of cells ahead of their use. A list's rows together are larger
+// than the caches, and a retrieval or a sort reaches each row between other work (the
+// server reading the next row), so without this every row would wait for memory.
+enum class Use { Read, Write };
+void prefetchCells(const Value* cells, std::size_t count, Use use)
+{
+    if (count == 0)
+        return;
+    constexpr std::ptrdiff_t line = 64;
+    const char* first = reinterpret_cast<const char*>(cells);
+    const char* last = reinterpret_cast<const char*>(cells + count) - 1;
+    for (const char* at = first;; at = std::min(at + line, last)) {
+        if (use == Use::Write)
+            __builtin_prefetch(at, 1);
+        else
+            __builtin_prefetch(at, 0);
+        if (at == last)
+            break;
+    }
 }
 
 struct SortKey {
@@ -260,6 +280,9 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
     m_rows.reserve(reused);
     const long code = m_transaction->queryEach(sql, parameters, [&](const platform::dbserver::ResultRow& source) {
         Row& row = reused > 0 ? m_rows.emplace_back(std::move(spare[--reused])) : m_rows.emplace_back();
+        // The next row's storage is fetched while the server reads that row.
+        if (reused > 0)
+            prefetchCells(spare[reused - 1].values.data(), spare[reused - 1].values.size(), Use::Write);
         row.status = RowStatus::NotModified;
         row.selected = false;
         row.values.resize(columnCount);
@@ -394,13 +417,24 @@ void DataStore::readCell(int index, const platform::dbserver::ResultRow& source,
     // A text into a text column, the most common cell by far, goes into the cell's own
     // storage; every other cell takes the way of typed().
     using Kind = platform::dbserver::ResultRow::Kind;
-    const Kind kind = source.kind(at);
-    if (kind == Kind::Null)
+    const platform::dbserver::ResultRow::Cell stored = source.cell(at);
+    switch (stored.kind) {
+    case Kind::Null:
         cell = Value();
-    else if (kind == Kind::Text && m_definition.columns[at].type == ColumnType::Text)
-        cell.assignText(source.text(at));
-    else
-        cell = typed(index, fromDatabaseValue(source.value(at)));
+        return;
+    case Kind::Integer:
+        cell = typed(index, Value(static_cast<long long>(stored.integer)));
+        return;
+    case Kind::Real:
+        cell = typed(index, Value(stored.real));
+        return;
+    case Kind::Text:
+        if (m_definition.columns[at].type == ColumnType::Text)
+            cell.assignText(stored.text);
+        else
+            cell = typed(index, Value(std::string(stored.text)));
+        return;
+    }
 }
 
 std::optional<Value> DataStore::getItem(long row, int column) const
@@ -579,9 +613,12 @@ bool DataStore::sortRows(std::vector<Row>& rows) const
     const std::size_t keyCount = keys->size();
     std::vector<SortCell> cells;
     cells.reserve(rows.size() * keyCount);
-    for (const Row& row : rows) {
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t k = 0; k < keyCount && i + ahead < rows.size(); ++k)
+            prefetchCells(&rows[i + ahead].values[static_cast<std::size_t>((*keys)[k].column)], 1, Use::Read);
         for (const SortKey& key : *keys)
-            cells.push_back(sortCellOf(row.values[static_cast<std::size_t>(key.column)]));
+            cells.push_back(sortCellOf(rows[i].values[static_cast<std::size_t>(key.column)]));
     }
     std::vector<std::size_t> order(rows.size());
     for (std::size_t i = 0; i < order.size(); ++i)
