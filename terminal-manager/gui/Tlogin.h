@@ -5,6 +5,11 @@
 // close, since a closed dialog would leave the main form shown unchecked: only an
 // accepted log-in or "退出" ends it, or the end of the program (abandon()), which
 // the dialog must not hold up. Main thread only.
+//
+// Its hidden button "改密码" (Bit_xg) checks the pair straight against 雇员 of
+// tavrin's database on the main connection (CheckPassword; the password compared
+// exactly with the stored hash) and then runs the password-change dialog
+// Tlogin_mmxg0. The third wrong pair within one dialog ends the program.
 
 #include "HostLogin.h"
 
@@ -36,6 +41,8 @@ public:
         platform::clock::Clock& clock;
         // After "退出" has closed the dialog: sends the main form back to the tray.
         std::function<void()> exitToTray;
+        // Ends the whole program in order (the direct check's third failure).
+        std::function<void()> endProgram = {};
     };
 
     Tlogin(Services services, QWidget* parent = nullptr);
@@ -45,6 +52,11 @@ public:
     void WMLoginAnswer();
     void Bit_okClick();
     void Bit_exitClick();
+    // The direct check against 雇员: sets OperatorName and OperatorNo when the pair
+    // is right.
+    bool CheckPassword();
+    // CheckPassword, then the password-change dialog.
+    void Bit_xgClick();
     // Ends the dialog without a log-in because the program ends: a request that
     // waits counts as refused and no message follows.
     void abandon();
@@ -64,6 +76,7 @@ private:
     HostLogin m_hostLogin;
     QEventLoop* m_wait = nullptr;
     bool m_leaving = false;
+    int m_failedChecks = 0;
     QLineEdit* com_gh = nullptr;
     QLineEdit* pass = nullptr;
     QPushButton* Bit_ok = nullptr;

@@ -1,18 +1,20 @@
 // dbserver-init: sets up an instance of the embedded database server.
 //
-//   dbserver-init [--root FOLDER] [--password-file FILE] INSTANCE
+//   dbserver-init [--root FOLDER] [--password-file FILE] [--login NAME] INSTANCE
 //
-// Creates <root>/<INSTANCE>/ with its master catalogue and the login `sa`, whose
-// password is the first line of FILE, or of standard input without
-// --password-file (never an argument, so that it shows in no process list), and
-// records the instance as installed in the registry (value ProductCode of its
-// setup key). Run again, it sets a new password and keeps the databases.
+// Creates <root>/<INSTANCE>/ with its master catalogue and the login NAME (`sa`
+// without --login), whose password is the first line of FILE, or of standard
+// input without --password-file (never an argument, so that it shows in no process
+// list), and records the instance as installed in the registry (value ProductCode
+// of its setup key). Run again, it sets a new password of that login (or adds the
+// login) and keeps the other logins and the databases. Login names compare without
+// regard to case.
 
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
+#include "platform/dbserver/tools/PasswordInput.h"
 #include "platform/registry/Registry.h"
 
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -22,18 +24,9 @@ using platform::dbserver::Instance;
 
 int usage()
 {
-    std::cerr << "usage: dbserver-init [--root FOLDER] [--password-file FILE] INSTANCE\n"
-                 "The password of the login sa is read from FILE or from standard input.\n";
+    std::cerr << "usage: dbserver-init [--root FOLDER] [--password-file FILE] [--login NAME] INSTANCE\n"
+                 "The password of the login (sa unless named) is read from FILE or from standard input.\n";
     return 2;
-}
-
-bool readPassword(std::istream& in, std::string& password)
-{
-    if (!std::getline(in, password))
-        return false;
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
-    return !password.empty();
 }
 
 // A product code in the registry's usual braces; kept when the instance has one.
@@ -57,12 +50,15 @@ int main(int argc, char** argv)
     std::string root = Instance::defaultRoot();
     std::string passwordFile;
     std::string instance;
+    std::string login = "sa";
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--root" && i + 1 < argc)
             root = argv[++i];
         else if (argument == "--password-file" && i + 1 < argc)
             passwordFile = argv[++i];
+        else if (argument == "--login" && i + 1 < argc)
+            login = argv[++i];
         else if (!argument.empty() && argument[0] != '-' && instance.empty())
             instance = argument;
         else
@@ -70,19 +66,12 @@ int main(int argc, char** argv)
     }
     if (instance.empty())
         return usage();
-    std::string password;
-    bool read = false;
-    if (passwordFile.empty()) {
-        read = readPassword(std::cin, password);
-    } else {
-        std::ifstream in(passwordFile);
-        read = in && readPassword(in, password);
-    }
-    if (!read) {
-        std::cerr << "dbserver-init: no password for the login sa was given\n";
+    std::optional<std::string> password = platform::dbserver::tools::readPasswordLine(passwordFile);
+    if (!password) {
+        std::cerr << "dbserver-init: no password for the login " << login << " was given\n";
         return 1;
     }
-    auto status = Instance::initialise(root, instance, password);
+    auto status = Instance::initialise(root, instance, *password, login);
     if (!status.ok()) {
         std::cerr << "dbserver-init: " << status.errorText << "\n";
         return 1;

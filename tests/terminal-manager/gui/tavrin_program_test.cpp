@@ -19,8 +19,12 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
+#include "MocyInstance.h"
 #include "TavrinRun.h"
 #include "gui/TMainFrm.h"
+#include "platform/text/Gbk.h"
+#include "tavrin/db/QueryFunctions.h"
+#include "tavrin/db/SqlByName.h"
 
 namespace {
 
@@ -89,4 +93,35 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
         EXPECT_NE(login.find("****************"), std::string::npos) << login;
         EXPECT_TRUE(login.ends_with("FF RxCom1")) << login;
     }
+}
+
+TEST(TavrinProgram, ReachesItsDatabaseThroughTheSettingsFileBesideIt)
+{
+    testsupport::MocyInstance mocy;
+    ASSERT_TRUE(mocy.ready()) << mocy.error();
+    tavrintest::ProgramFolder dir("tavrin_program_db");
+    std::filesystem::copy_file(mocy.iniPath(), dir.path() / "tavrin-database.ini");
+    host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+    ASSERT_NE(host.handle(), 0);
+    bool mainDatabase = false;
+    bool connectedBefore = true;
+    bool queried = false;
+    std::thread driver([&] {
+        if (!host.waitEvent("announced", 20000))
+            return;
+        onMainThread([&] {
+            tavrin::gui::TMainFrm* form = mainForm();
+            mainDatabase = tavrin::db::MainDatabase() == &form->Db();
+            connectedBefore = form->Db().connected();
+            tavrin::db::Query stations;
+            queried = tavrin::db::OpenQuery(stations, tavrin::db::SqlByName(platform::text::utf8ToGbk("CX无线基站")));
+            form->close();
+        });
+    });
+    int status = dir.run(host.handle());
+    driver.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(mainDatabase);
+    EXPECT_FALSE(connectedBefore) << "nothing connects before a page uses the database";
+    EXPECT_TRUE(queried) << "server, database and password from tavrin-database.ini";
 }
