@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
@@ -24,6 +25,8 @@ public:
     virtual std::optional<std::vector<GridValues>> Terminals(const std::string& computer) = 0;
     // Some station has `computer` as its computer.
     virtual bool ComputerHasStation(const std::string& computer) = 0;
+    // Number and name of every table category, for the printer dialog.
+    virtual std::vector<std::pair<std::string, std::string>> TableCategories() = 0;
 
     // In one transaction: the terminal changes; false (rolled back) on any error.
     virtual bool SaveTerminals(const std::vector<RowChange>& changes) = 0;

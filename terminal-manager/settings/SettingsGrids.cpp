@@ -81,10 +81,11 @@ CachedRows& SettingsGrids::rowsOf(GridTarget target)
     return target == GridTarget::Stations ? m_stations : m_terminals;
 }
 
-std::optional<FieldNotice> SettingsGrids::EditStation(int row, StationColumn column, const std::string& text)
+std::optional<FieldNotice> SettingsGrids::EditStation(int row, StationColumn column, const std::string& typed)
 {
     if (row < 0 || row >= m_stations.rowCount())
         return std::nullopt;
+    const std::string text = platform::text::cutAtCharacter(typed, kStationFieldSizes[at(column)]);
     switch (column) {
     case StationColumn::Number: {
         m_stations.setValue(
@@ -103,10 +104,11 @@ std::optional<FieldNotice> SettingsGrids::EditStation(int row, StationColumn col
     }
 }
 
-std::optional<FieldNotice> SettingsGrids::EditTerminal(int row, TerminalColumn column, const std::string& text)
+std::optional<FieldNotice> SettingsGrids::EditTerminal(int row, TerminalColumn column, const std::string& typed)
 {
     if (row < 0 || row >= m_terminals.rowCount())
         return std::nullopt;
+    const std::string text = platform::text::cutAtCharacter(typed, kTerminalFieldSizes[at(column)]);
     if (column != TerminalColumn::Number && column != TerminalColumn::Station) {
         m_terminals.setValue(row, at(column), text);
         return std::nullopt;

@@ -38,7 +38,8 @@ public:
     const std::vector<std::string>& stationChoices() const { return m_stationChoices; }
     const std::string& computerName() const { return m_computer; }
 
-    // An edit of one field; a refused one leaves the field as it was. The notice,
+    // An edit of one field, cut to the column's size without splitting a double-byte
+    // character; a refused one leaves the field as it was. The notice,
     // when there is one, is the page's to show.
     std::optional<FieldNotice> EditStation(int row, StationColumn column, const std::string& text);
     std::optional<FieldNotice> EditTerminal(int row, TerminalColumn column, const std::string& text);

@@ -7,6 +7,7 @@
 
 #include "SettingsFieldRules.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,9 @@ inline constexpr std::size_t kStationColumns = 5;
 // Columns of the terminal grid over 无线终端, in the grid's order.
 enum class TerminalColumn : std::size_t { Number, FactoryNumber, Station, Usable }; // 编号 出厂号 基站编号 可用状态
 inline constexpr std::size_t kTerminalColumns = 4;
+// The field sizes of the columns, in GBK bytes.
+inline constexpr std::size_t kStationFieldSizes[kStationColumns] = {2, 16, 15, 4, 1};
+inline constexpr std::size_t kTerminalFieldSizes[kTerminalColumns] = {3, 12, 2, 1};
 
 inline constexpr long long kHighestStationNumber = 8;
 

@@ -141,6 +141,7 @@ public:
                 return true;
         return false;
     }
+    std::vector<std::pair<std::string, std::string>> TableCategories() override { return {}; }
     bool SaveTerminals(const std::vector<RowChange>& changes) override
     {
         savedTerminals.push_back(changes);
