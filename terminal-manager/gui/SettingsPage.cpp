@@ -105,8 +105,14 @@ TSettingsPage::TSettingsPage(Services services, QWidget* parent)
         qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { focusChanged(old, now); });
 }
 
-// The focus moves while the children go; the group is no longer there to leave.
-TSettingsPage::~TSettingsPage() { disconnect(m_focusWatch); }
+// The focus moves and open editors are posted while the children go, after the
+// grids' rows are gone: nothing of that reaches the page any more.
+TSettingsPage::~TSettingsPage()
+{
+    disconnect(m_focusWatch);
+    DG_JZ->disconnect(this);
+    DG_Dcj->disconnect(this);
+}
 
 void TSettingsPage::setupOptions()
 {
