@@ -3,7 +3,6 @@
 #include "DesktopHelpers.h"
 #include "ProgramLocation.h"
 #include "SettingsFieldRules.h"
-#include "SettingsGridStore.h"
 #include "SettingsPageRules.h"
 #include "gui/GbkText.h"
 #include "gui/MessageBoxService.h"
@@ -95,8 +94,8 @@ TSettingsPage::TSettingsPage(Services services, QWidget* parent)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("tsCssz"));
-    if (m_services.store)
-        m_grids = std::make_unique<SettingsGrids>(*m_services.store, m_services.computerName);
+    if (m_services.database)
+        m_grids = std::make_unique<SettingsGrids>(*m_services.database, m_services.computerName);
     setupOptions();
     setupGrids();
     setupMenu();
@@ -381,7 +380,7 @@ void TSettingsPage::SpeedButton4Click()
         notice(gbk("提示"), gbk("你的计算机没有安装打印机,不能设置!"));
         return;
     }
-    Categories categories = m_services.store ? m_services.store->TableCategories() : Categories{};
+    Categories categories = m_grids ? m_grids->TableCategories() : Categories{};
     if (m_services.printerDialog)
         m_services.printerDialog(printers, categories);
 }
@@ -410,7 +409,7 @@ void TSettingsPage::drawGrid(GridTarget target)
 {
     QTableWidget* grid = gridOf(target);
     m_drawing = true;
-    int rows = m_grids ? m_grids->rows(target).rowCount() : 0;
+    int rows = m_grids ? m_grids->rowCount(target) : 0;
     grid->setRowCount(rows);
     m_drawing = false;
     for (int row = 0; row < rows; ++row)
@@ -420,7 +419,7 @@ void TSettingsPage::drawGrid(GridTarget target)
 void TSettingsPage::drawRow(GridTarget target, int row)
 {
     QTableWidget* grid = gridOf(target);
-    const GridValues& values = m_grids->rows(target).row(row);
+    const GridValues values = m_grids->values(target, row);
     m_drawing = true;
     for (std::size_t column = 0; column < values.size(); ++column) {
         QTableWidgetItem* item = grid->item(row, static_cast<int>(column));
@@ -441,7 +440,7 @@ void TSettingsPage::drawRow(GridTarget target, int row)
 
 void TSettingsPage::cellEdited(GridTarget target, int row, int column)
 {
-    if (!m_grids || row < 0 || row >= m_grids->rows(target).rowCount())
+    if (!m_grids || row < 0 || row >= m_grids->rowCount(target))
         return;
     QTableWidgetItem* item = gridOf(target)->item(row, column);
     std::string text = static_cast<std::size_t>(column) == stateColumn(target)
@@ -503,7 +502,7 @@ void TSettingsPage::pmDelClick()
     QTableWidget* grid = gridOf(m_target);
     commitEdit(grid);
     int row = grid->currentRow();
-    if (row < 0 || row >= m_grids->rows(m_target).rowCount())
+    if (row < 0 || row >= m_grids->rowCount(m_target))
         return;
     m_grids->DeleteGridRow(m_target, row);
     drawGrid(m_target);

@@ -28,8 +28,8 @@ class QMenu;
 class QPushButton;
 class QTableWidget;
 
-namespace tavrin {
-class SettingsGridStore;
+namespace tavrin::db {
+class Database;
 }
 
 namespace tavrin::gui {
@@ -39,15 +39,15 @@ class MessageBoxService;
 class TSettingsPage final : public QWidget {
     Q_OBJECT
 public:
-    using Categories = std::vector<std::pair<std::string, std::string>>;
+    using Categories = SettingsGrids::Categories;
 
     struct Services {
         MessageBoxService& boxes;
         // The values in memory, which leaving the options group writes and reads again.
         TerminalSettings& settings;
         std::string settingsPath;
-        // tavrin's database; the grids stay empty without one.
-        SettingsGridStore* store = nullptr;
+        // The page's connection to tavrin's database; the grids stay empty without one.
+        db::Database* database = nullptr;
         std::string computerName;
         // Told after the settings were read again, so that the form applies them.
         std::function<void()> settingsReloaded;

@@ -1,156 +1,218 @@
 #include "SettingsGrids.h"
 
-#include "SettingsGridStore.h"
 #include "platform/text/Gbk.h"
+#include "tavrin/db/QueryFunctions.h"
+#include "tavrin/db/SqlByName.h"
 
 #include <utility>
 
 namespace tavrin {
 namespace {
 
+using platform::text::utf8ToGbk;
+
 std::size_t at(StationColumn column) { return static_cast<std::size_t>(column); }
 std::size_t at(TerminalColumn column) { return static_cast<std::size_t>(column); }
 
-std::vector<std::string> columnOf(const CachedRows& rows, std::size_t column)
+// The fields behind the grids' columns, in the grids' order.
+const std::vector<std::string>& fieldsOf(GridTarget target)
 {
-    std::vector<std::string> values;
-    for (int row = 0; row < rows.rowCount(); ++row)
-        values.push_back(rows.value(row, column));
-    return values;
+    static const std::vector<std::string> stations{
+        utf8ToGbk("编号"), utf8ToGbk("名称"), utf8ToGbk("计算机"), utf8ToGbk("串口"), utf8ToGbk("状态")};
+    static const std::vector<std::string> terminals{
+        utf8ToGbk("编号"), utf8ToGbk("出厂号"), utf8ToGbk("基站编号"), utf8ToGbk("可用状态")};
+    return target == GridTarget::Stations ? stations : terminals;
 }
 
-// Computer names compare as the database compares them: without regard to case
-// and trailing blanks.
-bool sameComputer(std::string_view a, std::string_view b)
+db::UpdateSql updateSql(const char* grid)
 {
-    return platform::text::equalsIgnoringAsciiCase(
-        platform::text::trimRightBlanks(a), platform::text::trimRightBlanks(b));
+    std::string key = std::string("UQry_") + grid;
+    return {db::SqlByName(key + "_Delete"), db::SqlByName(key + "_Insert"), db::SqlByName(key + "_Modify")};
 }
 
-FieldNotice saveFailed()
-{
-    return FieldNotice{platform::text::utf8ToGbk("提示"), platform::text::utf8ToGbk("保存失败!")};
-}
+FieldNotice notice(const char* caption, const char* text) { return FieldNotice{utf8ToGbk(caption), utf8ToGbk(text)}; }
 
 } // namespace
 
-SettingsGrids::SettingsGrids(SettingsGridStore& store, std::string computerName)
-    : m_store(store)
+SettingsGrids::SettingsGrids(db::Database& database, std::string computerName)
+    : m_db(database)
     , m_computer(std::move(computerName))
+    , Uqry_Jz(updateSql("JZ"))
+    , UQry_Dcj(updateSql("Dcj"))
 {
 }
 
 bool SettingsGrids::Open()
 {
-    std::optional<std::vector<GridValues>> stations = m_store.Stations();
-    m_stations.load(stations ? std::move(*stations) : std::vector<GridValues>{});
+    bool stations = openStations();
     bool terminals = openTerminals();
     fillStationChoices();
     return stations && terminals;
 }
 
+bool SettingsGrids::openStations() { return db::OpenQuery(Qry_Jz, m_db, db::SqlByName(utf8ToGbk("CX无线基站"))); }
+
 bool SettingsGrids::openTerminals()
 {
-    std::optional<std::vector<GridValues>> terminals = m_store.Terminals(m_computer);
-    m_terminals.load(terminals ? std::move(*terminals) : std::vector<GridValues>{});
-    return terminals.has_value();
+    return db::OpenQuery(Qry_Dcj, m_db, db::SqlByName(utf8ToGbk("CX无线终端")), {{utf8ToGbk("计算机"), m_computer}});
 }
 
 void SettingsGrids::fillStationChoices()
 {
+    // Computer names compare as the database compares them: without regard to case
+    // and trailing blanks.
     m_stationChoices.clear();
-    for (int row = 0; row < m_stations.rowCount(); ++row)
-        if (sameComputer(m_stations.value(row, at(StationColumn::Computer)), m_computer))
-            m_stationChoices.push_back(m_stations.value(row, at(StationColumn::Number)));
+    std::string_view computer = platform::text::trimRightBlanks(m_computer);
+    for (int row = 0; row < rowCount(GridTarget::Stations); ++row) {
+        std::string served = text(GridTarget::Stations, row, at(StationColumn::Computer));
+        if (platform::text::equalsIgnoringAsciiCase(platform::text::trimRightBlanks(served), computer))
+            m_stationChoices.push_back(text(GridTarget::Stations, row, at(StationColumn::Number)));
+    }
 }
 
 void SettingsGrids::Close()
 {
-    m_store.Close();
-    m_stations.clear();
-    m_terminals.clear();
+    Qry_Jz.close();
+    Qry_Dcj.close();
+    m_db.close();
 }
 
-const CachedRows& SettingsGrids::rows(GridTarget target) const
+db::Query& SettingsGrids::queryOf(GridTarget target) { return target == GridTarget::Stations ? Qry_Jz : Qry_Dcj; }
+
+const db::Query& SettingsGrids::queryOf(GridTarget target) const
 {
-    return target == GridTarget::Stations ? m_stations : m_terminals;
+    return target == GridTarget::Stations ? Qry_Jz : Qry_Dcj;
 }
 
-CachedRows& SettingsGrids::rowsOf(GridTarget target)
+int SettingsGrids::rowCount(GridTarget target) const { return static_cast<int>(queryOf(target).rowCount()); }
+
+std::string SettingsGrids::text(GridTarget target, int row, std::size_t column) const
 {
-    return target == GridTarget::Stations ? m_stations : m_terminals;
+    return queryOf(target).text(static_cast<std::size_t>(row), fieldsOf(target)[column]);
+}
+
+void SettingsGrids::set(GridTarget target, int row, std::size_t column, const std::string& value)
+{
+    queryOf(target).setValue(static_cast<std::size_t>(row), fieldsOf(target)[column], value);
+}
+
+GridValues SettingsGrids::values(GridTarget target, int row) const
+{
+    GridValues values;
+    for (std::size_t column = 0; column < fieldsOf(target).size(); ++column)
+        values.push_back(text(target, row, column));
+    return values;
+}
+
+std::vector<std::string> SettingsGrids::column(GridTarget target, std::size_t column) const
+{
+    std::vector<std::string> values;
+    for (int row = 0; row < rowCount(target); ++row)
+        values.push_back(text(target, row, column));
+    return values;
+}
+
+bool SettingsGrids::hasChanges(GridTarget target) const { return queryOf(target).updatesPending(); }
+
+SettingsGrids::Categories SettingsGrids::TableCategories()
+{
+    db::Query Tmpqry;
+    Categories categories;
+    if (!db::OpenQuery(Tmpqry, m_db, db::SqlByName(utf8ToGbk("All台类别"))))
+        return categories;
+    for (std::size_t row = 0; row < Tmpqry.rowCount(); ++row)
+        categories.emplace_back(Tmpqry.text(row, utf8ToGbk("编号")), Tmpqry.text(row, utf8ToGbk("名称")));
+    return categories;
 }
 
 std::optional<FieldNotice> SettingsGrids::EditStation(int row, StationColumn column, const std::string& typed)
 {
-    if (row < 0 || row >= m_stations.rowCount())
+    const GridTarget stations = GridTarget::Stations;
+    if (row < 0 || row >= rowCount(stations))
         return std::nullopt;
-    const std::string text = platform::text::cutAtCharacter(typed, kStationFieldSizes[at(column)]);
+    const std::string value = platform::text::cutAtCharacter(typed, kStationFieldSizes[at(column)]);
     switch (column) {
     case StationColumn::Number: {
-        m_stations.setValue(
-            row, at(StationColumn::State), StateWhenEmpty(m_stations.value(row, at(StationColumn::State))));
-        StationNumberCheck check = CheckStationNumber(text, columnOf(m_stations, at(StationColumn::Number)), row);
+        set(stations, row, at(StationColumn::State), StateWhenEmpty(text(stations, row, at(StationColumn::State))));
+        StationNumberCheck check = CheckStationNumber(value, this->column(stations, at(StationColumn::Number)), row);
         if (check.accepted)
-            m_stations.setValue(row, at(column), check.stored);
+            set(stations, row, at(column), check.stored);
         return check.notice;
     }
     case StationColumn::Port:
-        m_stations.setValue(row, at(column), PickListValue(text, StationPortChoices()));
+        set(stations, row, at(column), PickListValue(value, StationPortChoices()));
         return std::nullopt;
     default:
-        m_stations.setValue(row, at(column), text);
+        set(stations, row, at(column), value);
         return std::nullopt;
     }
 }
 
 std::optional<FieldNotice> SettingsGrids::EditTerminal(int row, TerminalColumn column, const std::string& typed)
 {
-    if (row < 0 || row >= m_terminals.rowCount())
+    const GridTarget terminals = GridTarget::Terminals;
+    if (row < 0 || row >= rowCount(terminals))
         return std::nullopt;
-    const std::string text = platform::text::cutAtCharacter(typed, kTerminalFieldSizes[at(column)]);
+    const std::string value = platform::text::cutAtCharacter(typed, kTerminalFieldSizes[at(column)]);
     if (column != TerminalColumn::Number && column != TerminalColumn::Station) {
-        m_terminals.setValue(row, at(column), text);
+        set(terminals, row, at(column), value);
         return std::nullopt;
     }
-    m_terminals.setValue(row, at(column), column == TerminalColumn::Number ? StoredTerminalNumber(text) : text);
-    m_terminals.setValue(
-        row, at(TerminalColumn::Usable), StateWhenEmpty(m_terminals.value(row, at(TerminalColumn::Usable))));
-    m_terminals.setValue(row, at(TerminalColumn::Station),
-        PickListValue(m_terminals.value(row, at(TerminalColumn::Station)), m_stationChoices));
+    set(terminals, row, at(column), column == TerminalColumn::Number ? StoredTerminalNumber(value) : value);
+    set(terminals, row, at(TerminalColumn::Usable), StateWhenEmpty(text(terminals, row, at(TerminalColumn::Usable))));
+    set(terminals, row, at(TerminalColumn::Station),
+        PickListValue(text(terminals, row, at(TerminalColumn::Station)), m_stationChoices));
     return std::nullopt;
 }
 
 SettingsGrids::AppendResult SettingsGrids::AppendGridRow(GridTarget target)
 {
-    CachedRows& rows = rowsOf(target);
-    int last = rows.rowCount() - 1;
-    if (last >= 0 && rows.value(last, 0).empty())
+    int last = rowCount(target) - 1;
+    if (last >= 0 && text(target, last, 0).empty())
         return {last, std::nullopt};
-    if (target == GridTarget::Terminals && !m_store.ComputerHasStation(m_computer))
-        return {last,
-            FieldNotice{platform::text::utf8ToGbk("提示"),
-                platform::text::utf8ToGbk("请在左边添加本机的无线基站后再加点菜机!")}};
-    return {rows.append(), std::nullopt};
+    if (target == GridTarget::Terminals) {
+        db::Query Tmpqry;
+        bool served = db::OpenQuery(
+                          Tmpqry, m_db, db::SqlByName(utf8ToGbk("Exists无线基站")), {{utf8ToGbk("计算机"), m_computer}})
+            && Tmpqry.rowCount() > 0;
+        if (!served)
+            return {last, notice("提示", "请在左边添加本机的无线基站后再加点菜机!")};
+    }
+    return {static_cast<int>(queryOf(target).appendRow()), std::nullopt};
 }
 
 void SettingsGrids::DeleteGridRow(GridTarget target, int row)
 {
-    CachedRows& rows = rowsOf(target);
-    if (row >= 0 && row < rows.rowCount())
-        rows.remove(row);
+    if (row >= 0 && row < rowCount(target))
+        queryOf(target).deleteRow(static_cast<std::size_t>(row));
 }
 
-bool SettingsGrids::LeaveRow(GridTarget target, int row) { return rowsOf(target).dropUntouchedNewRow(row); }
+bool SettingsGrids::untouchedNewRow(GridTarget target, int row) const
+{
+    if (row < 0 || row >= rowCount(target)
+        || queryOf(target).rowState(static_cast<std::size_t>(row)) != db::Query::RowState::Inserted)
+        return false;
+    for (const db::Value& value : queryOf(target).row(static_cast<std::size_t>(row)))
+        if (!db::valueText(value).empty())
+            return false;
+    return true;
+}
+
+bool SettingsGrids::LeaveRow(GridTarget target, int row)
+{
+    if (!untouchedNewRow(target, row))
+        return false;
+    queryOf(target).deleteRow(static_cast<std::size_t>(row));
+    return true;
+}
 
 std::optional<FieldNotice> SettingsGrids::B1Click(GridTarget target)
 {
-    CachedRows& rows = rowsOf(target);
-    for (int row = rows.rowCount() - 1; row >= 0; --row)
-        rows.dropUntouchedNewRow(row);
+    for (int row = rowCount(target) - 1; row >= 0; --row)
+        LeaveRow(target, row);
     std::optional<FieldNotice> refused = target == GridTarget::Terminals
-        ? CheckTerminalKeys(columnOf(rows, at(TerminalColumn::Station)), columnOf(rows, at(TerminalColumn::Number)))
-        : CheckStationKeys(columnOf(rows, at(StationColumn::Number)));
+        ? CheckTerminalKeys(column(target, at(TerminalColumn::Station)), column(target, at(TerminalColumn::Number)))
+        : CheckStationKeys(column(target, at(StationColumn::Number)));
     if (refused)
         return refused;
     return ApplyGridChanges(target);
@@ -158,19 +220,30 @@ std::optional<FieldNotice> SettingsGrids::B1Click(GridTarget target)
 
 std::optional<FieldNotice> SettingsGrids::ApplyGridChanges(GridTarget target)
 {
-    if (target == GridTarget::Terminals) {
-        if (!m_store.SaveTerminals(m_terminals.changes()))
-            return saveFailed();
-        m_terminals.markApplied();
-        return std::nullopt;
+    bool stations = target == GridTarget::Stations;
+    db::Status status = m_db.startTransaction();
+    if (status.ok())
+        status = stations ? Qry_Jz.applyUpdates(m_db, Uqry_Jz) : Qry_Dcj.applyUpdates(m_db, UQry_Dcj);
+    if (status.ok() && stations) {
+        status = m_db.execute(db::SqlByName(utf8ToGbk("Delete无线终端")));
+        if (status.code == db::SqlCode::NotFound)
+            status = db::Status::success();
     }
-    if (!m_store.SaveStations(m_stations.changes()))
-        return saveFailed();
-    m_stations.markApplied();
-    // The stored terminals now lack those of removed stations; the grid's unsaved
-    // terminal edits go with the old rows, as reading the grid again always did.
-    openTerminals();
-    fillStationChoices();
+    if (status.ok())
+        status = m_db.commit();
+    if (!status.ok()) {
+        m_db.rollback();
+        return notice("提示", "保存失败!");
+    }
+    if (stations) {
+        Qry_Jz.commitUpdates();
+        // Read once committed, so the grid shows what is stored; the terminal grid's
+        // unsaved edits go with its old rows, as reading it again always did.
+        openTerminals();
+        fillStationChoices();
+    } else {
+        Qry_Dcj.commitUpdates();
+    }
     return std::nullopt;
 }
 

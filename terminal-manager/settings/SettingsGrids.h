@@ -1,46 +1,56 @@
 #pragma once
 
 // The station grid DG_JZ and the terminal grid DG_Dcj of the settings page without
-// their widgets: the rows with their cached changes, the pick lists, the rules each
-// edit passes, the rows added and removed from PopupMenu1 and the saving of
-// "保存(&B)". The page draws the rows and shows the notices. Texts are GBK.
-// Main thread only.
+// their widgets: the queries Qry_Jz and Qry_Dcj with their cached changes, the pick
+// lists, the rules each edit passes, the rows added and removed from PopupMenu1 and
+// the saving of "保存(&B)" through the update statements of the catalogue. The page
+// draws the rows and shows the notices. Texts are GBK. Main thread only.
 
-#include "CachedRows.h"
 #include "SettingsFieldRules.h"
 #include "SettingsPageRules.h"
 
+#include "tavrin/db/Database.h"
+#include "tavrin/db/Query.h"
+
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
 
-class SettingsGridStore;
-
 // The grid PopupMenu1 works on (its tag).
 enum class GridTarget { Stations = 1, Terminals = 2 };
 
+// One row as a grid shows it, in the grid's column order (StationColumn,
+// TerminalColumn); a null value reads as empty.
+using GridValues = std::vector<std::string>;
+
 class SettingsGrids {
 public:
-    SettingsGrids(SettingsGridStore& store, std::string computerName);
+    using Categories = std::vector<std::pair<std::string, std::string>>;
+
+    // `database` is the page's connection (the form's MainFrmSession closes it);
+    // `computerName` the name this computer's stations carry.
+    SettingsGrids(db::Database& database, std::string computerName);
 
     // The page comes into view: both grids read afresh, the station pick list of
     // the terminal grid filled. False when a grid could not be read (it stays empty).
     bool Open();
-    // Another page comes into view: the connection closes and the grids empty.
+    // Another page comes into view: the queries and the connection close.
     void Close();
 
-    const CachedRows& stations() const { return m_stations; }
-    const CachedRows& terminals() const { return m_terminals; }
-    const CachedRows& rows(GridTarget target) const;
+    int rowCount(GridTarget target) const;
+    GridValues values(GridTarget target, int row) const;
+    bool hasChanges(GridTarget target) const;
     // The numbers of this computer's stations, in the station grid's order.
     const std::vector<std::string>& stationChoices() const { return m_stationChoices; }
-    const std::string& computerName() const { return m_computer; }
+    // Number and name of every table category, for the printer dialog.
+    Categories TableCategories();
 
     // An edit of one field, cut to the column's size without splitting a double-byte
-    // character; a refused one leaves the field as it was. The notice,
-    // when there is one, is the page's to show.
+    // character; a refused one leaves the field as it was. The notice, when there
+    // is one, is the page's to show.
     std::optional<FieldNotice> EditStation(int row, StationColumn column, const std::string& text);
     std::optional<FieldNotice> EditTerminal(int row, TerminalColumn column, const std::string& text);
 
@@ -50,28 +60,39 @@ public:
     };
     // "增加(&A)": to the last row, and a new row after it when that row's first field
     // is not empty or there are no rows; a terminal only when this computer serves a
-    // station.
+    // station (asked of the database, Exists无线基站).
     AppendResult AppendGridRow(GridTarget target);
     // "删除(&D)": the row goes (cached).
     void DeleteGridRow(GridTarget target, int row);
     // Leaving a row that was added and never filled cancels it; true when it went.
     bool LeaveRow(GridTarget target, int row);
 
-    // "保存(&B)": the duplicate check, then the changes stored in one transaction
-    // ("保存失败!" and nothing marked stored when that fails). Saving the stations
-    // reads the terminals again, since a removed station takes its terminals along.
+    // "保存(&B)": the duplicate check, then ApplyGridChanges.
     std::optional<FieldNotice> B1Click(GridTarget target);
+    // In one transaction the grid's cached changes through its update statements;
+    // for the stations then the removal of every terminal whose station is gone.
+    // Committed: the changes count as stored and the terminals are read again (a
+    // removed station took its terminals along). Any error: rolled back, "保存失败!",
+    // the changes stay cached.
+    std::optional<FieldNotice> ApplyGridChanges(GridTarget target);
 
 private:
-    std::optional<FieldNotice> ApplyGridChanges(GridTarget target);
+    bool openStations();
     bool openTerminals();
     void fillStationChoices();
-    CachedRows& rowsOf(GridTarget target);
+    db::Query& queryOf(GridTarget target);
+    const db::Query& queryOf(GridTarget target) const;
+    std::string text(GridTarget target, int row, std::size_t column) const;
+    void set(GridTarget target, int row, std::size_t column, const std::string& value);
+    std::vector<std::string> column(GridTarget target, std::size_t column) const;
+    bool untouchedNewRow(GridTarget target, int row) const;
 
-    SettingsGridStore& m_store;
+    db::Database& m_db;
     std::string m_computer;
-    CachedRows m_stations{kStationColumns};
-    CachedRows m_terminals{kTerminalColumns};
+    db::Query Qry_Jz;
+    db::Query Qry_Dcj;
+    db::UpdateSql Uqry_Jz;
+    db::UpdateSql UQry_Dcj;
     std::vector<std::string> m_stationChoices;
 };
 

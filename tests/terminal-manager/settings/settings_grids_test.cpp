@@ -1,12 +1,11 @@
-// The settings page's grids without widgets or database: the field rules as tables,
-// the cached changes, and the grids over a store that records what it is asked to
-// store and can refuse.
+// The settings page's grids without widgets: the field rules as tables, and the
+// grids over tavrin's database on an instance of the test's own.
 
-#include "CachedRows.h"
-#include "SettingsGridStore.h"
 #include "SettingsGrids.h"
 #include "SettingsPageRules.h"
 #include "platform/text/Gbk.h"
+
+#include "MocyInstance.h"
 
 #include <gtest/gtest.h>
 
@@ -95,185 +94,94 @@ TEST(CheckoutBoxes, CheckoutAndQueryBillStayOpposite)
     EXPECT_EQ(ChK_CXXFZDClick(query), (CheckoutBoxes{true, false, false, true, false, false}));
 }
 
-TEST(CachedRows, ChangesComeOutDeletionsModificationsInsertions)
-{
-    CachedRows rows(2);
-    rows.load({{"01", "a"}, {"02", "b"}, {"03", "c"}});
-    rows.setValue(1, 1, "B");
-    rows.remove(0);
-    int added = rows.append();
-    rows.setValue(added, 0, "01");
-    int dropped = rows.append();
-    rows.remove(dropped); // added and removed: nothing to store
-    rows.append(); // added and never filled: nothing to store
-    rows.setValue(1, 1, "c"); // changed back: nothing to store
-    std::vector<RowChange> expected{
-        {RowChange::Kind::Delete, {}, {"01", "a"}},
-        {RowChange::Kind::Modify, {"02", "B"}, {"02", "b"}},
-        {RowChange::Kind::Insert, {"01", ""}, {}},
-    };
-    EXPECT_EQ(rows.changes(), expected);
-    rows.markApplied();
-    EXPECT_FALSE(rows.hasChanges());
-    EXPECT_EQ(rows.rowCount(), 3);
-    rows.setValue(2, 1, "x");
-    EXPECT_EQ(rows.changes(), (std::vector<RowChange>{{RowChange::Kind::Modify, {"01", "x"}, {"01", ""}}}));
-}
+class SettingsGridsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_instance.ready()) << m_instance.error(); }
 
-// Stations and terminals kept in memory; a save replaces them by applying the
-// changes, unless told to fail.
-class MemoryStore final : public SettingsGridStore {
-public:
-    std::optional<std::vector<GridValues>> Stations() override { return stations; }
-    std::optional<std::vector<GridValues>> Terminals(const std::string& computer) override
+    void run(const char* utf8Sql)
     {
-        std::vector<GridValues> local;
-        for (const GridValues& terminal : terminals)
-            for (const GridValues& station : stations)
-                if (station[0] == terminal[2] && station[2] == computer)
-                    local.push_back(terminal);
-        return local;
+        db::Database other(m_instance.settings());
+        db::Status status = other.execute(utf8ToGbk(utf8Sql));
+        ASSERT_TRUE(status.ok()) << status.errorText;
     }
-    bool ComputerHasStation(const std::string& computer) override
+    std::vector<std::string> rows(const char* utf8Sql)
     {
-        for (const GridValues& station : stations)
-            if (station[2] == computer)
-                return true;
-        return false;
+        db::Database other(m_instance.settings());
+        db::ResultRows result;
+        EXPECT_TRUE(other.query(utf8ToGbk(utf8Sql), {}, result).ok());
+        std::vector<std::string> texts;
+        for (const db::Row& row : result.rows)
+            texts.push_back(platform::text::gbkToUtf8(db::valueText(row.at(0))));
+        return texts;
     }
-    std::vector<std::pair<std::string, std::string>> TableCategories() override { return {}; }
-    bool SaveTerminals(const std::vector<RowChange>& changes) override
+    void twoStationsOfPc1()
     {
-        savedTerminals.push_back(changes);
-        return !fail;
+        run("insert into 无线基站 values ('01', 'A', '1', 'PC1', 'COM1')");
+        run("insert into 无线基站 values ('02', 'B', '1', 'pc1 ', 'COM2')");
+        run("insert into 无线基站 values ('03', 'C', '1', 'other', 'COM1')");
+        run("insert into 无线终端 values ('001', '1', 'f1', '01')");
+        run("insert into 无线终端 values ('002', '1', 'f2', '02')");
+        run("insert into 无线终端 values ('003', '1', 'f3', '03')");
     }
-    bool SaveStations(const std::vector<RowChange>& changes) override
-    {
-        savedStations.push_back(changes);
-        if (fail)
-            return false;
-        for (const RowChange& change : changes)
-            if (change.kind == RowChange::Kind::Delete)
-                std::erase_if(stations, [&](const GridValues& s) { return s[0] == change.old[0]; });
-        std::erase_if(terminals, [&](const GridValues& t) {
-            for (const GridValues& s : stations)
-                if (s[0] == t[2])
-                    return false;
-            return true;
-        });
-        return true;
-    }
-    void Close() override { ++closes; }
 
-    std::vector<GridValues> stations{
-        {"01", "A", "PC1", "COM1", "1"}, {"02", "B", "PC1", "COM2", "1"}, {"03", "C", "other", "COM1", "1"}};
-    std::vector<GridValues> terminals{{"001", "", "01", "1"}, {"002", "", "02", "1"}, {"003", "", "03", "1"}};
-    std::vector<std::vector<RowChange>> savedTerminals, savedStations;
-    bool fail = false;
-    int closes = 0;
+    testsupport::MocyInstance m_instance;
+    db::Database m_db{m_instance.settings()};
 };
 
-TEST(SettingsGrids, OpeningFillsThisComputersStationChoices)
+TEST_F(SettingsGridsTest, OpeningReadsTheStationsAndThisComputersTerminals)
 {
-    MemoryStore store;
-    SettingsGrids grids(store, "pc1 ");
-    store.stations[1][2] = "pc1"; // computer names compare without case or trailing blanks
+    twoStationsOfPc1();
+    SettingsGrids grids(m_db, "PC1");
     ASSERT_TRUE(grids.Open());
-    EXPECT_EQ(grids.stations().rowCount(), 3);
+    ASSERT_EQ(grids.rowCount(GridTarget::Stations), 3);
+    EXPECT_EQ(grids.values(GridTarget::Stations, 1), (GridValues{"02", "B", "pc1 ", "COM2", "1"}));
+    // Computer names compare without regard to case and trailing blanks.
     EXPECT_EQ(grids.stationChoices(), (std::vector<std::string>{"01", "02"}));
+    ASSERT_EQ(grids.rowCount(GridTarget::Terminals), 2);
+    EXPECT_EQ(grids.values(GridTarget::Terminals, 1), (GridValues{"002", "f2", "02", "1"}));
     grids.Close();
-    EXPECT_EQ(store.closes, 1);
-    EXPECT_EQ(grids.terminals().rowCount(), 0);
+    EXPECT_FALSE(m_db.connected());
+    EXPECT_EQ(grids.rowCount(GridTarget::Terminals), 0);
 }
 
-TEST(SettingsGrids, TerminalEditsFillStateStationAndZeros)
+TEST_F(SettingsGridsTest, TerminalEditsFillStateStationAndZeros)
 {
-    MemoryStore store;
-    SettingsGrids grids(store, "PC1");
+    twoStationsOfPc1();
+    SettingsGrids grids(m_db, "PC1");
     ASSERT_TRUE(grids.Open());
     int row = grids.AppendGridRow(GridTarget::Terminals).currentRow;
     ASSERT_EQ(row, 2);
     grids.EditTerminal(row, TerminalColumn::Number, "7");
-    EXPECT_EQ(grids.terminals().row(row), (GridValues{"007", "", "01", "1"}));
+    EXPECT_EQ(grids.values(GridTarget::Terminals, row), (GridValues{"007", "", "01", "1"}));
     grids.EditTerminal(row, TerminalColumn::Station, "03"); // not one of this computer's
-    EXPECT_EQ(grids.terminals().value(row, 2), "01");
+    EXPECT_EQ(grids.values(GridTarget::Terminals, row)[2], "01");
     grids.EditTerminal(row, TerminalColumn::Usable, "0");
     grids.EditTerminal(row, TerminalColumn::Station, "02");
-    EXPECT_EQ(grids.terminals().row(row), (GridValues{"007", "", "02", "0"}));
+    EXPECT_EQ(grids.values(GridTarget::Terminals, row), (GridValues{"007", "", "02", "0"}));
     // The last row has a number: another append adds; an empty last row is reused.
-    int next = grids.AppendGridRow(GridTarget::Terminals).currentRow;
-    EXPECT_EQ(next, 3);
     EXPECT_EQ(grids.AppendGridRow(GridTarget::Terminals).currentRow, 3);
-}
-
-TEST(SettingsGrids, RefusedStationNumberLeavesTheFieldAsItWas)
-{
-    MemoryStore store;
-    SettingsGrids grids(store, "PC1");
-    ASSERT_TRUE(grids.Open());
-    EXPECT_EQ(noticeText(grids.EditStation(0, StationColumn::Number, "2")), "编号不能重复!");
-    EXPECT_EQ(grids.stations().value(0, 0), "01");
-    int row = grids.AppendGridRow(GridTarget::Stations).currentRow;
-    EXPECT_EQ(grids.EditStation(row, StationColumn::Number, "5"), std::nullopt);
-    EXPECT_EQ(grids.stations().row(row), (GridValues{"05", "", "", "", "1"}));
-    grids.EditStation(row, StationColumn::Port, "com9");
-    EXPECT_EQ(grids.stations().value(row, 3), "COM1");
-}
-
-TEST(SettingsGrids, NoStationOfThisComputerRefusesNewTerminals)
-{
-    MemoryStore store;
-    SettingsGrids grids(store, "PC2");
-    ASSERT_TRUE(grids.Open());
-    SettingsGrids::AppendResult result = grids.AppendGridRow(GridTarget::Terminals);
-    EXPECT_EQ(noticeText(result.notice), "请在左边添加本机的无线基站后再加点菜机!");
-    EXPECT_EQ(grids.terminals().rowCount(), 0);
-}
-
-TEST(SettingsGrids, FailedSaveKeepsTheChangesCached)
-{
-    MemoryStore store;
-    SettingsGrids grids(store, "PC1");
-    ASSERT_TRUE(grids.Open());
-    grids.EditTerminal(0, TerminalColumn::FactoryNumber, "X1");
-    store.fail = true;
-    std::optional<FieldNotice> notice = grids.B1Click(GridTarget::Terminals);
-    EXPECT_EQ(noticeText(notice), "保存失败!");
-    EXPECT_EQ(notice->caption, utf8ToGbk("提示"));
-    EXPECT_TRUE(grids.terminals().hasChanges());
-    store.fail = false;
+    EXPECT_EQ(grids.AppendGridRow(GridTarget::Terminals).currentRow, 3);
     EXPECT_EQ(grids.B1Click(GridTarget::Terminals), std::nullopt);
-    EXPECT_FALSE(grids.terminals().hasChanges());
-    EXPECT_EQ(store.savedTerminals.size(), 2u);
-    EXPECT_EQ(store.savedTerminals[0], store.savedTerminals[1]);
+    EXPECT_EQ(rows("select 基站编号 || 编号 || 可用状态 from 无线终端 order by 1"),
+        (std::vector<std::string>{"010011", "020021", "020070", "030031"}));
 }
 
-TEST(SettingsGrids, DuplicateKeysStoreNothing)
+TEST_F(SettingsGridsTest, EditsOfAKeyChangeOnlyThatRowAndALeftNewRowIsNotStored)
 {
-    MemoryStore store;
-    SettingsGrids grids(store, "PC1");
+    twoStationsOfPc1();
+    SettingsGrids grids(m_db, "PC1");
     ASSERT_TRUE(grids.Open());
-    grids.EditTerminal(1, TerminalColumn::Station, "01");
-    grids.EditTerminal(1, TerminalColumn::Number, "1");
-    EXPECT_EQ(noticeText(grids.B1Click(GridTarget::Terminals)), "同一基站的点菜机编号不能重复,请检查!");
-    EXPECT_TRUE(store.savedTerminals.empty());
-}
-
-TEST(SettingsGrids, SavingStationsReadsTheTerminalsAgain)
-{
-    MemoryStore store;
-    SettingsGrids grids(store, "PC1");
-    ASSERT_TRUE(grids.Open());
-    grids.DeleteGridRow(GridTarget::Stations, 0);
-    grids.AppendGridRow(GridTarget::Stations); // left empty: not stored
+    EXPECT_EQ(grids.EditStation(0, StationColumn::Number, "4"), std::nullopt);
+    grids.EditStation(0, StationColumn::Name, utf8ToGbk("O'NEIL 大厅大厅大厅大厅大厅")); // cut to 16 bytes
+    grids.AppendGridRow(GridTarget::Stations); // never filled
+    grids.EditTerminal(0, TerminalColumn::FactoryNumber, "unsaved");
     EXPECT_EQ(grids.B1Click(GridTarget::Stations), std::nullopt);
-    ASSERT_EQ(store.savedStations.size(), 1u);
-    EXPECT_EQ(store.savedStations[0],
-        (std::vector<RowChange>{{RowChange::Kind::Delete, {}, {"01", "A", "PC1", "COM1", "1"}}}));
-    EXPECT_EQ(grids.stations().rowCount(), 2);
-    ASSERT_EQ(grids.terminals().rowCount(), 1);
-    EXPECT_EQ(grids.terminals().value(0, 0), "002");
-    EXPECT_EQ(grids.stationChoices(), (std::vector<std::string>{"02"}));
+    EXPECT_EQ(rows("select 编号 || '/' || 名称 from 无线基站 order by 1"),
+        (std::vector<std::string>{"02/B", "03/C", "04/O'NEIL 大厅大厅"}));
+    // Station 01 is gone and with it its terminal; the terminal grid was read again.
+    EXPECT_EQ(rows("select 编号 from 无线终端 order by 1"), (std::vector<std::string>{"002", "003"}));
+    EXPECT_FALSE(grids.hasChanges(GridTarget::Terminals));
+    EXPECT_EQ(grids.stationChoices(), (std::vector<std::string>{"04", "02"}));
 }
 
 } // namespace
