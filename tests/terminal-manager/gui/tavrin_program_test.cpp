@@ -19,9 +19,13 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
+#include "MocyInstance.h"
 #include "ProgramLocation.h"
 #include "gui/TMainFrm.h"
 #include "gui/TavrinProgram.h"
+#include "platform/text/Gbk.h"
+#include "tavrin/db/QueryFunctions.h"
+#include "tavrin/db/SqlByName.h"
 
 namespace {
 
@@ -43,11 +47,11 @@ template <typename Task> bool onMainThread(Task task)
     return app && QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
 }
 
-} // namespace
-
-TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
+// The program's folder with its exchange folder and a message folder of its own,
+// the program placed in it; removed at the end.
+fs::path makeProgramFolder(const std::string& stem)
 {
-    fs::path dir = fs::temp_directory_path() / ("tavrin_program_" + std::to_string(::getpid()));
+    fs::path dir = fs::temp_directory_path() / (stem + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "TXT");
     fs::create_directories(dir / "msg");
@@ -55,6 +59,14 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
     ::setenv("WINMSG_DIR", (dir / "msg").c_str(), 1);
     ::setenv("NAMED_EVENT_DIR", (dir / "events").c_str(), 1);
     tavrin::setProgramPath((dir / "tavrin").string());
+    return dir;
+}
+
+} // namespace
+
+TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
+{
+    fs::path dir = makeProgramFolder("tavrin_program_");
     {
         host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
         ASSERT_NE(host.handle(), 0);
@@ -111,6 +123,45 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
         EXPECT_EQ(login.find("7061737331323334"), std::string::npos) << login; // "pass1234"
         EXPECT_NE(login.find("****************"), std::string::npos) << login;
         EXPECT_TRUE(login.ends_with("FF RxCom1")) << login;
+    }
+    tavrin::setProgramPath("");
+    fs::remove_all(dir);
+}
+
+TEST(TavrinProgram, ReachesItsDatabaseThroughTheSettingsFileBesideIt)
+{
+    testsupport::MocyInstance mocy;
+    ASSERT_TRUE(mocy.ready()) << mocy.error();
+    fs::path dir = makeProgramFolder("tavrin_program_db_");
+    fs::copy_file(mocy.iniPath(), dir / "tavrin-database.ini");
+    {
+        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
+        ASSERT_NE(host.handle(), 0);
+        bool mainDatabase = false;
+        bool connectedBefore = true;
+        bool queried = false;
+        std::thread driver([&] {
+            if (!host.waitEvent("announced", 20000))
+                return;
+            onMainThread([&] {
+                tavrin::gui::TMainFrm* form = mainForm();
+                mainDatabase = tavrin::db::MainDatabase() == &form->Db();
+                connectedBefore = form->Db().connected();
+                tavrin::db::Query stations;
+                queried
+                    = tavrin::db::OpenQuery(stations, tavrin::db::SqlByName(platform::text::utf8ToGbk("CX无线基站")));
+                form->close();
+            });
+        });
+        std::string program = (dir / "tavrin").string();
+        std::string handle = std::to_string(host.handle());
+        char* argv[] = {program.data(), handle.data(), nullptr};
+        int status = tavrin::gui::runTavrin(2, argv);
+        driver.join();
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(mainDatabase);
+        EXPECT_FALSE(connectedBefore) << "nothing connects before a page uses the database";
+        EXPECT_TRUE(queried) << "server, database and password from tavrin-database.ini";
     }
     tavrin::setProgramPath("");
     fs::remove_all(dir);
