@@ -21,6 +21,7 @@
 #include "HostPeerProcess.h"
 #include "MocyInstance.h"
 #include "ProgramLocation.h"
+#include "TempFolder.h"
 #include "gui/TMainFrm.h"
 #include "gui/TavrinProgram.h"
 #include "platform/text/Gbk.h"
@@ -47,12 +48,11 @@ template <typename Task> bool onMainThread(Task task)
     return app && QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
 }
 
-// The program's folder with its exchange folder and a message folder of its own,
-// the program placed in it; removed at the end.
-fs::path makeProgramFolder(const std::string& stem)
+// The program's folder (a temporary folder the test holds) with its exchange folder
+// and a message folder of its own, the program placed in it.
+fs::path makeProgramFolder(const testsupport::TempFolder& temp)
 {
-    fs::path dir = fs::temp_directory_path() / (stem + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    const fs::path dir = temp.path();
     fs::create_directories(dir / "TXT");
     fs::create_directories(dir / "msg");
     fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
@@ -66,7 +66,8 @@ fs::path makeProgramFolder(const std::string& stem)
 
 TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
 {
-    fs::path dir = makeProgramFolder("tavrin_program_");
+    testsupport::TempFolder temp("tavrin_program");
+    fs::path dir = makeProgramFolder(temp);
     {
         host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
         ASSERT_NE(host.handle(), 0);
@@ -86,7 +87,7 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
             onMainThread([] {
                 tavrin::gui::TMainFrm* form = mainForm();
                 form->show();
-                form->findChild<QPushButton*>("sbListState")->click();
+                form->findChild<QPushButton*>(QStringLiteral("sbListState"))->click();
             });
             // Terminal data, waiter A001, password "pass1234".
             station.queueRequest(3, 29, "0000000001A001pass1234");
@@ -94,9 +95,11 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
             while (!traced && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 onMainThread([&] {
-                    memoText = mainForm()->findChild<QPlainTextEdit*>("Memo_rx")->toPlainText();
-                    for (const QString& line : memoText.split('\n'))
-                        traced = traced || (line.startsWith("0003FC1DE2") && line.endsWith("RxCom1"));
+                    memoText = mainForm()->findChild<QPlainTextEdit*>(QStringLiteral("Memo_rx"))->toPlainText();
+                    for (const QString& line : memoText.split(u'\n'))
+                        traced = traced
+                            || (line.startsWith(QStringLiteral("0003FC1DE2"))
+                                && line.endsWith(QStringLiteral("RxCom1")));
                 });
             }
             onMainThread([] { mainForm()->close(); });
@@ -110,8 +113,8 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
         ASSERT_TRUE(traced) << memoText.toStdString();
 
         std::string login;
-        for (const QString& line : memoText.split('\n'))
-            if (line.startsWith("0003FC1DE2") && line.endsWith("RxCom1"))
+        for (const QString& line : memoText.split(u'\n'))
+            if (line.startsWith(QStringLiteral("0003FC1DE2")) && line.endsWith(QStringLiteral("RxCom1")))
                 login = line.toStdString();
         // 00 03 FC 1D E2 N 01 01, the terminal data and the waiter in clear, the rest masked.
         const std::string clear = "0003FC1DE2"
@@ -125,14 +128,14 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
         EXPECT_TRUE(login.ends_with("FF RxCom1")) << login;
     }
     tavrin::setProgramPath("");
-    fs::remove_all(dir);
 }
 
 TEST(TavrinProgram, ReachesItsDatabaseThroughTheSettingsFileBesideIt)
 {
     testsupport::MocyInstance mocy;
     ASSERT_TRUE(mocy.ready()) << mocy.error();
-    fs::path dir = makeProgramFolder("tavrin_program_db_");
+    testsupport::TempFolder temp("tavrin_program_db");
+    fs::path dir = makeProgramFolder(temp);
     fs::copy_file(mocy.iniPath(), dir / "tavrin-database.ini");
     {
         host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
@@ -164,5 +167,4 @@ TEST(TavrinProgram, ReachesItsDatabaseThroughTheSettingsFileBesideIt)
         EXPECT_TRUE(queried) << "server, database and password from tavrin-database.ini";
     }
     tavrin::setProgramPath("");
-    fs::remove_all(dir);
 }
