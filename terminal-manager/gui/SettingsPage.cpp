@@ -94,8 +94,8 @@ TSettingsPage::TSettingsPage(Services services, QWidget* parent)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("tsCssz"));
-    if (m_services.database)
-        m_grids = std::make_unique<SettingsGrids>(*m_services.database, m_services.computerName);
+    if (m_services.grids)
+        m_grids = std::make_unique<SettingsGrids>(*m_services.grids, m_services.computerName);
     setupOptions();
     setupGrids();
     setupMenu();

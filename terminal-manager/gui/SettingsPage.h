@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,10 +28,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableWidget;
-
-namespace tavrin::db {
-class Database;
-}
 
 namespace tavrin::gui {
 
@@ -46,8 +43,9 @@ public:
         // The values in memory, which leaving the options group writes and reads again.
         TerminalSettings& settings;
         std::string settingsPath;
-        // The page's connection to tavrin's database; the grids stay empty without one.
-        db::Database* database = nullptr;
+        // The form's connection, queries and update statements the grids work on;
+        // the grids stay empty without them.
+        std::optional<SettingsGrids::Components> grids;
         std::string computerName;
         // Told after the settings were read again, so that the form applies them.
         std::function<void()> settingsReloaded;

@@ -179,9 +179,9 @@ QWidget* TMainFrm::setupDownloadPage()
 
 QWidget* TMainFrm::setupSettingsPage()
 {
-    // No database is given to the page: the form removes it before it is ever shown.
-    TSettingsPage::Services services{m_services.boxes, m_settings, m_services.settingsPath, nullptr,
-        LocalComputerName(), [this] { applySettings(); }, {}, {}, {}};
+    TSettingsPage::Services services{m_services.boxes, m_settings, m_services.settingsPath,
+        SettingsGrids::Components{m_MainThreadDB, m_Qry_Jz, m_Qry_Dcj, m_Uqry_Jz, m_UQry_Dcj}, LocalComputerName(),
+        [this] { applySettings(); }, {}, {}, {}};
     tsCssz = new TSettingsPage(std::move(services));
     return tsCssz;
 }

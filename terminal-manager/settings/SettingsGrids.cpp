@@ -24,21 +24,23 @@ const std::vector<std::string>& fieldsOf(GridTarget target)
     return target == GridTarget::Stations ? stations : terminals;
 }
 
-db::UpdateSql updateSql(const char* grid)
-{
-    std::string key = std::string("UQry_") + grid;
-    return {db::SqlByName(key + "_Delete"), db::SqlByName(key + "_Insert"), db::SqlByName(key + "_Modify")};
-}
-
 FieldNotice notice(const char* caption, const char* text) { return FieldNotice{utf8ToGbk(caption), utf8ToGbk(text)}; }
 
 } // namespace
 
-SettingsGrids::SettingsGrids(db::Database& database, std::string computerName)
-    : m_db(database)
+db::UpdateSql SettingsGrids::CatalogueUpdates(GridTarget target)
+{
+    std::string key = target == GridTarget::Stations ? "UQry_JZ" : "UQry_Dcj";
+    return {db::SqlByName(key + "_Delete"), db::SqlByName(key + "_Insert"), db::SqlByName(key + "_Modify")};
+}
+
+SettingsGrids::SettingsGrids(Components components, std::string computerName)
+    : m_db(components.MainThreadDB)
     , m_computer(std::move(computerName))
-    , Uqry_Jz(updateSql("JZ"))
-    , UQry_Dcj(updateSql("Dcj"))
+    , Qry_Jz(components.Qry_Jz)
+    , Qry_Dcj(components.Qry_Dcj)
+    , Uqry_Jz(components.Uqry_Jz)
+    , UQry_Dcj(components.UQry_Dcj)
 {
 }
 

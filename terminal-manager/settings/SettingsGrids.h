@@ -30,9 +30,22 @@ class SettingsGrids {
 public:
     using Categories = std::vector<std::pair<std::string, std::string>>;
 
-    // `database` is the page's connection (the form's MainFrmSession closes it);
-    // `computerName` the name this computer's stations carry.
-    SettingsGrids(db::Database& database, std::string computerName);
+    // The form's components the grids work on: the page's connection
+    // (MainThreadDB), the two grid queries and their update statements. The form's
+    // MainFrmSession closes the connection and the queries on every page change.
+    struct Components {
+        db::Database& MainThreadDB;
+        db::Query& Qry_Jz;
+        db::Query& Qry_Dcj;
+        const db::UpdateSql& Uqry_Jz;
+        const db::UpdateSql& UQry_Dcj;
+    };
+    // The update statements of a grid from the statement catalogue, as the form
+    // sets them at start-up.
+    static db::UpdateSql CatalogueUpdates(GridTarget target);
+
+    // `computerName` is the name this computer's stations carry.
+    SettingsGrids(Components components, std::string computerName);
 
     // The page comes into view: both grids read afresh, the station pick list of
     // the terminal grid filled. False when a grid could not be read (it stays empty).
@@ -89,10 +102,10 @@ private:
 
     db::Database& m_db;
     std::string m_computer;
-    db::Query Qry_Jz;
-    db::Query Qry_Dcj;
-    db::UpdateSql Uqry_Jz;
-    db::UpdateSql UQry_Dcj;
+    db::Query& Qry_Jz;
+    db::Query& Qry_Dcj;
+    const db::UpdateSql& Uqry_Jz;
+    const db::UpdateSql& UQry_Dcj;
     std::vector<std::string> m_stationChoices;
 };
 

@@ -5,6 +5,7 @@
 // short texts, and a failure injected into the inserts of one table.
 
 #include "MocyInstance.h"
+#include "SettingsGrids.h"
 
 #include "platform/text/Gbk.h"
 #include "tavrin/db/Database.h"
@@ -27,6 +28,11 @@ public:
     bool ready() const { return m_instance.ready(); }
     std::string error() const { return m_instance.error(); }
     tavrin::db::Database& database() { return m_db; }
+    // The connection, queries and update statements as the form holds them.
+    tavrin::SettingsGrids::Components components()
+    {
+        return {m_db, m_stations, m_terminals, m_stationUpdates, m_terminalUpdates};
+    }
 
     void addStation(const std::string& number, const std::string& computer)
     {
@@ -89,6 +95,9 @@ private:
 
     testsupport::MocyInstance m_instance;
     tavrin::db::Database m_db;
+    tavrin::db::Query m_stations, m_terminals;
+    tavrin::db::UpdateSql m_stationUpdates = tavrin::SettingsGrids::CatalogueUpdates(tavrin::GridTarget::Stations);
+    tavrin::db::UpdateSql m_terminalUpdates = tavrin::SettingsGrids::CatalogueUpdates(tavrin::GridTarget::Terminals);
 };
 
 } // namespace guitest

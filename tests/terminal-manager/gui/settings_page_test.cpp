@@ -50,7 +50,7 @@ protected:
 
     void build(const std::string& computer = "PC1")
     {
-        TSettingsPage::Services services{m_boxes, m_settings, m_folder / "tavrin.dat", &m_db.database(), computer,
+        TSettingsPage::Services services{m_boxes, m_settings, m_folder / "tavrin.dat", m_db.components(), computer,
             [this] { ++m_reloads; }, {}, [this] { return m_printers; },
             [this](const std::vector<std::string>& printers, const TSettingsPage::Categories& categories) {
                 m_dialogPrinters = printers;

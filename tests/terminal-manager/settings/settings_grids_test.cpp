@@ -124,14 +124,22 @@ protected:
         run("insert into 无线终端 values ('003', '1', 'f3', '03')");
     }
 
+    SettingsGrids::Components components()
+    {
+        return {m_db, m_stations, m_terminals, m_stationUpdates, m_terminalUpdates};
+    }
+
     testsupport::MocyInstance m_instance;
     db::Database m_db{m_instance.settings()};
+    db::Query m_stations, m_terminals;
+    db::UpdateSql m_stationUpdates = SettingsGrids::CatalogueUpdates(GridTarget::Stations);
+    db::UpdateSql m_terminalUpdates = SettingsGrids::CatalogueUpdates(GridTarget::Terminals);
 };
 
 TEST_F(SettingsGridsTest, OpeningReadsTheStationsAndThisComputersTerminals)
 {
     twoStationsOfPc1();
-    SettingsGrids grids(m_db, "PC1");
+    SettingsGrids grids(components(), "PC1");
     ASSERT_TRUE(grids.Open());
     ASSERT_EQ(grids.rowCount(GridTarget::Stations), 3);
     EXPECT_EQ(grids.values(GridTarget::Stations, 1), (GridValues{"02", "B", "pc1 ", "COM2", "1"}));
@@ -147,7 +155,7 @@ TEST_F(SettingsGridsTest, OpeningReadsTheStationsAndThisComputersTerminals)
 TEST_F(SettingsGridsTest, TerminalEditsFillStateStationAndZeros)
 {
     twoStationsOfPc1();
-    SettingsGrids grids(m_db, "PC1");
+    SettingsGrids grids(components(), "PC1");
     ASSERT_TRUE(grids.Open());
     int row = grids.AppendGridRow(GridTarget::Terminals).currentRow;
     ASSERT_EQ(row, 2);
@@ -169,7 +177,7 @@ TEST_F(SettingsGridsTest, TerminalEditsFillStateStationAndZeros)
 TEST_F(SettingsGridsTest, EditsOfAKeyChangeOnlyThatRowAndALeftNewRowIsNotStored)
 {
     twoStationsOfPc1();
-    SettingsGrids grids(m_db, "PC1");
+    SettingsGrids grids(components(), "PC1");
     ASSERT_TRUE(grids.Open());
     EXPECT_EQ(grids.EditStation(0, StationColumn::Number, "4"), std::nullopt);
     grids.EditStation(0, StationColumn::Name, utf8ToGbk("O'NEIL 大厅大厅大厅大厅大厅")); // cut to 16 bytes
