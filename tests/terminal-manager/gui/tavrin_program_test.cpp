@@ -48,8 +48,8 @@ template <typename Task> bool onMainThread(Task task)
     return app && QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
 }
 
-// The program's folder (a temporary folder the test holds) with its exchange folder
-// and a message folder of its own, the program placed in it.
+// The program's folder in `temp` with its exchange folder and a message folder of
+// its own, the program placed in it.
 fs::path makeProgramFolder(const testsupport::TempFolder& temp)
 {
     const fs::path dir = temp.path();
@@ -67,7 +67,7 @@ fs::path makeProgramFolder(const testsupport::TempFolder& temp)
 TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
 {
     testsupport::TempFolder temp("tavrin_program");
-    fs::path dir = makeProgramFolder(temp);
+    const fs::path dir = makeProgramFolder(temp);
     {
         host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
         ASSERT_NE(host.handle(), 0);
@@ -135,7 +135,7 @@ TEST(TavrinProgram, ReachesItsDatabaseThroughTheSettingsFileBesideIt)
     testsupport::MocyInstance mocy;
     ASSERT_TRUE(mocy.ready()) << mocy.error();
     testsupport::TempFolder temp("tavrin_program_db");
-    fs::path dir = makeProgramFolder(temp);
+    const fs::path dir = makeProgramFolder(temp);
     fs::copy_file(mocy.iniPath(), dir / "tavrin-database.ini");
     {
         host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
