@@ -1,6 +1,7 @@
 #include "gui/TMainFrm.h"
 
 #include "AssertLog.h"
+#include "DesktopHelpers.h"
 #include "HostCommandRoute.h"
 #include "HostNotifier.h"
 #include "HostShortMessage.h"
@@ -15,6 +16,7 @@
 #include "gui/LoginDialogService.h"
 #include "gui/MessageBoxService.h"
 #include "gui/PollingControl.h"
+#include "gui/SettingsPage.h"
 #include "gui/StatusGridWidget.h"
 #include "gui/TestPage.h"
 #include "gui/TrayIconService.h"
@@ -118,14 +120,12 @@ void TMainFrm::setupPages()
     };
     QWidget* message = new QWidget;
     message->setObjectName("tsFsxx");
-    QWidget* settings = new QWidget;
-    settings->setObjectName("tsCssz");
     const Page pages[] = {
         {setupMonitorPage(), QStyle::SP_ComputerIcon, "实时监控"},
         {message, QStyle::SP_MessageBoxInformation, "发送信息  "},
         {setupTestPage(), QStyle::SP_DialogApplyButton, "测试"},
         {setupDownloadPage(), QStyle::SP_ArrowDown, "下传"},
-        {settings, QStyle::SP_FileDialogDetailedView, "参数设置"},
+        {setupSettingsPage(), QStyle::SP_FileDialogDetailedView, "参数设置"},
     };
     for (const Page& page : pages) {
         int index = PControl->addTab(page.page, style()->standardIcon(page.icon), QString());
@@ -175,6 +175,15 @@ QWidget* TMainFrm::setupDownloadPage()
 {
     tsUnload = new TDownloadPage(m_services.boxes);
     return tsUnload;
+}
+
+QWidget* TMainFrm::setupSettingsPage()
+{
+    TSettingsPage::Services services{m_services.boxes, m_settings, m_services.settingsPath,
+        SettingsGrids::Components{m_MainThreadDB, m_Qry_Jz, m_Qry_Dcj, m_Uqry_Jz, m_UQry_Dcj}, LocalComputerName(),
+        [this] { applySettings(); }, {}, {}, {}};
+    tsCssz = new TSettingsPage(std::move(services));
+    return tsCssz;
 }
 
 void TMainFrm::setupTopPanel()
@@ -299,6 +308,7 @@ void TMainFrm::removeHiddenPages()
         PControl->removeTab(position);
         delete page;
     }
+    tsCssz = nullptr;
 }
 
 void TMainFrm::BuildPortMenu()
@@ -512,6 +522,8 @@ void TMainFrm::pageChanged(int index)
     QWidget* page = PControl->widget(index);
     if (!page)
         return;
+    if (tsCssz)
+        tsCssz->PageLeft();
     switch (page->property(kTagProperty).toInt()) {
     case 2:
         if (tsCs->treeEmpty()) {
@@ -522,6 +534,10 @@ void TMainFrm::pageChanged(int index)
         break;
     case 3:
         buildDownloadPage();
+        break;
+    case 4:
+        if (tsCssz)
+            tsCssz->PControlChange();
         break;
     default:
         break;

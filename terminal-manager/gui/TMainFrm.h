@@ -44,6 +44,7 @@ namespace tavrin::gui {
 
 class HostChannel;
 class TDownloadPage;
+class TSettingsPage;
 class TTestPage;
 class LoginDialogService;
 class MessageBoxService;
@@ -150,6 +151,7 @@ private:
     QWidget* setupMonitorPage();
     QWidget* setupTestPage();
     QWidget* setupDownloadPage();
+    QWidget* setupSettingsPage();
     void setupTopPanel();
     void setupStatusBar();
     void setupListMenu();
@@ -200,6 +202,7 @@ private:
     QAction* m_viewActions[4] = {};
     TTestPage* tsCs = nullptr;
     TDownloadPage* tsUnload = nullptr;
+    TSettingsPage* tsCssz = nullptr; // removed at set-up
     QLineEdit* Edt_time = nullptr;
 };
 
