@@ -286,6 +286,9 @@ TEST_F(PassServing, AClickOnAMapCellShowsTheLinesOfItsRoomsOpenOrder)
 
 TEST_F(PassServing, ATransferredOrderIsReachedFromTheOrderListOnly)
 {
+    // The test refreshes by itself; a tick's refresh (1 s after open, sooner than a slow
+    // sanitized run gets here) would put the order list back on its first row.
+    m_window.timerStart(0);
     run("UPDATE cy_ctxf SET jzbz = '6'");
     m_window.wf_dw_find();
     clickCell(*m_window.dw_00, 1, 0);
