@@ -8,11 +8,13 @@
 #include "LinkTest.h"
 #include "ProgramLocation.h"
 #include "SettingsFieldRules.h"
+#include "StationNotices.h"
 #include "gui/DownloadPage.h"
 #include "gui/GbkText.h"
 #include "gui/HostChannel.h"
 #include "gui/LoginDialogService.h"
 #include "gui/MessageBoxService.h"
+#include "gui/MessagePage.h"
 #include "gui/PollingControl.h"
 #include "gui/StatusGridWidget.h"
 #include "gui/TestPage.h"
@@ -105,13 +107,11 @@ void TMainFrm::setupPages()
         QStyle::StandardPixmap icon;
         const char* tip;
     };
-    QWidget* message = new QWidget;
-    message->setObjectName("tsFsxx");
     QWidget* settings = new QWidget;
     settings->setObjectName("tsCssz");
     const Page pages[] = {
         {setupMonitorPage(), QStyle::SP_ComputerIcon, "实时监控"},
-        {message, QStyle::SP_MessageBoxInformation, "发送信息  "},
+        {setupMessagePage(), QStyle::SP_MessageBoxInformation, "发送信息  "},
         {setupTestPage(), QStyle::SP_DialogApplyButton, "测试"},
         {setupDownloadPage(), QStyle::SP_ArrowDown, "下传"},
         {settings, QStyle::SP_FileDialogDetailedView, "参数设置"},
@@ -125,6 +125,12 @@ void TMainFrm::setupPages()
     layout->setSpacing(0);
     layout->addWidget(PControl);
     connect(PControl, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
+}
+
+QWidget* TMainFrm::setupMessagePage()
+{
+    tsFsxx = new TMessagePage({m_services.boxes, m_services.messages, NotifyStationComputer});
+    return tsFsxx;
 }
 
 QWidget* TMainFrm::setupMonitorPage()
@@ -272,6 +278,8 @@ void TMainFrm::removeHiddenPages()
     for (int position : {4, 1}) {
         QWidget* page = PControl->widget(position);
         PControl->removeTab(position);
+        if (page == tsFsxx)
+            tsFsxx = nullptr;
         delete page;
     }
 }
@@ -484,6 +492,10 @@ void TMainFrm::pageChanged(int index)
     if (!page)
         return;
     switch (page->property(kTagProperty).toInt()) {
+    case 1:
+        if (tsFsxx && tsFsxx->treeEmpty())
+            tsFsxx->BuildTerminalTree();
+        break;
     case 2:
         if (tsCs->treeEmpty()) {
             tsCs->BuildTerminalTree();

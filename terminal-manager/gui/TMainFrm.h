@@ -37,10 +37,15 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 
+namespace tavrin {
+class MessageDatabase;
+}
+
 namespace tavrin::gui {
 
 class HostChannel;
 class TDownloadPage;
+class TMessagePage;
 class TTestPage;
 class LoginDialogService;
 class MessageBoxService;
@@ -64,6 +69,8 @@ struct MainFormServices {
     // Creates the polling thread (suspended); it opens the ports.
     std::function<std::unique_ptr<PollingControl>()> createPollingThread;
     std::string settingsPath;
+    // tavrin's own database, for the message page.
+    MessageDatabase* messages = nullptr;
 };
 
 class TMainFrm final : public QWidget, public IPollingView, public IDownloadView {
@@ -126,6 +133,7 @@ protected:
 private:
     void setupPages();
     QWidget* setupMonitorPage();
+    QWidget* setupMessagePage();
     QWidget* setupTestPage();
     QWidget* setupDownloadPage();
     void setupTopPanel();
@@ -167,6 +175,7 @@ private:
     QMenu* pmListView = nullptr;
     QMenu* m_portMenu = nullptr;
     QAction* m_viewActions[4] = {};
+    TMessagePage* tsFsxx = nullptr;
     TTestPage* tsCs = nullptr;
     TDownloadPage* tsUnload = nullptr;
     QLineEdit* Edt_time = nullptr;

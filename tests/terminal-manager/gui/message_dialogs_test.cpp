@@ -1,0 +1,449 @@
+// The message page, the mailbox, the printer dialog and the print form, each built
+// alone offscreen and driven by object name: the receivers follow the ticks, a send
+// stores before it notifies and a failure tells the operator, the mailbox deletes
+// only its own rows, and the printer dialog keeps one printer a category.
+
+#include "AppExceptionHandler.h"
+#include "LinkRecords.h"
+#include "ScreenCapture.h"
+#include "SettingsText.h"
+#include "Tmystream.h"
+#include "gui/MessagePage.h"
+#include "gui/ServiceErrorMessageBox.h"
+#include "gui/TPrinter_Set0.h"
+#include "gui/TRecEmailFrm.h"
+#include "gui/TavrinApplication.h"
+#include "gui/TerminalTree.h"
+#include "gui/TfPrintForm.h"
+#include "platform/text/Gbk.h"
+
+#include "../mail/FakeMessageDatabase.h"
+#include "GuiFakes.h"
+#include "TempFolder.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+using namespace tavrin;
+using namespace tavrin::gui;
+using namespace guitest;
+using mailtest::FakeMessageDatabase;
+using platform::text::gbkToUtf8;
+using platform::text::utf8ToGbk;
+
+namespace {
+
+class NoScreen final : public ScreenCapture {
+public:
+    std::optional<std::string> captureJpeg(int) override { return std::nullopt; }
+};
+
+TMComDcj port(const std::string& name, const std::vector<std::string>& numbers)
+{
+    TMComDcj record;
+    record.PortName = name;
+    for (const std::string& n : numbers) {
+        TDcjXx t;
+        t.No = n;
+        record.Terminals.push_back(t);
+    }
+    return record;
+}
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+class DialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "message_dialogs_test";
+            static char* argv[] = {name, nullptr};
+            new TavrinApplication(argc, argv);
+            ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+        }
+        static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(&m_handler);
+        ResetLinkRecords();
+    }
+    void TearDown() override
+    {
+        static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(nullptr);
+        ResetLinkRecords();
+    }
+
+    std::vector<std::string> boxTexts()
+    {
+        std::vector<std::string> texts;
+        for (const MessageBoxRequest& box : m_boxes.shown)
+            texts.push_back(gbkToUtf8(box.caption) + "|" + gbkToUtf8(box.text));
+        return texts;
+    }
+
+    // Runs check on the modal dialog that action opens, then closes it.
+    template <typename Action> QString modalTitle(Action action)
+    {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                title = modal->windowTitle();
+                modal->close();
+            }
+        });
+        action();
+        return title;
+    }
+
+    RecordingBoxes m_boxes;
+    NoScreen m_screen;
+    ServiceErrorMessageBox m_errorBox{m_boxes};
+    AppExceptionHandler m_handler{m_screen, m_errorBox};
+    FakeMessageDatabase m_database;
+};
+
+struct Notice {
+    std::string computer;
+    std::string text;
+    bool operator==(const Notice&) const = default;
+};
+
+class MessagePageTest : public DialogsTest {
+protected:
+    void SetUp() override
+    {
+        DialogsTest::SetUp();
+        Ports = {port("Com1", {"017", "003"}), port("Com2", {"5", "003"})};
+        m_page = std::make_unique<TMessagePage>(
+            TMessagePage::Services{m_boxes, &m_database, [this](std::string_view computer, std::string_view text) {
+                                       m_notices.push_back({std::string(computer), std::string(text)});
+                                       return true;
+                                   }});
+        m_page->show();
+        m_page->BuildTerminalTree();
+        tree()->expandAll();
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        DialogsTest::TearDown();
+    }
+
+    template <typename T> T* child(const char* name) { return m_page->findChild<T*>(name); }
+    TerminalTree* tree() { return child<TerminalTree>("Tv_Send"); }
+    void clickNode(int i)
+    {
+        QTreeWidgetItem* node = tree()->topLevelItem(0)->child(i);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+    }
+    void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    QStringList receivers()
+    {
+        QStringList items;
+        for (int i = 0; i < child<QListWidget>("lbJsr")->count(); ++i)
+            items << child<QListWidget>("lbJsr")->item(i)->text();
+        return items;
+    }
+    void sendTo(std::initializer_list<int> nodes, const char* text)
+    {
+        for (int node : nodes)
+            clickNode(node);
+        child<QLineEdit>("mSend")->setText(u(text));
+        click("sbSend");
+    }
+
+    std::vector<Notice> m_notices;
+    std::unique_ptr<TMessagePage> m_page;
+};
+
+} // namespace
+
+TEST_F(MessagePageTest, TreeHoldsEveryTerminalNumberOnceAscendingAndStartsFolded)
+{
+    Ports = {port("Com1", {"017", "003"}), port("Com2", {"5", "003"})};
+    TMessagePage page({m_boxes, &m_database, {}});
+    EXPECT_TRUE(page.treeEmpty());
+    page.BuildTerminalTree();
+    auto* view = page.findChild<TerminalTree*>("Tv_Send");
+    QTreeWidgetItem* root = view->topLevelItem(0);
+    EXPECT_EQ(root->text(0), u("无线点菜机"));
+    EXPECT_FALSE(root->isExpanded());
+    QStringList numbers;
+    for (int i = 0; i < root->childCount(); ++i) {
+        numbers << root->child(i)->text(0);
+        EXPECT_EQ(TerminalTree::imageIndex(*root->child(i)), 0);
+    }
+    EXPECT_EQ(numbers, (QStringList{"003", "005", "017"}));
+}
+
+TEST_F(MessagePageTest, ReceiversFollowTheTicksByClickAndByTickingAll)
+{
+    clickNode(2);
+    clickNode(0);
+    EXPECT_EQ(child<QLabel>("Label9")->text(), "2");
+    EXPECT_EQ(receivers(), (QStringList{"003", "017"})) << "tree order, not click order";
+
+    click("CheckBox2");
+    EXPECT_EQ(child<QLabel>("Label9")->text(), "3");
+    EXPECT_EQ(receivers(), (QStringList{"003", "005", "017"})) << "全  选 refills the receivers";
+    click("CheckBox2");
+    EXPECT_EQ(child<QLabel>("Label9")->text(), "0");
+    EXPECT_TRUE(receivers().isEmpty());
+}
+
+TEST_F(MessagePageTest, SendStoresTheTrimmedTextThenNotifiesAndClearsTheText)
+{
+    m_database.computers["003"] = {"pc-1"};
+    m_database.computers["017"] = {"pc-2", "pc-1"};
+    sendTo({0, 2}, "  hi ");
+
+    ASSERT_EQ(m_database.stores.size(), 1u);
+    EXPECT_EQ(m_database.stores[0], (FakeMessageDatabase::Store{{"003", "017"}, "hi"}));
+    EXPECT_EQ(m_notices, (std::vector<Notice>{{"pc-1", "003"}, {"pc-2", "017"}, {"pc-1", "017"}}));
+    EXPECT_TRUE(child<QLineEdit>("mSend")->text().isEmpty());
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+TEST_F(MessagePageTest, AFailedStoreTellsTheOperatorAndNotifiesNobody)
+{
+    m_database.failStore = true;
+    m_database.computers["003"] = {"pc-1"};
+    sendTo({0}, "hi");
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"系统提示|发送失败!"}));
+    EXPECT_TRUE(m_notices.empty());
+    EXPECT_EQ(child<QLineEdit>("mSend")->text(), "hi") << "the text stays for another try";
+}
+
+TEST_F(MessagePageTest, BlankTextOrNoReceiverSendsNothingAndSaysNothing)
+{
+    sendTo({0}, "   ");
+    child<QCheckBox>("CheckBox2")->setChecked(true);
+    click("CheckBox2"); // all ticks off again
+    sendTo({}, "hi");
+    EXPECT_TRUE(m_database.stores.empty());
+    EXPECT_TRUE(m_boxes.shown.empty());
+    EXPECT_EQ(child<QLineEdit>("mSend")->maxLength(), 38);
+}
+
+TEST_F(MessagePageTest, MailboxButtonsOpenTheOutboxAndTheInbox)
+{
+    EXPECT_EQ(modalTitle([&] { click("BitBtn3"); }), u("发件箱列表"));
+    EXPECT_EQ(modalTitle([&] { click("bbtnSjx"); }), u("收件箱列表"));
+}
+
+namespace {
+
+class MailboxTest : public DialogsTest {
+protected:
+    void SetUp() override
+    {
+        DialogsTest::SetUp();
+        m_database.rows = {{"1", "200", "003", "a", "0"}, {"2", "200", "017", "b", "1"}, {"3", "200", "005", "c", "0"},
+            {"4", "001", "005", "d", "1"}};
+    }
+    std::unique_ptr<TRecEmailFrm> open(MailboxTag tag)
+    {
+        auto form = std::make_unique<TRecEmailFrm>(tag, m_database, m_boxes);
+        form->show();
+        return form;
+    }
+    static QStringList shown(TRecEmailFrm& form)
+    {
+        auto* grid = form.findChild<QTableWidget*>("DBGridEh1");
+        QStringList rows;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            rows << grid->item(r, 2)->text() + "/" + grid->item(r, 3)->text();
+        return rows;
+    }
+    static void click(TRecEmailFrm& form, const char* name)
+    {
+        QTest::mouseClick(form.findChild<QPushButton*>(name), Qt::LeftButton);
+    }
+    QStringList storedNumbers()
+    {
+        QStringList numbers;
+        for (const auto& row : m_database.rows)
+            numbers << QString::fromStdString(row.number);
+        return numbers;
+    }
+};
+
+} // namespace
+
+TEST_F(MailboxTest, ListsOnlyTheRowsOfItsTagUnderTheirTitles)
+{
+    auto outbox = open(MailboxTag::Outbox);
+    EXPECT_EQ(outbox->windowTitle(), u("发件箱列表"));
+    EXPECT_EQ(shown(*outbox), (QStringList{"003/a", "005/c"}));
+    auto* grid = outbox->findChild<QTableWidget*>("DBGridEh1");
+    EXPECT_TRUE(grid->isColumnHidden(0));
+    QStringList titles;
+    for (int c = 1; c < 4; ++c)
+        titles << grid->horizontalHeaderItem(c)->text();
+    EXPECT_EQ(titles, (QStringList{u("发送机编号"), u("接收机编号"), u("发送内容")}));
+    auto inbox = open(MailboxTag::Inbox);
+    EXPECT_EQ(inbox->windowTitle(), u("收件箱列表"));
+    EXPECT_EQ(shown(*inbox), (QStringList{"017/b", "005/d"}));
+}
+
+TEST_F(MailboxTest, DeleteTakesTheCurrentRowAndAFailureLeavesTheList)
+{
+    auto outbox = open(MailboxTag::Outbox);
+    outbox->findChild<QTableWidget*>("DBGridEh1")->setCurrentCell(1, 1);
+    click(*outbox, "bOk");
+    EXPECT_EQ(shown(*outbox), (QStringList{"003/a"}));
+    EXPECT_EQ(storedNumbers(), (QStringList{"1", "2", "4"}));
+
+    m_database.failDelete = true;
+    click(*outbox, "bOk");
+    EXPECT_EQ(shown(*outbox), (QStringList{"003/a"}));
+    EXPECT_TRUE(m_boxes.shown.empty()) << "a failed deletion says nothing";
+}
+
+TEST_F(MailboxTest, DeleteAllAsksAndOnYesRemovesOnlyTheTagsRows)
+{
+    auto outbox = open(MailboxTag::Outbox);
+    m_boxes.answer = MessageBoxButton::No;
+    click(*outbox, "fcShapeBtn2");
+    ASSERT_EQ(boxTexts(), (std::vector<std::string>{"提示|确实要全部删除吗?"}));
+    EXPECT_EQ(m_boxes.shown[0].buttons, MessageBoxButtons::YesNo);
+    EXPECT_EQ(storedNumbers().size(), 4);
+
+    m_boxes.answer = MessageBoxButton::Yes;
+    click(*outbox, "fcShapeBtn2");
+    EXPECT_TRUE(shown(*outbox).isEmpty());
+    EXPECT_EQ(storedNumbers(), (QStringList{"2", "4"}));
+
+    m_boxes.shown.clear();
+    click(*outbox, "fcShapeBtn2");
+    click(*outbox, "bOk");
+    EXPECT_TRUE(m_boxes.shown.empty()) << "an empty list asks nothing";
+}
+
+namespace {
+
+class PrinterDialogTest : public DialogsTest {
+protected:
+    std::string path() const { return m_folder.path() + "/tavrin.dat"; }
+    std::unique_ptr<TPrinter_Set0> open()
+    {
+        auto dialog = std::make_unique<TPrinter_Set0>(path());
+        dialog->setPrinters({"HP", "EPSON"});
+        dialog->setCategories({{"1", utf8ToGbk("大厅")}, {"2", utf8ToGbk("包房")}});
+        dialog->show();
+        return dialog;
+    }
+    static void selectRow(TPrinter_Set0& dialog, int row)
+    {
+        auto* list = dialog.findChild<QTreeWidget*>("ListView1");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+    }
+    static QString checkedPrinter(TPrinter_Set0& dialog)
+    {
+        for (QRadioButton* button : dialog.findChildren<QRadioButton*>())
+            if (button->isChecked())
+                return button->text();
+        return {};
+    }
+    static void click(QWidget& dialog, const char* name)
+    {
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>(name), Qt::LeftButton);
+    }
+    // On the indicator: a radio button takes clicks on its circle and its text only.
+    static void choosePrinter(TPrinter_Set0& dialog, const char* name)
+    {
+        auto* button = dialog.findChild<QRadioButton*>(name);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    }
+    std::string stored() { return gbkToUtf8(negateBytes(testsupport::readFile(path()))); }
+
+    testsupport::TempFolder m_folder;
+};
+
+} // namespace
+
+TEST_F(PrinterDialogTest, WithoutAFileEveryCategoryShowsTheFirstPrinterAndSaveWritesEveryRow)
+{
+    auto dialog = open();
+    EXPECT_EQ(dialog->windowTitle(), u("打印机设置"));
+    EXPECT_EQ(dialog->PrinterChoice(), (std::vector<int>{0, 0}));
+    selectRow(*dialog, 1);
+    EXPECT_EQ(checkedPrinter(*dialog), "HP");
+    click(*dialog, "bOk");
+    EXPECT_EQ(stored(), "[1大厅打印机] ==HP\r\n[2包房打印机] ==HP\r\n");
+    EXPECT_TRUE(dialog->PrinterChoice().empty()) << "released on closing";
+}
+
+TEST_F(PrinterDialogTest, StoredNamesSelectTheirPrintersAndAClickChoosesForTheSelectedRow)
+{
+    {
+        Tmystream file(path(), Tmystream::Mode::ReadWrite);
+        file.WriteSetting(utf8ToGbk("1大厅打印机"), "epson");
+        file.WriteSetting(utf8ToGbk("2包房打印机"), "Gone");
+    }
+    auto dialog = open();
+    selectRow(*dialog, 0);
+    EXPECT_EQ(checkedPrinter(*dialog), "EPSON") << "names compare without regard to case";
+    selectRow(*dialog, 1);
+    EXPECT_EQ(checkedPrinter(*dialog), "HP") << "an unknown name selects the first printer";
+    choosePrinter(*dialog, "Rg_Prn_1");
+    selectRow(*dialog, 0);
+    choosePrinter(*dialog, "Rg_Prn_0");
+    EXPECT_EQ(dialog->PrinterChoice(), (std::vector<int>{0, 1}));
+    click(*dialog, "bOk");
+    EXPECT_EQ(stored(), "[1大厅打印机] ==HP\r\n[2包房打印机] ==EPSON\r\n");
+}
+
+TEST_F(PrinterDialogTest, BackClosesWithoutWriting)
+{
+    auto dialog = open();
+    selectRow(*dialog, 0);
+    choosePrinter(*dialog, "Rg_Prn_1");
+    click(*dialog, "fcShapeBtn1");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
+TEST_F(PrinterDialogTest, ShowPrinterDialogRefusesWithoutPrintersAndOtherwiseRunsTheDialog)
+{
+    ShowPrinterDialog(m_boxes, {}, {{"1", utf8ToGbk("大厅")}}, path());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"提示|你的计算机没有安装打印机,不能设置!"}));
+
+    int widths[2] = {};
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<TPrinter_Set0*>(QApplication::activeModalWidget())) {
+            widths[0] = dialog->categoryList().columnWidth(0);
+            widths[1] = dialog->categoryList().columnWidth(1);
+            click(*dialog, "bOk");
+        }
+    });
+    ShowPrinterDialog(m_boxes, {"HP"}, {{"1", utf8ToGbk("大厅")}}, path());
+    EXPECT_EQ(widths[0], 90);
+    EXPECT_EQ(widths[1], 150);
+    EXPECT_EQ(stored(), "[1大厅打印机] ==HP\r\n");
+}
+
+TEST_F(DialogsTest, ThePrintFormStaysHiddenOnTopAndClosedFreesItselfAndItsReference)
+{
+    fPrintForm = new TfPrintForm;
+    QPointer<TfPrintForm> form = fPrintForm;
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), u("打印窗体"));
+    EXPECT_TRUE(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.isNull());
+    EXPECT_EQ(fPrintForm, nullptr);
+}
