@@ -1,10 +1,7 @@
 #include "platform/dbserver/Catalogue.h"
 
+#include "platform/dbserver/PasswordHash.h"
 #include "platform/dbserver/Sqlite.h"
-
-#include <crypt.h>
-
-#include <memory>
 
 namespace platform::dbserver {
 namespace {
@@ -35,34 +32,6 @@ sqlite::Db openCatalogue(const std::string& catalogue, sqlite::OpenMode mode, St
     if (!db)
         status = openFailure("opened", error);
     return db;
-}
-
-// A salted hash in the strongest method the system's libcrypt offers.
-std::optional<std::string> hashPassword(std::string_view password)
-{
-    const char* salt = crypt_gensalt(nullptr, 0, nullptr, 0);
-    if (!salt)
-        return std::nullopt;
-    auto data = std::make_unique<crypt_data>();
-    const char* hash = crypt_r(std::string(password).c_str(), salt, data.get());
-    if (!hash || hash[0] == '*')
-        return std::nullopt;
-    return std::string(hash);
-}
-
-bool passwordMatches(std::string_view password, const std::string& storedHash)
-{
-    auto data = std::make_unique<crypt_data>();
-    const char* hash = crypt_r(std::string(password).c_str(), storedHash.c_str(), data.get());
-    if (!hash || hash[0] == '*')
-        return false;
-    std::string_view computed(hash);
-    if (computed.size() != storedHash.size())
-        return false;
-    unsigned char difference = 0;
-    for (size_t i = 0; i < computed.size(); ++i)
-        difference |= static_cast<unsigned char>(computed[i] ^ storedHash[i]);
-    return difference == 0;
 }
 
 Status step(sqlite3* db, std::string_view sql, const Row& parameters)

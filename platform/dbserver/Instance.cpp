@@ -28,6 +28,16 @@ bool validInstanceName(std::string_view name)
         && name.find('\0') == std::string_view::npos;
 }
 
+bool validLoginName(std::string_view name)
+{
+    if (name.empty() || name.size() > 128)
+        return false;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return false;
+    return true;
+}
+
 bool isThisComputer(std::string_view computer)
 {
     std::string host = Instance::computerName();
@@ -67,10 +77,13 @@ std::string Instance::setupRegistryKey(std::string_view instanceName)
     return "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\MICROSOFT SQL SERVER\\" + std::string(instanceName) + "\\Setup";
 }
 
-Status Instance::initialise(const std::string& root, std::string_view instanceName, std::string_view saPassword)
+Status Instance::initialise(
+    const std::string& root, std::string_view instanceName, std::string_view password, std::string_view login)
 {
     if (!validInstanceName(instanceName))
         return Status::error("The instance name is empty or holds a path separator.");
+    if (!validLoginName(login))
+        return Status::error("The login name is empty, longer than 128 bytes or holds a control character.");
     std::string folder = root + "/" + std::string(instanceName);
     std::error_code error;
     fs::create_directories(folder, error);
@@ -81,7 +94,7 @@ Status Instance::initialise(const std::string& root, std::string_view instanceNa
     std::string catalogue = Catalogue::pathIn(folder);
     if (Status status = Catalogue::create(catalogue); !status.ok())
         return status;
-    return Catalogue::setLogin(catalogue, "sa", saPassword);
+    return Catalogue::setLogin(catalogue, login, password);
 }
 
 std::optional<std::string> Instance::locate(std::string_view serverName, std::string& error)

@@ -24,9 +24,11 @@ public:
     // HKEY_LOCAL_MACHINE\SOFTWARE\MICROSOFT\MICROSOFT SQL SERVER\<instance>\Setup
     static std::string setupRegistryKey(std::string_view instanceName);
 
-    // Creates the folder and the catalogue with the login `sa` and the given
-    // password, or sets that password on an existing instance.
-    static Status initialise(const std::string& root, std::string_view instanceName, std::string_view saPassword);
+    // Creates the folder and the catalogue with the login (`sa` unless another is
+    // named) and the given password, or sets that login's password on an existing
+    // instance. Login names compare without regard to case: "DBA" and "dba" are one.
+    static Status initialise(const std::string& root, std::string_view instanceName, std::string_view password,
+        std::string_view login = "sa");
 
     // The folder of the instance that a server name "<computer>\<INSTANCE>" names
     // under defaultRoot(), both parts compared without regard to case; nullopt with

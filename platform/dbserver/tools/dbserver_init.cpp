@@ -1,12 +1,14 @@
 // dbserver-init: sets up an instance of the embedded database server.
 //
-//   dbserver-init [--root FOLDER] [--password-file FILE] INSTANCE
+//   dbserver-init [--root FOLDER] [--password-file FILE] [--login NAME] INSTANCE
 //
-// Creates <root>/<INSTANCE>/ with its master catalogue and the login `sa`, whose
-// password is the first line of FILE, or of standard input without
-// --password-file (never an argument, so that it shows in no process list), and
-// records the instance as installed in the registry (value ProductCode of its
-// setup key). Run again, it sets a new password and keeps the databases.
+// Creates <root>/<INSTANCE>/ with its master catalogue and the login NAME (`sa`
+// without --login), whose password is the first line of FILE, or of standard
+// input without --password-file (never an argument, so that it shows in no process
+// list), and records the instance as installed in the registry (value ProductCode
+// of its setup key). Run again, it sets a new password of that login (or adds the
+// login) and keeps the other logins and the databases. Login names compare without
+// regard to case.
 
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
@@ -22,8 +24,8 @@ using platform::dbserver::Instance;
 
 int usage()
 {
-    std::cerr << "usage: dbserver-init [--root FOLDER] [--password-file FILE] INSTANCE\n"
-                 "The password of the login sa is read from FILE or from standard input.\n";
+    std::cerr << "usage: dbserver-init [--root FOLDER] [--password-file FILE] [--login NAME] INSTANCE\n"
+                 "The password of the login (sa unless named) is read from FILE or from standard input.\n";
     return 2;
 }
 
@@ -57,12 +59,15 @@ int main(int argc, char** argv)
     std::string root = Instance::defaultRoot();
     std::string passwordFile;
     std::string instance;
+    std::string login = "sa";
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--root" && i + 1 < argc)
             root = argv[++i];
         else if (argument == "--password-file" && i + 1 < argc)
             passwordFile = argv[++i];
+        else if (argument == "--login" && i + 1 < argc)
+            login = argv[++i];
         else if (!argument.empty() && argument[0] != '-' && instance.empty())
             instance = argument;
         else
@@ -79,10 +84,10 @@ int main(int argc, char** argv)
         read = in && readPassword(in, password);
     }
     if (!read) {
-        std::cerr << "dbserver-init: no password for the login sa was given\n";
+        std::cerr << "dbserver-init: no password for the login " << login << " was given\n";
         return 1;
     }
-    auto status = Instance::initialise(root, instance, password);
+    auto status = Instance::initialise(root, instance, password, login);
     if (!status.ok()) {
         std::cerr << "dbserver-init: " << status.errorText << "\n";
         return 1;

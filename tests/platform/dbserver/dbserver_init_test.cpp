@@ -66,11 +66,11 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    static bool connects(const std::string& password)
+    static bool connects(const std::string& password, const std::string& login = "sa")
     {
         Status status;
         return static_cast<bool>(
-            Connection::connect({Instance::serverName("KORVENT"), "sa", password, "master"}, status));
+            Connection::connect({Instance::serverName("KORVENT"), login, password, "master"}, status));
     }
 
     fs::path m_dir;
@@ -94,6 +94,28 @@ TEST_F(DbServerInitTest, SetsUpTheInstanceWithThePasswordFromStandardInput)
     EXPECT_TRUE(connects("second secret"));
     EXPECT_FALSE(connects("first secret"));
     EXPECT_EQ(registry.readString(kSetupKey, "ProductCode"), productCode);
+}
+
+TEST_F(DbServerInitTest, GivesANamedLoginItsPasswordBesideSa)
+{
+    ASSERT_EQ(run({"KORVENT"}, "sa secret\n"), 0);
+    ASSERT_EQ(run({"--login", "DBA", "KORVENT"}, "dba secret\n"), 0);
+    // One login whatever the case of its name; its password exactly as given.
+    EXPECT_TRUE(connects("dba secret", "DBA"));
+    EXPECT_TRUE(connects("dba secret", "dba"));
+    EXPECT_FALSE(connects("DBA secret", "dba"));
+    EXPECT_TRUE(connects("sa secret"));
+    EXPECT_FALSE(connects("dba secret"));
+
+    // From a file, under the other spelling: the same login gets the new password.
+    std::ofstream(m_dir / "password") << "new dba secret\r\n";
+    ASSERT_EQ(run({"--password-file", (m_dir / "password").string(), "--login", "dba", "KORVENT"}, ""), 0);
+    EXPECT_TRUE(connects("new dba secret", "DBA"));
+    EXPECT_FALSE(connects("dba secret", "DBA"));
+    EXPECT_TRUE(connects("sa secret"));
+
+    EXPECT_NE(run({"--login", "", "KORVENT"}, "x\n"), 0);
+    EXPECT_NE(run({"--login", "DBA", "KORVENT"}, ""), 0);
 }
 
 TEST_F(DbServerInitTest, RefusesToRunWithoutAPassword)

@@ -1,7 +1,6 @@
 #include "TempFolder.h"
 
 #include "AppError.h"
-#include "DatabasePasswords.h"
 #include "LinkRecords.h"
 #include "ProgramLocation.h"
 #include "SettingsFieldRules.h"
@@ -226,20 +225,4 @@ TEST(TerminalNumberRule, EmptyOrAbove240IsRefused)
     EXPECT_FALSE(empty.accepted);
     EXPECT_EQ(empty.notice->text, utf8ToGbk("机号不能为空!"));
     EXPECT_EQ(empty.replacement, "201");
-}
-
-TEST(DatabasePasswords, ComeFromTheFileBesideTheProgram)
-{
-    tavrin::setProgramPath("/opt/pos/tavrin");
-    EXPECT_EQ(tavrin::databasePasswordsPath(), "/opt/pos/tavrin-database.ini");
-    tavrin::setProgramPath("");
-
-    auto shipped = tavrin::loadDatabasePasswords(FOH_SOURCE_DIR "/terminal-manager/data/tavrin-database.ini");
-    EXPECT_FALSE(shipped.DatabasePassword.empty());
-    EXPECT_FALSE(shipped.PasswordChangeDbPassword.empty());
-    EXPECT_NE(shipped.DatabasePassword, shipped.PasswordChangeDbPassword) << "two settings, not one";
-
-    TempFolder dir("database_passwords");
-    auto missing = tavrin::loadDatabasePasswords(dir.file("tavrin-database.ini"));
-    EXPECT_TRUE(missing.DatabasePassword.empty() && missing.PasswordChangeDbPassword.empty());
 }

@@ -1,0 +1,89 @@
+// dbserver-attach: attaches the files of a database to an instance.
+//
+//   dbserver-attach [--password-file FILE] [--login NAME] INSTANCE NAME DATAFILE LOGFILE
+//
+// Connects to the instance's catalogue as NAME (`sa` without --login), whose
+// password is the first line of FILE or of standard input (never an argument), and
+// runs sp_attach_db with the name and the two files as bound values. The instance
+// lies under the server's usual root ($DBSERVER_ROOT, ...).
+
+#include "platform/dbserver/Connection.h"
+#include "platform/dbserver/Instance.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace platform::dbserver;
+
+int usage()
+{
+    std::cerr << "usage: dbserver-attach [--password-file FILE] [--login NAME] INSTANCE NAME DATAFILE LOGFILE\n"
+                 "The login's password (sa unless named) is read from FILE or from standard input.\n";
+    return 2;
+}
+
+bool readPassword(std::istream& in, std::string& password)
+{
+    if (!std::getline(in, password))
+        return false;
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return !password.empty();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string passwordFile;
+    std::string login = "sa";
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--password-file" && i + 1 < argc)
+            passwordFile = argv[++i];
+        else if (argument == "--login" && i + 1 < argc)
+            login = argv[++i];
+        else if (!argument.empty() && argument[0] != '-')
+            positional.push_back(argument);
+        else
+            return usage();
+    }
+    if (positional.size() != 4)
+        return usage();
+    std::string password;
+    bool read = false;
+    if (passwordFile.empty()) {
+        read = readPassword(std::cin, password);
+    } else {
+        std::ifstream in(passwordFile);
+        read = in && readPassword(in, password);
+    }
+    if (!read) {
+        std::cerr << "dbserver-attach: no password for the login " << login << " was given\n";
+        return 1;
+    }
+    Status status;
+    auto master = Connection::connect({Instance::serverName(positional[0]), login, password, "Master"}, status);
+    if (!master) {
+        std::cerr << "dbserver-attach: " << status.errorText << "\n";
+        return 1;
+    }
+    std::error_code ignored;
+    std::string dataFile = std::filesystem::absolute(positional[2], ignored).string();
+    std::string logFile = std::filesystem::absolute(positional[3], ignored).string();
+    master->setAutoCommit(true);
+    status = master->execute(
+        "EXEC sp_attach_db @dbname = ?, @filename1 = ?, @filename2 = ?", {positional[1], dataFile, logFile});
+    if (!status.ok()) {
+        std::cerr << "dbserver-attach: " << status.errorText << "\n";
+        return 1;
+    }
+    std::cout << "Database " << positional[1] << " is attached to " << Instance::serverName(positional[0]) << "\n";
+    return 0;
+}

@@ -1,0 +1,59 @@
+#!/bin/sh
+# Sets up tavrin's database on an instance of the embedded database server:
+#
+#   setup-mocy.sh [--build DIR] [--instance NAME] [--ini FILE] FOLDER
+#
+# The password of the login DBA is the first line of standard input (never an
+# argument). The script
+#   1. gives the instance (TAVRIN unless named; made when missing) the login DBA
+#      with that password (dbserver-init --login DBA),
+#   2. copies the empty database files mocy_Data.MDF and mocy_Log.LDF that the
+#      build made (<build>/dat) into FOLDER, unless FOLDER holds them already,
+#   3. attaches them as `mocy` (dbserver-attach, as DBA),
+#   4. with --ini, writes tavrin's database settings there (mode 0600): the server
+#      name <computer>\<instance>, the database mocy and the password.
+# The instance lies under the server's root ($DBSERVER_ROOT, else the user's data
+# folder), as for every program of the suite.
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build="$here/../build"
+instance=TAVRIN
+ini=
+folder=
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --build) build=$2; shift 2 ;;
+        --instance) instance=$2; shift 2 ;;
+        --ini) ini=$2; shift 2 ;;
+        -*) echo "usage: setup-mocy.sh [--build DIR] [--instance NAME] [--ini FILE] FOLDER" >&2; exit 2 ;;
+        *) [ -z "$folder" ] || { echo "setup-mocy.sh: one folder only" >&2; exit 2; }; folder=$1; shift ;;
+    esac
+done
+[ -n "$folder" ] || { echo "usage: setup-mocy.sh [--build DIR] [--instance NAME] [--ini FILE] FOLDER" >&2; exit 2; }
+
+IFS= read -r password || true
+password=$(printf '%s' "$password" | tr -d '\r')
+[ -n "$password" ] || { echo "setup-mocy.sh: no password for the login DBA on standard input" >&2; exit 1; }
+
+tools="$build/platform/dbserver/tools"
+printf '%s\n' "$password" | "$tools/dbserver-init" --login DBA "$instance" >/dev/null
+
+mkdir -p "$folder"
+for file in mocy_Data.MDF mocy_Log.LDF; do
+    [ -e "$folder/$file" ] || cp "$build/dat/$file" "$folder/$file"
+done
+printf '%s\n' "$password" | "$tools/dbserver-attach" --login DBA "$instance" mocy \
+    "$folder/mocy_Data.MDF" "$folder/mocy_Log.LDF"
+
+if [ -n "$ini" ]; then
+    umask 077
+    {
+        printf '; tavrin'"'"'s database: server, database and the password of the login DBA.\r\n'
+        printf '[Database]\r\n'
+        printf 'ServerName=%s\\%s\r\n' "$(hostname)" "$instance"
+        printf 'DatabaseName=mocy\r\n'
+        printf 'DatabasePassword=%s\r\n' "$password"
+    } > "$ini"
+    chmod 600 "$ini"
+fi
