@@ -5,8 +5,11 @@
 
 #include "AppExceptionHandler.h"
 #include "LinkRecords.h"
+#include "MessageServer.h"
+#include "MocyMessageDatabase.h"
 #include "ScreenCapture.h"
 #include "SettingsText.h"
+#include "StationNotices.h"
 #include "Tmystream.h"
 #include "gui/MessagePage.h"
 #include "gui/ServiceErrorMessageBox.h"
@@ -16,9 +19,12 @@
 #include "gui/TerminalTree.h"
 #include "gui/TfPrintForm.h"
 #include "platform/text/Gbk.h"
+#include "tavrin/db/Database.h"
+#include "tavrin/db/QueryFunctions.h"
 
 #include "../mail/FakeMessageDatabase.h"
 #include "GuiFakes.h"
+#include "MocyInstance.h"
 #include "TempFolder.h"
 
 #include <QCheckBox>
@@ -35,6 +41,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 
 using namespace tavrin;
 using namespace tavrin::gui;
@@ -202,29 +211,6 @@ TEST_F(MessagePageTest, ReceiversFollowTheTicksByClickAndByTickingAll)
     EXPECT_TRUE(receivers().isEmpty());
 }
 
-TEST_F(MessagePageTest, SendStoresTheTrimmedTextThenNotifiesAndClearsTheText)
-{
-    m_database.computers["003"] = {"pc-1"};
-    m_database.computers["017"] = {"pc-2", "pc-1"};
-    sendTo({0, 2}, "  hi ");
-
-    ASSERT_EQ(m_database.stores.size(), 1u);
-    EXPECT_EQ(m_database.stores[0], (FakeMessageDatabase::Store{{"003", "017"}, "hi"}));
-    EXPECT_EQ(m_notices, (std::vector<Notice>{{"pc-1", "003"}, {"pc-2", "017"}, {"pc-1", "017"}}));
-    EXPECT_TRUE(child<QLineEdit>("mSend")->text().isEmpty());
-    EXPECT_TRUE(m_boxes.shown.empty());
-}
-
-TEST_F(MessagePageTest, AFailedStoreTellsTheOperatorAndNotifiesNobody)
-{
-    m_database.failStore = true;
-    m_database.computers["003"] = {"pc-1"};
-    sendTo({0}, "hi");
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"系统提示|发送失败!"}));
-    EXPECT_TRUE(m_notices.empty());
-    EXPECT_EQ(child<QLineEdit>("mSend")->text(), "hi") << "the text stays for another try";
-}
-
 TEST_F(MessagePageTest, BlankTextOrNoReceiverSendsNothingAndSaysNothing)
 {
     sendTo({0}, "   ");
@@ -240,6 +226,125 @@ TEST_F(MessagePageTest, MailboxButtonsOpenTheOutboxAndTheInbox)
 {
     EXPECT_EQ(modalTitle([&] { click("BitBtn3"); }), u("发件箱列表"));
     EXPECT_EQ(modalTitle([&] { click("bbtnSjx"); }), u("收件箱列表"));
+}
+
+namespace {
+
+// The page over mocy on an instance of the test's own, its notices going to a
+// loopback server that stands in for the stations' computer.
+class MessagePageOverMocy : public DialogsTest {
+protected:
+    void SetUp() override
+    {
+        DialogsTest::SetUp();
+        ASSERT_TRUE(m_mocy.ready()) << m_mocy.error();
+        ASSERT_TRUE(m_computer.start(0, MessageServer::Scope::LoopbackOnly)) << m_computer.errorString();
+        ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(m_computer.port()).c_str(), 1);
+        m_db.setSettings(m_mocy.settings());
+        m_messageConnection.setSettings(m_mocy.settings());
+        db::SetMainDatabase(&m_db);
+        exec("Insert Into 无线基站 (编号, 名称, 状态, 计算机, 串口) Values ('01', 'a', '1', '127.0.0.1', 'COM1')");
+        exec("Insert Into 无线终端 (编号, 可用状态, 出厂号, 基站编号) Values ('003', '1', '', '01'), ('017', '1', '', "
+             "'01')");
+        Ports = {port("Com1", {"003", "017"})};
+        m_page = std::make_unique<TMessagePage>(TMessagePage::Services{m_boxes, &m_database, NotifyStationComputer});
+        m_page->show();
+        m_page->BuildTerminalTree();
+        m_page->findChild<TerminalTree*>("Tv_Send")->expandAll();
+    }
+    void TearDown() override
+    {
+        m_page.reset();
+        db::SetMainDatabase(nullptr);
+        ::unsetenv("TAVRIN_MESSAGE_PORT");
+        m_computer.stop();
+        DialogsTest::TearDown();
+    }
+    void exec(const char* utf8Sql) { db::ExecSql(utf8ToGbk(utf8Sql)); }
+    std::vector<std::string> stored()
+    {
+        db::Query query;
+        EXPECT_TRUE(db::OpenQuery(
+            query, utf8ToGbk("Select 编号, 发送机编号, 接受机编号, 内容, 是否已发送 From 短信信箱 Order By 编号")));
+        std::vector<std::string> rows;
+        for (std::size_t i = 0; i < query.rowCount(); ++i) {
+            std::string row;
+            for (const db::Value& value : query.row(i))
+                row += (row.empty() ? "" : "|") + gbkToUtf8(db::valueText(value));
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    void sendToAll(const char* text)
+    {
+        QTest::mouseClick(m_page->findChild<QCheckBox*>("CheckBox2"), Qt::LeftButton);
+        m_page->findChild<QLineEdit*>("mSend")->setText(QString::fromUtf8(text));
+        QTest::mouseClick(m_page->findChild<QPushButton*>("sbSend"), Qt::LeftButton);
+    }
+    std::vector<std::string> notices()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_notices.size() >= 2; });
+        return m_notices;
+    }
+
+    testsupport::MocyInstance m_mocy;
+    db::Database m_db;
+    db::Database m_messageConnection;
+    MocyMessageDatabase m_database{m_messageConnection};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_notices;
+    MessageServer m_computer{[this](const NetMessage& message) {
+        std::lock_guard lock(m_mutex);
+        m_notices.push_back(message.Sender + ":" + message.Text);
+        m_changed.notify_all();
+    }};
+    std::unique_ptr<TMessagePage> m_page;
+};
+
+} // namespace
+
+TEST_F(MessagePageOverMocy, SendStoresARowPerReceiverThenTellsTheirStationsComputer)
+{
+    sendToAll("  hi ");
+    EXPECT_EQ(stored(), (std::vector<std::string>{"1|200|003|hi|0", "2|200|017|hi|0"}));
+    EXPECT_EQ(notices(), (std::vector<std::string>{"A:003", "A:017"}));
+    EXPECT_TRUE(m_page->findChild<QLineEdit*>("mSend")->text().isEmpty());
+    EXPECT_TRUE(m_boxes.shown.empty());
+}
+
+TEST_F(MessagePageOverMocy, AFailingSecondInsertStoresNothingSaysSoAndTellsNobody)
+{
+    int inserts = 0;
+    m_messageConnection.setFaultInjector([&](std::string_view sql) -> std::string {
+        return sql.starts_with("Insert") && ++inserts == 2 ? "disk full" : "";
+    });
+    sendToAll("hi");
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"系统提示|发送失败!"}));
+    EXPECT_EQ(m_page->findChild<QLineEdit*>("mSend")->text(), u("hi")) << "the text stays for another try";
+    std::lock_guard lock(m_mutex);
+    EXPECT_TRUE(m_notices.empty());
+}
+
+TEST_F(MessagePageOverMocy, DeleteAllInTheOutboxRemovesOnlyItsRows)
+{
+    exec("Insert Into 短信信箱 (编号, 发送机编号, 接受机编号, 内容, 是否已发送) Values "
+         "(1, '200', '003', 'a', '0'), (2, '200', '017', 'b', '1'), (3, '200', '005', 'c', '0')");
+    m_boxes.answer = MessageBoxButton::Yes;
+    int listed = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* mailbox = qobject_cast<TRecEmailFrm*>(QApplication::activeModalWidget())) {
+            listed = mailbox->findChild<QTableWidget*>("DBGridEh1")->rowCount();
+            QTest::mouseClick(mailbox->findChild<QPushButton*>("fcShapeBtn2"), Qt::LeftButton);
+            QTest::mouseClick(mailbox->findChild<QPushButton*>("fcShapeBtn1"), Qt::LeftButton);
+        }
+    });
+    QTest::mouseClick(m_page->findChild<QPushButton*>("BitBtn3"), Qt::LeftButton);
+    EXPECT_EQ(listed, 2);
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"提示|确实要全部删除吗?"}));
+    EXPECT_EQ(stored(), (std::vector<std::string>{"2|200|017|b|1"}));
 }
 
 namespace {
