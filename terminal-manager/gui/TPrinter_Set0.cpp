@@ -1,8 +1,12 @@
 #include "gui/TPrinter_Set0.h"
 
+#include "DesktopHelpers.h"
+#include "TxtLists.h"
 #include "gui/GbkText.h"
 #include "gui/MessageBoxService.h"
 #include "gui/TavrinApplication.h"
+#include "tavrin/db/QueryFunctions.h"
+#include "tavrin/db/SqlByName.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -151,6 +155,30 @@ void TPrinter_Set0::done(int result)
 {
     m_choices.clear();
     QDialog::done(result);
+}
+
+std::vector<PrinterCategory> TableCategories()
+{
+    std::vector<PrinterCategory> categories;
+    db::Query query;
+    if (!db::OpenQuery(query, db::SqlByName(gbk("All台类别"))))
+        return categories;
+    for (std::size_t i = 0; i < query.rowCount(); ++i) {
+        const db::Row& row = query.row(i);
+        if (row.size() >= 2)
+            categories.push_back({db::valueText(row[0]), db::valueText(row[1])});
+    }
+    return categories;
+}
+
+void ShowPrinterDialog(MessageBoxService& boxes, QWidget* parent)
+{
+    std::vector<std::string> printers;
+    GetPrinterNames(printers);
+    // Without a printer there is nothing to choose, so the database is not asked.
+    const std::vector<PrinterCategory> categories
+        = printers.empty() ? std::vector<PrinterCategory>{} : TableCategories();
+    ShowPrinterDialog(boxes, printers, categories, SettingsPath, parent);
 }
 
 void ShowPrinterDialog(MessageBoxService& boxes, const std::vector<std::string>& printers,

@@ -64,10 +64,16 @@ private:
     QPushButton* fcShapeBtn1 = nullptr;
 };
 
+// The table categories for the dialog's rows: number and name of every 台类别 row
+// (All台类别) over the main connection; empty when they cannot be read.
+std::vector<PrinterCategory> TableCategories();
+
 // "设置打印机": with no printer installed the message "你的计算机没有安装打印机,不能设置!"
 // ("提示"); otherwise the dialog over the printers and the categories, with an
 // empty kind, shown modally. Texts are GBK.
 void ShowPrinterDialog(MessageBoxService& boxes, const std::vector<std::string>& printers,
     const std::vector<PrinterCategory>& categories, const std::string& settingsPath, QWidget* parent = nullptr);
+// The same over the installed printers, the table categories and SettingsPath.
+void ShowPrinterDialog(MessageBoxService& boxes, QWidget* parent = nullptr);
 
 } // namespace tavrin::gui

@@ -539,6 +539,21 @@ TEST_F(PrinterDialogTest, ShowPrinterDialogRefusesWithoutPrintersAndOtherwiseRun
     EXPECT_EQ(stored(), "[1大厅打印机] ==HP\r\n");
 }
 
+TEST_F(DialogsTest, TheDialogsRowsAreTheTableCategories)
+{
+    testsupport::MocyInstance mocy;
+    ASSERT_TRUE(mocy.ready()) << mocy.error();
+    db::Database database(mocy.settings());
+    db::SetMainDatabase(&database);
+    db::ExecSql(utf8ToGbk("Insert Into 台类别 (编号, 名称) Values ('1', '大厅'), ('2', '包房')"));
+    std::vector<PrinterCategory> categories = TableCategories();
+    db::SetMainDatabase(nullptr);
+    ASSERT_EQ(categories.size(), 2u);
+    EXPECT_EQ(categories[1].number, "2");
+    EXPECT_EQ(categories[1].name, utf8ToGbk("包房"));
+    EXPECT_TRUE(TableCategories().empty()) << "no database, no rows";
+}
+
 TEST_F(DialogsTest, ThePrintFormStaysHiddenOnTopAndClosedFreesItselfAndItsReference)
 {
     fPrintForm = new TfPrintForm;
