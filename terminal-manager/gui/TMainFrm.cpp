@@ -20,6 +20,8 @@
 #include "gui/TestPage.h"
 #include "gui/TrayIconService.h"
 #include "platform/text/Gbk.h"
+#include "tavrin/db/QueryFunctions.h"
+#include "tavrin/db/SqlByName.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -91,9 +93,17 @@ TMainFrm::TMainFrm(MainFormServices services, QWidget* parent)
     setupTopPanel();
     setupListMenu();
     m_services.tray.setClickHandler([this] { RestoreFromTray(); });
+    m_MainFrmSession.add(m_MainThreadDB);
+    m_MainFrmSession.add(m_Qry_Jz);
+    m_MainFrmSession.add(m_Qry_Dcj);
 }
 
-TMainFrm::~TMainFrm() { StopPollingThread(); }
+TMainFrm::~TMainFrm()
+{
+    StopPollingThread();
+    if (db::MainDatabase() == &m_Db)
+        db::SetMainDatabase(nullptr);
+}
 
 void TMainFrm::setupPages()
 {
@@ -129,7 +139,7 @@ void TMainFrm::setupPages()
 
 QWidget* TMainFrm::setupMessagePage()
 {
-    tsFsxx = new TMessagePage({m_services.boxes, m_services.messages, NotifyStationComputer});
+    tsFsxx = new TMessagePage({m_services.boxes, &m_messages, NotifyStationComputer});
     return tsFsxx;
 }
 
@@ -231,14 +241,20 @@ void TMainFrm::InitMainForm()
 {
     SB_Exit->hide();
     setWindowTitle("Tavrin");
+    // Both connections log in as DBA with the one password setting; neither
+    // connects before a page uses it.
+    m_MainThreadDB.setSettings(m_services.databaseSettings);
+    m_Db.setSettings(m_services.databaseSettings);
     applySettings();
     DeleteLeftoverFiles(programFolder());
+    db::SetMainDatabase(&m_Db);
     for (int i = 0; i < PControl->count(); ++i)
         PControl->widget(i)->setProperty(kTagProperty, i);
     removeHiddenPages();
     Panl_Top->setGeometry(
         PControl->count() * kTabWidth + PControl->x() + 10, 0, kTopPanelDesignWidth + 2 * kTabWidth, 55);
     Panl_Top->raise();
+    setUpdateStatements();
     PControl->setCurrentIndex(0);
     ListView->setColumns();
     if (m_services.loadStationsAndTerminals)
@@ -246,6 +262,14 @@ void TMainFrm::InitMainForm()
     BuildPortMenu();
     if (PollingControl* thread = PollingThread())
         thread->start();
+}
+
+void TMainFrm::setUpdateStatements()
+{
+    m_UQry_Dcj = {db::SqlByName(gbk("UQry_Dcj_Delete")), db::SqlByName(gbk("UQry_Dcj_Insert")),
+        db::SqlByName(gbk("UQry_Dcj_Modify"))};
+    m_Uqry_Jz = {db::SqlByName(gbk("UQry_JZ_Delete")), db::SqlByName(gbk("UQry_JZ_Insert")),
+        db::SqlByName(gbk("UQry_JZ_Modify"))};
 }
 
 void TMainFrm::applySettings()
@@ -488,6 +512,10 @@ void TMainFrm::showNotice(const std::string& caption, const std::string& text)
 
 void TMainFrm::pageChanged(int index)
 {
+    // Whatever comes into view reads afresh: no connection, transaction or grid
+    // change of the page left behind outlives the change.
+    if (m_MainFrmSession.isOpen())
+        m_MainFrmSession.close();
     QWidget* page = PControl->widget(index);
     if (!page)
         return;

@@ -12,10 +12,14 @@
 
 #include "IDownloadView.h"
 #include "IPollingView.h"
+#include "MocyMessageDatabase.h"
 #include "TerminalSettings.h"
 #include "TraceMemoLines.h"
 #include "TrayIconRecord.h"
 #include "gui/TerminalListView.h"
+#include "tavrin/db/Database.h"
+#include "tavrin/db/Query.h"
+#include "tavrin/db/Session.h"
 
 #include <QWidget>
 
@@ -36,10 +40,6 @@ class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
-
-namespace tavrin {
-class MessageDatabase;
-}
 
 namespace tavrin::gui {
 
@@ -69,8 +69,9 @@ struct MainFormServices {
     // Creates the polling thread (suspended); it opens the ports.
     std::function<std::unique_ptr<PollingControl>()> createPollingThread;
     std::string settingsPath;
-    // tavrin's own database, for the message page.
-    MessageDatabase* messages = nullptr;
+    // Where tavrin's own database is and the password of its login (the file
+    // tavrin-database.ini); the connections stay closed until a page uses them.
+    db::DatabaseSettings databaseSettings = {};
 };
 
 class TMainFrm final : public QWidget, public IPollingView, public IDownloadView {
@@ -117,6 +118,22 @@ public:
     void RepaintDownloadGrid() override;
     void ShowDownloadFailure() override;
 
+    // tavrin's own database mocy. `Db` is the main connection, handed to the
+    // query shortcuts (db::OpenQuery, db::ExecSql) at set-up. The settings page's
+    // connection `MainThreadDB`, its grid queries `Qry_Jz` (stations) and `Qry_Dcj`
+    // (terminals) belong to the connection context `MainFrmSession`, which every
+    // page change closes before the new page reacts. The grids' update statements
+    // `Uqry_Jz` and `UQry_Dcj` come from the statement catalogue at set-up. All
+    // connect on first use.
+    db::Database& Db() { return m_Db; }
+    db::Database& MainThreadDB() { return m_MainThreadDB; }
+    db::Session& MainFrmSession() { return m_MainFrmSession; }
+    db::Query& Qry_Jz() { return m_Qry_Jz; }
+    db::Query& Qry_Dcj() { return m_Qry_Dcj; }
+    db::Query& Tmpqry() { return m_Tmpqry; }
+    const db::UpdateSql& Uqry_Jz() const { return m_Uqry_Jz; }
+    const db::UpdateSql& UQry_Dcj() const { return m_UQry_Dcj; }
+
     const TerminalSettings& settings() const { return m_settings; }
     int shownPort() const { return m_shownPort; }
     const TraceMemoLines& traceLines() const { return m_trace; }
@@ -140,6 +157,7 @@ private:
     void setupStatusBar();
     void setupListMenu();
     void applySettings();
+    void setUpdateStatements();
     void removeHiddenPages();
     void BuildPortMenu();
     void pageChanged(int index);
@@ -162,6 +180,16 @@ private:
     bool m_statusStale[3] = {};
     bool m_listSyncPosted = false;
     std::function<void(bool)> m_traceShown;
+    db::Database m_Db;
+    db::Database m_MainThreadDB;
+    db::Session m_MainFrmSession;
+    db::Query m_Qry_Jz;
+    db::Query m_Qry_Dcj;
+    db::Query m_Tmpqry;
+    db::UpdateSql m_Uqry_Jz;
+    db::UpdateSql m_UQry_Dcj;
+    // The message page's store: batches on MainThreadDB, lookups on Db.
+    MocyMessageDatabase m_messages{m_MainThreadDB};
 
     QTabWidget* PControl = nullptr;
     QWidget* Panl_Top = nullptr;

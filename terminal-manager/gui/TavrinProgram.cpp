@@ -91,9 +91,10 @@ public:
         m_sink = std::make_unique<ServiceMessageSink>(m_boxes, app, "Tavrin");
         setMessageSink(m_sink.get());
         m_channel = std::make_unique<WinMsgHostChannel>(m_notifier, m_formWindow->handle());
-        m_login = std::make_unique<TloginService>(
-            Tlogin::Services{*m_channel, m_boxes, platform::clock::systemClock(), [this] { m_form->MinimizeToTray(); }},
-            nullptr);
+        m_login
+            = std::make_unique<TloginService>(Tlogin::Services{*m_channel, m_boxes, platform::clock::systemClock(),
+                                                  [this] { m_form->MinimizeToTray(); }, [this] { m_form->close(); }},
+                nullptr);
         m_form = std::make_unique<TMainFrm>(services());
         startMessageServer();
         m_formWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) {
@@ -132,6 +133,7 @@ private:
             return std::make_unique<ReadThreadControl>(m_relay, *m_calls, *m_form, m_form.get());
         };
         s.settingsPath = settingsFilePath();
+        s.databaseSettings = db::loadDatabaseSettings(db::databaseSettingsPath());
         return s;
     }
 

@@ -1,11 +1,16 @@
 #include "gui/Tlogin.h"
 
 #include "HostNotifier.h"
+#include "TxtLists.h"
 #include "gui/GbkText.h"
 #include "gui/HostChannel.h"
 #include "gui/MessageBoxService.h"
+#include "gui/RunningCopy.h"
+#include "gui/Tlogin_mmxg0.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "tavrin/db/Employees.h"
+#include "tavrin/db/QueryFunctions.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -18,6 +23,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 
 namespace tavrin::gui {
 
@@ -105,6 +111,7 @@ void Tlogin::setupControls()
     layout->addWidget(Bit_xg, 3, 2);
     connect(Bit_ok, &QPushButton::clicked, this, &Tlogin::Bit_okClick);
     connect(Bit_exit, &QPushButton::clicked, this, &Tlogin::Bit_exitClick);
+    connect(Bit_xg, &QPushButton::clicked, this, &Tlogin::Bit_xgClick);
     setTabOrder(com_gh, pass);
     setTabOrder(pass, Bit_ok);
     setTabOrder(Bit_ok, Bit_exit);
@@ -184,6 +191,55 @@ void Tlogin::Bit_exitClick()
     done(QDialog::Rejected);
     if (m_services.exitToTray)
         m_services.exitToTray();
+}
+
+bool Tlogin::CheckPassword()
+{
+    auto message = [this](const char* utf8Text) {
+        m_services.boxes.show({MessageBoxIcon::Information, kApplicationTitle, gbk(utf8Text)});
+    };
+    const std::string operatorText = toGbk(com_gh->text());
+    if (platform::text::trimBlanks(operatorText).empty()) {
+        message("操作员不能为空!");
+        com_gh->setFocus();
+        return false;
+    }
+    std::optional<db::Employee> employee;
+    if (db::Database* database = db::MainDatabase()) {
+        db::Status status;
+        employee = db::FindEmployee(*database, operatorText, toGbk(pass->text()), status);
+        // As after any failed query: the next use connects afresh.
+        if (!status.ok())
+            database->close();
+    }
+    if (employee) {
+        OperatorName = employee->name;
+        OperatorNo = employee->number;
+        return true;
+    }
+    message("输入的密码错误!");
+    for (QLabel* label : {la_ts1, la_ts2, la_ts3})
+        label->show();
+    la_ts2->setText(QString::number(++m_failedChecks));
+    if (m_failedChecks == 3) {
+        m_leaving = true;
+        done(QDialog::Rejected);
+        if (m_services.endProgram)
+            m_services.endProgram();
+        return false;
+    }
+    com_gh->setFocus();
+    return false;
+}
+
+void Tlogin::Bit_xgClick()
+{
+    if (!CheckPassword())
+        return;
+    db::Database* main = db::MainDatabase();
+    Tlogin_mmxg0 dialog(
+        m_services.boxes, main ? main->settings() : db::loadDatabaseSettings(db::databaseSettingsPath()), this);
+    dialog.exec();
 }
 
 void Tlogin::WMLoginAnswer()

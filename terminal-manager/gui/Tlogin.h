@@ -4,6 +4,11 @@
 // program through HostLogin. It cannot be closed by Esc, Alt+F4 or the window's
 // close, since a closed dialog would leave the main form shown unchecked: only an
 // accepted log-in or "退出" ends it. Main thread only.
+//
+// Its hidden button "改密码" (Bit_xg) checks the pair straight against 雇员 of
+// tavrin's database on the main connection (CheckPassword; the password compared
+// exactly with the stored hash) and then runs the password-change dialog
+// Tlogin_mmxg0. The third wrong pair within one dialog ends the program.
 
 #include "HostLogin.h"
 
@@ -35,6 +40,8 @@ public:
         platform::clock::Clock& clock;
         // After "退出" has closed the dialog: sends the main form back to the tray.
         std::function<void()> exitToTray;
+        // Ends the whole program in order (the direct check's third failure).
+        std::function<void()> endProgram = {};
     };
 
     Tlogin(Services services, QWidget* parent = nullptr);
@@ -44,6 +51,11 @@ public:
     void WMLoginAnswer();
     void Bit_okClick();
     void Bit_exitClick();
+    // The direct check against 雇员: sets OperatorName and OperatorNo when the pair
+    // is right.
+    bool CheckPassword();
+    // CheckPassword, then the password-change dialog.
+    void Bit_xgClick();
 
     void reject() override;
 
@@ -60,6 +72,7 @@ private:
     HostLogin m_hostLogin;
     QEventLoop* m_wait = nullptr;
     bool m_leaving = false;
+    int m_failedChecks = 0;
     QLineEdit* com_gh = nullptr;
     QLineEdit* pass = nullptr;
     QPushButton* Bit_ok = nullptr;
