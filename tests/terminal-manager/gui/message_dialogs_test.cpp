@@ -54,36 +54,13 @@ using platform::text::utf8ToGbk;
 
 namespace {
 
-class NoScreen final : public ScreenCapture {
-public:
-    std::optional<std::string> captureJpeg(int) override { return std::nullopt; }
-};
-
-TMComDcj port(const std::string& name, const std::vector<std::string>& numbers)
-{
-    TMComDcj record;
-    record.PortName = name;
-    for (const std::string& n : numbers) {
-        TDcjXx t;
-        t.No = n;
-        record.Terminals.push_back(t);
-    }
-    return record;
-}
-
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class DialogsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "message_dialogs_test";
-            static char* argv[] = {name, nullptr};
-            new TavrinApplication(argc, argv);
-            ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-        }
+        ensureTavrinApplication("message_dialogs_test");
         static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(&m_handler);
         ResetLinkRecords();
     }
@@ -133,7 +110,7 @@ protected:
     void SetUp() override
     {
         DialogsTest::SetUp();
-        Ports = {port("Com1", {"017", "003"}), port("Com2", {"5", "003"})};
+        Ports = {terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})};
         m_page = std::make_unique<TMessagePage>(
             TMessagePage::Services{m_boxes, &m_database, [this](std::string_view computer, std::string_view text) {
                                        m_notices.push_back({std::string(computer), std::string(text)});
@@ -180,7 +157,7 @@ protected:
 
 TEST_F(MessagePageTest, TreeHoldsEveryTerminalNumberOnceAscendingAndStartsFolded)
 {
-    Ports = {port("Com1", {"017", "003"}), port("Com2", {"5", "003"})};
+    Ports = {terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})};
     TMessagePage page({m_boxes, &m_database, {}});
     EXPECT_TRUE(page.treeEmpty());
     page.BuildTerminalTree();
@@ -246,7 +223,7 @@ protected:
         exec("Insert Into 无线基站 (编号, 名称, 状态, 计算机, 串口) Values ('01', 'a', '1', '127.0.0.1', 'COM1')");
         exec("Insert Into 无线终端 (编号, 可用状态, 出厂号, 基站编号) Values ('003', '1', '', '01'), ('017', '1', '', "
              "'01')");
-        Ports = {port("Com1", {"003", "017"})};
+        Ports = {terminalPort("Com1", {"003", "017"})};
         m_page = std::make_unique<TMessagePage>(TMessagePage::Services{m_boxes, &m_database, NotifyStationComputer});
         m_page->show();
         m_page->BuildTerminalTree();
