@@ -1,11 +1,25 @@
 # Front-of-house suite: `make check` builds everything and runs every test;
 # `make demo` runs the suite on its embedded defaults. Both install the Debian
 # packages they need first.
+#
+#   make check SANITIZE=address   the same under AddressSanitizer + UBSan (in build-address)
+#   make check SANITIZE=thread    the same under ThreadSanitizer (in build-thread)
+#   make check BUILD_TYPE=Debug   another CMake build type (RelWithDebInfo by default)
 
-BUILD    ?= build
+SANITIZE ?=
+BUILD    ?= $(if $(SANITIZE),build-$(SANITIZE),build)
 JOBS     ?= $(shell nproc)
 WERROR   ?= OFF
+BUILD_TYPE ?=
 CMAKE_ARGS ?=
+
+ifeq ($(SANITIZE),address)
+  SANITIZE_ARGS := -DFOH_SANITIZE=ON
+else ifeq ($(SANITIZE),thread)
+  SANITIZE_ARGS := -DFOH_TSAN=ON
+else ifneq ($(SANITIZE),)
+  $(error SANITIZE must be address or thread)
+endif
 
 PACKAGES := build-essential cmake pkg-config python3 \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
@@ -22,7 +36,8 @@ deps:
 	@scripts/install-packages.sh $(PACKAGES)
 
 configure: deps
-	cmake -S . -B $(BUILD) -DFOH_WERROR=$(WERROR) $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DFOH_WERROR=$(WERROR) $(SANITIZE_ARGS) \
+	  $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -37,4 +52,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf build build-address build-thread build-tsan

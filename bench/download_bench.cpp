@@ -188,11 +188,12 @@ int main()
     {
         tavrin::TReadThread thread(relay, loop, view);
         auto download = std::make_shared<tavrin::MenuDownload>(files, loop, view, thread.Queue(), tavrin::linkClock());
-        thread.setDownload([&, download](const tavrin::TIntArr& terminals, const std::vector<bool>& categories) {
-            download->DownloadMenuData(terminals, categories);
-            endedAt = Clock::now();
-        });
-        tavrin::ThreadMode = 2;
+        thread.Steps().setDownload(
+            [&, download](const tavrin::TIntArr& terminals, const std::vector<bool>& categories) {
+                download->DownloadMenuData(terminals, categories);
+                endedAt = Clock::now();
+            });
+        tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
         thread.Start();
         loop.runUntil([&] { return view.reset; }, 30 * 60 * 1000.0);
         loop.close();

@@ -248,7 +248,7 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     RunResult result;
     {
         tavrin::TReadThread thread(relay, loop, view);
-        relay.cycle = &thread.Cycle();
+        relay.cycle = &thread.Steps().Cycle();
         thread.Start();
         double cpuBefore = cpuSecondsUsed();
         auto wallBefore = Clock::now();

@@ -1,11 +1,13 @@
 # foh_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>])
 # One GoogleTest executable per unit, its cases registered one by one with CTest.
+# Every test may use tests/support (TempFolder.h).
 function(foh_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     FOH_SOURCE_DIR="${PROJECT_SOURCE_DIR}" FOH_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    FOH_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     FOH_PYTHON3="${FOH_PYTHON3}")
   set(props TIMEOUT 120)
   if(ARG_ENVIRONMENT)

@@ -6,7 +6,7 @@ namespace ormsby {
 
 void Application::create()
 {
-    QCoreApplication::setApplicationName("ormsby");
+    QCoreApplication::setApplicationName(QStringLiteral("ormsby"));
     m_sqlca = std::make_unique<wp::Transaction>();
 }
 

@@ -3,6 +3,9 @@
 // The one source of time: monotonic milliseconds (a wrap-free double), sleeping,
 // deadline waits on a condition variable, and the local date and time. Code that
 // times anything takes a Clock&, so tests can run it on FakeClock.
+//
+// Threads: any thread may use the system clock and a FakeClock at once (the fake
+// guards its time with its own mutex); a test moves a FakeClock from one thread.
 
 #include <condition_variable>
 #include <functional>

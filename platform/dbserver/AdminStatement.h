@@ -6,6 +6,8 @@
 // from the bound values in order) or from a literal with its quotes undone, so
 // that a name or path reaches the server exactly as the user gave it and never as
 // statement text.
+//
+// Threads: pure functions; any thread.
 
 #include "platform/dbserver/Value.h"
 

@@ -4,6 +4,9 @@
 // restore a database, each checked against the catalogue and against the files,
 // and each refused while another connection is in its way. A connection to
 // "Master" hands its parsed statements here. Internal to the server.
+//
+// Threads: belongs to one connection and is used by its thread. Other connections,
+// in this process or another, are kept out by the database's file lock, not by a mutex.
 
 #include "platform/dbserver/AdminStatement.h"
 #include "platform/dbserver/Catalogue.h"

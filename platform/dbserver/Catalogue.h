@@ -6,6 +6,9 @@
 // login names compare without regard to case and trailing blanks. The programs
 // read sysdatabases through a connection to "Master"; only the server changes it,
 // through the functions here. Internal to the server.
+//
+// Threads: the functions work on the handle they are given, on that handle's
+// thread; writers in several processes are serialised by SQLite's own locking.
 
 #include "platform/dbserver/Status.h"
 

@@ -22,6 +22,10 @@
 // that commit() or rollback() (or the statements COMMIT / ROLLBACK) ends. Turning
 // AutoCommit on does not end an open transaction. Closing a connection rolls back
 // what it has not committed.
+//
+// Threads: a connection is used by one thread at a time (it keeps its transaction
+// state unguarded); connections of their own may run on several threads and in
+// several processes at once, SQLite and the file locks serialising their writes.
 
 #include "platform/dbserver/ConnectOptions.h"
 #include "platform/dbserver/ResultSet.h"

@@ -3,6 +3,8 @@
 // The working part of a Connection: the SQLite handle of the database, the shared
 // lock that keeps detach and restore away while it is open, and the transaction
 // state of AutoCommit. Internal to the server.
+//
+// Threads: as its Connection, one thread at a time.
 
 #include "platform/dbserver/ConnectOptions.h"
 #include "platform/dbserver/FileLock.h"

@@ -2,6 +2,8 @@
 
 // The identity a data file carries (table sysfileinfo, one row, written when the
 // database is created and never by a statement of the programs). Internal.
+//
+// Threads: each call opens its own handle; any thread.
 
 #include "platform/dbserver/Sqlite.h"
 

@@ -3,6 +3,9 @@
 // A database as files: a data file (SQLite) and its log file, a small companion
 // text naming the data file and carrying the identifier that the data file holds.
 // Used by the build to make the shipped empty database and by tests.
+//
+// Threads: any thread; two creators of the same files at once are not serialised
+// (the last rename wins).
 
 #include "platform/dbserver/Status.h"
 

@@ -6,6 +6,9 @@
 // than fcntl locks, because closing any descriptor of a file drops every fcntl
 // lock of the process on it, SQLite's own included. Never blocks: a lock that
 // cannot be had at once is refused. Internal to the server.
+//
+// Threads: a lock is held by its owner object; hand it on by moving it, do not
+// share it between threads.
 
 #include "platform/fd/UniqueFd.h"
 

@@ -3,6 +3,9 @@
 // File steps of the server: copies of whole database files, their header's journal
 // format, paths. New files are made beside their target and renamed into place
 // through platform/fs (AtomicFile.h). Internal.
+//
+// Threads: any thread; the copy in a child process exists for the fcntl locks of
+// this process, not for threads.
 
 #include <string>
 

@@ -3,6 +3,8 @@
 // An instance of the embedded server on disk: the folder <root>/<INSTANCE>/ with
 // its master catalogue. Used by the command that sets an instance up and by tests;
 // the programs reach an instance through Connection alone.
+//
+// Threads: any thread; one set-up of a given folder at a time.
 
 #include "platform/dbserver/Status.h"
 

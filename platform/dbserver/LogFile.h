@@ -6,6 +6,8 @@
 //   datafile=<the data file's name, without folder>
 // that ties itself to its data file, whose table sysfileinfo carries the same
 // identifier. Pure text rules. Internal to the server.
+//
+// Threads: pure functions; any thread.
 
 #include <optional>
 #include <string>

@@ -3,6 +3,8 @@
 // The rows of one query, read completely when the query ran, so that no read holds
 // a transaction (and with it a snapshot or a lock) open between calls. A cursor of
 // the programs fetches from it row by row; a list retrieve takes all rows.
+//
+// Threads: a result set is read by one thread at a time, usually its connection's.
 
 #include "platform/dbserver/Status.h"
 #include "platform/dbserver/Value.h"

@@ -2,6 +2,8 @@
 
 // The safe forms of values and names that have to stand inside a statement text
 // instead of being bound.
+//
+// Threads: pure functions; any thread.
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,9 @@
 // The one place that opens SQLite: every handle of the server is opened here, with
 // the server's text collation, a busy timeout and SQLite's defensive mode.
 // Internal to the server.
+//
+// Threads: opening may happen on any thread; a handle is then used by one thread
+// at a time.
 
 #include "platform/dbserver/Value.h"
 

@@ -3,6 +3,8 @@
 // The outcome of every call on the database server, in the terms the programs'
 // transaction objects report: SQLCode 0 (success), 100 (no row, or no more rows)
 // or -1 (error) with an error text. Error texts never carry a password.
+//
+// Threads: a plain value; any thread.
 
 #include <string>
 

@@ -2,6 +2,8 @@
 
 // Values that travel between the programs and the database server: bound input
 // values of a statement and the columns of a result row. Text is UTF-8.
+//
+// Threads: plain values; any thread.
 
 #include <cstdint>
 #include <string>

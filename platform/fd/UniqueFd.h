@@ -3,6 +3,9 @@
 // Sole owner of an open file descriptor: closes it once, when the owner goes, and
 // hands it on when moved. For the classes whose whole state is one descriptor (a
 // held lock, a socket), so none of them repeats the close-and-move bookkeeping.
+//
+// Threads: an owner is used by one thread at a time; hand a descriptor to another
+// thread by moving its owner.
 
 #include <unistd.h>
 

@@ -13,6 +13,12 @@
 // Writes replace the whole file through platform/fs (AtomicFile.h), so a reader
 // never sees half a file; the file's permission bits are kept. A section, key or
 // value holding CR or LF is refused, since it would change the file's structure.
+//
+// Threads: any thread, and several programs, may read and write. A write replaces
+// the file whole, so a reader never sees a mix; but a write is read, change, replace,
+// so two writers of one file at the same time lose one of their updates. Callers
+// that share a file serialise their writes themselves (tavrin's log through
+// logFileMutex(), its settings file on the main thread alone).
 
 #include <string>
 #include <string_view>

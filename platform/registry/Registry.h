@@ -8,6 +8,10 @@
 // goes through a temporary file renamed into place.
 //
 // Not a registry database: no types besides strings, no security, no watching.
+//
+// Threads: as the INI layer underneath: any thread may read and write, and two
+// writers of one file at the same time lose one update, so callers that share a
+// registry file serialise their writes themselves.
 
 #include <string>
 #include <string_view>

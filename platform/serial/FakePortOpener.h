@@ -4,6 +4,9 @@
 // any other name fails to open, like a missing device. The caller of open() gets
 // its own handle on the shared fake, so the test keeps the fake to script it
 // after the link layer has taken the port.
+//
+// Threads: one thread at a time opens (the link layer's, under its lock); the test
+// registers its fakes before the link starts.
 
 #include "platform/serial/FakePort.h"
 

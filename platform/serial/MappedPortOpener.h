@@ -3,6 +3,9 @@
 // The opener of real ports: resolves a Windows-style name through the port map
 // (PortNameMap.h) in its map folder and opens the device as a TermiosPort. A name
 // that does not resolve is refused without touching the file system.
+//
+// Threads: keeps only its folder; any thread may open, and the exclusive open of
+// each device settles a race for the same line.
 
 #include "platform/serial/Port.h"
 

@@ -6,6 +6,8 @@
 // without regard to case, '#' starts a comment line), and a name missing there
 // resolves to /dev/ttyS<N-1>. Any other name resolves to nothing: a station list
 // names ports, it never gives a path to open.
+//
+// Threads: reads the map file on each call and keeps no state; any thread.
 
 #include <optional>
 #include <string>

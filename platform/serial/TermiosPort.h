@@ -6,6 +6,8 @@
 // opener fails. The line is put in raw mode at once (no echo, no CR/LF
 // translation, no XON/XOFF, VMIN=0/VTIME=0); the settings found at open are put
 // back when the port is closed.
+//
+// Threads: as every Port, one owning thread at a time (Port.h).
 
 #include "platform/fd/UniqueFd.h"
 #include "platform/serial/Port.h"

@@ -3,6 +3,8 @@
 // GBK (code page 936) text as the programs keep it: byte strings whose lengths,
 // positions and widths count bytes. Conversion to and from UTF-8 happens only at
 // the edges (file names, the screen, literals in the source).
+//
+// Threads: any thread; each thread converts with converters of its own.
 
 #include <cstddef>
 #include <optional>

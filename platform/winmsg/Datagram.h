@@ -4,6 +4,8 @@
 // datagram, the 8-byte reply, and the three-line `<handle>.win` description.
 // Everything here is little-endian regardless of the host, so a peer written in
 // another language reads the same bytes.
+//
+// Threads: pure functions; any thread.
 
 #include <array>
 #include <cstdint>

@@ -6,6 +6,8 @@
 // 0700 when missing and refused when it is not a real directory of the effective
 // user or is writable by group or others, because whoever can write there could
 // pose as any window.
+//
+// Threads: a folder is a plain value once opened; any thread may use it.
 
 #include "platform/winmsg/Datagram.h"
 #include "platform/winmsg/Result.h"

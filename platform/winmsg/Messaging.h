@@ -3,6 +3,9 @@
 // Talking to windows of any program of the same user: post a message (fire and
 // forget), send one and wait for the receiver's result, and find windows by their
 // class and title. None of these needs a window of the caller's own.
+//
+// Threads: any thread may post, send and find, several at once: every send waits on
+// a reply socket of its own.
 
 #include "platform/winmsg/Datagram.h"
 #include "platform/winmsg/MessageFolder.h"

@@ -3,6 +3,8 @@
 // The error vocabulary of the window-message layer. Every operation reports a
 // Status and a message fit for a log line; OS error codes become a Status in one
 // place (resultFromErrno), so callers branch on what happened, not on errno.
+//
+// Threads: plain values; any thread.
 
 #include <cstdint>
 #include <string>

@@ -4,6 +4,8 @@
 // needs: bind, connect, send within a deadline, receive one datagram with its
 // sender's credentials and address, and wait for input. Internal to the layer;
 // callers use Window and the functions of Messaging.h.
+//
+// Threads: a socket is used by one thread at a time (its owner's).
 
 #include "platform/fd/UniqueFd.h"
 #include "platform/winmsg/Result.h"

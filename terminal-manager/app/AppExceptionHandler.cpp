@@ -33,6 +33,8 @@ void AppExceptionHandler::AppException(
     try {
         line = appendErrorLine(logFilePath(), captionPart(activeWindowText), error.className, error.message);
     } catch (...) {
+        // The log file is what failed, so there is nowhere to record it; the line is
+        // uncounted and the message box below still tells the operator.
     }
     // Without a number from the log, a picture would only replace an older one.
     if (line.counted)
@@ -51,6 +53,8 @@ void AppExceptionHandler::savePicture(int number) noexcept
         if (jpeg)
             platform::fs::replaceFileContents(errorPicturePath(number), *jpeg, platform::fs::Flush::File);
     } catch (...) {
+        // The picture only goes with the error line already written; without it the
+        // line still stands, and the handler itself must not fail.
     }
 }
 

@@ -86,7 +86,7 @@ void TDownloadPage::setupControls()
 {
     Tv_Down = new TerminalTree(this);
     Tv_Down->setObjectName("Tv_Down");
-    lblCp = new QLabel("0", this);
+    lblCp = new QLabel(QStringLiteral("0"), this);
     lblCp->setObjectName("lblCp");
     cbXc = new QCheckBox(u("全选"), this);
     cbXc->setObjectName("cbXc");
@@ -159,7 +159,7 @@ void TDownloadPage::Com_DownChange()
     BuildTerminalTree();
     FillStatusGrid();
     cbXc->setChecked(false);
-    lblCp->setText("0");
+    lblCp->setText(QStringLiteral("0"));
 }
 
 void TDownloadPage::cbXcClick()
@@ -186,7 +186,7 @@ std::vector<int> TDownloadPage::tickedTags() const
 
 void TDownloadPage::bbtnXcClick()
 {
-    if (ThreadMode.load() == 1) {
+    if (ThreadMode.load() == ThreadModeValue::LinkTest) {
         notice("请先停止测试!");
         return;
     }
@@ -224,7 +224,7 @@ void TDownloadPage::bbtnXcClick()
         ModePort = toGbk(Com_Down->currentText());
     }
     // Last: the polling thread reads the values above once it sees the mode.
-    ThreadMode = 2;
+    ThreadMode = ThreadModeValue::Download;
 }
 
 void TDownloadPage::ResetDownloadButton()

@@ -1,5 +1,6 @@
 #include "gui/TMainFrm.h"
 
+#include "AssertLog.h"
 #include "HostCommandRoute.h"
 #include "HostNotifier.h"
 #include "HostShortMessage.h"
@@ -84,7 +85,7 @@ TMainFrm::TMainFrm(MainFormServices services, QWidget* parent)
     , m_services(std::move(services))
 {
     setObjectName("TMainFrm");
-    setWindowTitle("Tavrin");
+    setWindowTitle(QStringLiteral("Tavrin"));
     setWindowFlags(
         Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(631, 462);
@@ -111,7 +112,7 @@ void TMainFrm::setupPages()
     PControl->setObjectName("PControl");
     PControl->setIconSize(QSize(50, 50));
     PControl->setStyleSheet(
-        QString("QTabBar::tab { width: %1px; height: 55px; padding: 0px; margin: 0px; }").arg(kTabWidth));
+        QStringLiteral("QTabBar::tab { width: %1px; height: 55px; padding: 0px; margin: 0px; }").arg(kTabWidth));
     struct Page {
         QWidget* page;
         QStyle::StandardPixmap icon;
@@ -208,7 +209,7 @@ void TMainFrm::setupStatusBar()
     const int widths[3] = {170, 460, 50};
     for (int i = 0; i < 3; ++i) {
         m_statusPanels[i] = new QLabel(StatusBar);
-        m_statusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+        m_statusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         m_statusPanels[i]->setFixedWidth(widths[i]);
         StatusBar->addWidget(m_statusPanels[i]);
     }
@@ -240,7 +241,7 @@ void TMainFrm::setupListMenu()
 void TMainFrm::InitMainForm()
 {
     SB_Exit->hide();
-    setWindowTitle("Tavrin");
+    setWindowTitle(QStringLiteral("Tavrin"));
     // Both connections log in as DBA with the one password setting; neither
     // connects before a page uses it.
     m_MainThreadDB.setSettings(m_services.databaseSettings);
@@ -668,7 +669,10 @@ void TMainFrm::StopPollingThread()
         return;
     try {
         m_polling->shutdown(kPollingJoinBoundMs);
+    } catch (const std::exception& error) {
+        AssertLog(std::string("polling thread shutdown failed: ") + error.what(), "TMainFrm", 0);
     } catch (...) {
+        AssertLog("polling thread shutdown failed", "TMainFrm", 0);
     }
     m_polling.reset();
 }

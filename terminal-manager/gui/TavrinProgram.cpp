@@ -236,7 +236,7 @@ int runTavrin(int argc, char** argv)
         return 1;
     }
     TavrinApplication app(argc, argv);
-    app.setApplicationName("Tavrin");
+    app.setApplicationName(QStringLiteral("Tavrin"));
     app.setQuitOnLastWindowClosed(false);
     Program program(*folder, *hostWindow);
     if (!program.createWindows())

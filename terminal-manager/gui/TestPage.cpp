@@ -55,7 +55,7 @@ void TTestPage::setupControls()
 {
     Tv_Test = new TerminalTree(this);
     Tv_Test->setObjectName("Tv_Test");
-    Label4 = new QLabel("0", this);
+    Label4 = new QLabel(QStringLiteral("0"), this);
     Label4->setObjectName("Label4");
     CheckBox1 = new QCheckBox(u("全选"), this);
     CheckBox1->setObjectName("CheckBox1");
@@ -69,7 +69,7 @@ void TTestPage::setupControls()
     Sb_Save->setEnabled(false);
     Edt_time = new QLineEdit(u("35"), this);
     Edt_time->setObjectName("Edt_time");
-    Edt_time->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), Edt_time));
+    Edt_time->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edt_time));
     Edt_time->setContextMenuPolicy(Qt::NoContextMenu);
     Edt_time->installEventFilter(this);
     sbStartTest = new QPushButton(this);
@@ -161,7 +161,7 @@ void TTestPage::Com_TestChange()
     BuildTerminalTree();
     FillStatusGrid();
     CheckBox1->setChecked(false);
-    Label4->setText("0");
+    Label4->setText(QStringLiteral("0"));
 }
 
 void TTestPage::CheckBox1Click()
@@ -174,7 +174,7 @@ void TTestPage::showCount() { Label4->setText(QString::number(CountTickedTermina
 
 void TTestPage::setPicture(const char* resource)
 {
-    sbStartTest->setProperty(kPictureProperty, resource);
+    sbStartTest->setProperty(kPictureProperty, QString::fromLatin1(resource));
     bool start = std::string_view(resource) == "STARTTEST";
     sbStartTest->setIcon(style()->standardIcon(start ? QStyle::SP_MediaPlay : QStyle::SP_MediaStop));
     sbStartTest->setText(start ? u("开始测试") : u("停止测试"));
@@ -187,7 +187,7 @@ void TTestPage::notice(const char* caption, const char* text)
 
 void TTestPage::sbStartTestClick()
 {
-    if (ThreadMode.load() == 2) {
+    if (ThreadMode.load() == ThreadModeValue::Download) {
         notice("系统提示!", "请先停止下载");
         return;
     }
@@ -196,7 +196,7 @@ void TTestPage::sbStartTestClick()
     int tag = sbStartTest->property(kTagProperty).toInt();
     if (tag != 0) {
         setPicture("STARTTEST");
-        ThreadMode = 0;
+        ThreadMode = ThreadModeValue::Polling;
         Sb_clear->setEnabled(true);
         Sb_Save->setEnabled(true);
         Com_Test->setEnabled(true);
@@ -216,7 +216,7 @@ void TTestPage::sbStartTestClick()
         Sb_clear->setEnabled(false);
         Sb_Save->setEnabled(false);
         Com_Test->setEnabled(false);
-        ThreadMode = 1;
+        ThreadMode = ThreadModeValue::LinkTest;
         PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
         if (thread && thread->paused())
             thread->resume();
@@ -227,7 +227,7 @@ void TTestPage::sbStartTestClick()
 void TTestPage::Sb_clearClick()
 {
     PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
-    if (thread && ThreadMode.load() == 1) {
+    if (thread && ThreadMode.load() == ThreadModeValue::LinkTest) {
         notice("提示", "请先停止测试");
         return;
     }

@@ -74,7 +74,7 @@ void Tlogin::setupControls()
     com_gh->setObjectName("com_gh");
     com_gh->setMaxLength(kOperatorLength);
     // Pasted text passes the same rule as typed keys.
-    com_gh->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), com_gh));
+    com_gh->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), com_gh));
     com_gh->installEventFilter(this);
     pass = new QLineEdit(this);
     pass->setObjectName("pass");

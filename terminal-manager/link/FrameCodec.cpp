@@ -29,7 +29,7 @@ std::uint8_t CheckByte(std::string_view data)
 
 std::string BuildShortFrame(std::uint8_t T, int K)
 {
-    if (K == 0)
+    if (K == kTypeNone)
         return {'\0', byteChar(T), byteChar(255u - T), '\xFF'};
     std::string frame = header(T, static_cast<std::uint8_t>(K));
     frame += '\xFF';
@@ -94,8 +94,8 @@ std::string BuildDataFrame(
 bool CheckFrame(std::uint8_t T, std::string_view frame, std::uint8_t& K, std::string& payload)
 {
     if (frame.empty())
-        return K == 0;
-    K = 255;
+        return K == kTypeNone;
+    K = kTypeIdle;
     if (at(frame, 0) != 0x00)
         return false;
     if (frame.size() < 2 || at(frame, 1) != T)
@@ -105,7 +105,7 @@ bool CheckFrame(std::uint8_t T, std::string_view frame, std::uint8_t& K, std::st
     if (frame.size() < 4)
         return false;
     unsigned type = at(frame, 3);
-    if (type == 0xFF)
+    if (type == kTypeIdle)
         return true; // the idle answer; the payload stays as it was
     if (type < 1 || type > 200)
         return false;

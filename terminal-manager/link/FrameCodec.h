@@ -12,23 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "RequestTypes.h"
+
 namespace tavrin {
 
 class TraceSink;
-
-// Frame types the link layer acts on itself.
-inline constexpr std::uint8_t kTypeAck = 1;
-inline constexpr std::uint8_t kTypeNak = 2;
-inline constexpr std::uint8_t kTypePrevScreen = 3; // to a terminal: poll saying messages wait
-inline constexpr std::uint8_t kTypeNextScreen = 4; // to a terminal: end of a download
-inline constexpr std::uint8_t kTypePowerOn = 5;
-inline constexpr std::uint8_t kTypeShortMessage = 28;
-inline constexpr std::uint8_t kTypeLogin = 29;
-inline constexpr std::uint8_t kTypePasswordChange = 30;
-inline constexpr std::uint8_t kTypeDownloadNotice = 35;
-inline constexpr std::uint8_t kTypeTest = 85;
-inline constexpr std::uint8_t kTypeIdle = 255; // what ParseFrame gives for 00 T ~T FF
-inline constexpr std::uint8_t kRequestMessageWaiting = 253; // RequestType after a message-waiting poll
 
 // A frame of more than this many bytes is refused by every receiver.
 inline constexpr std::size_t kMaxFrameBytes = 201;

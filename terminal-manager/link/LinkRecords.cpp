@@ -10,7 +10,7 @@ std::mutex LinkLock;
 std::vector<TMComDcj> Ports;
 std::int32_t CurrentPort = 0;
 
-std::atomic<std::uint8_t> ThreadMode{0};
+std::atomic<ThreadModeValue> ThreadMode{ThreadModeValue::Polling};
 std::string ModePort;
 TIntArr TickedTerminals;
 std::vector<bool> DownloadCategories;
@@ -69,7 +69,7 @@ void ResetLinkRecords()
     std::lock_guard guard(LinkLock);
     Ports.clear();
     CurrentPort = 0;
-    ThreadMode = 0;
+    ThreadMode = ThreadModeValue::Polling;
     ModePort.clear();
     TickedTerminals.clear();
     DownloadCategories.clear();

@@ -92,7 +92,9 @@ extern std::int32_t CurrentPort;
 // ModePort, TickedTerminals and DownloadCategories before they store ThreadMode.
 // ModePort, TickedTerminals and TerminalGood are written and read under LinkLock
 // only; the polling thread works on a copy of them.
-extern std::atomic<std::uint8_t> ThreadMode; // 0 polling, 1 link test, 2 download
+// What the polling thread does in its steps; any other stored value polls.
+enum class ThreadModeValue : std::uint8_t { Polling = 0, LinkTest = 1, Download = 2 };
+extern std::atomic<ThreadModeValue> ThreadMode;
 extern std::string ModePort;
 extern TIntArr TickedTerminals;
 extern std::vector<bool> DownloadCategories; // indexes 0..11, only 2..11 used

@@ -81,11 +81,11 @@ int EvaluateAnswer(std::uint8_t terminal, std::string_view answer)
         TraceHex(answer, TraceMemo.load(), "Rx");
         return AnswerMissing;
     }
-    std::uint8_t type = 255;
+    std::uint8_t type = kTypeIdle;
     std::string payload;
     if (!ParseFrame(terminal, answer, "Rx", type, payload) || type == kTypeIdle)
         return AnswerInvalid;
-    if (type == kTypeNak || type == kTypeStorageError)
+    if (type == kTypeNak || type == kTypeFlashError)
         return AnswerRefused;
     return AnswerHasRecord;
 }

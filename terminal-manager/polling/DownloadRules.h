@@ -45,12 +45,11 @@ std::string BuildRecordFrame(int index, int count, int record, std::string_view 
 
 // Ratings of a terminal's answer to a poll during the download.
 enum DownloadAnswerRating : int {
-    AnswerHasRecord = 5, // a valid frame of any type but 2 and 33
-    AnswerRefused = 6, // NAK (2) or a storage error reported by the terminal (33)
+    AnswerHasRecord = 5, // a valid frame of any type but kTypeNak and kTypeFlashError
+    AnswerRefused = 6, // a NAK, or the terminal could not write its flash memory
     AnswerInvalid = 9, // no valid frame from that terminal, or the bare idle answer
     AnswerMissing = 17, // nothing at all
 };
-inline constexpr std::uint8_t kTypeStorageError = 33;
 
 // Traces the answer with the tag "Rx" (an empty one too) and rates it.
 int EvaluateAnswer(std::uint8_t terminal, std::string_view answer);

@@ -145,7 +145,7 @@ bool MenuDownload::BroadcastRecord(int index, int record)
         for (int failures = 0;;) {
             if (!running())
                 return true;
-            WriteFrame(BuildShortFrame(terminal, 0));
+            WriteFrame(BuildShortFrame(terminal, kTypeNone));
             if (EvaluateAnswer(terminal, ReadFrame()) == AnswerHasRecord)
                 break;
             if (++failures == kPollTries) {
@@ -213,7 +213,7 @@ void MenuDownload::setTerminalGood(std::size_t position, bool good)
 void InstallMenuDownload(TReadThread& thread, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view)
 {
     auto download = std::make_shared<MenuDownload>(files, mainThread, view, thread.Queue(), linkClock());
-    thread.setDownload([download](const TIntArr& terminals, const std::vector<bool>& categories) {
+    thread.Steps().setDownload([download](const TIntArr& terminals, const std::vector<bool>& categories) {
         download->DownloadMenuData(terminals, categories);
     });
 }

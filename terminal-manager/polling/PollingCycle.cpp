@@ -19,13 +19,10 @@ namespace {
 
 constexpr char kEnd = '\xFF';
 constexpr int kMaxRetries = 2;
-constexpr unsigned char kTypeMessageWaiting = 3;
 constexpr int kReceiveStepLocation = 127;
 constexpr int kFirstPollLocation = 96;
 // A time-out is "more than WaitTime": wake just past the deadline, not on it.
 constexpr double kPastDeadlineMs = 0.01;
-
-bool isKeptReplyType(unsigned char type) { return type == 18 || type == 20 || type == 21 || type == 36; }
 
 } // namespace
 
@@ -56,7 +53,7 @@ void PollingCycle::PollFirstTerminals()
         // One terminal number that is not a number must not keep the other ports,
         // or the thread, from starting.
         try {
-            PortWrite(static_cast<int>(p), BuildShortFrame(TerminalNumber(port.Terminals.front()), 0));
+            PortWrite(static_cast<int>(p), BuildShortFrame(TerminalNumber(port.Terminals.front()), kTypeNone));
         } catch (const std::exception& error) {
             AssertLog(error.what(), "U_LessThread", kFirstPollLocation);
         }
@@ -87,7 +84,8 @@ void PollingCycle::requestIdleWait()
 bool PollingCycle::ReceivePoll()
 {
     m_queue.drain();
-    if (CurrentPort < 0 || static_cast<std::size_t>(CurrentPort) >= Ports.size() || ThreadMode.load() != 0) {
+    if (CurrentPort < 0 || static_cast<std::size_t>(CurrentPort) >= Ports.size()
+        || ThreadMode.load() != ThreadModeValue::Polling) {
         // Nothing to work: pause as a pass over the ports does, instead of spinning.
         requestIdleWait();
         return false;
@@ -169,8 +167,8 @@ bool PollingCycle::ParseRequestFrame()
             port.Payload += payload.substr(2);
             ++port.PacketNo;
         }
-        if (type == 18)
-            terminal.RequestType = 18;
+        if (type == kTypeOrder)
+            terminal.RequestType = kTypeOrder;
         PortWrite(CurrentPort, BuildShortFrame(number, kTypeAck));
         port.Retries = 0;
         return false;
@@ -250,10 +248,10 @@ void PollingCycle::NextTerminal()
         std::uint8_t number = TerminalNumber(terminal);
         if (terminal.QueuedCount > 0) {
             terminal.RequestType = kRequestMessageWaiting;
-            PortWrite(CurrentPort, BuildShortFrame(number, kTypeMessageWaiting));
+            PortWrite(CurrentPort, BuildShortFrame(number, kTypePrevScreen));
         } else {
-            terminal.RequestType = 0;
-            PortWrite(CurrentPort, BuildShortFrame(number, 0));
+            terminal.RequestType = kTypeNone;
+            PortWrite(CurrentPort, BuildShortFrame(number, kTypeNone));
         }
     }
     moveToNextPort();
@@ -304,13 +302,13 @@ bool PollingCycle::ContinueScreens()
 {
     TDcjXx& terminal = currentTerminal();
     int k = terminal.RequestType;
-    if (k >= 5)
+    if (k != kTypeNone && !isScreenCommand(k))
         return false;
     int count = static_cast<int>(terminal.Packets.size());
-    if (k == 3) {
+    if (k == kTypePrevScreen) {
         terminal.PacketIndex = PreviousScreenIndex(terminal.PacketIndex);
         SendCurrentPacket();
-    } else if (k == 4) {
+    } else if (k == kTypeNextScreen) {
         terminal.PacketIndex = NextScreenIndex(terminal.PacketIndex, count);
         SendCurrentPacket();
     }

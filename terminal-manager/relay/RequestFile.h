@@ -13,14 +13,10 @@
 #include <vector>
 
 #include "LinkRecords.h"
+#include "RequestTypes.h"
 
 namespace tavrin {
 
-// The order record: its time bytes (hours, minutes, seconds, each value + 1) end
-// it in the plain layout and sit at line positions 38 to 40 in the fixed one.
-inline constexpr std::uint8_t kTypeOrder = 18;
-inline constexpr std::uint8_t kTypeCheckout = 20;
-inline constexpr std::uint8_t kTypeFlashError = 33;
 // The short message's receiver that stands for the host itself.
 inline constexpr std::string_view kHostReceiver = "200";
 

@@ -29,14 +29,6 @@ constexpr double kFileRetryMs = 5;
 constexpr int kFirstCategory = 2;
 constexpr int kLastCategory = 11;
 
-bool keepsLastType(int type)
-{
-    // Acknowledgements, screen paging, the flash error and the message-waiting mark
-    // are not requests that the reply frames answer; 253 would not even pass a
-    // terminal's frame check as a type.
-    return (type >= 1 && type <= 4) || type == kTypeFlashError || type == kRequestMessageWaiting;
-}
-
 } // namespace
 
 TTransTxt::TTransTxt(HostNotifier& host, platform::clock::Clock& clock)
@@ -102,7 +94,7 @@ std::optional<RelayRequest> TTransTxt::takeRequest()
     TMComDcj& port = Ports.at(static_cast<std::size_t>(CurrentPort));
     TDcjXx& terminal = port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
     std::uint8_t type = terminal.RequestType;
-    if (type == 0)
+    if (type == kTypeNone)
         return std::nullopt;
     if (!keepsLastType(type))
         terminal.LastType = type;

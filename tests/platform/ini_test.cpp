@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "platform/ini/IniFile.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,7 @@ class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-            / ("ini_test_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = m_temp.path();
         fs::create_directories(m_dir);
         m_path = (m_dir / "SETUP.CFG").string();
     }
@@ -36,6 +35,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    testsupport::TempFolder m_temp;
     fs::path m_dir;
     std::string m_path;
 };

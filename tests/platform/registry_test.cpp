@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "platform/registry/Registry.h"
 
 #include <gtest/gtest.h>
@@ -16,14 +17,12 @@ class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-            / ("registry_test_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path();
         m_file = (m_dir / "config" / "winreg.ini").string();
     }
     void TearDown() override { fs::remove_all(m_dir); }
 
+    testsupport::TempFolder m_temp;
     fs::path m_dir;
     std::string m_file;
 };

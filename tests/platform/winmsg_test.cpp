@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "platform/winmsg/Datagram.h"
 #include "platform/winmsg/MessageFolder.h"
 #include "platform/winmsg/Messaging.h"
@@ -31,9 +32,7 @@ class WinMsgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/winmsg_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
+        m_root = m_temp.path();
         m_folderPath = m_root + "/msg";
         Result error;
         auto folder = MessageFolder::openAt(m_folderPath, &error);
@@ -102,6 +101,7 @@ protected:
         ::close(fd);
     }
 
+    testsupport::TempFolder m_temp;
     std::string m_root;
     std::string m_folderPath;
     std::optional<MessageFolder> m_folder;

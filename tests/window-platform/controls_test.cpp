@@ -1,3 +1,4 @@
+#include "TempFolder.h"
 #include "window-platform/core/Files.h"
 #include "window-platform/gui/DropDownListBox.h"
 #include "window-platform/gui/Events.h"
@@ -121,13 +122,14 @@ TEST(FileDialog, PatternsIgnoreLetterCaseAndRequestsAreRecorded)
 
 TEST(Files, ExistenceAndDeletion)
 {
-    const auto file = std::filesystem::temp_directory_path() / ("wp_files_" + std::to_string(::getpid()) + ".txt");
+    testsupport::TempFolder folder;
+    const std::string file = folder / "wp_files.txt";
     std::ofstream(file) << "x";
-    EXPECT_TRUE(wp::fileExists(file.string()));
-    EXPECT_FALSE(wp::fileExists(file.parent_path().string())) << "a folder is no file";
-    EXPECT_TRUE(wp::fileDelete(file.string()));
-    EXPECT_FALSE(wp::fileExists(file.string()));
-    EXPECT_FALSE(wp::fileDelete(file.string()));
+    EXPECT_TRUE(wp::fileExists(file));
+    EXPECT_FALSE(wp::fileExists(folder.path())) << "a folder is no file";
+    EXPECT_TRUE(wp::fileDelete(file));
+    EXPECT_FALSE(wp::fileExists(file));
+    EXPECT_FALSE(wp::fileDelete(file));
     EXPECT_FALSE(wp::fileExists(""));
 }
 

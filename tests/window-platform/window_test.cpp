@@ -100,9 +100,9 @@ TEST(Window, ControlsAreFoundByNameAndTabFollowsTheTabOrder)
 {
     w_connect w;
     showActive(w);
-    auto* server = w.findChild<QLineEdit*>("sle_server");
+    auto* server = w.findChild<QLineEdit*>(QStringLiteral("sle_server"));
     ASSERT_NE(server, nullptr);
-    EXPECT_EQ(w.findChild<QPushButton*>("cb_f2")->text().toStdString(), "连接数据库_F2");
+    EXPECT_EQ(w.findChild<QPushButton*>(QStringLiteral("cb_f2"))->text().toStdString(), "连接数据库_F2");
     EXPECT_EQ(w.controlArray().size(), 5u);
     EXPECT_EQ(focused(), server) << "the first control in tab order has the focus";
     const char* order[] = {"sle_code", "cb_f2", "cb_esc", "sle_server"};
@@ -135,10 +135,10 @@ TEST(Window, ModifiedRunsForUserChangesOnEnterOrFocusLoss)
     w.sle_server->setText("set by code");
     QTest::keyClick(w.sle_server, Qt::Key_Return);
     EXPECT_EQ(w.modifiedCount, 0);
-    QTest::keyClicks(w.sle_server, "abc");
+    QTest::keyClicks(w.sle_server, QStringLiteral("abc"));
     QTest::keyClick(w.sle_server, Qt::Key_Return);
     EXPECT_EQ(w.modifiedCount, 1);
-    QTest::keyClicks(w.sle_server, "d");
+    QTest::keyClicks(w.sle_server, QStringLiteral("d"));
     w.sle_code->setFocus();
     EXPECT_EQ(w.modifiedCount, 2);
 }
@@ -162,7 +162,7 @@ TEST(Window, AScriptedMessageBoxIsRecordedAndAnswered)
     boxes.answer(1); // Yes
     w_connect w;
     showActive(w);
-    QTest::keyClicks(w.sle_server, "  HOST\\KORVENT ");
+    QTest::keyClicks(w.sle_server, QStringLiteral("  HOST\\KORVENT "));
     w.cb_f2->setFocus();
     QTest::keyClick(w.cb_f2, Qt::Key_F2);
     ASSERT_EQ(boxes.shown().size(), 1u);
@@ -183,11 +183,11 @@ TEST(Window, AModalResponseWindowAnswersThroughTheParameterRecord)
     wp::ScriptedMessageBoxes boxes;
     boxes.answer(1);
     windows.script([](wp::Window& dialog) {
-        auto* server = dialog.findChild<wp::SingleLineEdit*>("sle_server");
+        auto* server = dialog.findChild<wp::SingleLineEdit*>(QStringLiteral("sle_server"));
         ASSERT_NE(server, nullptr);
         EXPECT_EQ(server->text(), "proposed") << "the dialog read its argument";
         server->setText("chosen");
-        dialog.findChild<wp::CommandButton*>("cb_f2")->performClick();
+        dialog.findChild<wp::CommandButton*>(QStringLiteral("cb_f2"))->performClick();
     });
     gs_find.sname = "proposed";
     gs_find.scode = "stale";

@@ -42,15 +42,15 @@ std::string caseIgnoringPattern(const std::string& pattern)
 // "Data files,*.mdf,All,*.*" -> "Data files (*.[mM][dD][fF]);;All (*.*)"
 std::string dialogFilterOf(const std::string& filter)
 {
-    const QStringList parts = QString::fromStdString(filter).split(',');
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char(','));
     QStringList entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
-        for (const QString& pattern : QString(parts[i + 1]).split(';', Qt::SkipEmptyParts))
+        for (const QString& pattern : QString(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts))
             patterns << QString::fromStdString(caseIgnoringPattern(pattern.trimmed().toStdString()));
-        entries << parts[i].trimmed() + " (" + patterns.join(' ') + ")";
+        entries << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
-    return entries.join(";;").toStdString();
+    return entries.join(QStringLiteral(";;")).toStdString();
 }
 
 FileDialogs& FileDialogs::standard()

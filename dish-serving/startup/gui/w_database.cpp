@@ -34,7 +34,7 @@ void w_database::setupEdits()
     sle_database = new wp::SingleLineEdit(this, "sle_database", {814, 360, 1111, 108}, 30);
     sle_server = new wp::SingleLineEdit(this, "sle_server", {814, 216, 1111, 108}, 10);
     for (wp::SingleLineEdit* edit : {sle_code, sle_user, sle_database, sle_server}) {
-        styleText(*edit, "Arial", 11, true);
+        styleText(*edit, QStringLiteral("Arial"), 11, true);
         moveOnWithEnter(*edit);
     }
 }
@@ -52,7 +52,8 @@ void w_database::setupLabels()
         {"st_6", {73, 240, 759, 76}, "主机名称[或ip地址]："},
     };
     for (const Label& label : labels)
-        styleText(*new wp::StaticText(this, label.name, label.geometry, label.text), "Arial", 12, true, kGreen);
+        styleText(*new wp::StaticText(this, label.name, label.geometry, label.text), QStringLiteral("Arial"), 12, true,
+            kGreen);
 }
 
 void w_database::setupButtons()
@@ -60,10 +61,10 @@ void w_database::setupButtons()
     cb_esc = new wp::CommandButton(this, "cb_esc", {1106, 836, 626, 108}, 70, "取消返回_Esc");
     cb_f2 = new wp::CommandButton(this, "cb_f2", {320, 836, 626, 108}, 60, "连接数据库_F2");
     auto* st_1 = new wp::StaticText(this, "st_1", {498, 36, 978, 124}, "连接数据库");
-    styleText(*st_1, "宋体", 22, true, kYellow);
+    styleText(*st_1, QStringLiteral("宋体"), 22, true, kYellow);
     new wp::GroupBox(this, "gb_1", {50, 148, 1947, 652}, "");
     for (wp::CommandButton* button : {cb_esc, cb_f2}) {
-        styleText(*button, "Arial", 12, false);
+        styleText(*button, QStringLiteral("Arial"), 12, false);
         pressWithEnter(*button);
     }
     connect(cb_f2, &QPushButton::clicked, this, [this] { confirm(); });

@@ -50,24 +50,27 @@ void w_msde::setupTexts()
         {"st_3", {82, 540, 1819, 76}, "    1、下载MS SQL2000(MSDE)数据库环境"},
     };
     for (const Text& step : steps)
-        styleText(*new wp::StaticText(this, step.name, step.geometry, step.text), "Arial", 11, false, kNavy);
-    styleText(*new wp::StaticText(this, "st_2", {91, 444, 1819, 76}, "操作流程："), "Arial", 12, true, kRed);
+        styleText(
+            *new wp::StaticText(this, step.name, step.geometry, step.text), QStringLiteral("Arial"), 11, false, kNavy);
+    styleText(
+        *new wp::StaticText(this, "st_2", {91, 444, 1819, 76}, "操作流程："), QStringLiteral("Arial"), 12, true, kRed);
     // The window shows the address; the user can neither change nor focus it.
     sle_msde = new wp::SingleLineEdit(this, "sle_msde", {96, 312, 1833, 108}, 0);
     sle_msde->setEnabled(false);
-    styleText(*sle_msde, "Arial", 12, true);
-    styleText(*new wp::StaticText(this, "st_6", {91, 224, 1577, 76}, "MS SQL2000(MSDE)数据库环境下载地址："), "Arial",
-        12, true, kRed);
+    styleText(*sle_msde, QStringLiteral("Arial"), 12, true);
+    styleText(*new wp::StaticText(this, "st_6", {91, 224, 1577, 76}, "MS SQL2000(MSDE)数据库环境下载地址："),
+        QStringLiteral("Arial"), 12, true, kRed);
 }
 
 void w_msde::setupButtons()
 {
     cb_esc = new wp::CommandButton(this, "cb_esc", {1349, 900, 512, 100}, 20, "取消返回_Esc");
     cb_f2 = new wp::CommandButton(this, "cb_f2", {206, 900, 512, 100}, 10, "开始下载_F2");
-    styleText(*new wp::StaticText(this, "st_1", {402, 32, 1225, 124}, "下载安装数据库"), "宋体", 22, true, kNavy);
+    styleText(*new wp::StaticText(this, "st_1", {402, 32, 1225, 124}, "下载安装数据库"), QStringLiteral("宋体"), 22,
+        true, kNavy);
     new wp::GroupBox(this, "gb_1", {50, 156, 1947, 708}, "");
     for (wp::CommandButton* button : {cb_f6, cb_esc, cb_f2}) {
-        styleText(*button, "Arial", 11, false);
+        styleText(*button, QStringLiteral("Arial"), 11, false);
         pressWithEnter(*button);
     }
     connect(cb_f2, &QPushButton::clicked, this, [this] { downloadOrInstall(); });

@@ -160,7 +160,7 @@ TEST_F(PassServing, LeavingTheBarcodeFieldServesAsEnterDoes)
     wp::ScriptedResponseWindows windows;
     recordNotice(windows);
     m_window.sle_tm->setFocus();
-    QTest::keyClicks(m_window.sle_tm, "1230510025");
+    QTest::keyClicks(m_window.sle_tm, QStringLiteral("1230510025"));
     QFocusEvent away(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(m_window.sle_tm, &away);
     EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "1");
@@ -369,7 +369,7 @@ TEST_F(PassServing, TheWindowClosesOnlyForAnOperator)
     wp::ScriptedResponseWindows windows;
     windows.script([](wp::Window& window) {
         auto& prompt = dynamic_cast<w_cc_xfmm&>(window);
-        QTest::keyClicks(prompt.sle_1, "abc");
+        QTest::keyClicks(prompt.sle_1, QStringLiteral("abc"));
         QTest::keyClick(prompt.sle_1, Qt::Key_Return);
     });
     m_window.cb_esc->click();

@@ -179,7 +179,7 @@ TEST_F(PassWindow, AHalfTypedBarcodeSurvivesTheTimerButNoOtherRefresh)
     w_cc_main& w = open();
     w.activateWindow();
     w.sle_tm->setFocus();
-    QTest::keyClicks(w.sle_tm, "12305");
+    QTest::keyClicks(w.sle_tm, QStringLiteral("12305"));
     w.timer();
     EXPECT_EQ(w.sle_tm->text(), "12305");
     w.wf_dw_find();
@@ -289,9 +289,10 @@ TEST_F(PassWindow, ShowsTheDayTheCashierPeerWrites)
 {
     const auto cashier = [&](const char* script) {
         QProcess peer;
-        peer.start(QString(FOH_BINARY_DIR) + "/tests/peers/cashier/cashier_peer",
-            {QString::fromStdString(dbserver_test::Instance::serverName(dbserver_test::kInstance)), wp_test::kDatabase,
-                QString(FOH_SOURCE_DIR) + "/tests/peers/cashier/" + script});
+        peer.start(QStringLiteral(FOH_BINARY_DIR "/tests/peers/cashier/cashier_peer"),
+            {QString::fromStdString(dbserver_test::Instance::serverName(dbserver_test::kInstance)),
+                QString::fromUtf8(wp_test::kDatabase),
+                QStringLiteral(FOH_SOURCE_DIR "/tests/peers/cashier/") + QString::fromUtf8(script)});
         peer.write(QByteArray(dbserver_test::kPassword) + "\n");
         peer.closeWriteChannel();
         ASSERT_TRUE(peer.waitForFinished(30000));

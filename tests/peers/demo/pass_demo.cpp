@@ -48,8 +48,8 @@ bool runCashier(const QString& script)
 
 void showView(const char* button, const char* picture)
 {
-    g_window->findChild<wp::RadioButton*>(button)->click();
-    const QString path = QDir(g_arguments[4]).absoluteFilePath(picture);
+    g_window->findChild<wp::RadioButton*>(QString::fromUtf8(button))->click();
+    const QString path = QDir(g_arguments[4]).absoluteFilePath(QString::fromUtf8(picture));
     if (!g_window->grab().save(path)) {
         std::cerr << "pass_demo: cannot save " << path.toStdString() << "\n";
         ++g_failures;
@@ -65,15 +65,15 @@ void scanBarcode(const QString& barcode, const char* picture)
 {
     QTimer::singleShot(500, [picture] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->objectName() != "w_mess" || !window->isVisible())
+            if (window->objectName() != QStringLiteral("w_mess") || !window->isVisible())
                 continue;
-            const QString path = QDir(g_arguments[4]).absoluteFilePath(picture);
+            const QString path = QDir(g_arguments[4]).absoluteFilePath(QString::fromUtf8(picture));
             if (!window->grab().save(path)) {
                 std::cerr << "pass_demo: cannot save " << path.toStdString() << "\n";
                 ++g_failures;
                 return;
             }
-            std::cout << "notice after a scan (" << window->findChild<wp::StaticText*>("st_mc")->text()
+            std::cout << "notice after a scan (" << window->findChild<wp::StaticText*>(QStringLiteral("st_mc"))->text()
                       << "): " << path.toStdString() << std::endl;
             return;
         }
@@ -111,7 +111,7 @@ int main(int argc, char** argv)
             showView("rb_1", "pass-room-map.png");
             showView("rb_2", "pass-room-list.png");
             // 水煮鱼, line 002 of order ...000101: order 101, line 02, dish 45601.
-            scanBarcode("1010245601", "pass-notice.png");
+            scanBarcode(QStringLiteral("1010245601"), "pass-notice.png");
             runCashier(g_arguments[3]);
             showView("rb_4", "pass-sold-out.png");
             // The exit button asks for an operator's password; the demo ends the loop.

@@ -3,6 +3,7 @@
 // writes and the answers it gives by its script.
 
 #include "HostPeerProcess.h"
+#include "TempFolder.h"
 #include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/Window.h"
@@ -29,9 +30,7 @@ class HostPeerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/host_peer_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_root = pattern;
+        m_root = m_temp.path();
         m_exchange = m_root + "/TXT";
         auto folder = MessageFolder::openAt(m_root + "/msg");
         ASSERT_TRUE(folder);
@@ -39,11 +38,7 @@ protected:
         m_peer.emplace(HOST_PEER_SCRIPT, folder->path(), m_exchange);
         ASSERT_NE(m_peer->handle(), NoWindow);
     }
-    void TearDown() override
-    {
-        m_peer.reset();
-        fs::remove_all(m_root);
-    }
+    void TearDown() override { m_peer.reset(); }
 
     // A window standing in for tavrin's main form, announced to the host.
     std::unique_ptr<Window> announcedWindow()
@@ -91,6 +86,7 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
+    testsupport::TempFolder m_temp;
     std::string m_root;
     std::string m_exchange;
     std::optional<MessageFolder> m_folder;

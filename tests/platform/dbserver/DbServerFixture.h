@@ -3,6 +3,7 @@
 // An instance of the embedded server of its own in a temporary folder, with the
 // helpers the server tests share.
 
+#include "TempFolder.h"
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
@@ -29,10 +30,7 @@ class DbServerFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-            / ("dbserver_test_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path();
         fs::create_directories(m_dir / "root");
         ::setenv("DBSERVER_ROOT", (m_dir / "root").c_str(), 1);
         ASSERT_TRUE(Instance::initialise((m_dir / "root").string(), kInstance, kPassword).ok());
@@ -91,6 +89,7 @@ protected:
         return row.empty() ? -1 : std::get<std::int64_t>(row[0]);
     }
 
+    testsupport::TempFolder m_temp;
     fs::path m_dir;
 };
 

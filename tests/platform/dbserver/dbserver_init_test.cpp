@@ -1,6 +1,7 @@
 // The command that sets an instance up: password from standard input or a file,
 // the login usable afterwards, the instance recorded in the registry.
 
+#include "TempFolder.h"
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/registry/Registry.h"
@@ -26,10 +27,7 @@ class DbServerInitTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path()
-            / ("dbserver_init_test_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path();
         fs::create_directories(m_dir);
         ::setenv("DBSERVER_ROOT", (m_dir / "root").c_str(), 1);
         ::setenv("REGISTRY_FILE", (m_dir / "winreg.ini").c_str(), 1);
@@ -73,6 +71,7 @@ protected:
             Connection::connect({Instance::serverName("KORVENT"), login, password, "master"}, status));
     }
 
+    testsupport::TempFolder m_temp;
     fs::path m_dir;
 };
 

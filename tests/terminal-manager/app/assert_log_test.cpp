@@ -1,6 +1,7 @@
 #include "AssertLog.h"
 #include "ErrorLog.h"
 #include "ProgramLocation.h"
+#include "TempFolder.h"
 #include "platform/clock/Clock.h"
 #include "platform/ini/IniFile.h"
 
@@ -19,7 +20,7 @@ class AssertLogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::temp_directory_path() / ("assert_log_" + std::to_string(::getpid()));
+        m_dir = m_temp.path();
         fs::create_directories(m_dir);
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::setLogClock(&m_clock);
@@ -28,10 +29,10 @@ protected:
     {
         tavrin::setLogClock(nullptr);
         tavrin::setProgramPath("");
-        fs::remove_all(m_dir);
     }
 
     platform::clock::FakeClock m_clock;
+    testsupport::TempFolder m_temp;
     fs::path m_dir;
 };
 

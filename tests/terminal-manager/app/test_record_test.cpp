@@ -2,7 +2,6 @@
 // heading, the table read back cell by cell, and the failures it reports.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <regex>
 
 #include "../polling/TableGrid.h"
+#include "TempFolder.h"
 #include "TestGrid.h"
 #include "TestRecord.h"
 #include "platform/text/Gbk.h"
@@ -49,15 +49,7 @@ std::string readFile(const fs::path& path)
 
 class TestRecordTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_dir = fs::temp_directory_path()
-            / ("test_record_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        folder = m_dir / "测试数据";
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { folder = fs::path(m_dir.path()) / "测试数据"; }
 
     void touch(const std::string& name)
     {
@@ -70,7 +62,7 @@ protected:
     fs::path folder;
 
 private:
-    fs::path m_dir;
+    testsupport::TempFolder m_dir{"test_record"};
 };
 
 } // namespace

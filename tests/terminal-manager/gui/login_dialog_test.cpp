@@ -66,7 +66,7 @@ protected:
     }
     template <typename T> static T* child(QWidget& parent, const char* name)
     {
-        T* found = parent.findChild<T*>(name);
+        T* found = parent.findChild<T*>(QString::fromUtf8(name));
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
@@ -85,16 +85,16 @@ TEST_F(LoginDialogTest, OperatorFieldTakesDigitsOnlyAndEnterMovesOn)
     auto* operatorField = child<QLineEdit>(dialog, "com_gh");
     auto* password = child<QLineEdit>(dialog, "pass");
     operatorField->setFocus();
-    QTest::keyClicks(operatorField, "1a2-b 34567");
-    EXPECT_EQ(operatorField->text(), "1234");
+    QTest::keyClicks(operatorField, QStringLiteral("1a2-b 34567"));
+    EXPECT_EQ(operatorField->text(), QStringLiteral("1234"));
     QTest::keyClick(operatorField, Qt::Key_Backspace);
-    EXPECT_EQ(operatorField->text(), "123");
+    EXPECT_EQ(operatorField->text(), QStringLiteral("123"));
     QTest::keyClick(operatorField, Qt::Key_Return);
-    EXPECT_EQ(operatorField->text(), "123");
+    EXPECT_EQ(operatorField->text(), QStringLiteral("123"));
     EXPECT_EQ(dialog.focusWidget(), password);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(child<QPushButton>(dialog, "Bit_xg")->isVisibleTo(&dialog));
-    EXPECT_EQ(dialog.windowTitle(), "请登录：");
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("请登录："));
 }
 
 TEST_F(LoginDialogTest, EnterInPasswordLogsInOnceAndAcceptanceClosesTheDialog)
@@ -102,8 +102,8 @@ TEST_F(LoginDialogTest, EnterInPasswordLogsInOnceAndAcceptanceClosesTheDialog)
     Tlogin dialog(services());
     dialog.show();
     auto* password = child<QLineEdit>(dialog, "pass");
-    child<QLineEdit>(dialog, "com_gh")->setText("12");
-    password->setText("ab");
+    child<QLineEdit>(dialog, "com_gh")->setText(QStringLiteral("12"));
+    password->setText(QStringLiteral("ab"));
     // While the request waits, a second Enter and a click on the disabled button arrive.
     m_host.onPost = [&] {
         QTest::keyClick(password, Qt::Key_Return);
@@ -130,8 +130,8 @@ TEST_F(LoginDialogTest, RefusalShowsTheMessageAndKeepsTheDialog)
     for (const Case& c : cases) {
         Tlogin dialog(services());
         dialog.show();
-        child<QLineEdit>(dialog, "com_gh")->setText("12");
-        child<QLineEdit>(dialog, "pass")->setText("ab");
+        child<QLineEdit>(dialog, "com_gh")->setText(QStringLiteral("12"));
+        child<QLineEdit>(dialog, "pass")->setText(QStringLiteral("ab"));
         if (c.answerFile)
             m_host.onPost = answer(dialog, *c.answerFile);
         else
@@ -142,7 +142,7 @@ TEST_F(LoginDialogTest, RefusalShowsTheMessageAndKeepsTheDialog)
         EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("密码错误!")) << c.rule;
         EXPECT_EQ(m_boxes.shown[0].caption, platform::text::utf8ToGbk("提示")) << c.rule;
         EXPECT_TRUE(dialog.isVisible()) << c.rule;
-        EXPECT_EQ(child<QLineEdit>(dialog, "pass")->text(), "ab") << c.rule;
+        EXPECT_EQ(child<QLineEdit>(dialog, "pass")->text(), QStringLiteral("ab")) << c.rule;
         EXPECT_TRUE(child<QPushButton>(dialog, "Bit_ok")->isEnabled()) << c.rule;
     }
 }
@@ -175,8 +175,8 @@ TEST_F(LoginDialogTest, ServiceRunsOneDialogAndHandsItTheAnswer)
         sawOpen = service.isOpen();
         Tlogin* dialog = service.dialog();
         ASSERT_NE(dialog, nullptr);
-        dialog->findChild<QLineEdit*>("com_gh")->setText("1");
-        dialog->findChild<QPushButton*>("Bit_ok")->click();
+        dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("1"));
+        dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->click();
     });
     service.runModal();
     EXPECT_TRUE(sawOpen);

@@ -76,7 +76,7 @@ protected:
         com2.Terminals = {terminal("005")};
         m_ports = {com1, com2};
     }
-    template <typename T> T* child(const char* name) { return m_form->findChild<T*>(name); }
+    template <typename T> T* child(const char* name) { return m_form->findChild<T*>(QString::fromUtf8(name)); }
 
     testsupport::TempFolder m_folder;
     FakeTray m_tray;
@@ -98,7 +98,7 @@ TEST_F(MainFormTest, SetUpRemovesSettingsAndMessagePagesAndTheRestKeepTheirTags)
     const char* names[] = {"tsSsjk", "tsCs", "tsUnload"};
     const int tags[] = {0, 2, 3};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(pages->widget(i)->objectName(), names[i]);
+        EXPECT_EQ(pages->widget(i)->objectName(), QString::fromUtf8(names[i]));
         EXPECT_EQ(pages->widget(i)->property("tag").toInt(), tags[i]);
     }
     EXPECT_EQ(child<QWidget>("tsCssz"), nullptr);
@@ -131,7 +131,7 @@ TEST_F(MainFormTest, DownloadPageOnTheHostsRequestShowsWithoutLogInAndKeepsTheIc
     m_form->ShowTrayIcon();
     m_form->WindowMessage(WM_HOSTCMD, 0, 12);
     EXPECT_TRUE(m_form->isVisible());
-    EXPECT_EQ(child<QTabWidget>("PControl")->currentWidget()->objectName(), "tsUnload");
+    EXPECT_EQ(child<QTabWidget>("PControl")->currentWidget()->objectName(), QStringLiteral("tsUnload"));
     EXPECT_EQ(m_login.runs, 0);
     EXPECT_TRUE(m_tray.shown());
     m_form->WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
@@ -212,14 +212,14 @@ TEST_F(MainFormTest, PortMenuShowsTheFirstPortAndRebuildsOnlyForAnotherPort)
     m_form->InitMainForm();
     auto* list = child<TerminalListView>("ListView");
     ASSERT_EQ(list->rowCount(), 2);
-    EXPECT_EQ(list->rowText(0, 0), "001");
+    EXPECT_EQ(list->rowText(0, 0), QStringLiteral("001"));
     EXPECT_EQ(list->rowText(0, 1), QString::fromUtf8("张三"));
     EXPECT_EQ(list->rowText(0, 2), QString::fromUtf8("开机"));
     EXPECT_EQ(list->rowIcon(0), 1);
     EXPECT_EQ(list->rowText(1, 2), QString::fromUtf8("关机"));
     auto* ports = child<QMenu>("pmPorts");
     ASSERT_EQ(ports->actions().size(), 2);
-    EXPECT_EQ(ports->actions()[1]->text(), "COM2");
+    EXPECT_EQ(ports->actions()[1]->text(), QStringLiteral("COM2"));
     EXPECT_TRUE(ports->actions()[0]->isChecked());
     EXPECT_EQ(list->viewStyle(), ListViewStyle::LargeIcon);
 
@@ -285,7 +285,7 @@ TEST_F(MainFormTest, TraceTakesLinesOnlyWhileShownAndEmptiesPast700Lines)
     EXPECT_EQ(memo->document()->blockCount(), 701);
     m_form->TraceLine("after");
     EXPECT_EQ(memo->document()->blockCount(), 1);
-    EXPECT_EQ(memo->toPlainText(), "after");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("after"));
 }
 
 TEST_F(MainFormTest, HiddenFormKeepsTraceAndStatusByTheirRulesAndDrawsThemWhenShown)
@@ -305,13 +305,13 @@ TEST_F(MainFormTest, HiddenFormKeepsTraceAndStatusByTheirRulesAndDrawsThemWhenSh
     ASSERT_FALSE(panel.empty());
 
     m_form->show();
-    EXPECT_EQ(memo->toPlainText(), "line 701");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("line 701"));
     bool shown = false;
     for (QLabel* label : panel)
-        shown = shown || label->text() == "2 ms";
+        shown = shown || label->text() == QStringLiteral("2 ms");
     EXPECT_TRUE(shown);
     m_form->TraceLine("next");
-    EXPECT_EQ(memo->toPlainText(), "line 701\nnext");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("line 701\nnext"));
 }
 
 TEST_F(MainFormTest, ListRefreshesAskedForInOneLoopTurnAreAppliedOnceAndLater)
@@ -330,7 +330,7 @@ TEST_F(MainFormTest, ListRefreshesAskedForInOneLoopTurnAreAppliedOnceAndLater)
     m_form->SyncTerminalList();
     EXPECT_EQ(list->rowText(1, 2), QString::fromUtf8("关机")) << "applied at the next loop turn, not at once";
     QCoreApplication::processEvents();
-    EXPECT_EQ(list->rowText(1, 1), "Wang");
+    EXPECT_EQ(list->rowText(1, 1), QStringLiteral("Wang"));
     EXPECT_EQ(list->rowText(1, 2), QString::fromUtf8("开机"));
 }
 
@@ -338,17 +338,17 @@ TEST_F(MainFormTest, WaitTimeFieldRefusesShortTimesAndWritesANewOne)
 {
     m_form->InitMainForm();
     auto* field = child<QLineEdit>("Edt_time");
-    EXPECT_EQ(field->text(), "35");
+    EXPECT_EQ(field->text(), QStringLiteral("35"));
     child<QTabWidget>("PControl")->setCurrentIndex(1);
-    EXPECT_EQ(field->text(), "60");
+    EXPECT_EQ(field->text(), QStringLiteral("60"));
 
-    field->setText("30");
+    field->setText(QStringLiteral("30"));
     m_form->Edt_timeExit();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("等待时间必须大于30毫秒"));
     EXPECT_EQ(WaitTimeSetting.load(), 60);
 
-    field->setText("31");
+    field->setText(QStringLiteral("31"));
     m_form->Edt_timeExit();
     EXPECT_EQ(WaitTimeSetting.load(), 31);
     EXPECT_EQ(WaitTime.load(), 31.0);
@@ -382,9 +382,9 @@ TEST_F(MainFormTest, WaitTimeFieldShowsTheStoredValueOnlyWhenTheFileHoldsOne)
         SetUp();
         m_form->InitMainForm();
         auto* field = child<QLineEdit>("Edt_time");
-        EXPECT_EQ(field->text(), c.atStart);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.atStart));
         child<QTabWidget>("PControl")->setCurrentIndex(1);
-        EXPECT_EQ(field->text(), c.onTestPage);
+        EXPECT_EQ(field->text(), QString::fromUtf8(c.onTestPage));
     }
 }
 

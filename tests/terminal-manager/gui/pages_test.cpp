@@ -70,7 +70,7 @@ protected:
         setProgramPath("");
     }
 
-    template <typename T> T* child(const char* name) { return m_form->findChild<T*>(name); }
+    template <typename T> T* child(const char* name) { return m_form->findChild<T*>(QString::fromUtf8(name)); }
     void showPage(const char* name)
     {
         auto* pages = child<QTabWidget>("PControl");
@@ -127,16 +127,16 @@ TEST_F(PagesTest, TicksAreCountedOneByOneAllAtOnceAndNoneAgain)
             EXPECT_EQ(label(count), QString::number(i + 1)) << tree;
         }
         click(all);
-        EXPECT_EQ(label(count), "6") << tree; // Com1 and COM1 alike: 001..004, 005, 009
+        EXPECT_EQ(label(count), QStringLiteral("6")) << tree; // Com1 and COM1 alike: 001..004, 005, 009
         click(all);
-        EXPECT_EQ(label(count), "0") << tree;
+        EXPECT_EQ(label(count), QStringLiteral("0")) << tree;
         // A second click on a node takes its tick back.
         clickNode(tree, 1);
         clickNode(tree, 1);
-        EXPECT_EQ(label(count), "0") << tree;
+        EXPECT_EQ(label(count), QStringLiteral("0")) << tree;
         QTest::mouseClick(child<TerminalTree>(tree)->viewport(), Qt::LeftButton, {},
             child<TerminalTree>(tree)->visualItemRect(child<TerminalTree>(tree)->topLevelItem(0)).center());
-        EXPECT_EQ(label(count), "0") << "the root is no terminal";
+        EXPECT_EQ(label(count), QStringLiteral("0")) << "the root is no terminal";
     }
 }
 
@@ -147,7 +147,7 @@ TEST_F(PagesTest, ThePortListLeavesOutANameEqualToTheOneBefore)
     QStringList items;
     for (int i = 0; i < ports->count(); ++i)
         items << ports->itemText(i);
-    EXPECT_EQ(items, (QStringList{"COM1", "COM2", "COM1"}));
+    EXPECT_EQ(items, (QStringList{QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM1")}));
     EXPECT_EQ(child<TerminalTree>("Tv_Test")->topLevelItem(0)->childCount(), 6);
 }
 
@@ -161,7 +161,7 @@ TEST_F(PagesTest, AnotherPortRebuildsTreeAndGridAndClearsTheTicks)
     ports->setCurrentIndex(1);
     emit ports->activated(1);
     EXPECT_FALSE(child<QCheckBox>("CheckBox1")->isChecked());
-    EXPECT_EQ(label("Label4"), "0");
+    EXPECT_EQ(label("Label4"), QStringLiteral("0"));
     ASSERT_EQ(grid.rowCount(), 3);
     EXPECT_EQ(grid.cell(2, 0), "007");
     for (int c = 1; c < 8; ++c)
@@ -177,7 +177,7 @@ TEST_F(PagesTest, SetMenusAndRecommendedDishesBringTheirContents)
     } cases[] = {{"cbCptc", {5, 6}}, {"CheckBox3", {7, 8}}, {"cbCp", {2}}, {"cbShortMessage", {11}}};
     for (const Case& c : cases) {
         m_boxes.shown.clear();
-        ThreadMode = 0;
+        ThreadMode = ThreadModeValue::Polling;
         child<QPushButton>("bbtnXc")->setProperty("tag", 0);
         for (QCheckBox* box : child<TDownloadPage>("tsUnload")->findChildren<QCheckBox*>())
             if (box->property("tag").toInt() > 500)
@@ -204,9 +204,9 @@ TEST_F(PagesTest, StartsAreRefusedWithTheirMessages)
     click("cbXc");
     click("bbtnXc");
     // A download runs: no test; a test runs: no download, no clearing.
-    ThreadMode = 2;
+    ThreadMode = ThreadModeValue::Download;
     click("sbStartTest");
-    ThreadMode = 1;
+    ThreadMode = ThreadModeValue::LinkTest;
     click("bbtnXc");
     m_form->PollingThread();
     child<QPushButton>("Sb_clear")->setEnabled(true);
@@ -232,7 +232,7 @@ TEST_F(PagesTest, ADownloadStartHandsOverAndItsStopOnlyClearsTheRunningFlag)
     EXPECT_EQ(button->property("tag").toInt(), 1);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
     EXPECT_FALSE(ports->isEnabled());
-    EXPECT_EQ(ThreadMode.load(), 2);
+    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::Download);
     EXPECT_EQ(DownloadRunning.load(), 1);
     {
         std::lock_guard guard(LinkLock);
@@ -258,8 +258,8 @@ TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
     clickNode("Tv_Test", 2);
     click("sbStartTest");
     auto* button = child<QPushButton>("sbStartTest");
-    EXPECT_EQ(button->property("picture").toString(), "STOPTEST");
-    EXPECT_EQ(ThreadMode.load(), 1);
+    EXPECT_EQ(button->property("picture").toString(), QStringLiteral("STOPTEST"));
+    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::LinkTest);
     EXPECT_FALSE(m_polling.paused);
     EXPECT_FALSE(child<QComboBox>("Com_Test")->isEnabled());
     {
@@ -268,8 +268,8 @@ TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
         EXPECT_EQ(ModePort, "COM1");
     }
     click("sbStartTest");
-    EXPECT_EQ(button->property("picture").toString(), "STARTTEST");
-    EXPECT_EQ(ThreadMode.load(), 0);
+    EXPECT_EQ(button->property("picture").toString(), QStringLiteral("STARTTEST"));
+    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::Polling);
     EXPECT_TRUE(child<QPushButton>("Sb_clear")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
     EXPECT_TRUE(child<QComboBox>("Com_Test")->isEnabled());
@@ -316,7 +316,7 @@ TEST_F(PagesTest, HostCode12ShowsTheDownloadPageBuilt)
     m_form->hide();
     m_form->WindowMessage(WM_HOSTCMD, 0, 12);
     EXPECT_TRUE(m_form->isVisible());
-    EXPECT_EQ(child<QTabWidget>("PControl")->currentWidget()->objectName(), "tsUnload");
+    EXPECT_EQ(child<QTabWidget>("PControl")->currentWidget()->objectName(), QStringLiteral("tsUnload"));
     EXPECT_EQ(child<TerminalTree>("Tv_Down")->topLevelItem(0)->childCount(), 6);
     EXPECT_EQ(child<TDownloadPage>("tsUnload")->grid().rowCount(), 7);
 }
@@ -354,7 +354,7 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     showPage("tsCs");
     auto* field = child<QLineEdit>("Edt_time");
     field->setFocus();
-    field->setText("80");
+    field->setText(QStringLiteral("80"));
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(WaitTimeSetting.load(), 60);
     QFocusEvent leaving(QEvent::FocusOut);
@@ -364,12 +364,12 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
 
     // A refused value shows its message once when the start button is pressed.
     field->setFocus();
-    field->setText("20");
+    field->setText(QStringLiteral("20"));
     clickNode("Tv_Test", 0);
     field->setFocus();
     click("sbStartTest");
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, utf8ToGbk("等待时间必须大于30毫秒"));
-    EXPECT_EQ(ThreadMode.load(), 1);
+    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::LinkTest);
     EXPECT_EQ(WaitTimeSetting.load(), 80);
 }

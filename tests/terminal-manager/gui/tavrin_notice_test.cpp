@@ -24,6 +24,7 @@
 #include "MessageServer.h"
 #include "ProgramLocation.h"
 #include "StationNotices.h"
+#include "TempFolder.h"
 #include "gui/TMainFrm.h"
 #include "gui/TavrinProgram.h"
 
@@ -71,8 +72,8 @@ void closeMainForm()
 
 TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
 {
-    fs::path dir = fs::temp_directory_path() / ("tavrin_notice_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    testsupport::TempFolder temp("tavrin_notice");
+    const fs::path dir = temp.path();
     fs::create_directories(dir / "TXT");
     fs::create_directories(dir / "msg");
     fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
@@ -125,5 +126,4 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
     }
     ::unsetenv("TAVRIN_MESSAGE_PORT");
     tavrin::setProgramPath("");
-    fs::remove_all(dir);
 }

@@ -22,6 +22,7 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
+#include "TempFolder.h"
 #include "TerminalSettings.h"
 #include "Tmystream.h"
 #include "platform/winmsg/Messaging.h"
@@ -46,9 +47,7 @@ protected:
     void SetUp() override
     {
         // Short: the message folder's socket paths must fit in sockaddr_un.
-        static int count = 0;
-        m_dir = fs::temp_directory_path() / ("tvp" + std::to_string(::getpid()) + "_" + std::to_string(++count));
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path();
         fs::create_directories(m_dir / "TXT");
         fs::create_directories(m_dir / "msg");
         fs::permissions(m_dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
@@ -72,7 +71,6 @@ protected:
         }
         m_host.reset();
         ::unsetenv("NAMED_EVENT_DIR");
-        fs::remove_all(m_dir);
     }
 
     void start()
@@ -137,6 +135,7 @@ protected:
             .WriteSetting(tavrin::settingKeyName(key), value);
     }
 
+    testsupport::TempFolder m_temp{"tvp"};
     fs::path m_dir;
     std::unique_ptr<host_peer::HostPeerProcess> m_host;
     peers::BaseStationPeer m_station;

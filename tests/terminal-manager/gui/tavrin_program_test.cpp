@@ -20,6 +20,7 @@
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
 #include "ProgramLocation.h"
+#include "TempFolder.h"
 #include "gui/TMainFrm.h"
 #include "gui/TavrinProgram.h"
 #include "gui/TfPrintForm.h"
@@ -48,8 +49,8 @@ template <typename Task> bool onMainThread(Task task)
 
 TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
 {
-    fs::path dir = fs::temp_directory_path() / ("tavrin_program_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
+    testsupport::TempFolder temp("tavrin_program");
+    const fs::path dir = temp.path();
     fs::create_directories(dir / "TXT");
     fs::create_directories(dir / "msg");
     fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
@@ -77,7 +78,7 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
                 printFormHidden = tavrin::gui::fPrintForm && !tavrin::gui::fPrintForm->isVisible();
                 tavrin::gui::TMainFrm* form = mainForm();
                 form->show();
-                form->findChild<QPushButton*>("sbListState")->click();
+                form->findChild<QPushButton*>(QStringLiteral("sbListState"))->click();
             });
             // Terminal data, waiter A001, password "pass1234".
             station.queueRequest(3, 29, "0000000001A001pass1234");
@@ -85,9 +86,11 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
             while (!traced && std::chrono::steady_clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 onMainThread([&] {
-                    memoText = mainForm()->findChild<QPlainTextEdit*>("Memo_rx")->toPlainText();
-                    for (const QString& line : memoText.split('\n'))
-                        traced = traced || (line.startsWith("0003FC1DE2") && line.endsWith("RxCom1"));
+                    memoText = mainForm()->findChild<QPlainTextEdit*>(QStringLiteral("Memo_rx"))->toPlainText();
+                    for (const QString& line : memoText.split(u'\n'))
+                        traced = traced
+                            || (line.startsWith(QStringLiteral("0003FC1DE2"))
+                                && line.endsWith(QStringLiteral("RxCom1")));
                 });
             }
             onMainThread([] { mainForm()->close(); });
@@ -103,8 +106,8 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
         ASSERT_TRUE(traced) << memoText.toStdString();
 
         std::string login;
-        for (const QString& line : memoText.split('\n'))
-            if (line.startsWith("0003FC1DE2") && line.endsWith("RxCom1"))
+        for (const QString& line : memoText.split(u'\n'))
+            if (line.startsWith(QStringLiteral("0003FC1DE2")) && line.endsWith(QStringLiteral("RxCom1")))
                 login = line.toStdString();
         // 00 03 FC 1D E2 N 01 01, the terminal data and the waiter in clear, the rest masked.
         const std::string clear = "0003FC1DE2"
@@ -118,5 +121,4 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
         EXPECT_TRUE(login.ends_with("FF RxCom1")) << login;
     }
     tavrin::setProgramPath("");
-    fs::remove_all(dir);
 }

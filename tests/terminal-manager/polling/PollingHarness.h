@@ -35,6 +35,7 @@
 #include "platform/serial/FakePort.h"
 #include "platform/serial/FakePortOpener.h"
 
+#include "TempFolder.h"
 #include "TestMainLoop.h"
 
 namespace polling_test {
@@ -186,9 +187,7 @@ protected:
     void SetUp() override
     {
         tavrin::ResetLinkRecords();
-        m_dir = std::filesystem::temp_directory_path()
-            / ("polling_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = m_temp.path();
         std::filesystem::create_directories(m_dir);
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::setLogClock(&clock);
@@ -199,6 +198,7 @@ protected:
     void TearDown() override
     {
         thread.reset();
+        steps.reset();
         tavrin::CloseAllPorts();
         tavrin::ClosePortEvent();
         tavrin::setPortOpener(nullptr);
@@ -206,7 +206,6 @@ protected:
         tavrin::setLogClock(nullptr);
         tavrin::setProgramPath("");
         tavrin::ResetLinkRecords();
-        std::filesystem::remove_all(m_dir);
     }
 
     // portClock: what the fake's scheduled input and waits run on (the FakeClock
@@ -227,11 +226,20 @@ protected:
         return port;
     }
 
-    // Builds the thread (which opens the ports) with the inline main thread.
+    // The steps alone, for a scenario that drives them on the test thread; the ports
+    // and the port event are opened as the thread would open them.
+    void createSteps(tavrin::IMainThreadCalls& mainThread)
+    {
+        tavrin::CreatePortEvent();
+        tavrin::OpenAllPorts();
+        steps = std::make_unique<tavrin::PollingSteps>(relay, mainThread, view);
+        relay.cycle = &steps->Cycle();
+    }
+    // The thread, which opens the ports itself and runs the steps from Start().
     void createThread(tavrin::IMainThreadCalls& mainThread)
     {
         thread = std::make_unique<tavrin::TReadThread>(relay, mainThread, view);
-        relay.cycle = &thread->Cycle();
+        relay.cycle = &thread->Steps().Cycle();
     }
 
 public:
@@ -260,7 +268,7 @@ protected:
     void runScript(int maxSteps = 20000)
     {
         for (int i = 0; i < maxSteps && m_writes.size() < m_exchanges.size(); ++i)
-            thread->RunProtectedStep();
+            steps->RunProtectedStep();
         std::vector<std::string> expected;
         for (const Exchange& exchange : m_exchanges)
             expected.push_back(exchange.written);
@@ -282,9 +290,11 @@ protected:
     RecordingRelay relay;
     RecordingView view;
     InlineMainThread inlineMain;
+    std::unique_ptr<tavrin::PollingSteps> steps;
     std::unique_ptr<tavrin::TReadThread> thread;
 
 private:
+    testsupport::TempFolder m_temp;
     std::filesystem::path m_dir;
     std::vector<Exchange> m_exchanges;
     std::vector<std::string> m_writes;

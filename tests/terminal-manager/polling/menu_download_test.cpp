@@ -392,11 +392,11 @@ TEST_F(DownloadModeTest, AnUnansweredHandshakeSendsNothingAndGoesBackToPolling)
 {
     startMode(inlineMain);
     relay.downloadConfirmed = false;
-    tavrin::ThreadMode = 2;
-    thread->RunProtectedStep();
+    tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
+    thread->Steps().RunProtectedStep();
     EXPECT_EQ(relay.downloadRequests, 1);
     EXPECT_TRUE(only(events, "W ").empty());
-    EXPECT_EQ(tavrin::ThreadMode.load(), 0);
+    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::Polling);
     EXPECT_EQ(tavrin::WaitTime.load(), 80.0);
     EXPECT_EQ(view.buttonResets.load(), 1);
 }
@@ -405,15 +405,15 @@ TEST_F(DownloadModeTest, AConfirmedHandshakeRunsTheDownloadOnTheTickedTerminals)
 {
     startMode(inlineMain);
     relay.downloadConfirmed = true;
-    tavrin::ThreadMode = 2;
-    thread->RunProtectedStep();
+    tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
+    thread->Steps().RunProtectedStep();
     Events w = only(events, "W ");
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.front(), "00 01 FE 23 DC FF");
     EXPECT_EQ(w.back(), "00 01 FE 04 FB FF");
     EXPECT_EQ(page.last[1], "下载成功!");
     EXPECT_EQ(tavrin::WaitTime.load(), 80.0);
-    EXPECT_EQ(tavrin::ThreadMode.load(), 0);
+    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::Polling);
     // Ending by itself leaves the flag set, so the page keeps its colours.
     EXPECT_EQ(tavrin::DownloadRunning.load(), 1);
 }
@@ -426,7 +426,7 @@ TEST_F(DownloadModeTest, ADownloadStartedDuringAPauseWaitsForTheRelease)
     thread->Pause();
     thread->Start();
     ASSERT_TRUE(thread->WaitUntilPaused(5000));
-    tavrin::ThreadMode = 2;
+    tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
     loop.runFor(50);
     EXPECT_EQ(relay.downloadRequests, 0);
     thread->Resume();
@@ -471,7 +471,7 @@ TEST_F(DownloadModeTest, TheFailureBoxNeverHoldsTheProgramsEnd)
     }
     tavrin::DownloadRunning = 1;
     relay.downloadConfirmed = true;
-    tavrin::ThreadMode = 2;
+    tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
     std::atomic<bool> mainDone{false};
     std::thread main([&] { loop.runUntil([&] { return mainDone.load(); }, 20000); });
     thread->Start();

@@ -61,9 +61,9 @@ TEST_P(PollingCycleScenario, WritesAndRelaysAsScripted)
 {
     auto port = addPort("Com1", {"001", "002"});
     relay.answer = {{"OK", ""}};
-    createThread(inlineMain);
+    createSteps(inlineMain);
     script(*port, GetParam().exchanges);
-    thread->Begin();
+    steps->Begin();
     runScript();
     std::vector<std::string> payloads;
     for (const auto& r : relay.requests)
@@ -77,13 +77,13 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, PollingCycleScenario, ::testing::ValuesIn(sc
 TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
 {
     auto port = addPort("Com1", {"001", "002"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     script(*port, {{poll(1), ""}, {poll(2), ""}, {poll(1), ""}});
-    thread->Begin();
-    int steps = 0;
-    while (writeCount() < 3 && steps < 1000) {
-        thread->RunProtectedStep();
-        ++steps;
+    steps->Begin();
+    int stepsRun = 0;
+    while (writeCount() < 3 && stepsRun < 1000) {
+        steps->RunProtectedStep();
+        ++stepsRun;
     }
     ASSERT_EQ(writeCount(), 3u);
     // Each silent poll costs its transmission time plus the answer wait.
@@ -91,7 +91,7 @@ TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
     EXPECT_NEAR(writeTimes()[1] - writeTimes()[0], each, 0.1);
     EXPECT_NEAR(writeTimes()[2] - writeTimes()[1], each, 0.1);
     // Blocking waits, not a busy loop of steps.
-    EXPECT_LT(steps, 20);
+    EXPECT_LT(stepsRun, 20);
 }
 
 // Screens of a 10-packet reply: next, next, next (the last screen again), previous.
@@ -101,7 +101,7 @@ TEST_F(PollingCycleTest, ReplyScreensPageForwardAndBack)
     // 25 rows of 20 bytes = 500 bytes = 10 packets.
     for (int i = 0; i < 25; ++i)
         relay.answer.push_back({"ROW" + std::to_string(i), ""});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     std::vector<Exchange> exchanges = {{poll(1), request(1, 40, 1, 1, "Q")}};
     auto packetsOf = [&](int first, int last, const std::string& afterLast) {
         for (int i = first; i <= last; ++i)
@@ -134,7 +134,7 @@ TEST_F(PollingCycleTest, ReplyScreensPageForwardAndBack)
             e.written = dataFrame(1, 40, 10, number, rows.substr(static_cast<std::size_t>(number - 1) * 50, 50));
         }
     script(*port, exchanges);
-    thread->Begin();
+    steps->Begin();
     runScript();
     EXPECT_EQ(relay.requests.size(), 1u);
 }
@@ -144,7 +144,7 @@ TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
     auto port = addPort("Com1", {"001"});
     for (int i = 0; i < 20; ++i) // 8 packets
         relay.answer.push_back({"R", ""});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     std::vector<Exchange> exchanges = {{poll(1), request(1, 40, 1, 1, "Q")}};
     for (int screen = 0; screen < 2; ++screen) {
         for (int i = 0; i < 4; ++i)
@@ -154,9 +154,9 @@ TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
     // After the second screen, "next" sends nothing: the terminal is polled again.
     exchanges.push_back({poll(1), ""});
     script(*port, exchanges);
-    thread->Begin();
+    steps->Begin();
     for (int i = 0; i < 20000 && writeCount() < exchanges.size(); ++i)
-        thread->RunProtectedStep();
+        steps->RunProtectedStep();
     EXPECT_EQ(writeCount(), exchanges.size());
     EXPECT_EQ(Ports[0].Terminals[0].PacketIndex, 8);
 }
@@ -166,11 +166,11 @@ TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
 TEST_F(PollingCycleTest, MessageWaitingPollKeepsLastType)
 {
     auto port = addPort("Com1", {"001"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     Ports[0].Terminals[0].LastType = 40;
     Ports[0].Terminals[0].QueuedCount = 1;
     script(*port, {{poll(1), ""}, {bare(1, 3), idle(1)}, {bare(1, 3), ""}});
-    thread->Begin();
+    steps->Begin();
     runScript();
     ASSERT_EQ(relay.requests.size(), 1u);
     EXPECT_EQ(relay.requests[0].type, 253);
@@ -184,7 +184,7 @@ TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
     auto port = addPort("Com1", {"001"});
     for (int i = 0; i < 25; ++i)
         relay.answer.push_back({"ROW", ""});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     std::string rows;
     for (int i = 0; i < 25; ++i)
         rows += "ROW                 ";
@@ -195,9 +195,9 @@ TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
             {"POWERON", ack(1)}, {poll(1), ""}});
     // Only the first request is answered; the power-on request is just recorded.
     relay.onProcess = [&] { relay.answer.clear(); };
-    thread->Begin();
+    steps->Begin();
     for (int i = 0; i < 20000 && writeCount() < 8; ++i)
-        thread->RunProtectedStep();
+        steps->RunProtectedStep();
     ASSERT_EQ(writeCount(), 8u);
     EXPECT_EQ(writes()[6].substr(0, 14), "00 01 FE 05 FA");
     EXPECT_EQ(writes()[7], poll(1));
@@ -211,19 +211,19 @@ TEST_F(PollingCycleTest, HungUpStationDoesNotMakeThePassSpin)
 {
     auto gone = addPort("Com1", {"001"});
     auto port = addPort("Com2", {"002", "003"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     script(*port, {{poll(2), ""}, {poll(3), ""}, {poll(2), ""}, {poll(3), ""}});
-    thread->Begin();
+    steps->Begin();
     gone->hangUp();
     double start = clock.nowMs();
-    int steps = 0;
-    while (writeCount() < 4 && steps < 5000) {
-        thread->RunProtectedStep();
-        ++steps;
+    int stepsRun = 0;
+    while (writeCount() < 4 && stepsRun < 5000) {
+        steps->RunProtectedStep();
+        ++stepsRun;
     }
     EXPECT_EQ(writeCount(), 4u);
     EXPECT_GE(clock.nowMs() - start, 3 * tavrin::WaitTime.load());
-    EXPECT_LT(steps, 200);
+    EXPECT_LT(stepsRun, 200);
 }
 
 // The first station failed to open: its terminals time out on every visit, and the
@@ -237,15 +237,15 @@ TEST_F(PollingCycleTest, StationThatFailedToOpenDoesNotMakeThePassSpin)
     missing.Terminals[1].No = "002";
     Ports.push_back(missing);
     auto port = addPort("Com2", {"003"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     ASSERT_EQ(Ports[0].Handle, nullptr);
     script(*port, {{poll(3), ""}, {poll(3), ""}, {poll(3), ""}});
-    thread->Begin();
-    int steps = 0;
-    while (writeCount() < 3 && steps < 5000) {
-        thread->RunProtectedStep();
-        ++steps;
+    steps->Begin();
+    int stepsRun = 0;
+    while (writeCount() < 3 && stepsRun < 5000) {
+        steps->RunProtectedStep();
+        ++stepsRun;
     }
     EXPECT_EQ(writeCount(), 3u);
-    EXPECT_LT(steps, 200);
+    EXPECT_LT(stepsRun, 200);
 }

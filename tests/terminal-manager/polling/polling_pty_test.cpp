@@ -3,6 +3,7 @@
 
 #include "BaseStationPeer.h"
 #include "PollingHarness.h"
+#include "TempFolder.h"
 #include "platform/serial/MappedPortOpener.h"
 
 using namespace polling_test;
@@ -15,9 +16,7 @@ protected:
     void SetUp() override
     {
         tavrin::ResetLinkRecords();
-        m_dir = std::filesystem::temp_directory_path()
-            / ("polling_pty_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = m_temp.path();
         std::filesystem::create_directories(m_dir);
         tavrin::setProgramPath((m_dir / "tavrin").string());
         ASSERT_TRUE(peer.writePortMap(m_dir.string(), "Com1"));
@@ -44,12 +43,11 @@ protected:
         tavrin::setPortOpener(nullptr);
         tavrin::setProgramPath("");
         tavrin::ResetLinkRecords();
-        std::filesystem::remove_all(m_dir);
     }
     void start()
     {
         thread = std::make_unique<tavrin::TReadThread>(relay, loop, view);
-        relay.cycle = &thread->Cycle();
+        relay.cycle = &thread->Steps().Cycle();
         ASSERT_NE(Ports[0].Handle, nullptr);
         thread->Start();
     }
@@ -61,6 +59,7 @@ protected:
     std::unique_ptr<tavrin::TReadThread> thread;
 
 private:
+    testsupport::TempFolder m_temp;
     std::filesystem::path m_dir;
     std::unique_ptr<platform::serial::MappedPortOpener> m_opener;
 };
@@ -115,9 +114,9 @@ TEST_F(PollingOverPty, LinkTestPassCountsEchoesAndSilence)
     // As the test page does: the port and the terminals first, then the mode.
     tavrin::ModePort = "com1";
     tavrin::TickedTerminals = {1, 3};
-    tavrin::ThreadMode = 1;
+    tavrin::ThreadMode = tavrin::ThreadModeValue::LinkTest;
     ASSERT_TRUE(loop.runUntil([&] { return view.testResults.size() >= 6; }));
-    tavrin::ThreadMode = 0;
+    tavrin::ThreadMode = tavrin::ThreadModeValue::Polling;
     // The first read of the first pass may still meet the idle answer to the last
     // poll (the single-port write does not purge); passes two and three are clean.
     std::vector<std::pair<int, int>> later(view.testResults.begin() + 2, view.testResults.begin() + 6);

@@ -16,6 +16,7 @@
 #include "PowerOnReply.h"
 #include "ProgramLocation.h"
 #include "ReplyLayout.h"
+#include "TempFolder.h"
 #include "TestGrid.h"
 #include "ThreadMessageQueue.h"
 #include "platform/clock/Clock.h"
@@ -77,9 +78,8 @@ TEST(ReplyLayout, RowsAreCutIntoPacketsOf50)
 
 TEST(ReplyLayout, ReplyOfMoreThan254PacketsIsCutAndLogged)
 {
-    auto dir = std::filesystem::temp_directory_path() / ("reply_cut_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    setProgramPath((dir / "tavrin").string());
+    testsupport::TempFolder dir;
+    setProgramPath(dir / "tavrin");
     std::vector<TTwoFlds> lines(700, TTwoFlds{"ROW", ""}); // 14000 bytes = 280 packets
     auto packets = LayoutPackets(lines);
     EXPECT_EQ(packets.size(), kMaxReplyPackets);
@@ -87,7 +87,6 @@ TEST(ReplyLayout, ReplyOfMoreThan254PacketsIsCutAndLogged)
     std::string log((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(log.find("280"), std::string::npos);
     setProgramPath("");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ReplyLayout, ScreenPagingIndexes)

@@ -17,7 +17,7 @@ protected:
     void step(int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            thread->RunProtectedStep();
+            steps->RunProtectedStep();
     }
 };
 
@@ -40,7 +40,7 @@ TEST_P(RepeatedRequest, AnsweredFromKeptPacketsOnlyInsideItsWindow)
     const RepeatCase& c = GetParam();
     auto port = addPort("Com1", {"001"});
     relay.answer = {{"ANSWER", ""}};
-    createThread(inlineMain);
+    createSteps(inlineMain);
     const std::string requestFrame = request(1, c.type, 1, 1, "PAY");
     const std::string reply = dataFrame(1, c.type, 1, 1, "ANSWER              ");
     double firstAt = -1;
@@ -60,9 +60,9 @@ TEST_P(RepeatedRequest, AnsweredFromKeptPacketsOnlyInsideItsWindow)
             far.pushInput(bytes(ack(1)));
         }
     });
-    thread->Begin();
+    steps->Begin();
     for (int i = 0; i < 400000 && repliesAfterRepeat == 0; ++i)
-        thread->RunProtectedStep();
+        steps->RunProtectedStep();
     EXPECT_EQ(repliesAfterRepeat, 1);
     EXPECT_EQ(relay.requests.size(), c.relayedAgain ? 2u : 1u);
 }
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, RepeatedRequest,
 TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
 {
     auto port = addPort("Com1", {"001"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     Ports[0].Terminals[0].LoginState = '1';
     Ports[0].Terminals[0].WaiterCode = "07";
     Ports[0].Terminals[0].WaiterName = "Li";
@@ -91,7 +91,7 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
     std::string text = "2641216093005       HOTEL1       ";
     std::string expected = hex(tavrin::CompleteFrame(bytes("00 01 FE 05 FA 01 01") + text));
     script(*port, {{poll(1), bare(1, 5)}, {expected, ack(1)}, {poll(1), ""}});
-    thread->Begin();
+    steps->Begin();
     runScript();
     ASSERT_EQ(relay.requests.size(), 1u);
     EXPECT_EQ(relay.requests[0].type, 5);
@@ -107,10 +107,10 @@ TEST_F(PollingThreadTest, PowerOnWithoutHotelNameWritesNothingAndMovesOn)
 {
     auto port = addPort("Com1", {"001"});
     relay.hotelKnown = false;
-    createThread(inlineMain);
+    createSteps(inlineMain);
     // The empty reply is "sent" and waited for like any frame, then the port moves on.
     script(*port, {{poll(1), bare(1, 5)}, {"", ""}, {"", ""}, {"", ""}, {poll(1), ""}});
-    thread->Begin();
+    steps->Begin();
     runScript();
     EXPECT_EQ(relay.requests.size(), 1u);
 }
@@ -119,8 +119,8 @@ TEST_F(PollingThreadTest, BadTerminalNumberAtStartIsLoggedAndOtherPortsArePolled
 {
     auto bad = addPort("Com1", {"x01", "002"});
     auto good = addPort("Com2", {"003"});
-    createThread(inlineMain);
-    thread->Begin();
+    createSteps(inlineMain);
+    steps->Begin();
     EXPECT_EQ(hex(bad->takeWritten()), "");
     EXPECT_EQ(hex(good->takeWritten()), poll(3));
     EXPECT_NE(logText().find("U_LessThread"), std::string::npos);
@@ -129,8 +129,8 @@ TEST_F(PollingThreadTest, BadTerminalNumberAtStartIsLoggedAndOtherPortsArePolled
 TEST_F(PollingThreadTest, FailureInAStepIsLoggedResetsPortsAndPollingGoesOn)
 {
     auto port = addPort("Com1", {"001", "x02"});
-    createThread(inlineMain);
-    thread->Begin();
+    createSteps(inlineMain);
+    steps->Begin();
     Ports[0].TerminalIndex = 1; // the terminal whose number is no number
     Ports[0].LinkState = 0;
     port->pushInput(bytes(request(2, 40, 1, 1, "Z")));
@@ -144,14 +144,14 @@ TEST_F(PollingThreadTest, FailureInAStepIsLoggedResetsPortsAndPollingGoesOn)
     // Back on the first terminal, which is polled again by the silence rules.
     port->takeWritten();
     for (int i = 0; i < 200 && port->written().empty(); ++i)
-        thread->RunProtectedStep();
+        steps->RunProtectedStep();
     EXPECT_FALSE(port->written().empty());
 }
 
 TEST_F(PollingThreadTest, EmptyPortTableSleepsInsteadOfSpinning)
 {
-    createThread(inlineMain);
-    thread->Begin();
+    createSteps(inlineMain);
+    steps->Begin();
     double before = clock.sleptMs();
     step(10);
     EXPECT_GE(clock.sleptMs() - before, 10 * 1.0);
@@ -160,7 +160,7 @@ TEST_F(PollingThreadTest, EmptyPortTableSleepsInsteadOfSpinning)
 TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
 {
     auto port = addPort("Com1", {"001", "002"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     // Terminal 1 echoes the test frame, terminal 2 keeps silent.
     port->setResponder([](platform::serial::FakePort& far, std::string_view written) {
         if (written.size() == 61 && static_cast<unsigned char>(written[1]) == 1)
@@ -168,21 +168,21 @@ TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
     });
     tavrin::ModePort = "COM1";
     tavrin::TickedTerminals = {1, 2};
-    tavrin::ThreadMode = 1;
-    thread->Begin();
+    tavrin::ThreadMode = tavrin::ThreadModeValue::LinkTest;
+    steps->Begin();
     step();
     std::vector<std::pair<int, int>> expected = {{1, tavrin::TestEchoCorrect}, {2, tavrin::TestNoAnswer}};
     EXPECT_EQ(view.testResults, expected);
-    EXPECT_EQ(thread->TestSeq(), 2);
-    EXPECT_EQ(tavrin::ThreadMode.load(), 1); // the test runs pass after pass
+    EXPECT_EQ(steps->TestSeq(), 2);
+    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
 }
 
 TEST_F(PollingThreadTest, LinkTestWithoutTickedTerminalsPausesInsteadOfSpinning)
 {
     addPort("Com1", {"001"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     tavrin::ModePort = "Com1";
-    tavrin::ThreadMode = 1;
+    tavrin::ThreadMode = tavrin::ThreadModeValue::LinkTest;
     double before = clock.sleptMs();
     step(5);
     EXPECT_GE(clock.sleptMs() - before, 5 * tavrin::WaitTime.load());
@@ -200,10 +200,10 @@ class DownloadEnd : public PollingFixture, public ::testing::WithParamInterface<
 TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
 {
     addPort("Com1", {"001"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     relay.downloadConfirmed = GetParam().confirmed;
     bool ran = false;
-    thread->setDownload([&](const tavrin::TIntArr&, const std::vector<bool>&) {
+    steps->setDownload([&](const tavrin::TIntArr&, const std::vector<bool>&) {
         ran = true;
         tavrin::WaitTime = 300.0;
         if (GetParam().throws)
@@ -212,11 +212,11 @@ TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
     tavrin::WaitTimeSetting = 80;
     tavrin::WaitTime = 60.0;
     tavrin::ModePort = "Com1";
-    tavrin::ThreadMode = 2;
-    thread->Begin();
-    thread->RunProtectedStep();
+    tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
+    steps->Begin();
+    steps->RunProtectedStep();
     EXPECT_EQ(ran, GetParam().confirmed);
-    EXPECT_EQ(tavrin::ThreadMode.load(), 0);
+    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::Polling);
     EXPECT_EQ(tavrin::WaitTime.load(), 80.0);
     EXPECT_EQ(view.buttonResets.load(), 1);
     EXPECT_EQ(logText().find("download broke off") != std::string::npos, GetParam().throws);
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, DownloadEnd,
 TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
 {
     auto port = addPort("Com1", {"001", "002"});
-    createThread(inlineMain);
+    createSteps(inlineMain);
     Ports[0].Terminals[0].LoginState = '1';
     Ports[0].Terminals[0].WaiterName = "Li";
     int polls = 0;
@@ -248,7 +248,7 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
             far.pushInput(bytes(w)); // the idle answer is the poll's own bytes
         }
     });
-    thread->Begin();
+    steps->Begin();
     for (int i = 0; i < 200000 && polls < 399; ++i)
         step();
     EXPECT_EQ(view.syncs.load(), 0) << "idle answers change nothing the list shows";

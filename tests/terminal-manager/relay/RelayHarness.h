@@ -22,6 +22,7 @@
 #include "LinkRecords.h"
 #include "ProgramLocation.h"
 #include "TTransTxt_Duzi.h"
+#include "TempFolder.h"
 #include "ThreadMessageQueue.h"
 #include "TxtLists.h"
 #include "platform/clock/Clock.h"
@@ -141,10 +142,7 @@ class RelayFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path()
-            / ("relay_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path();
         fs::create_directories(m_dir / "TXT");
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::setLogClock(&m_clock);
@@ -160,7 +158,6 @@ protected:
         tavrin::TxtFolder.clear();
         tavrin::setLogClock(nullptr);
         tavrin::setProgramPath("");
-        fs::remove_all(m_dir);
     }
 
     // One port with one terminal whose request of `type` is complete.
@@ -197,6 +194,7 @@ protected:
 
     std::string logText() const { return readFile(m_dir / "tavrin.txt"); }
 
+    testsupport::TempFolder m_temp;
     fs::path m_dir;
     platform::clock::FakeClock m_clock;
     tavrin::ThreadMessageQueue m_queue{m_clock};

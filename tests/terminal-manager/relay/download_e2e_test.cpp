@@ -17,6 +17,7 @@
 #include "RelayHarness.h"
 #include "SerialLink.h"
 #include "TReadThread.h"
+#include "TempFolder.h"
 #include "ThreadRelayLink.h"
 #include "WinMsgHostNotifier.h"
 #include "platform/serial/MappedPortOpener.h"
@@ -42,8 +43,7 @@ protected:
     void SetUp() override
     {
         tavrin::ResetLinkRecords();
-        m_dir = fs::temp_directory_path() / ("download_e2e_" + std::to_string(::getpid()));
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path();
         fs::create_directories(m_dir / "TXT");
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::TxtFolder = (m_dir / "TXT").string() + "/";
@@ -87,7 +87,6 @@ protected:
         tavrin::TxtFolder.clear();
         tavrin::setProgramPath("");
         tavrin::ResetLinkRecords();
-        fs::remove_all(m_dir);
     }
 
     // The thread with the download installed as the program installs it, and the
@@ -124,7 +123,7 @@ protected:
                 tavrin::DownloadCategories[static_cast<std::size_t>(index)] = true;
         }
         tavrin::DownloadRunning = 1;
-        tavrin::ThreadMode = 2;
+        tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
     }
 
     static std::string padded(const std::string& text, std::size_t width)
@@ -132,6 +131,7 @@ protected:
         return text + std::string(width - text.size(), ' ');
     }
 
+    testsupport::TempFolder m_temp{"download_e2e"};
     fs::path m_dir;
     std::optional<platform::winmsg::MessageFolder> m_folder;
     std::unique_ptr<host_peer::HostPeerProcess> m_host;
@@ -179,6 +179,6 @@ TEST_F(DownloadEndToEnd, TheHostsFreshFilesReachEveryTerminalAndAFailingOneEndsW
     EXPECT_EQ(m_station.endFramesTo(8), 0);
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[7]), "下载成功!");
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[8]), "下载失败!");
-    EXPECT_EQ(tavrin::ThreadMode.load(), 0);
+    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::Polling);
     EXPECT_EQ(tavrin::WaitTime.load(), static_cast<double>(tavrin::WaitTimeSetting.load()));
 }

@@ -14,6 +14,7 @@
 #include "RelayHarness.h"
 #include "SerialLink.h"
 #include "TReadThread.h"
+#include "TempFolder.h"
 #include "ThreadRelayLink.h"
 #include "WinMsgHostNotifier.h"
 #include "platform/serial/MappedPortOpener.h"
@@ -35,10 +36,7 @@ protected:
     void SetUp() override
     {
         tavrin::ResetLinkRecords();
-        m_dir = fs::temp_directory_path()
-            / ("relay_e2e_" + std::to_string(::getpid()) + "_"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
+        m_dir = m_temp.path();
         fs::create_directories(m_dir / "TXT");
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::TxtFolder = (m_dir / "TXT").string() + "/";
@@ -87,7 +85,6 @@ protected:
         tavrin::TxtFolder.clear();
         tavrin::setProgramPath("");
         tavrin::ResetLinkRecords();
-        fs::remove_all(m_dir);
     }
 
     // The polling thread, the relay's view of it, and the main form's forwarding of
@@ -139,6 +136,7 @@ protected:
         });
     }
 
+    testsupport::TempFolder m_temp;
     fs::path m_dir;
     std::optional<platform::winmsg::MessageFolder> m_folder;
     std::unique_ptr<host_peer::HostPeerProcess> m_host;
@@ -274,11 +272,9 @@ TEST_F(RelayEndToEnd, LogInIsAnsweredAndItsPasswordStaysOutOfTheTrace)
 
 TEST(WinMsgHostNotifier, PostToAGoneHostFailsAndIsLogged)
 {
-    fs::path dir = fs::temp_directory_path() / ("relay_notifier_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    tavrin::setProgramPath((dir / "tavrin").string());
-    auto folder = platform::winmsg::MessageFolder::openAt((dir / "msg").string());
+    testsupport::TempFolder dir;
+    tavrin::setProgramPath(dir / "tavrin");
+    auto folder = platform::winmsg::MessageFolder::openAt(dir / "msg");
     ASSERT_TRUE(folder);
     auto host = platform::winmsg::Window::create(*folder, "Host", "Host");
     ASSERT_TRUE(host);
@@ -297,5 +293,4 @@ TEST(WinMsgHostNotifier, PostToAGoneHostFailsAndIsLogged)
     EXPECT_NE(readFile(dir / "tavrin.txt").find("post to the host window failed"), std::string::npos);
     host.reset();
     tavrin::setProgramPath("");
-    fs::remove_all(dir);
 }

@@ -1,6 +1,9 @@
-// The request file as the host reads it: the type table, the field split, the
-// order record's time, and the exact bytes of T<n>.Txt per request type.
+// The request file as the host reads it: the type table's rules, the field split,
+// the order record's time, and the exact bytes of T<n>.Txt per request type (the
+// golden files in tests/data/request-files).
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "RelayHarness.h"
@@ -11,95 +14,74 @@ using tavrin::TIntArr;
 
 namespace {
 
-struct TypeCase {
-    int type;
-    std::string code; // exact four bytes
-    TIntArr widths;
-};
+// The request types the host's table names; every other type is unknown to it.
+const std::set<int> kTableTypes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
+    24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 39, 40, 85, 254};
 
-// The host's table of request types, with the codes that are cut from longer GBK
-// texts given as their bytes.
-std::vector<TypeCase> typeTable()
+// One payload for every type: distinct bytes, so the expected file shows where each
+// field of the type's widths is cut. Long enough for the widest type (103 bytes).
+std::string goldenPayload()
 {
-    return {
-        {0, bytes("D3A6 B4F0"), {}}, // 应答 of 应答无信息
-        {1, bytes("C9CF D2BB"), {}}, // 上一
-        {2, bytes("C9CF D2BB"), {}},
-        {3, bytes("C7EB BCCC"), {}}, // 请继
-        {4, bytes("C7EB BCCC"), {}},
-        {5, "KJ  ", {}},
-        {6, "KXHZ", {}},
-        {7, "LBKX", {2}},
-        {8, "THKX", {4}},
-        {9, "YDHZ", {}},
-        {10, "THYD", {4}},
-        {11, "KHKH", {10}},
-        {12, "PYKH", {10}},
-        {13, "KT  ", {4, 2, 5}},
-        {14, "HT  ", {7, 7}},
-        {15, "BT  ", {7, 7}},
-        {16, "CT  ", {7}},
-        {17, "XGTT", {7, 2, 5}},
-        {18, "DC  ", {7, 5, 4, 12, 2, 1, 3}},
-        {19, "GT  ", {7, 5}},
-        {20, "JC  ", {7, 5, 4, 14, 4, 4, 1, 12}},
-        {21, "TC  ", {7, 10, 8, 4, 10}},
-        {22, "ZZCC", {7}},
-        {23, "ZZHC", {7}},
-        {24, "CPCC", {7, 5}},
-        {25, "CPHC", {7, 5}},
-        {26, "ZDCX", {7}},
-        {27, "DYJZ", {7, 10, 10}},
-        {28, "DX  ", {3, 100}},
-        {29, "DL  ", {10, 4, 8}},
-        {30, "XGMM", {8, 8}},
-        {31, "ZLQR", {7, 5, 10, 8}},
-        {32, "CPYQ", {7, 10, 12}},
-        {33, "FLAS", {}},
-        {34, "KHYQ", {7, 12}},
-        {35, bytes("CDA8 D6AA"), {}}, // 通知
-        {36, "DYDC", {7}},
-        {37, "ZKMD", {7, 10, 10}},
-        {39, "CLCC", {7, 8}},
-        {40, "ZSCP", {7, 10, 5}},
-        {85, bytes("B2E2 CAD4"), {}}, // 测试
-        {254, "    ", {}},
-    };
+    std::string payload;
+    const std::string cycle = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    while (payload.size() < 124)
+        payload += cycle;
+    return payload.substr(0, 124);
+}
+
+std::string goldenPath(int type)
+{
+    return std::string(FOH_TEST_DATA_DIR) + "/request-files/T" + std::to_string(type) + ".Txt";
 }
 
 } // namespace
 
-TEST(RequestTypeTable, EveryTypeOfBothRelays)
+TEST(RequestTypeTable, PlainAndFixedTablesAgreeBesideTheOrder)
 {
-    std::set<int> listed;
-    for (const TypeCase& row : typeTable()) {
-        listed.insert(row.type);
-        TIntArr widths{99};
-        std::string code = "old";
-        tavrin::PlainCodeForType(static_cast<std::uint8_t>(row.type), widths, code);
-        EXPECT_EQ(code, row.code) << "plain type " << row.type;
-        EXPECT_EQ(widths, row.widths) << "plain type " << row.type;
-        if (row.type == 18)
-            continue;
-        tavrin::FixedCodeForType(static_cast<std::uint8_t>(row.type), widths, code);
-        EXPECT_EQ(code, row.code) << "relay in use, type " << row.type;
-        EXPECT_EQ(widths, row.widths) << "relay in use, type " << row.type;
-    }
     for (int type = 0; type < 256; ++type) {
-        if (listed.count(type))
-            continue;
-        TIntArr widths{99};
-        std::string code;
-        tavrin::FixedCodeForType(static_cast<std::uint8_t>(type), widths, code);
-        EXPECT_EQ(code, "NOFu") << "unlisted type " << type;
-        EXPECT_TRUE(widths.empty()) << "unlisted type " << type;
+        TIntArr plainWidths{99}, fixedWidths{99};
+        std::string plainCode = "old", fixedCode = "old";
+        tavrin::PlainCodeForType(static_cast<std::uint8_t>(type), plainWidths, plainCode);
+        tavrin::FixedCodeForType(static_cast<std::uint8_t>(type), fixedWidths, fixedCode);
+        EXPECT_EQ(plainCode.size(), 4u) << "type " << type;
+        EXPECT_EQ(plainCode, fixedCode) << "type " << type;
+        if (!kTableTypes.count(type)) {
+            EXPECT_EQ(plainCode, "NOFu") << "unlisted type " << type;
+            EXPECT_TRUE(plainWidths.empty() && fixedWidths.empty()) << "unlisted type " << type;
+        }
+        if (type == tavrin::kTypeOrder) {
+            // The order of the relay in use carries two more fields: 39 bytes, not 34.
+            EXPECT_EQ(plainWidths, (TIntArr{7, 5, 4, 12, 2, 1, 3}));
+            ASSERT_EQ(fixedWidths.size(), plainWidths.size() + 2);
+            EXPECT_TRUE(std::equal(plainWidths.begin(), plainWidths.end(), fixedWidths.begin()));
+            EXPECT_EQ(fixedWidths[7] + fixedWidths[8], 5);
+        } else {
+            EXPECT_EQ(plainWidths, fixedWidths) << "type " << type;
+        }
     }
-    // The order of the relay in use carries two more fields: 39 bytes, not 34.
-    TIntArr widths;
-    std::string code;
-    tavrin::FixedCodeForType(18, widths, code);
-    EXPECT_EQ(code, "DC  ");
-    EXPECT_EQ(widths, (TIntArr{7, 5, 4, 12, 2, 1, 3, 4, 1}));
+}
+
+class RequestFileBytes : public RelayFixture { };
+
+// The exact file of each type of the table (and of one type it does not name) for the
+// same payload, against tests/data/request-files/T<type>.Txt.
+TEST_F(RequestFileBytes, EveryTypeWritesItsGoldenFile)
+{
+    std::set<int> types = kTableTypes;
+    types.insert(38);
+    const std::string payload = goldenPayload();
+    for (int type : types) {
+        auto t = static_cast<std::uint8_t>(type);
+        completeRequest(t, payload);
+        terminal0().RecordLength = 0;
+        tavrin::RelayRequest request{0, 0, "Com3", "007", payload, t, 7, 0};
+        std::string requestLine;
+        ASSERT_TRUE(m_relay.WriteRequestFile(request, requestLine)) << "type " << type;
+        std::string written = readFile(txt("T3.Txt"));
+        if (std::getenv("FOH_UPDATE_GOLDEN"))
+            testsupport::writeFile(goldenPath(type), written);
+        EXPECT_EQ(written, readFile(goldenPath(type))) << "type " << type << ", " << goldenPath(type);
+    }
 }
 
 TEST(SplitFields, CutsByWidthsWithoutPaddingOrTrimming)
@@ -173,8 +155,6 @@ TEST(PortNames, FileDigitAndPostedNumber)
     EXPECT_EQ(tavrin::PostedPortNumber("ComX"), std::nullopt);
     EXPECT_EQ(tavrin::PostedPortNumber(""), std::nullopt);
 }
-
-class RequestFileBytes : public RelayFixture { };
 
 TEST_F(RequestFileBytes, ExactFileOfEachRequestType)
 {

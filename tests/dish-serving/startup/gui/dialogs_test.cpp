@@ -35,8 +35,8 @@ protected:
         gs_find.scode = "left over";
         gs_find.wtitle = "kept";
     }
-    QLineEdit* edit(const char* name) { return w.findChild<QLineEdit*>(name); }
-    QPushButton* button(const char* name) { return w.findChild<QPushButton*>(name); }
+    QLineEdit* edit(const char* name) { return w.findChild<QLineEdit*>(QString::fromUtf8(name)); }
+    QPushButton* button(const char* name) { return w.findChild<QPushButton*>(QString::fromUtf8(name)); }
 
     wp::FixedScreen screen{wp::Environment{1024, 768}};
     w_database w;
@@ -130,7 +130,7 @@ class WMsdeTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("QUILLET_PRODUCT_SITE", "https://dl.example.org:8443/", 1); }
     void TearDown() override { ::unsetenv("QUILLET_PRODUCT_SITE"); }
-    QPushButton* button(const char* name) { return w.findChild<QPushButton*>(name); }
+    QPushButton* button(const char* name) { return w.findChild<QPushButton*>(QString::fromUtf8(name)); }
     std::string installer() const { return shop.file("MSSqlSetup.exe"); }
     void saveInstaller() const
     {
@@ -153,7 +153,7 @@ TEST_F(WMsdeTest, OpensCentredShowingTheDownloadAddressItCannotChange)
 {
     showActive(w);
     EXPECT_EQ(w.geometryUnits(), (wp::UnitRect{1312, 1010, 2057, 1052}));
-    auto* address = w.findChild<QLineEdit*>("sle_msde");
+    auto* address = w.findChild<QLineEdit*>(QStringLiteral("sle_msde"));
     EXPECT_EQ(address->text().toStdString(), kDownload);
     EXPECT_FALSE(address->isEnabled());
     EXPECT_EQ(focusedName(), "cb_f2");
@@ -167,7 +167,7 @@ TEST_F(WMsdeTest, OpensCentredShowingTheDownloadAddressItCannotChange)
 TEST_F(WMsdeTest, F2OpensTheSettingsAddressAndComesBackToTheShopFolder)
 {
     showActive(w);
-    w.findChild<QLineEdit*>("sle_msde")->setText("https://elsewhere.example/");
+    w.findChild<QLineEdit*>(QStringLiteral("sle_msde"))->setText(QStringLiteral("https://elsewhere.example/"));
     TempFolder downloads{"quillet-downloads"};
     processes.onOpen = [&] { std::filesystem::current_path(downloads.path()); };
     QTest::keyClick(focused(), Qt::Key_F2);

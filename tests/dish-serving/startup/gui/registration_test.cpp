@@ -23,12 +23,12 @@ protected:
         windows.script([edit](wp::Window& w) {
             if (edit)
                 edit(w);
-            w.findChild<QPushButton*>("cb_f2")->click();
+            w.findChild<QPushButton*>(QStringLiteral("cb_f2"))->click();
         });
     }
     static void type(wp::Window& w, const char* edit, const char* text)
     {
-        w.findChild<QLineEdit*>(edit)->setText(QString::fromUtf8(text));
+        w.findChild<QLineEdit*>(QString::fromUtf8(edit))->setText(QString::fromUtf8(text));
     }
     std::string read(std::string_view section, std::string_view key) const
     {
@@ -85,7 +85,7 @@ TEST_F(RegistrationTest, TheDialogGetsTheProposalAndACancelEndsQuietly)
     str_data seen;
     windows.script([&](wp::Window& w) {
         seen = gs_find;
-        w.findChild<QPushButton*>("cb_esc")->click();
+        w.findChild<QPushButton*>(QStringLiteral("cb_esc"))->click();
     });
     EXPECT_EQ(f_register_sql(), -1);
     EXPECT_EQ(seen.scode, "");

@@ -201,7 +201,7 @@ TEST_F(StartupTest, OnlyNetLocZeroRegisters)
     // "0", cancelled: halted, and start-up shows nothing of its own.
     const std::size_t boxesBefore = boxes.shown().size();
     writeSetup(kShippedSetup);
-    windows.script([](wp::Window& w) { w.findChild<QPushButton*>("cb_esc")->click(); });
+    windows.script([](wp::Window& w) { w.findChild<QPushButton*>(QStringLiteral("cb_esc"))->click(); });
     EXPECT_EQ(start(), QuilletApplication::Outcome::Halted);
     EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_database"});
     EXPECT_EQ(boxes.shown().size(), boxesBefore);
@@ -210,7 +210,7 @@ TEST_F(StartupTest, OnlyNetLocZeroRegisters)
 
 TEST_F(StartupTest, AfterTheRegistrationThePassWindowFindsItsDatabaseConnected)
 {
-    windows.script([](wp::Window& w) { w.findChild<QPushButton*>("cb_f2")->click(); });
+    windows.script([](wp::Window& w) { w.findChild<QPushButton*>(QStringLiteral("cb_f2"))->click(); });
     EXPECT_EQ(start(), QuilletApplication::Outcome::Running);
     EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_database"});
     EXPECT_EQ(ProbePassWindow::opened, 1);
@@ -270,7 +270,7 @@ TEST_F(MainFunctionTest, AnsweredByEnterItKeepsThePassWindowOpenUntilItCloses)
     QTimer enter;
     QObject::connect(&enter, &QTimer::timeout, [] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == "w_database" && modal->focusWidget())
+        if (modal && modal->objectName() == QStringLiteral("w_database") && modal->focusWidget())
             QTest::keyClick(modal->focusWidget(), Qt::Key_Return);
     });
     enter.start(50);
@@ -278,7 +278,7 @@ TEST_F(MainFunctionTest, AnsweredByEnterItKeepsThePassWindowOpenUntilItCloses)
     bool openWhileRunning = false;
     ProbePassWindow::whenRunning = [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == "w_cc_main") {
+            if (w->objectName() == QStringLiteral("w_cc_main")) {
                 openWhileRunning = w->isVisible();
                 w->close();
             }

@@ -1,0 +1,243 @@
+#include "PollingSteps.h"
+
+#include "AssertLog.h"
+#include "FrameCodec.h"
+#include "IMainThreadCalls.h"
+#include "IPollingView.h"
+#include "ITransInter.h"
+#include "LinkClock.h"
+#include "LinkRecords.h"
+#include "LinkTest.h"
+#include "PowerOnReply.h"
+#include "SerialLink.h"
+#include "platform/clock/Clock.h"
+
+namespace tavrin {
+
+namespace {
+
+// The pages rebuild the port and the ticked terminals on the main thread; a mode
+// works on a copy taken under LinkLock, never on the values while they change.
+struct ModeSnapshot {
+    std::string port;
+    TIntArr terminals;
+    std::vector<bool> categories;
+};
+
+ModeSnapshot takeModeSnapshot()
+{
+    std::lock_guard guard(LinkLock);
+    return {ModePort, TickedTerminals, DownloadCategories};
+}
+
+constexpr int kStepFailureLocation = 88;
+
+} // namespace
+
+PollingSteps::PollingSteps(
+    ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view, StopCheck stopRequested)
+    : m_relay(relay)
+    , m_mainThread(mainThread)
+    , m_view(view)
+    , m_stopRequested(std::move(stopRequested))
+    , m_queue(linkClock())
+    , m_cycle(m_queue)
+{
+}
+
+void PollingSteps::Begin()
+{
+    m_testSeq = 0;
+    std::lock_guard lock(LinkLock);
+    m_cycle.PollFirstTerminals();
+}
+
+void PollingSteps::RunProtectedStep()
+{
+    auto fail = [this](const char* message) {
+        ThreadMode = ThreadModeValue::Polling;
+        {
+            std::lock_guard lock(LinkLock);
+            m_cycle.ResetPortStates();
+        }
+        AssertLog(message, "U_LessThread", kStepFailureLocation);
+    };
+    try {
+        RunStep();
+    } catch (const SilentAbort&) {
+    } catch (const std::exception& error) {
+        fail(error.what());
+    } catch (...) {
+        fail("unknown failure");
+    }
+}
+
+void PollingSteps::RunStep()
+{
+    if (RunSpecialMode())
+        return;
+    std::unique_lock lock(LinkLock);
+    if (m_cycle.ReceivePoll() && m_cycle.ProcessFrame()) {
+        DispatchRequest(lock);
+        if (lock.owns_lock())
+            lock.unlock();
+        // Answers that change nothing the list shows (the idle answer above all, from
+        // every terminal at every poll) cost the main thread nothing.
+        if (m_listChanged) {
+            m_listChanged = false;
+            m_mainThread.call([this] { m_view.SyncTerminalList(); });
+        }
+        return;
+    }
+    lock.unlock();
+    m_cycle.WaitWhenIdle();
+}
+
+bool PollingSteps::RunSpecialMode()
+{
+    switch (ThreadMode.load()) {
+    case ThreadModeValue::LinkTest:
+        RunTestPass();
+        return true;
+    case ThreadModeValue::Download:
+        RunDownload();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PollingSteps::RunTestPass()
+{
+    ModeSnapshot mode = takeModeSnapshot();
+    SelectPort(mode.port);
+    const TIntArr& terminals = mode.terminals;
+    if (terminals.empty()) {
+        // Nothing to test: pause like an idle pass instead of turning the loop over.
+        m_queue.sleepUnlessQuit(WaitTime.load());
+        return;
+    }
+    for (std::int32_t terminal : terminals) {
+        if (stopRequested())
+            break;
+        linkClock().sleepMs(1);
+        auto number = static_cast<std::uint8_t>(terminal);
+        WriteFrame(BuildTerminalFrame(number, kTypeTest));
+        std::string answer = ReadFrame();
+        int code = EvaluateTestAnswer(number, answer, m_testSeq);
+        m_mainThread.call([this, terminal, code] { m_view.ShowTestResult(terminal, code); });
+    }
+}
+
+void PollingSteps::RunDownload()
+{
+    // Whatever the download comes to, a failure or an exception included, the thread
+    // goes back to polling with the configured answer wait.
+    struct DownloadEnd {
+        PollingSteps& steps;
+        ~DownloadEnd()
+        {
+            ThreadMode = ThreadModeValue::Polling;
+            WaitTime = static_cast<double>(WaitTimeSetting.load());
+            try {
+                steps.m_mainThread.call([this] { steps.m_view.ResetDownloadButton(); });
+            } catch (const std::exception& error) {
+                AssertLog(
+                    std::string("download button not reset: ") + error.what(), "U_LessThread", kStepFailureLocation);
+            } catch (...) {
+                AssertLog("download button not reset", "U_LessThread", kStepFailureLocation);
+            }
+        }
+    } end{*this};
+    ModeSnapshot mode = takeModeSnapshot();
+    SelectPort(mode.port);
+    if (m_relay.RequestDownloadData() && m_download)
+        m_download(mode.terminals, mode.categories);
+}
+
+void PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
+{
+    TMComDcj& port = m_cycle.currentPortRecord();
+    TDcjXx& terminal = m_cycle.currentTerminal();
+    int type = terminal.RequestType;
+    if (type == kTypeNone)
+        return;
+    if (!keepsLastType(type))
+        terminal.LastType = static_cast<std::uint8_t>(type);
+    std::uint8_t number = TerminalNumber(terminal);
+    if (type == kTypePowerOn) {
+        SetTerminalLogin(number, "", "");
+        // The restaurant's name comes through the relay, which may take LinkLock.
+        lock.unlock();
+        std::string reply = BuildTerminalFrame(number, kTypePowerOn);
+        lock.lock();
+        m_cycle.SendReply(reply);
+    }
+    if (m_cycle.ContinueScreens())
+        return;
+    if (!relayedAtOnce(type)) {
+        std::string key(1, static_cast<char>(type));
+        key += port.Payload;
+        if (IsRepeatedRequest(CurrentPort, key))
+            return;
+    }
+    lock.unlock();
+    m_relay.ProcessRequest();
+}
+
+std::string PollingSteps::BuildTerminalFrame(std::uint8_t terminal, int type)
+{
+    if (type == kTypeNone)
+        return BuildShortFrame(terminal, kTypeNone);
+    if (type == kTypeTest) {
+        m_testSeq = NextTestSeq(m_testSeq);
+        return BuildTestFrame(terminal, m_testSeq);
+    }
+    if (type != kTypePowerOn)
+        return BuildShortFrame(terminal, type);
+    std::string name;
+    platform::clock::LocalDateTime now;
+    if (!m_relay.ReadHotelName(name, now))
+        return {};
+    std::string frame{'\x00', static_cast<char>(terminal), static_cast<char>(255 - terminal),
+        static_cast<char>(kTypePowerOn), static_cast<char>(255 - kTypePowerOn), '\x01', '\x01'};
+    return CompleteFrame(frame + PowerOnText(name, now));
+}
+
+bool PollingSteps::IsRepeatedRequest(int portIndex, const std::string& key)
+{
+    TMComDcj& port = Ports.at(static_cast<std::size_t>(portIndex));
+    TDcjXx& terminal = port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
+    double window = repeatWindowMs(key.empty() ? kTypeNone : static_cast<unsigned char>(key[0]));
+    double now = linkClock().nowMs();
+    if (now < terminal.RequestTime + window && key == terminal.RequestKey && !terminal.Packets.empty()) {
+        terminal.PacketIndex = 0;
+        m_cycle.SendCurrentPacket();
+        return true;
+    }
+    terminal.RequestKey = key;
+    terminal.RequestTime = now;
+    terminal.Packets.clear();
+    return false;
+}
+
+void PollingSteps::SetTerminalLogin(int terminal, const std::string& waiterCode, const std::string& waiterName)
+{
+    double now = linkClock().nowMs();
+    for (TMComDcj& port : Ports) {
+        for (TDcjXx& record : port.Terminals) {
+            auto number = TryTerminalNumber(record.No);
+            if (!number || *number != terminal)
+                continue;
+            char state = waiterCode.empty() ? '0' : '1';
+            if (record.LoginState != state || record.WaiterName != waiterName)
+                m_listChanged = true;
+            record.LoginState = waiterCode.empty() ? '0' : '1';
+            record.WaiterCode = waiterCode;
+            record.WaiterName = waiterName;
+            record.StateTime = now;
+        }
+    }
+}
+
+} // namespace tavrin

@@ -1,0 +1,86 @@
+#pragma once
+
+// The steps of the polling thread, which owns one of these and runs its steps in a
+// loop (TReadThread): in polling mode a step runs the polling cycle and acts on each
+// completed request (power-on and screen paging it answers itself, a repetition of a
+// recent request from the reply it still holds, everything else through the relay);
+// in test mode a step is one link-test pass on one port; in download mode the
+// menu-data download. Scenarios build it on their own thread and drive the steps
+// one by one.
+//
+// It never touches a form: list, test-result and download-button updates go to the
+// main thread by synchronous calls made without LinkLock.
+//
+// Threads: one thread makes every call (the polling thread, or a test's own); the
+// relay's link reaches Cycle(), Queue() and SetTerminalLogin() from inside
+// ProcessRequest, on that same thread.
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PollingCycle.h"
+#include "ThreadMessageQueue.h"
+
+namespace tavrin {
+
+class IMainThreadCalls;
+class IPollingView;
+class ITransInter;
+
+// Thrown to end a step without an assertion entry.
+class SilentAbort : public std::exception {
+public:
+    const char* what() const noexcept override { return "abort"; }
+};
+
+class PollingSteps {
+public:
+    // The download itself (MenuDownload); runs on this thread after the host has
+    // confirmed fresh menu files, on copies of the ticked terminals and the
+    // category selection taken under LinkLock when the mode began.
+    using DownloadFunction = std::function<void(const TIntArr& terminals, const std::vector<bool>& categories)>;
+    // True once the owner wants the steps to end; a test pass stops between terminals.
+    using StopCheck = std::function<bool()>;
+
+    PollingSteps(ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view, StopCheck stopRequested = {});
+    PollingSteps(const PollingSteps&) = delete;
+    PollingSteps& operator=(const PollingSteps&) = delete;
+
+    ThreadMessageQueue& Queue() { return m_queue; }
+    PollingCycle& Cycle() { return m_cycle; }
+    void setDownload(DownloadFunction download) { m_download = std::move(download); }
+
+    // Before the first step: the first poll on every port.
+    void Begin();
+    // One step; a failure is recorded and the port states reset, never thrown.
+    void RunProtectedStep();
+    void RunStep();
+    bool RunSpecialMode();
+    // Called with lock holding LinkLock; leaves it released when it relays.
+    void DispatchRequest(std::unique_lock<std::mutex>& lock);
+    std::string BuildTerminalFrame(std::uint8_t terminal, int type);
+    bool IsRepeatedRequest(int port, const std::string& key);
+    void SetTerminalLogin(int terminal, const std::string& waiterCode, const std::string& waiterName);
+
+    int TestSeq() const { return m_testSeq; }
+
+private:
+    void RunTestPass();
+    void RunDownload();
+    bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
+
+    ITransInter& m_relay;
+    IMainThreadCalls& m_mainThread;
+    IPollingView& m_view;
+    StopCheck m_stopRequested;
+    ThreadMessageQueue m_queue;
+    PollingCycle m_cycle;
+    DownloadFunction m_download;
+    int m_testSeq = 0;
+    bool m_listChanged = false; // a value the terminal list shows; polling thread only
+};
+
+} // namespace tavrin
