@@ -126,7 +126,7 @@ protected:
         DialogsTest::TearDown();
     }
 
-    template <typename T> T* child(const char* name) { return m_page->findChild<T*>(name); }
+    template <typename T> T* child(const char* name) { return m_page->findChild<T*>(QString::fromLatin1(name)); }
     TerminalTree* tree() { return child<TerminalTree>("Tv_Send"); }
     void clickNode(int i)
     {
@@ -161,7 +161,7 @@ TEST_F(MessagePageTest, TreeHoldsEveryTerminalNumberOnceAscendingAndStartsFolded
     TMessagePage page({m_boxes, &m_database, {}});
     EXPECT_TRUE(page.treeEmpty());
     page.BuildTerminalTree();
-    auto* view = page.findChild<TerminalTree*>("Tv_Send");
+    auto* view = page.findChild<TerminalTree*>(QStringLiteral("Tv_Send"));
     QTreeWidgetItem* root = view->topLevelItem(0);
     EXPECT_EQ(root->text(0), u("无线点菜机"));
     EXPECT_FALSE(root->isExpanded());
@@ -170,21 +170,21 @@ TEST_F(MessagePageTest, TreeHoldsEveryTerminalNumberOnceAscendingAndStartsFolded
         numbers << root->child(i)->text(0);
         EXPECT_EQ(TerminalTree::imageIndex(*root->child(i)), 0);
     }
-    EXPECT_EQ(numbers, (QStringList{"003", "005", "017"}));
+    EXPECT_EQ(numbers, (QStringList{u("003"), u("005"), u("017")}));
 }
 
 TEST_F(MessagePageTest, ReceiversFollowTheTicksByClickAndByTickingAll)
 {
     clickNode(2);
     clickNode(0);
-    EXPECT_EQ(child<QLabel>("Label9")->text(), "2");
-    EXPECT_EQ(receivers(), (QStringList{"003", "017"})) << "tree order, not click order";
+    EXPECT_EQ(child<QLabel>("Label9")->text(), u("2"));
+    EXPECT_EQ(receivers(), (QStringList{u("003"), u("017")})) << "tree order, not click order";
 
     click("CheckBox2");
-    EXPECT_EQ(child<QLabel>("Label9")->text(), "3");
-    EXPECT_EQ(receivers(), (QStringList{"003", "005", "017"})) << "全  选 refills the receivers";
+    EXPECT_EQ(child<QLabel>("Label9")->text(), u("3"));
+    EXPECT_EQ(receivers(), (QStringList{u("003"), u("005"), u("017")})) << "全  选 refills the receivers";
     click("CheckBox2");
-    EXPECT_EQ(child<QLabel>("Label9")->text(), "0");
+    EXPECT_EQ(child<QLabel>("Label9")->text(), u("0"));
     EXPECT_TRUE(receivers().isEmpty());
 }
 
@@ -227,7 +227,7 @@ protected:
         m_page = std::make_unique<TMessagePage>(TMessagePage::Services{m_boxes, &m_database, NotifyStationComputer});
         m_page->show();
         m_page->BuildTerminalTree();
-        m_page->findChild<TerminalTree*>("Tv_Send")->expandAll();
+        m_page->findChild<TerminalTree*>(QStringLiteral("Tv_Send"))->expandAll();
     }
     void TearDown() override
     {
@@ -254,9 +254,9 @@ protected:
     }
     void sendToAll(const char* text)
     {
-        QTest::mouseClick(m_page->findChild<QCheckBox*>("CheckBox2"), Qt::LeftButton);
-        m_page->findChild<QLineEdit*>("mSend")->setText(QString::fromUtf8(text));
-        QTest::mouseClick(m_page->findChild<QPushButton*>("sbSend"), Qt::LeftButton);
+        QTest::mouseClick(m_page->findChild<QCheckBox*>(QStringLiteral("CheckBox2")), Qt::LeftButton);
+        m_page->findChild<QLineEdit*>(QStringLiteral("mSend"))->setText(QString::fromUtf8(text));
+        QTest::mouseClick(m_page->findChild<QPushButton*>(QStringLiteral("sbSend")), Qt::LeftButton);
     }
     std::vector<std::string> notices()
     {
@@ -287,7 +287,7 @@ TEST_F(MessagePageOverMocy, SendStoresARowPerReceiverThenTellsTheirStationsCompu
     sendToAll("  hi ");
     EXPECT_EQ(stored(), (std::vector<std::string>{"1|200|003|hi|0", "2|200|017|hi|0"}));
     EXPECT_EQ(notices(), (std::vector<std::string>{"A:003", "A:017"}));
-    EXPECT_TRUE(m_page->findChild<QLineEdit*>("mSend")->text().isEmpty());
+    EXPECT_TRUE(m_page->findChild<QLineEdit*>(QStringLiteral("mSend"))->text().isEmpty());
     EXPECT_TRUE(m_boxes.shown.empty());
 }
 
@@ -300,7 +300,8 @@ TEST_F(MessagePageOverMocy, AFailingSecondInsertStoresNothingSaysSoAndTellsNobod
     sendToAll("hi");
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"系统提示|发送失败!"}));
-    EXPECT_EQ(m_page->findChild<QLineEdit*>("mSend")->text(), u("hi")) << "the text stays for another try";
+    EXPECT_EQ(m_page->findChild<QLineEdit*>(QStringLiteral("mSend"))->text(), u("hi"))
+        << "the text stays for another try";
     std::lock_guard lock(m_mutex);
     EXPECT_TRUE(m_notices.empty());
 }
@@ -313,12 +314,12 @@ TEST_F(MessagePageOverMocy, DeleteAllInTheOutboxRemovesOnlyItsRows)
     int listed = -1;
     QTimer::singleShot(0, [&] {
         if (auto* mailbox = qobject_cast<TRecEmailFrm*>(QApplication::activeModalWidget())) {
-            listed = mailbox->findChild<QTableWidget*>("DBGridEh1")->rowCount();
-            QTest::mouseClick(mailbox->findChild<QPushButton*>("fcShapeBtn2"), Qt::LeftButton);
-            QTest::mouseClick(mailbox->findChild<QPushButton*>("fcShapeBtn1"), Qt::LeftButton);
+            listed = mailbox->findChild<QTableWidget*>(QStringLiteral("DBGridEh1"))->rowCount();
+            QTest::mouseClick(mailbox->findChild<QPushButton*>(QStringLiteral("fcShapeBtn2")), Qt::LeftButton);
+            QTest::mouseClick(mailbox->findChild<QPushButton*>(QStringLiteral("fcShapeBtn1")), Qt::LeftButton);
         }
     });
-    QTest::mouseClick(m_page->findChild<QPushButton*>("BitBtn3"), Qt::LeftButton);
+    QTest::mouseClick(m_page->findChild<QPushButton*>(QStringLiteral("BitBtn3")), Qt::LeftButton);
     EXPECT_EQ(listed, 2);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"提示|确实要全部删除吗?"}));
     EXPECT_EQ(stored(), (std::vector<std::string>{"2|200|017|b|1"}));
@@ -342,15 +343,15 @@ protected:
     }
     static QStringList shown(TRecEmailFrm& form)
     {
-        auto* grid = form.findChild<QTableWidget*>("DBGridEh1");
+        auto* grid = form.findChild<QTableWidget*>(QStringLiteral("DBGridEh1"));
         QStringList rows;
         for (int r = 0; r < grid->rowCount(); ++r)
-            rows << grid->item(r, 2)->text() + "/" + grid->item(r, 3)->text();
+            rows << grid->item(r, 2)->text() + u("/") + grid->item(r, 3)->text();
         return rows;
     }
     static void click(TRecEmailFrm& form, const char* name)
     {
-        QTest::mouseClick(form.findChild<QPushButton*>(name), Qt::LeftButton);
+        QTest::mouseClick(form.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
     }
     QStringList storedNumbers()
     {
@@ -367,8 +368,8 @@ TEST_F(MailboxTest, ListsOnlyTheRowsOfItsTagUnderTheirTitles)
 {
     auto outbox = open(MailboxTag::Outbox);
     EXPECT_EQ(outbox->windowTitle(), u("发件箱列表"));
-    EXPECT_EQ(shown(*outbox), (QStringList{"003/a", "005/c"}));
-    auto* grid = outbox->findChild<QTableWidget*>("DBGridEh1");
+    EXPECT_EQ(shown(*outbox), (QStringList{u("003/a"), u("005/c")}));
+    auto* grid = outbox->findChild<QTableWidget*>(QStringLiteral("DBGridEh1"));
     EXPECT_TRUE(grid->isColumnHidden(0));
     QStringList titles;
     for (int c = 1; c < 4; ++c)
@@ -376,20 +377,20 @@ TEST_F(MailboxTest, ListsOnlyTheRowsOfItsTagUnderTheirTitles)
     EXPECT_EQ(titles, (QStringList{u("发送机编号"), u("接收机编号"), u("发送内容")}));
     auto inbox = open(MailboxTag::Inbox);
     EXPECT_EQ(inbox->windowTitle(), u("收件箱列表"));
-    EXPECT_EQ(shown(*inbox), (QStringList{"017/b", "005/d"}));
+    EXPECT_EQ(shown(*inbox), (QStringList{u("017/b"), u("005/d")}));
 }
 
 TEST_F(MailboxTest, DeleteTakesTheCurrentRowAndAFailureLeavesTheList)
 {
     auto outbox = open(MailboxTag::Outbox);
-    outbox->findChild<QTableWidget*>("DBGridEh1")->setCurrentCell(1, 1);
+    outbox->findChild<QTableWidget*>(QStringLiteral("DBGridEh1"))->setCurrentCell(1, 1);
     click(*outbox, "bOk");
-    EXPECT_EQ(shown(*outbox), (QStringList{"003/a"}));
-    EXPECT_EQ(storedNumbers(), (QStringList{"1", "2", "4"}));
+    EXPECT_EQ(shown(*outbox), (QStringList{u("003/a")}));
+    EXPECT_EQ(storedNumbers(), (QStringList{u("1"), u("2"), u("4")}));
 
     m_database.failDelete = true;
     click(*outbox, "bOk");
-    EXPECT_EQ(shown(*outbox), (QStringList{"003/a"}));
+    EXPECT_EQ(shown(*outbox), (QStringList{u("003/a")}));
     EXPECT_TRUE(m_boxes.shown.empty()) << "a failed deletion says nothing";
 }
 
@@ -405,7 +406,7 @@ TEST_F(MailboxTest, DeleteAllAsksAndOnYesRemovesOnlyTheTagsRows)
     m_boxes.answer = MessageBoxButton::Yes;
     click(*outbox, "fcShapeBtn2");
     EXPECT_TRUE(shown(*outbox).isEmpty());
-    EXPECT_EQ(storedNumbers(), (QStringList{"2", "4"}));
+    EXPECT_EQ(storedNumbers(), (QStringList{u("2"), u("4")}));
 
     m_boxes.shown.clear();
     click(*outbox, "fcShapeBtn2");
@@ -428,7 +429,7 @@ protected:
     }
     static void selectRow(TPrinter_Set0& dialog, int row)
     {
-        auto* list = dialog.findChild<QTreeWidget*>("ListView1");
+        auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
     }
     static QString checkedPrinter(TPrinter_Set0& dialog)
@@ -440,12 +441,12 @@ protected:
     }
     static void click(QWidget& dialog, const char* name)
     {
-        QTest::mouseClick(dialog.findChild<QAbstractButton*>(name), Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QAbstractButton*>(QString::fromLatin1(name)), Qt::LeftButton);
     }
     // On the indicator: a radio button takes clicks on its circle and its text only.
     static void choosePrinter(TPrinter_Set0& dialog, const char* name)
     {
-        auto* button = dialog.findChild<QRadioButton*>(name);
+        auto* button = dialog.findChild<QRadioButton*>(QString::fromLatin1(name));
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
     std::string stored() { return gbkToUtf8(negateBytes(testsupport::readFile(path()))); }
@@ -461,7 +462,7 @@ TEST_F(PrinterDialogTest, WithoutAFileEveryCategoryShowsTheFirstPrinterAndSaveWr
     EXPECT_EQ(dialog->windowTitle(), u("打印机设置"));
     EXPECT_EQ(dialog->PrinterChoice(), (std::vector<int>{0, 0}));
     selectRow(*dialog, 1);
-    EXPECT_EQ(checkedPrinter(*dialog), "HP");
+    EXPECT_EQ(checkedPrinter(*dialog), u("HP"));
     click(*dialog, "bOk");
     EXPECT_EQ(stored(), "[1大厅打印机] ==HP\r\n[2包房打印机] ==HP\r\n");
     EXPECT_TRUE(dialog->PrinterChoice().empty()) << "released on closing";
@@ -476,9 +477,9 @@ TEST_F(PrinterDialogTest, StoredNamesSelectTheirPrintersAndAClickChoosesForTheSe
     }
     auto dialog = open();
     selectRow(*dialog, 0);
-    EXPECT_EQ(checkedPrinter(*dialog), "EPSON") << "names compare without regard to case";
+    EXPECT_EQ(checkedPrinter(*dialog), u("EPSON")) << "names compare without regard to case";
     selectRow(*dialog, 1);
-    EXPECT_EQ(checkedPrinter(*dialog), "HP") << "an unknown name selects the first printer";
+    EXPECT_EQ(checkedPrinter(*dialog), u("HP")) << "an unknown name selects the first printer";
     choosePrinter(*dialog, "Rg_Prn_1");
     selectRow(*dialog, 0);
     choosePrinter(*dialog, "Rg_Prn_0");
