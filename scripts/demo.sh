@@ -2,7 +2,8 @@
 # Runs what the suite can show on its embedded defaults: tavrin's link layer
 # exchanging frames with the base-station peer over a pseudo-terminal, quillet's
 # connectivity objects (a serial port on a pty, a dial, FTP on loopback), then tavrin
-# itself with two base stations on ptys and the test host, which prints the path
+# itself with two base stations on ptys and the test host, a network notice for
+# one terminal whose next poll (03 FC, a message waits) the trace shows, and the path
 # of a picture of its main form; then quillet's two runs in a shop folder of its own and
 # its pass window over a sample day; then ormsby against an embedded server instance of
 # its own (connect, attach, choose, back up), printing its boxes, the backup file and a

@@ -214,8 +214,10 @@ void w_cc_main::refresh(BarcodeField barcode)
     dw_1->retrieve();
     long served = 0;
     const long lines = dw_1->rowCount();
+    const int zzbz = dw_1->definition().columnNumber("zzbz");
     for (long row = 1; row <= lines; ++row) {
-        if (dw_1->getItemString(row, "zzbz") == "1")
+        const auto state = dw_1->getItem(row, zzbz);
+        if (state && state->toText() == "1")
             ++served;
     }
     st_xx->setText(statusText(orders, lines, served));

@@ -28,6 +28,7 @@
 // several processes at once, SQLite and the file locks serialising their writes.
 
 #include "platform/dbserver/ConnectOptions.h"
+#include "platform/dbserver/ResultRow.h"
 #include "platform/dbserver/ResultSet.h"
 #include "platform/dbserver/Status.h"
 #include "platform/dbserver/Value.h"
@@ -56,10 +57,10 @@ public:
     // A query, its rows read completely (a cursor of the programs fetches from them);
     // Success also when it gives no row (the first fetch then gives NotFound).
     Status query(std::string_view sql, const Row& parameters, ResultSet& rows);
-    // The same query with each row handed to `sink` as it is read, in one buffer reused
-    // for every row (the sink may move the values out), for a reader that keeps its rows
-    // in a form of its own. The sink must not use this connection.
-    using RowSink = std::function<void(Row& row)>;
+    // The same query with each row handed to `sink` as it is read, its cells read from the
+    // server's buffer on demand (see ResultRow), for a reader that keeps its rows in a form
+    // of its own. The sink must not use this connection.
+    using RowSink = std::function<void(const ResultRow& row)>;
     Status queryEach(std::string_view sql, const Row& parameters, const RowSink& sink);
     // A single-row select: the first row into `row`, NotFound (row untouched) when none.
     Status selectOne(std::string_view sql, const Row& parameters, Row& row);

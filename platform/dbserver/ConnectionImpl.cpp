@@ -189,7 +189,7 @@ Status ConnectionImpl::openDatabase(const std::string& catalogue, const std::str
 }
 
 Status ConnectionImpl::execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-    const std::function<void(Row&)>* sink)
+    const std::function<void(const ResultRow&)>* sink)
 {
     m_rowsAffected = 0;
     if (rows)
@@ -232,7 +232,7 @@ Status ConnectionImpl::beginIfWriting(sqlite3_stmt* statement)
 }
 
 Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-    const std::function<void(Row&)>* sink)
+    const std::function<void(const ResultRow&)>* sink)
 {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -258,13 +258,10 @@ Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters,
     int columns = sqlite3_column_count(statement.get());
     int rc;
     std::int64_t handed = 0;
-    Row buffer;
+    const ResultRow current(statement.get(), static_cast<std::size_t>(columns));
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
         if (sink) {
-            buffer.clear();
-            for (int i = 0; i < columns; ++i)
-                buffer.push_back(sqlite::column(statement.get(), i));
-            (*sink)(buffer);
+            (*sink)(current);
             ++handed;
             continue;
         }

@@ -8,6 +8,7 @@
 
 #include "platform/dbserver/ConnectOptions.h"
 #include "platform/dbserver/FileLock.h"
+#include "platform/dbserver/ResultRow.h"
 #include "platform/dbserver/ResultSet.h"
 #include "platform/dbserver/Sqlite.h"
 #include "platform/dbserver/Status.h"
@@ -26,7 +27,7 @@ public:
     ~ConnectionImpl();
 
     Status execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-        const std::function<void(Row&)>* sink = nullptr);
+        const std::function<void(const ResultRow&)>* sink = nullptr);
 
     std::int64_t rowsAffected() const { return m_rowsAffected; }
     void setAutoCommit(bool on) { m_autoCommit = on; }
@@ -44,7 +45,7 @@ private:
     Status openDatabase(const std::string& catalogue, const std::string& name);
     Status runAdministrative(std::string_view sql, const Row& parameters);
     Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-        const std::function<void(Row&)>* sink);
+        const std::function<void(const ResultRow&)>* sink);
     Status beginIfWriting(sqlite3_stmt* statement);
 
     sqlite::Db m_db;

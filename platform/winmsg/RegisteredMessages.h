@@ -6,6 +6,9 @@
 // `registered-messages` of the message folder, read and extended under an
 // exclusive lock, one line "<number> <name>" each. Names are compared without
 // regard to ASCII letter case; the first spelling registered is the one kept.
+//
+// Threads: any thread, any number at once; the file lock serialises the
+// registrations of all threads and programs.
 
 #include "platform/winmsg/MessageFolder.h"
 

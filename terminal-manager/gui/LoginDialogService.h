@@ -14,6 +14,9 @@ public:
     virtual bool isOpen() const = 0;
     // WM_LOGINREPLY to the open dialog.
     virtual void loginAnswered() = 0;
+    // The program is ending: an open dialog ends without a log-in, a waiting request
+    // included, and shows nothing more.
+    virtual void close() { }
 };
 
 } // namespace tavrin::gui

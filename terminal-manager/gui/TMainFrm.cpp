@@ -699,6 +699,9 @@ void TMainFrm::CloseMainForm()
     if (m_closing)
         return;
     m_closing = true;
+    // An open log-in would refuse the application's quit and keep the program alive.
+    if (m_services.login && m_services.login->isOpen())
+        m_services.login->close();
     m_services.tray.remove(m_trayRecord);
     hide();
     StopPollingThread();

@@ -169,6 +169,8 @@ void Tlogin::Bit_okClick()
         DisabledWhile disabled(Bit_ok);
         result = m_hostLogin.run(toGbk(com_gh->text()), toGbk(pass->text()));
     }
+    if (m_leaving) // abandoned while the request waited
+        return;
     switch (result) {
     case LoginResult::Accepted:
         m_leaving = true;
@@ -240,6 +242,19 @@ void Tlogin::Bit_xgClick()
     Tlogin_mmxg0 dialog(
         m_services.boxes, main ? main->settings() : db::loadDatabaseSettings(db::databaseSettingsPath()), this);
     dialog.exec();
+}
+
+void Tlogin::abandon()
+{
+    m_leaving = true;
+    if (m_hostLogin.isWaiting()) {
+        // Ends the wait at once instead of at its deadline: an abandoned request is
+        // refused, and a late answer from the host may still change LoginAnswer.
+        LoginAnswer = std::string(1, '0');
+        if (m_wait)
+            m_wait->quit();
+    }
+    done(QDialog::Rejected);
 }
 
 void Tlogin::WMLoginAnswer()

@@ -3,7 +3,8 @@
 // The log-in dialog "请登录：": operator number and password, checked by the host
 // program through HostLogin. It cannot be closed by Esc, Alt+F4 or the window's
 // close, since a closed dialog would leave the main form shown unchecked: only an
-// accepted log-in or "退出" ends it. Main thread only.
+// accepted log-in or "退出" ends it, or the end of the program (abandon()), which
+// the dialog must not hold up. Main thread only.
 //
 // Its hidden button "改密码" (Bit_xg) checks the pair straight against 雇员 of
 // tavrin's database on the main connection (CheckPassword; the password compared
@@ -56,6 +57,9 @@ public:
     bool CheckPassword();
     // CheckPassword, then the password-change dialog.
     void Bit_xgClick();
+    // Ends the dialog without a log-in because the program ends: a request that
+    // waits counts as refused and no message follows.
+    void abandon();
 
     void reject() override;
 

@@ -14,6 +14,12 @@ void TloginService::runModal()
     m_dialog = nullptr;
 }
 
+void TloginService::close()
+{
+    if (m_dialog)
+        m_dialog->abandon();
+}
+
 void TloginService::loginAnswered()
 {
     if (m_dialog)

@@ -20,6 +20,7 @@ public:
     void runModal() override;
     bool isOpen() const override { return m_dialog != nullptr; }
     void loginAnswered() override;
+    void close() override;
 
     // The open dialog, for tests; null while none is open.
     Tlogin* dialog() const { return m_dialog; }

@@ -107,7 +107,7 @@ bool CheckFrame(std::uint8_t T, std::string_view frame, std::uint8_t& K, std::st
     unsigned type = at(frame, 3);
     if (type == kTypeIdle)
         return true; // the idle answer; the payload stays as it was
-    if (type < 1 || type > 200)
+    if (type < kTypeAck || type > kMaxFrameType)
         return false;
     K = static_cast<std::uint8_t>(type);
     if (frame.size() < 5 || at(frame, 4) != 255 - type)

@@ -37,6 +37,9 @@ inline constexpr std::uint8_t kTypeTest = 85;
 // check as a type; it only marks the relay's work.
 inline constexpr std::uint8_t kRequestMessageWaiting = 253;
 inline constexpr std::uint8_t kTypeIdle = 255; // what ParseFrame gives for 00 T ~T FF
+// The highest type a terminal's frame may carry; a frame check refuses any above it
+// (the idle answer aside).
+inline constexpr std::uint8_t kMaxFrameType = 200;
 
 // Screen paging and acknowledgements, which the polling thread serves from the
 // reply it holds (or ignores) and never relays.

@@ -18,6 +18,7 @@ constexpr std::string_view kWaiting = "10";
 constexpr std::string_view kAccepted = "1";
 constexpr std::size_t kOperatorWidth = 5;
 constexpr int kRequestNotWrittenLocation = 1;
+constexpr int kAnswerNotReadLocation = 2;
 
 // Clears the waiting flag however run() ends, an exception included.
 class WaitingFlag {
@@ -89,7 +90,8 @@ void HostLogin::answerArrived()
         std::vector<std::string> lines;
         const bool read = LoadTxtList("DL", lines);
         LoginAnswer = read && !lines.empty() && lines.front() == kAccepted ? "1" : "0";
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        AssertLog(std::string("DL.Txt not read; log-in refused: ") + error.what(), "Tlogin", kAnswerNotReadLocation);
         LoginAnswer = "0";
     }
 }

@@ -65,6 +65,7 @@ void PollingSteps::RunProtectedStep()
     try {
         RunStep();
     } catch (const SilentAbort&) {
+        // A step that ends itself this way asks for no entry and no reset.
     } catch (const std::exception& error) {
         fail(error.what());
     } catch (...) {

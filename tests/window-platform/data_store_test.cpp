@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 using namespace wp;
 
 namespace {
@@ -110,6 +114,66 @@ TEST(DataStore, SortDeleteAndHighlight)
     list.reset();
     EXPECT_EQ(list.rowCount(), 0);
     EXPECT_EQ(list.getRow(), 0);
+}
+
+TEST(DataStore, SortOrdersNullsFirstTextsBytewiseNumbersByValueAndKeepsTies)
+{
+    ListDefinition d;
+    d.name = "d_sorted";
+    d.columns = {{"id", ColumnType::Integer, 0, "id"}, {"t", ColumnType::Text, 20, "t"},
+        {"n", ColumnType::Integer, 0, "n"}, {"d", ColumnType::Decimal, 0, "d", 2}};
+    // (id, t, n, d); a null where the value is absent.
+    struct Line {
+        std::optional<std::string> t;
+        std::optional<int> n;
+        const char* d;
+    };
+    const Line lines[] = {
+        {"20261216B", 10, "1.5"}, // 1
+        {"20261216", 2, "-2"}, // 2
+        {std::nullopt, std::nullopt, nullptr}, // 3
+        {"20261216A", 2, "10"}, // 4
+        {"é", 10, "1.50"}, // 5: UTF-8 bytes sort above ASCII
+        {"2026121", std::nullopt, "0.25"}, // 6
+        {"", 2, nullptr}, // 7
+        {"20261216A", 10, "-2"}, // 8
+        {std::string("2026121\0", 8), 2, "0.25"}, // 9: its first eight bytes are those of 6
+    };
+    DataStore list;
+    list.setDefinition(d);
+    for (std::size_t i = 0; i < std::size(lines); ++i) {
+        const long row = list.insertRow(0);
+        list.setItem(row, "id", static_cast<int>(i + 1));
+        if (lines[i].t)
+            list.setItem(row, "t", *lines[i].t);
+        if (lines[i].n)
+            list.setItem(row, "n", *lines[i].n);
+        if (lines[i].d)
+            list.setItem(row, "d", lines[i].d);
+    }
+    const struct {
+        const char* sort;
+        std::vector<int> ids;
+        const char* rule;
+    } cases[] = {
+        {"t A", {3, 7, 6, 9, 2, 4, 8, 1, 5}, "null first; a prefix before its longer texts, past eight bytes too"},
+        {"t D", {5, 1, 4, 8, 2, 9, 6, 7, 3}, "descending reverses it, ties keep their order"},
+        {"n A", {3, 6, 2, 4, 7, 9, 1, 5, 8}, "numbers by value, not as texts; equal ones keep their order"},
+        {"n D, t A", {8, 1, 5, 7, 9, 2, 4, 3, 6}, "a second key orders the ties of the first"},
+        {"d A", {3, 7, 2, 8, 6, 9, 1, 5, 4}, "decimals by value"},
+        {"#4 D, #1 D", {4, 5, 1, 9, 6, 8, 2, 7, 3}, "columns by number"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(list.setSort(c.sort), 1) << c.sort;
+        ASSERT_EQ(list.sort(), 1) << c.sort;
+        std::vector<int> ids;
+        for (long row = 1; row <= list.rowCount(); ++row)
+            ids.push_back(static_cast<int>(list.getItemNumber(row, "id")));
+        EXPECT_EQ(ids, c.ids) << c.sort << ": " << c.rule;
+        // Each case starts from the rows in their first order.
+        ASSERT_EQ(list.setSort("id A"), 1);
+        list.sort();
+    }
 }
 
 TEST(DataStore, SyntaxDescribesTheListAndMakesItAnew)

@@ -12,7 +12,11 @@ namespace {
 
 const char* kSchema = "CREATE TABLE t (k char(10) COLLATE CITRIM PRIMARY KEY, v INTEGER, s TEXT);"
                       "INSERT INTO t VALUES ('a', 1, '甲');"
-                      "INSERT INTO t VALUES ('b', 2, NULL);";
+                      "INSERT INTO t VALUES ('b', 2, NULL);"
+                      // One cell of every kind the server stores.
+                      "CREATE TABLE cells (id INTEGER, x);"
+                      "INSERT INTO cells VALUES (1, 12), (2, 2.5), (3, '7.5'), (4, NULL), (5, X'6869'),"
+                      " (6, '一段超过十六个字节的文字');";
 
 class TransactionObject : public wp_test::EmbeddedDatabase {
 protected:
@@ -134,4 +138,41 @@ TEST_F(TransactionObject, ListsRetrieveThroughItWithBoundArguments)
     EXPECT_NE(reported.find("nosuch"), std::string::npos) << reported;
     EXPECT_EQ(list.rowCount(), 0) << "a failed retrieval leaves the list empty";
     DataStore::setDatabaseErrorReporter(nullptr);
+}
+
+TEST_F(TransactionObject, ARetrievalTurnsEveryKindOfCellIntoItsColumnsType)
+{
+    ListDefinition d;
+    d.name = "d_cells";
+    d.columns = {{"id", ColumnType::Integer, 0, "id"}, {"text", ColumnType::Text, 40, "x"},
+        {"whole", ColumnType::Integer, 0, "x"}, {"real", ColumnType::Real, 0, "x"},
+        {"amount", ColumnType::Decimal, 0, "x", 2}};
+    d.select = "SELECT id, x, x, x, x FROM cells ORDER BY id";
+    const std::string long_text = "一段超过十六个字节的文字";
+    const Decimal zero = Decimal::fromText("0", 2);
+    // By id: the cell as a text, whole number, real and decimal column holds it.
+    const std::vector<std::vector<Value>> expected = {
+        {Value("12"), Value(12), Value(12.0), Value(Decimal::fromText("12", 2))},
+        {Value("2.5"), Value(3), Value(2.5), Value(Decimal::fromText("2.5", 2))},
+        {Value("7.5"), Value(8), Value(7.5), Value(Decimal::fromText("7.5", 2))},
+        {Value(), Value(), Value(), Value()},
+        {Value("hi"), Value(0), Value(0.0), Value(zero)},
+        {Value(long_text), Value(0), Value(0.0), Value(zero)},
+    };
+    DataStore list;
+    list.setDefinition(d);
+    list.setTransObject(m_sqlca);
+    // The second retrieval reads the rows in the other order into the first one's
+    // storage, so every cell takes a value of another kind than it held.
+    for (const char* order : {"ASC", "DESC"}) {
+        list.setSqlSelect(std::string("SELECT id, x, x, x, x FROM cells ORDER BY id ") + order);
+        ASSERT_EQ(list.retrieve(), 6) << m_sqlca.SQLErrText;
+        for (long row = 1; row <= 6; ++row) {
+            const auto id = static_cast<std::size_t>(list.getItemNumber(row, "id"));
+            ASSERT_TRUE(id >= 1 && id <= 6);
+            for (int column = 2; column <= 5; ++column)
+                EXPECT_EQ(list.getItem(row, column), expected[id - 1][static_cast<std::size_t>(column - 2)])
+                    << order << ": id " << id << ", column " << column;
+        }
+    }
 }

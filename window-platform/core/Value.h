@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace wp {
@@ -44,6 +45,16 @@ public:
     Value(Decimal v)
         : m_data(v)
     {
+    }
+
+    // Makes this value the text, in the storage of the text it holds if it holds one: a list
+    // that reads its rows anew into the same cells then allocates nothing for them.
+    void assignText(std::string_view text)
+    {
+        if (auto* held = std::get_if<std::string>(&m_data))
+            held->assign(text);
+        else
+            m_data.emplace<std::string>(text);
     }
 
     bool isNull() const { return std::holds_alternative<std::monostate>(m_data); }

@@ -3,11 +3,12 @@
 #include "window-platform/core/Expression.h"
 #include "window-platform/core/ListLibrary.h"
 #include "window-platform/core/TextFunctions.h"
-#include "window-platform/data/DatabaseValues.h"
 #include "window-platform/data/Transaction.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <string_view>
 
 namespace wp {
 namespace {
@@ -16,6 +17,27 @@ std::function<void(const std::string&)>& databaseErrorReporter()
 {
     static std::function<void(const std::string&)> reporter;
     return reporter;
+}
+
+// Asks for the memory of cells ahead of their use. A list's rows together are larger
+// than the caches, and a retrieval or a sort reaches each row between other work (the
+// server reading the next row), so without this every row would wait for memory.
+enum class Use { Read, Write };
+void prefetchCells(const Value* cells, std::size_t count, Use use)
+{
+    if (count == 0)
+        return;
+    constexpr std::ptrdiff_t line = 64;
+    const char* first = reinterpret_cast<const char*>(cells);
+    const char* last = reinterpret_cast<const char*>(cells + count) - 1;
+    for (const char* at = first;; at = std::min(at + line, last)) {
+        if (use == Use::Write)
+            __builtin_prefetch(at, 1);
+        else
+            __builtin_prefetch(at, 0);
+        if (at == last)
+            break;
+    }
 }
 
 struct SortKey {
@@ -55,7 +77,6 @@ int compareValues(const Value& a, const Value& b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    // Texts are compared in place: a sort compares often, and a copy per comparison costs.
     const std::string* x = a.textIf();
     const std::string* y = b.textIf();
     if (x && y) {
@@ -70,6 +91,58 @@ int compareValues(const Value& a, const Value& b)
     const std::string u = a.toText();
     const std::string v = b.toText();
     return u < v ? -1 : (u > v ? 1 : 0);
+}
+
+// A sort key's cell as the sort compares it: a text in place, with its first eight bytes
+// as one big-endian number (zeros past its end) that decides most comparisons without a
+// call to memcmp; a number as the real it compares as.
+struct SortCell {
+    enum class Kind : unsigned char { Null, Text, Number };
+    Kind kind = Kind::Null;
+    std::uint64_t head = 0;
+    std::string_view text;
+    double number = 0;
+    const Value* value = nullptr;
+};
+
+std::uint64_t headOf(std::string_view text)
+{
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = head << 8 | (i < text.size() ? static_cast<unsigned char>(text[i]) : 0U);
+    return head;
+}
+
+SortCell sortCellOf(const Value& value)
+{
+    if (value.isNull())
+        return {SortCell::Kind::Null, 0, {}, 0, &value};
+    if (const std::string* text = value.textIf())
+        return {SortCell::Kind::Text, headOf(*text), *text, 0, &value};
+    return {SortCell::Kind::Number, 0, {}, value.toReal(), &value};
+}
+
+// The order of compareValues (bytewise for texts), read from the cells; a text against
+// a number (which no column holds, as cells take their column's type) still goes
+// through compareValues.
+int compareSortCells(const SortCell& a, const SortCell& b)
+{
+    using Kind = SortCell::Kind;
+    if (a.kind == Kind::Text && b.kind == Kind::Text) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        // Equal heads: the shorter text is a prefix of the longer when both end within them.
+        if (a.text.size() <= 8 && b.text.size() <= 8)
+            return a.text.size() == b.text.size() ? 0 : (a.text.size() < b.text.size() ? -1 : 1);
+        const int c = a.text.substr(std::min<std::size_t>(8, a.text.size()))
+                          .compare(b.text.substr(std::min<std::size_t>(8, b.text.size())));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (a.kind == Kind::Null || b.kind == Kind::Null)
+        return a.kind == b.kind ? 0 : (a.kind == Kind::Null ? -1 : 1);
+    if (a.kind == Kind::Number && b.kind == Kind::Number)
+        return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
+    return compareValues(*a.value, *b.value);
 }
 
 std::unordered_map<std::string, RowFunction>& rowFunctions()
@@ -205,19 +278,16 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
     const std::size_t columnCount = m_definition.columns.size();
     std::size_t reused = spare.size();
     m_rows.reserve(reused);
-    const long code = m_transaction->queryEach(sql, parameters, [&](platform::dbserver::Row& source) {
-        Row row;
-        if (reused > 0) {
-            row = std::move(spare[--reused]);
-            row.values.clear();
-            row.selected = false;
-        }
+    const long code = m_transaction->queryEach(sql, parameters, [&](const platform::dbserver::ResultRow& source) {
+        Row& row = reused > 0 ? m_rows.emplace_back(std::move(spare[--reused])) : m_rows.emplace_back();
+        // The next row's storage is fetched while the server reads that row.
+        if (reused > 0)
+            prefetchCells(spare[reused - 1].values.data(), spare[reused - 1].values.size(), Use::Write);
         row.status = RowStatus::NotModified;
-        row.values.reserve(columnCount);
+        row.selected = false;
+        row.values.resize(columnCount);
         for (std::size_t c = 0; c < columnCount; ++c)
-            row.values.push_back(
-                c < source.size() ? typed(static_cast<int>(c), fromDatabaseValue(std::move(source[c]))) : Value());
-        m_rows.push_back(std::move(row));
+            readCell(static_cast<int>(c), source, row.values[c]);
     });
     if (code != 0) {
         m_rows.clear();
@@ -335,6 +405,36 @@ Value DataStore::typed(int index, Value value) const
     if (value.isText())
         return value;
     return Value(value.toText());
+}
+
+void DataStore::readCell(int index, const platform::dbserver::ResultRow& source, Value& cell) const
+{
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= source.size()) {
+        cell = Value();
+        return;
+    }
+    // A text into a text column, the most common cell by far, goes into the cell's own
+    // storage; every other cell takes the way of typed().
+    using Kind = platform::dbserver::ResultRow::Kind;
+    const platform::dbserver::ResultRow::Cell stored = source.cell(at);
+    switch (stored.kind) {
+    case Kind::Null:
+        cell = Value();
+        return;
+    case Kind::Integer:
+        cell = typed(index, Value(static_cast<long long>(stored.integer)));
+        return;
+    case Kind::Real:
+        cell = typed(index, Value(stored.real));
+        return;
+    case Kind::Text:
+        if (m_definition.columns[at].type == ColumnType::Text)
+            cell.assignText(stored.text);
+        else
+            cell = typed(index, Value(std::string(stored.text)));
+        return;
+    }
 }
 
 std::optional<Value> DataStore::getItem(long row, int column) const
@@ -506,17 +606,38 @@ bool DataStore::sortRows(std::vector<Row>& rows) const
     const auto keys = sortKeysOf(m_sort, m_definition);
     if (!keys)
         return false;
-    if (keys->empty())
+    if (keys->empty() || rows.size() < 2)
         return true;
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        for (const SortKey& key : *keys) {
-            const int c = compareValues(
-                a.values[static_cast<std::size_t>(key.column)], b.values[static_cast<std::size_t>(key.column)]);
+    // The rows' key cells are read out once, into one array, so a comparison reads no row
+    // and converts no number; the rows are then sorted through their positions.
+    const std::size_t keyCount = keys->size();
+    std::vector<SortCell> cells;
+    cells.reserve(rows.size() * keyCount);
+    constexpr std::size_t ahead = 8;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::size_t k = 0; k < keyCount && i + ahead < rows.size(); ++k)
+            prefetchCells(&rows[i + ahead].values[static_cast<std::size_t>((*keys)[k].column)], 1, Use::Read);
+        for (const SortKey& key : *keys)
+            cells.push_back(sortCellOf(rows[i].values[static_cast<std::size_t>(key.column)]));
+    }
+    std::vector<std::size_t> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const SortCell* x = &cells[a * keyCount];
+        const SortCell* y = &cells[b * keyCount];
+        for (std::size_t k = 0; k < keyCount; ++k) {
+            const int c = compareSortCells(x[k], y[k]);
             if (c != 0)
-                return key.descending ? c > 0 : c < 0;
+                return (*keys)[k].descending ? c > 0 : c < 0;
         }
         return false;
     });
+    std::vector<Row> sorted;
+    sorted.reserve(rows.size());
+    for (const std::size_t i : order)
+        sorted.push_back(std::move(rows[i]));
+    rows = std::move(sorted);
     return true;
 }
 

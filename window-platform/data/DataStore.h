@@ -19,6 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace platform::dbserver {
+class ResultRow;
+}
+
 namespace wp {
 
 class Transaction;
@@ -135,6 +139,7 @@ private:
     bool validRow(long row) const { return row >= 1 && row <= rowCount(); }
     int columnIndex(std::string_view column) const; // 0-based, -1 when unknown
     Value typed(int columnIndex, Value value) const;
+    void readCell(int columnIndex, const platform::dbserver::ResultRow& source, Value& cell) const;
     void reportDatabaseError(const std::string& text) const;
     bool sortRows(std::vector<Row>& rows) const;
     void retrieveDropDownChildren();

@@ -15,13 +15,6 @@ Value fromDatabaseValue(const db::Value& value)
     return Value();
 }
 
-Value fromDatabaseValue(db::Value&& value)
-{
-    if (auto* text = std::get_if<std::string>(&value))
-        return Value(std::move(*text));
-    return fromDatabaseValue(static_cast<const db::Value&>(value));
-}
-
 db::Value toDatabaseValue(const Value& value)
 {
     if (value.isNull())

@@ -11,8 +11,6 @@
 namespace wp {
 
 Value fromDatabaseValue(const platform::dbserver::Value& value);
-// The same, moving a text instead of copying it.
-Value fromDatabaseValue(platform::dbserver::Value&& value);
 platform::dbserver::Value toDatabaseValue(const Value& value);
 platform::dbserver::Row toDatabaseRow(const std::vector<Value>& values);
 

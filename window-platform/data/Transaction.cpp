@@ -111,7 +111,7 @@ long Transaction::query(std::string_view sql, const std::vector<Value>& paramete
 }
 
 long Transaction::queryEach(
-    std::string_view sql, const std::vector<Value>& parameters, const std::function<void(db::Row&)>& sink)
+    std::string_view sql, const std::vector<Value>& parameters, const std::function<void(const db::ResultRow&)>& sink)
 {
     if (!m_connection)
         return notConnected();

@@ -11,6 +11,7 @@
 #include "window-platform/core/Value.h"
 #include "window-platform/data/HostVariable.h"
 
+#include "platform/dbserver/ResultRow.h"
 #include "platform/dbserver/ResultSet.h"
 #include "platform/dbserver/Status.h"
 
@@ -73,7 +74,7 @@ public:
     long query(std::string_view sql, const std::vector<Value>& parameters, platform::dbserver::ResultSet& rows);
     // The same, each row handed to `sink` as it is read (see Connection::queryEach).
     long queryEach(std::string_view sql, const std::vector<Value>& parameters,
-        const std::function<void(platform::dbserver::Row& row)>& sink);
+        const std::function<void(const platform::dbserver::ResultRow& row)>& sink);
 
     // DECLARE ... CURSOR FOR the query; OPEN runs it.
     Cursor declareCursor(std::string sql, std::vector<Value> parameters = {});

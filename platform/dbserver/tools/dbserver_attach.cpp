@@ -9,9 +9,9 @@
 
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/Instance.h"
+#include "platform/dbserver/tools/PasswordInput.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,15 +25,6 @@ int usage()
     std::cerr << "usage: dbserver-attach [--password-file FILE] [--login NAME] INSTANCE NAME DATAFILE LOGFILE\n"
                  "The login's password (sa unless named) is read from FILE or from standard input.\n";
     return 2;
-}
-
-bool readPassword(std::istream& in, std::string& password)
-{
-    if (!std::getline(in, password))
-        return false;
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
-    return !password.empty();
 }
 
 } // namespace
@@ -56,20 +47,13 @@ int main(int argc, char** argv)
     }
     if (positional.size() != 4)
         return usage();
-    std::string password;
-    bool read = false;
-    if (passwordFile.empty()) {
-        read = readPassword(std::cin, password);
-    } else {
-        std::ifstream in(passwordFile);
-        read = in && readPassword(in, password);
-    }
-    if (!read) {
+    std::optional<std::string> password = platform::dbserver::tools::readPasswordLine(passwordFile);
+    if (!password) {
         std::cerr << "dbserver-attach: no password for the login " << login << " was given\n";
         return 1;
     }
     Status status;
-    auto master = Connection::connect({Instance::serverName(positional[0]), login, password, "Master"}, status);
+    auto master = Connection::connect({Instance::serverName(positional[0]), login, *password, "Master"}, status);
     if (!master) {
         std::cerr << "dbserver-attach: " << status.errorText << "\n";
         return 1;

@@ -12,9 +12,9 @@
 
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
+#include "platform/dbserver/tools/PasswordInput.h"
 #include "platform/registry/Registry.h"
 
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -27,15 +27,6 @@ int usage()
     std::cerr << "usage: dbserver-init [--root FOLDER] [--password-file FILE] [--login NAME] INSTANCE\n"
                  "The password of the login (sa unless named) is read from FILE or from standard input.\n";
     return 2;
-}
-
-bool readPassword(std::istream& in, std::string& password)
-{
-    if (!std::getline(in, password))
-        return false;
-    if (!password.empty() && password.back() == '\r')
-        password.pop_back();
-    return !password.empty();
 }
 
 // A product code in the registry's usual braces; kept when the instance has one.
@@ -75,19 +66,12 @@ int main(int argc, char** argv)
     }
     if (instance.empty())
         return usage();
-    std::string password;
-    bool read = false;
-    if (passwordFile.empty()) {
-        read = readPassword(std::cin, password);
-    } else {
-        std::ifstream in(passwordFile);
-        read = in && readPassword(in, password);
-    }
-    if (!read) {
+    std::optional<std::string> password = platform::dbserver::tools::readPasswordLine(passwordFile);
+    if (!password) {
         std::cerr << "dbserver-init: no password for the login " << login << " was given\n";
         return 1;
     }
-    auto status = Instance::initialise(root, instance, password, login);
+    auto status = Instance::initialise(root, instance, *password, login);
     if (!status.ok()) {
         std::cerr << "dbserver-init: " << status.errorText << "\n";
         return 1;

@@ -29,6 +29,7 @@ or as a command driven by JSON lines on standard input (see ``serve`` below and
 from __future__ import annotations
 
 import argparse
+import collections.abc as abc
 import errno
 import json
 import os
@@ -403,6 +404,12 @@ class ExchangeFolder:
     def write_login_answer(self, accepted: bool) -> str:
         return self.write_lines("DL", ["1" if accepted else "0"])
 
+    def write_raw(self, name: str, data: bytes) -> str:
+        """The file exactly as given: no line end added, nothing encoded."""
+        path = self.file(name)
+        _write_atomically(path, data)
+        return path
+
 
 # --------------------------------------------------------------------------
 # The host
@@ -413,8 +420,29 @@ class ExchangeFolder:
 # blanks trimmed: answer lines after the first}, to which the request's own first
 # line is put in front.
 Answers = Union[Callable[[int, list], Optional[Sequence[str]]], Mapping[str, Sequence[str]], None]
-# login: a callable(operator, password) -> bool, or a table {operator: password}.
-Login = Union[Callable[[str, str], bool], Mapping[str, str], None]
+
+
+class _LoginFile:
+    """What the host does with DL.Txt instead of writing an answer."""
+
+    def __init__(self, name: str):
+        self.name = name
+
+    def __repr__(self) -> str:
+        return self.name
+
+
+LOGIN_MISSING = _LoginFile("LOGIN_MISSING")
+LOGIN_KEEP = _LoginFile("LOGIN_KEEP")
+
+# login: a table {operator: password}; a callable(operator, password) giving a
+# LoginReply (below); or one LoginReply for every log-in. None: no answer at all.
+# A LoginReply is True/False (DL.Txt becomes "1" or "0" with CR LF), a str or bytes
+# written into DL.Txt exactly as it stands ("1", " 1\r\n", "" ...), LOGIN_MISSING
+# (DL.Txt removed) or LOGIN_KEEP (DL.Txt left as tavrin wrote it); code 10 follows
+# in each case. A callable may also give None: that log-in gets no answer.
+LoginReply = Union[bool, str, bytes, _LoginFile]
+Login = Union[Callable[[str, str], Optional[LoginReply]], Mapping[str, str], LoginReply, None]
 # download: {category index: records} written before code 11 is posted back, or
 # a callable() -> that mapping or None for no answer.
 Download = Union[Callable[[], Optional[Mapping[int, Sequence[str]]]], Mapping[int, Sequence[str]], None]
@@ -439,6 +467,7 @@ class HostPeer:
         download: Download = None,
         on_event: Optional[Callable[[dict], None]] = None,
         download_delay: float = 0.0,
+        login_delay: float = 0.0,
     ):
         self.folder = message_folder(folder)
         self.exchange = ExchangeFolder(exchange_dir)
@@ -448,6 +477,8 @@ class HostPeer:
         self.download = download
         # Seconds between code 11 and the answer (files written, code 11 posted back).
         self.download_delay = download_delay
+        # Seconds between code 10 from tavrin and the answer (DL.Txt, code 10 back).
+        self.login_delay = login_delay
         self.on_event = on_event
         self.tavrin_handle = 0
         self.received: list = []
@@ -586,14 +617,38 @@ class HostPeer:
         lines = self.exchange.read_lines("DL") or [""]
         operator, password = lines[0][:5].rstrip(" "), lines[0][5:]
         if self.login is None:
+            reply = None
+        elif callable(self.login):
+            reply = self.login(operator, password)
+        elif isinstance(self.login, abc.Mapping):
+            reply = operator in self.login and self.login[operator] == password
+        else:
+            reply = self.login
+        if reply is None:
             self._emit({"event": "login", "operator": operator, "answered": False})
             return
-        if callable(self.login):
-            accepted = bool(self.login(operator, password))
+        if self.login_delay > 0:
+            timer = threading.Timer(self.login_delay, self._write_login, (operator, reply))
+            timer.daemon = True
+            timer.start()
         else:
-            accepted = operator in self.login and self.login[operator] == password
-        self.exchange.write_login_answer(accepted)
-        self._emit({"event": "login", "operator": operator, "answered": True, "accepted": accepted})
+            self._write_login(operator, reply)
+
+    def _write_login(self, operator: str, reply: LoginReply) -> None:
+        event = {"event": "login", "operator": operator, "answered": True}
+        if isinstance(reply, bool):
+            self.exchange.write_login_answer(reply)
+            event["accepted"] = reply
+        elif reply is LOGIN_MISSING:
+            self.exchange.remove("DL")
+            event["file"] = "missing"
+        elif reply is LOGIN_KEEP:
+            event["file"] = "kept"
+        else:
+            data = reply if isinstance(reply, bytes) else reply.encode("gbk")
+            self.exchange.write_raw("DL", data)
+            event["raw"] = data.hex()
+        self._emit(event)
         self._reply(CODE_LOGIN)
 
     def _answer_download(self) -> None:
@@ -640,7 +695,12 @@ class HostPeer:
 USAGE = """Commands, one JSON object a line on standard input; every command may carry
 an "id" that its result event repeats:
   {"cmd":"answers","table":{"KJ   007":["line", ...]}}   answer table
-  {"cmd":"login","table":{"12":"ab"}}                     log-in table (null: no answers)
+  {"cmd":"login","table":{"12":"ab"},"delay":0.5}        log-in table (null: no answers);
+                                                          delay: seconds before answering
+  {"cmd":"login","raw":" 1\r\n"}  or  {"raw":{"hex":"31"}}  every log-in: DL.Txt gets
+                                                          exactly these bytes, then code 10
+  {"cmd":"login","file":"missing"}  or  {"file":"keep"}   every log-in: DL.Txt removed, or
+                                                          left as tavrin wrote it, then code 10
   {"cmd":"download","categories":{"2":["rec", {"hex":"C8C8"}, ...]},"delay":0.5}
                                                           menu files (null: no answers);
                                                           a record {"hex":..} is raw bytes,
@@ -667,7 +727,15 @@ def _run_command(peer: HostPeer, command: dict) -> dict:
     if name == "answers":
         peer.answers = command.get("table")
     elif name == "login":
-        peer.login = command.get("table")
+        raw = command.get("raw")
+        kept = {"missing": LOGIN_MISSING, "keep": LOGIN_KEEP}
+        if raw is not None:
+            peer.login = bytes.fromhex(raw["hex"]) if isinstance(raw, dict) else raw.encode("gbk")
+        elif "file" in command:
+            peer.login = kept[command["file"]]
+        else:
+            peer.login = command.get("table")
+        peer.login_delay = float(command.get("delay", 0.0))
     elif name == "download":
         categories = command.get("categories")
         peer.download = None if categories is None else {

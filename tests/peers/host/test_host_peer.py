@@ -6,6 +6,7 @@ import shutil
 import stat
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -63,6 +64,46 @@ class HostPeerModuleTest(unittest.TestCase):
         self.assertEqual(self.raw("R4.Txt"), "khkh 003\r\n第4口\r\n".encode("gbk"))
         self.assertEqual(self.raw("DL.Txt"), b"1\r\n")
         self.assertEqual([m.message for m in peer.received], [hp.WM_HOSTCMD] * 3)
+
+    def test_login_answers_as_raw_lines_removed_kept_or_late(self):
+        request = "12   ab\r\n".encode("gbk")
+        cases = [
+            ("1", b"1"), ("1\r\n", b"1\r\n"), (" 1", b" 1"), ("1 ", b"1 "), ("0", b"0"), ("", b""),
+            ("\r\n1\r\n", b"\r\n1\r\n"), (True, b"1\r\n"), (False, b"0\r\n"), (b"\xb4\xed", b"\xb4\xed"),
+            (hp.LOGIN_MISSING, None), (hp.LOGIN_KEEP, request),
+        ]
+        with hp.HostPeer(self.exchange, self.folder) as peer:
+            peer.serve_in_background()
+            tavrin = hp.Window(self.folder, "TMainFrm", "Tavrin")
+            hp.post(self.folder, peer.handle, hp.WM_HOSTCMD, tavrin.handle, tavrin.handle)
+            peer.wait_for(lambda m: m.wparam == tavrin.handle)
+
+            def log_in(delay=0.0):
+                """One request as tavrin makes it; the seconds until code 10 came back."""
+                peer.login_delay = delay
+                peer.exchange.write_raw("DL", request)
+                started = time.monotonic()
+                hp.post(self.folder, peer.handle, hp.WM_HOSTCMD, 0, hp.CODE_LOGIN)
+                got = []
+                while not got:
+                    self.assertTrue(select.select([tavrin], [], [], 10)[0], "no code 10")
+                    tavrin.receive_pending(lambda m: got.append((m.message, m.wparam, m.lparam)) or 0)
+                self.assertEqual(got, [(hp.WM_HOSTCMD, 0, hp.CODE_LOGIN)])
+                return time.monotonic() - started
+
+            for reply, expected in cases:
+                peer.login = reply
+                log_in()
+                path = os.path.join(self.exchange, "DL.Txt")
+                self.assertEqual(self.raw("DL.Txt") if os.path.exists(path) else None, expected, repr(reply))
+            peer.login = lambda operator, password: operator == "12" and password == "ab"
+            self.assertGreaterEqual(log_in(delay=0.3), 0.3)
+            self.assertEqual(self.raw("DL.Txt"), b"1\r\n")
+            tavrin.close()
+        logins = [e for e in peer.events if e["event"] == "login"]
+        self.assertEqual(len(logins), len(cases) + 1)
+        self.assertTrue(all(e["operator"] == "12" and e["answered"] for e in logins))
+        self.assertNotIn("ab", repr([e for e in logins if "raw" not in e]))
 
     def test_send_returns_the_handlers_result_and_times_out(self):
         with hp.HostPeer(self.exchange, self.folder) as peer:

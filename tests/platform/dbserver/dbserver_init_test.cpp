@@ -3,6 +3,7 @@
 
 #include "TempFolder.h"
 #include "platform/dbserver/Connection.h"
+#include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/registry/Registry.h"
 
@@ -35,7 +36,8 @@ protected:
     void TearDown() override { fs::remove_all(m_dir); }
 
     // Runs the tool with `input` on its standard input; its exit status.
-    int run(const std::vector<std::string>& arguments, const std::string& input)
+    int run(const std::vector<std::string>& arguments, const std::string& input,
+        const std::string& toolName = "dbserver-init")
     {
         int in[2];
         if (::pipe(in) != 0)
@@ -44,7 +46,7 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_addclose(&actions, in[1]);
-        std::string tool = FOH_BINARY_DIR "/platform/dbserver/tools/dbserver-init";
+        std::string tool = FOH_BINARY_DIR "/platform/dbserver/tools/" + toolName;
         std::vector<char*> argv{tool.data()};
         std::vector<std::string> copies = arguments;
         for (auto& argument : copies)
@@ -73,6 +75,7 @@ protected:
 
     testsupport::TempFolder m_temp;
     fs::path m_dir;
+    Status m_status;
 };
 
 constexpr const char* kSetupKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\MICROSOFT\\MICROSOFT SQL SERVER\\KORVENT\\Setup";
@@ -115,6 +118,24 @@ TEST_F(DbServerInitTest, GivesANamedLoginItsPasswordBesideSa)
 
     EXPECT_NE(run({"--login", "", "KORVENT"}, "x\n"), 0);
     EXPECT_NE(run({"--login", "DBA", "KORVENT"}, ""), 0);
+}
+
+TEST_F(DbServerInitTest, AttachToolAttachesAsTheNamedLoginOnly)
+{
+    ASSERT_EQ(run({"--login", "DBA", "KORVENT"}, "dba secret\n"), 0);
+    ASSERT_TRUE(DatabaseFiles::create(
+        (m_dir / "d_Data.MDF").string(), (m_dir / "d_Log.LDF").string(), "CREATE TABLE t (k INTEGER);")
+                    .ok());
+    const std::vector<std::string> attach{
+        "--login", "dba", "KORVENT", "shop", (m_dir / "d_Data.MDF").string(), (m_dir / "d_Log.LDF").string()};
+    EXPECT_NE(run(attach, "wrong\n", "dbserver-attach"), 0);
+    EXPECT_NE(run(attach, "", "dbserver-attach"), 0);
+    EXPECT_NE(run({"KORVENT", "shop"}, "dba secret\n", "dbserver-attach"), 0);
+    EXPECT_FALSE(Connection::connect({Instance::serverName("KORVENT"), "DBA", "dba secret", "shop"}, m_status));
+    EXPECT_EQ(run(attach, "dba secret\n", "dbserver-attach"), 0);
+    EXPECT_TRUE(Connection::connect({Instance::serverName("KORVENT"), "DBA", "dba secret", "shop"}, m_status))
+        << m_status.errorText;
+    EXPECT_NE(run(attach, "dba secret\n", "dbserver-attach"), 0) << "a name already attached";
 }
 
 TEST_F(DbServerInitTest, RefusesToRunWithoutAPassword)

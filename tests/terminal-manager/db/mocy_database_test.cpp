@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace tavrin::db;
@@ -112,6 +114,11 @@ protected:
 
 TEST_F(Mocy, TheSetupScriptGivesTheLoginDbaWhateverItsCase)
 {
+    struct stat info { };
+    ASSERT_EQ(::stat(m_mocy.iniPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the settings file holds the password";
+    EXPECT_EQ(m_mocy.settings().DatabaseName, "mocy");
+    EXPECT_EQ(m_mocy.settings().ServerName, platform::dbserver::Instance::serverName("TAVRIN"));
     for (const char* login : {"DBA", "dba"}) {
         Database db(m_mocy.settings(), login);
         EXPECT_TRUE(db.open().ok()) << login;

@@ -4,6 +4,7 @@
 #include "HostNotifier.h"
 #include "ProgramLocation.h"
 #include "TxtLists.h"
+#include "gui/TMainFrm.h"
 #include "gui/Tlogin.h"
 #include "gui/TloginService.h"
 #include "platform/clock/Clock.h"
@@ -183,6 +184,64 @@ TEST_F(LoginDialogTest, ServiceRunsOneDialogAndHandsItTheAnswer)
     EXPECT_FALSE(service.isOpen());
     EXPECT_EQ(LoginAnswer, "1");
     EXPECT_EQ(m_host.posts.size(), 1u);
+}
+
+TEST_F(LoginDialogTest, ExitFromTheIconsLogInHidesTheFormBehindOneIcon)
+{
+    guitest::FakeTray tray;
+    TMainFrm* formSeen = nullptr;
+    Tlogin::Services dialogServices{m_host, m_boxes, m_clock, [&formSeen] { formSeen->MinimizeToTray(); }};
+    TloginService service(dialogServices, nullptr);
+    TMainFrm form({tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
+    formSeen = &form;
+    form.ShowTrayIcon();
+    ASSERT_EQ(tray.adds, 1);
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(tray.shown());
+        service.dialog()->findChild<QPushButton*>(QStringLiteral("Bit_exit"))->click();
+    });
+    tray.click();
+    EXPECT_FALSE(service.isOpen());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(tray.shown());
+    EXPECT_EQ(tray.adds, 2);
+    EXPECT_TRUE(m_host.posts.empty()) << "no log-in was asked for";
+}
+
+TEST_F(LoginDialogTest, ClosingTheFormEndsAnOpenLogInWaitingOrNot)
+{
+    for (bool waiting : {false, true}) {
+        guitest::FakeTray tray;
+        TloginService service(services(), nullptr);
+        TMainFrm form({tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
+        int closedSignals = 0;
+        QObject::connect(&form, &TMainFrm::closed, [&closedSignals] { ++closedSignals; });
+        m_boxes.shown.clear();
+        m_host.posts.clear();
+        // The host stays silent; the form is closed while the request waits, or before
+        // anybody typed.
+        m_host.onPost = [&form] { QTimer::singleShot(0, &form, [&form] { form.close(); }); };
+        QTimer::singleShot(0, [&] {
+            Tlogin* dialog = service.dialog();
+            ASSERT_NE(dialog, nullptr);
+            if (!waiting) {
+                form.close();
+                return;
+            }
+            dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
+            dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->click();
+        });
+        tray.click();
+        EXPECT_FALSE(service.isOpen()) << waiting;
+        EXPECT_EQ(closedSignals, 1) << waiting;
+        EXPECT_TRUE(m_boxes.shown.empty()) << "no 密码错误! at the end: " << waiting;
+        EXPECT_EQ(m_host.posts.size(), waiting ? 1u : 0u);
+        if (waiting) {
+            EXPECT_EQ(LoginAnswer, "0");
+        }
+        EXPECT_EQ(m_exits, 0);
+    }
 }
 
 } // namespace

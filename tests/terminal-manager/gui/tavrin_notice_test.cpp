@@ -1,7 +1,8 @@
 // tavrin's own set-up (runTavrin, what main calls) with the test host and a base
-// station on a pty: a network notice to the program's message server makes its
-// next poll of the terminal say that a message waits, and garbage on the port
-// harms nothing.
+// station on a pty: two network notices to the program's message server give the
+// terminal two waiting messages and make its polls say that a message waits; its
+// idle answer finds no message queued, so the count goes back to 0 and nothing is
+// sent. Garbage on the port harms nothing.
 
 #include <unistd.h>
 
@@ -9,9 +10,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,16 +24,13 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
+#include "LinkRecords.h"
 #include "MessageServer.h"
-#include "ProgramLocation.h"
 #include "StationNotices.h"
-#include "TempFolder.h"
+#include "TavrinRun.h"
 #include "gui/TMainFrm.h"
-#include "gui/TavrinProgram.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A port free at the moment, for the program's message server.
 std::uint16_t freePort()
@@ -57,43 +57,46 @@ void sendGarbage(std::uint16_t port)
 
 void closeMainForm()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    QMetaObject::invokeMethod(
-        app,
-        [] {
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* form = qobject_cast<tavrin::gui::TMainFrm*>(widget))
-                    form->close();
-        },
-        Qt::BlockingQueuedConnection);
+    tavrintest::onMainThread([] { tavrintest::topLevel<tavrin::gui::TMainFrm>()->close(); });
+}
+
+// QueuedCount of the first terminal with that number on the first port.
+int queuedCount(const char* number)
+{
+    std::lock_guard lock(tavrin::LinkLock);
+    if (tavrin::Ports.empty())
+        return -1;
+    for (const tavrin::TDcjXx& terminal : tavrin::Ports[0].Terminals)
+        if (terminal.No == number)
+            return terminal.QueuedCount;
+    return -1;
 }
 
 } // namespace
 
 TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
 {
-    testsupport::TempFolder temp("tavrin_notice");
-    const fs::path dir = temp.path();
-    fs::create_directories(dir / "TXT");
-    fs::create_directories(dir / "msg");
-    fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("WINMSG_DIR", (dir / "msg").c_str(), 1);
-    ::setenv("NAMED_EVENT_DIR", (dir / "events").c_str(), 1);
+    tavrintest::ProgramFolder dir("tavrin_notice");
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
     ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(port).c_str(), 1);
-    tavrin::setProgramPath((dir / "tavrin").string());
     {
-        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
+        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
         ASSERT_NE(host.handle(), 0);
         ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
-        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1"]})"));
+        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1", "005 大厅 1"]})"));
         peers::BaseStationPeer station;
-        ASSERT_TRUE(station.writePortMap(dir.string(), "Com1"));
+        ASSERT_TRUE(station.writePortMap(dir.path().string(), "Com1"));
         station.setTerminal(3, {});
+        // Terminal 5 stays silent until the test has seen its count.
+        station.setTerminal(5, {});
+        station.setMode(5, peers::TerminalMode::Silent);
 
         bool notified = false;
+        int countAfterTwo = -1;
         bool polledWithMessage = false;
+        int countAfterIdleAnswer = -1;
+        std::vector<std::string> afterwards; // what terminal 5 got once it answered
         std::thread driver([&] {
             if (!host.waitEvent("announced", 20000)) {
                 closeMainForm();
@@ -105,25 +108,47 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
             while (station.frames().empty() && std::chrono::steady_clock::now() < pollingBy)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             sendGarbage(port);
-            notified = tavrin::NotifyStationComputer("127.0.0.1", "003");
-            const std::string messagePoll = peers::bareFrame(3, 0x03); // 00 03 FC 03 FC FF
+            notified
+                = tavrin::NotifyStationComputer("127.0.0.1", "005") && tavrin::NotifyStationComputer("127.0.0.1", "5");
+            const std::string messagePoll = peers::bareFrame(5, 0x03); // 00 05 FA 03 FC FF
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (notified && !polledWithMessage && std::chrono::steady_clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 for (const std::string& frame : station.frames())
                     polledWithMessage = polledWithMessage || frame == messagePoll;
             }
+            countAfterTwo = queuedCount("005");
+            // Now the idle answer to the message-waiting poll: no message is queued,
+            // so the count goes back to 0 and nothing is sent.
+            const std::size_t seen = station.frames().size();
+            station.setMode(5, peers::TerminalMode::Answer);
+            while (queuedCount("005") != 0 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            countAfterIdleAnswer = queuedCount("005");
+            // Two more plain polls of terminal 5 show what followed the idle answer.
+            while (std::chrono::steady_clock::now() < deadline) {
+                const std::vector<std::string> frames = station.frames();
+                afterwards.clear();
+                for (std::size_t i = seen; i < frames.size(); ++i)
+                    if (frames[i].size() > 1 && static_cast<unsigned char>(frames[i][1]) == 5)
+                        afterwards.push_back(frames[i]);
+                if (std::count(afterwards.begin(), afterwards.end(), peers::pollFrame(5)) >= 2)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             closeMainForm();
         });
-        std::string program = (dir / "tavrin").string();
-        std::string handle = std::to_string(host.handle());
-        char* argv[] = {program.data(), handle.data(), nullptr};
-        int status = tavrin::gui::runTavrin(2, argv);
+        int status = dir.run(host.handle());
         driver.join();
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(notified);
         EXPECT_TRUE(polledWithMessage);
+        EXPECT_EQ(countAfterTwo, 2);
+        EXPECT_EQ(countAfterIdleAnswer, 0);
+        ASSERT_GE(std::count(afterwards.begin(), afterwards.end(), peers::pollFrame(5)), 2);
+        for (const std::string& frame : afterwards)
+            EXPECT_TRUE(frame == peers::pollFrame(5) || frame == peers::bareFrame(5, 0x03))
+                << "sent to terminal 5: " << peers::hex(frame);
     }
     ::unsetenv("TAVRIN_MESSAGE_PORT");
-    tavrin::setProgramPath("");
 }

@@ -1,13 +1,15 @@
 // The tavrin executable as the host starts it (the host's handle as its argument),
 // in a folder of the test's own with the test host (host_peer.py) and a base
 // station on a pty: what reaches the host's request file, how a failed set-up
-// ends, and how soon a close ends the program whatever its answer wait.
+// ends, how soon a close ends the program whatever its answer wait, and that a
+// message port held by another program leaves the polling running.
 
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
+#include "ListeningSocket.h"
 #include "TempFolder.h"
 #include "TerminalSettings.h"
 #include "Tmystream.h"
@@ -214,4 +217,31 @@ TEST_F(TavrinProcessTest, CloseEndsTheProgramAtOnceDuringTheLongestAnswerWait)
     EXPECT_LT(Clock::now() - closedAt, std::chrono::seconds(4));
     std::string log = readFile(m_dir / "tavrin.txt");
     EXPECT_EQ(log.find("did not end"), std::string::npos) << log;
+}
+
+TEST_F(TavrinProcessTest, TakenMessagePortIsLoggedAndPollingGoesOn)
+{
+    // Another program holds the port on all addresses.
+    testsupport::ListeningSocket holder(testsupport::ListeningSocket::Scope::AllAddresses);
+    ASSERT_NE(holder.port(), 0);
+    const std::string port = std::to_string(holder.port());
+    ::setenv("TAVRIN_MESSAGE_PORT", port.c_str(), 1);
+    m_station.setTerminal(3, {});
+    start();
+    ::unsetenv("TAVRIN_MESSAGE_PORT");
+    ASSERT_NE(announcedForm(), 0);
+    // Polled again and again: the program runs on without its server.
+    const std::string poll = peers::pollFrame(3);
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    std::size_t polls = 0;
+    while (polls < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::vector<std::string> frames = m_station.frames();
+        polls = static_cast<std::size_t>(std::count(frames.begin(), frames.end(), poll));
+    }
+    EXPECT_GE(polls, 3u);
+    EXPECT_FALSE(waitExit(0)) << "the program ended";
+    std::string log = readFile(m_dir / "tavrin.txt");
+    EXPECT_NE(log.find("message server not started"), std::string::npos) << log;
+    EXPECT_NE(log.find(port), std::string::npos) << log;
 }

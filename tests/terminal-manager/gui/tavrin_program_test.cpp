@@ -19,52 +19,33 @@
 
 #include "BaseStationPeer.h"
 #include "HostPeerProcess.h"
-#include "ProgramLocation.h"
-#include "TempFolder.h"
+#include "MocyInstance.h"
+#include "TavrinRun.h"
 #include "gui/TMainFrm.h"
-#include "gui/TavrinProgram.h"
 #include "gui/TfPrintForm.h"
+#include "platform/text/Gbk.h"
+#include "tavrin/db/QueryFunctions.h"
+#include "tavrin/db/SqlByName.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using tavrintest::onMainThread;
 
-tavrin::gui::TMainFrm* mainForm()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* form = qobject_cast<tavrin::gui::TMainFrm*>(widget))
-            return form;
-    return nullptr;
-}
-
-// Runs `task` on the program's main thread once its loop runs; false when the
-// application is gone.
-template <typename Task> bool onMainThread(Task task)
-{
-    QCoreApplication* app = QCoreApplication::instance();
-    return app && QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
-}
+tavrin::gui::TMainFrm* mainForm() { return tavrintest::topLevel<tavrin::gui::TMainFrm>(); }
 
 } // namespace
 
 TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
 {
-    testsupport::TempFolder temp("tavrin_program");
-    const fs::path dir = temp.path();
-    fs::create_directories(dir / "TXT");
-    fs::create_directories(dir / "msg");
-    fs::permissions(dir / "msg", fs::perms::owner_all, fs::perm_options::replace);
-    ::setenv("WINMSG_DIR", (dir / "msg").c_str(), 1);
-    ::setenv("NAMED_EVENT_DIR", (dir / "events").c_str(), 1);
-    tavrin::setProgramPath((dir / "tavrin").string());
+    tavrintest::ProgramFolder dir("tavrin_program");
     {
-        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, (dir / "msg").string(), (dir / "TXT").string());
+        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
         ASSERT_NE(host.handle(), 0);
         ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
         ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1"]})"));
         ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"DL   003": ["1xBOSS"]}})"));
         peers::BaseStationPeer station;
-        ASSERT_TRUE(station.writePortMap(dir.string(), "Com1"));
+        ASSERT_TRUE(station.writePortMap(dir.path().string(), "Com1"));
         station.setTerminal(3, {});
 
         QString memoText;
@@ -95,10 +76,7 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
             }
             onMainThread([] { mainForm()->close(); });
         });
-        std::string program = (dir / "tavrin").string();
-        std::string handle = std::to_string(host.handle());
-        char* argv[] = {program.data(), handle.data(), nullptr};
-        int status = tavrin::gui::runTavrin(2, argv);
+        int status = dir.run(host.handle());
         driver.join();
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(printFormHidden) << "the print form is made at start and never shown";
@@ -120,5 +98,35 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
         EXPECT_NE(login.find("****************"), std::string::npos) << login;
         EXPECT_TRUE(login.ends_with("FF RxCom1")) << login;
     }
-    tavrin::setProgramPath("");
+}
+
+TEST(TavrinProgram, ReachesItsDatabaseThroughTheSettingsFileBesideIt)
+{
+    testsupport::MocyInstance mocy;
+    ASSERT_TRUE(mocy.ready()) << mocy.error();
+    tavrintest::ProgramFolder dir("tavrin_program_db");
+    std::filesystem::copy_file(mocy.iniPath(), dir.path() / "tavrin-database.ini");
+    host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+    ASSERT_NE(host.handle(), 0);
+    bool mainDatabase = false;
+    bool connectedBefore = true;
+    bool queried = false;
+    std::thread driver([&] {
+        if (!host.waitEvent("announced", 20000))
+            return;
+        onMainThread([&] {
+            tavrin::gui::TMainFrm* form = mainForm();
+            mainDatabase = tavrin::db::MainDatabase() == &form->Db();
+            connectedBefore = form->Db().connected();
+            tavrin::db::Query stations;
+            queried = tavrin::db::OpenQuery(stations, tavrin::db::SqlByName(platform::text::utf8ToGbk("CX无线基站")));
+            form->close();
+        });
+    });
+    int status = dir.run(host.handle());
+    driver.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(mainDatabase);
+    EXPECT_FALSE(connectedBefore) << "nothing connects before a page uses the database";
+    EXPECT_TRUE(queried) << "server, database and password from tavrin-database.ini";
 }

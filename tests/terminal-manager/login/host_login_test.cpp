@@ -177,3 +177,13 @@ TEST_F(HostLoginTest, ASecondRequestWhileOneWaitsDoesNothing)
 }
 
 } // namespace
+
+TEST_F(HostLoginTest, AnAnswerThatCannotBeReadRefusesAndIsLogged)
+{
+    LoginAnswer = "10";
+    fs::remove_all(TxtFolder);
+    testsupport::writeFile(TxtFolder.substr(0, TxtFolder.size() - 1), "a file where the folder was");
+    HostLogin::answerArrived();
+    EXPECT_EQ(LoginAnswer, "0");
+    EXPECT_NE(testsupport::readFile(logFilePath()).find("DL.Txt not read"), std::string::npos);
+}

@@ -6,6 +6,7 @@
 #include "ProgramLocation.h"
 #include "StationNotices.h"
 
+#include "ListeningSocket.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -216,6 +218,22 @@ TEST_F(StationNoticeTest, NotifyStationComputerDeliversSenderAAndTheText)
     server.stop();
     EXPECT_FALSE(NotifyStationComputer("127.0.0.1", "003"));
     EXPECT_NE(testsupport::readFile(logFilePath()).find("NotifyStationComputer"), std::string::npos);
+}
+
+TEST_F(StationNoticeTest, NotifyStationComputerGivesUpOnASilentServerAtItsTimeLimit)
+{
+    // Connections are taken into the backlog and never answered.
+    testsupport::ListeningSocket silent;
+    ASSERT_NE(silent.port(), 0);
+    ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(silent.port()).c_str(), 1);
+
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(NotifyStationComputer("127.0.0.1", "003"));
+    const double waitedMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    // It waited for the answer, and not for ever: a bound, not a measurement.
+    EXPECT_GE(waitedMs, kStationMessageTimeLimitMs - 50);
+    EXPECT_LT(waitedMs, kStationMessageTimeLimitMs + kTestBoundMs);
 }
 
 TEST_F(StationNoticeTest, PortSettingTakesOnlyAPortNumber)

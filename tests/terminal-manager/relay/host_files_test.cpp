@@ -1,7 +1,9 @@
 // The host's files as the relay reads them: the station and terminal lists into
 // the port table (broken lines included), the restaurant's name, the category
-// files, and the trace that never shows a password.
+// files, broken answer and list files as the host may leave them (tests/data/
+// host-files), and the trace that never shows a password.
 
+#include "AnswerFile.h"
 #include "HostLists.h"
 #include "MaskingTraceSink.h"
 #include "RelayHarness.h"
@@ -12,6 +14,13 @@ namespace {
 
 class HostFiles : public RelayFixture {
 protected:
+    // A file of tests/data/host-files, byte for byte, as the host's TXT/<name>.Txt.
+    void placeDataFile(const std::string& dataFile, const std::string& name)
+    {
+        fs::copy_file(std::string(FOH_TEST_DATA_DIR) + "/host-files/" + dataFile, txt(name + ".Txt"),
+            fs::copy_options::overwrite_existing);
+    }
+
     // Host files are GBK inside, UTF-8 by name.
     void writeList(const std::string& name, const std::string& utf8Lines)
     {
@@ -125,6 +134,82 @@ TEST_F(HostFiles, CategoryFilesByIndex)
     std::string untouched = "u";
     m_relay.GetListLine(1, untouched);
     EXPECT_EQ(untouched, "u");
+}
+
+// An answer is taken when its first line is the request line; its lines end with
+// CR LF, a lone CR or a lone LF, the last one also at the end of the file; frame
+// delimiters become blanks. An answer not taken is waited for until the time limit.
+TEST_F(HostFiles, BrokenAnswerFilesFromTheDataFolder)
+{
+    struct Case {
+        const char* file;
+        bool taken;
+        std::vector<std::string> rows; // when taken: one per line from line 2 on
+    };
+    const Case cases[] = {
+        {"answer-lf-only.Txt", true, {gbk("换台成功"), "Table 12"}},
+        {"answer-cr-only.Txt", true, {gbk("换台成功")}},
+        {"answer-no-final-break.Txt", true, {gbk("换台成功")}},
+        {"answer-blank-lines.Txt", true, {"", gbk("第二行"), ""}},
+        {"answer-frame-bytes.Txt", true, {"A B C"}},
+        {"answer-lower-case.Txt", true, {gbk("换台成功")}},
+        {"answer-first-line-only.Txt", true, {tavrin::BusyText()}},
+        {"answer-empty.Txt", false, {}},
+        {"answer-other-terminal.Txt", false, {}},
+        {"answer-padded-request-line.Txt", false, {}},
+    };
+    for (const Case& c : cases) {
+        completeRequest(14, "0000001");
+        m_link.rows.clear();
+        m_link.texts.clear();
+        m_host.onPost = [&](const Post& post) {
+            placeDataFile(c.file, "R3");
+            m_queue.post({tavrin::WM_HOSTCMD, 0, post.lParam});
+        };
+        const double start = m_clock.nowMs();
+        m_relay.ProcessRequest();
+        const double waited = m_clock.nowMs() - start;
+        if (c.taken) {
+            EXPECT_LT(waited, 1.0) << c.file;
+            std::vector<std::string> rows;
+            for (const tavrin::TTwoFlds& row : m_link.rows)
+                rows.push_back(row.Text);
+            EXPECT_EQ(rows, c.rows) << c.file;
+            EXPECT_TRUE(m_link.texts.empty()) << c.file;
+        } else {
+            EXPECT_DOUBLE_EQ(waited, 20000.0) << c.file;
+            EXPECT_TRUE(m_link.rows.empty()) << c.file;
+            EXPECT_EQ(m_link.texts, std::vector<std::string>{tavrin::BusyText()}) << c.file;
+        }
+    }
+    EXPECT_NE(logText().find("R3.Txt: 2 bytes 0x00 or 0xFF read as blanks"), std::string::npos) << logText();
+}
+
+TEST_F(HostFiles, BrokenListFilesFromTheDataFolder)
+{
+    // Lone LF line ends and no break after the last line.
+    placeDataFile("stations-lf-no-final-break.Txt", "基站");
+    placeDataFile("terminals-lf-no-final-break.Txt", "点菜机");
+    m_relay.LoadStationsAndTerminals();
+    ASSERT_EQ(tavrin::Ports.size(), 2u);
+    EXPECT_EQ(tavrin::Ports[0].PortName, "Com2");
+    EXPECT_EQ(numbersOf(tavrin::Ports[0]), (std::vector<std::string>{"012"}));
+    EXPECT_EQ(tavrin::Ports[1].PortName, "com5");
+    EXPECT_EQ(numbersOf(tavrin::Ports[1]), (std::vector<std::string>{"003"}));
+
+    // A 0x00 inside a number makes its line unusable; a 0xFF after the station is a
+    // trailing blank, which costs the line its station.
+    placeDataFile("stations-lf-no-final-break.Txt", "基站");
+    placeDataFile("terminals-frame-bytes.Txt", "点菜机");
+    m_relay.LoadStationsAndTerminals();
+    ASSERT_EQ(tavrin::Ports.size(), 2u);
+    EXPECT_EQ(numbersOf(tavrin::Ports[0]), (std::vector<std::string>{"012"}));
+    EXPECT_TRUE(tavrin::Ports[1].Terminals.empty());
+
+    // An empty station list is a restaurant without base stations.
+    placeDataFile("stations-empty.Txt", "基站");
+    m_relay.LoadStationsAndTerminals();
+    EXPECT_TRUE(tavrin::Ports.empty());
 }
 
 TEST(PasswordTrace, PasswordBytesOfReceivedLogInsAreMasked)

@@ -1,0 +1,43 @@
+#pragma once
+
+// The row a query has just read, handed to a reader that keeps its rows in a form of its
+// own: each cell is read straight from the server's buffer, so a text reaches the reader
+// without passing through a Value first. A ResultRow is valid only while the sink it is
+// handed to runs, and a cell's text only until the next call on the row. It is used on
+// the thread that runs the query.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+struct sqlite3_stmt;
+
+namespace platform::dbserver {
+
+class ResultRow {
+public:
+    enum class Kind { Null, Integer, Real, Text };
+    // A cell as stored: its kind and the one member that holds it (a blob reads as text).
+    struct Cell {
+        Kind kind = Kind::Null;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::string_view text;
+    };
+
+    std::size_t size() const { return m_columns; }
+    Cell cell(std::size_t column) const;
+
+private:
+    friend class ConnectionImpl;
+    ResultRow(sqlite3_stmt* statement, std::size_t columns)
+        : m_statement(statement)
+        , m_columns(columns)
+    {
+    }
+
+    sqlite3_stmt* m_statement;
+    std::size_t m_columns;
+};
+
+} // namespace platform::dbserver

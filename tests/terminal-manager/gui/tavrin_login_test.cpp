@@ -1,0 +1,142 @@
+// tavrin's own set-up (runTavrin, what main calls) with the test host: a press on
+// the notification-area icon, sent to the form's window as the desktop sends it,
+// brings up the log-in; the host accepts the operator and the form stays shown;
+// "退出" sends it back to the notification area; the host's close ends the program
+// even while the log-in is up.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "HostPeerProcess.h"
+#include "TavrinRun.h"
+#include "TrayIconRecord.h"
+#include "gui/TMainFrm.h"
+#include "gui/Tlogin.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLeftButtonDown = 0x201;
+
+using tavrintest::onMainThread;
+using tavrintest::topLevel;
+
+// Asks the main thread until `test` holds there, for at most 20 s.
+template <typename Test> bool eventually(Test test)
+{
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        bool holds = false;
+        if (!onMainThread([&] { holds = test(); }))
+            return false;
+        if (holds)
+            return true;
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool loginShown()
+{
+    tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
+    return dialog && dialog->isVisible();
+}
+
+void clickLater(tavrin::gui::Tlogin* dialog, const char* button)
+{
+    QMetaObject::invokeMethod(
+        dialog->findChild<QPushButton*>(QString::fromLatin1(button)), "click", Qt::QueuedConnection);
+}
+
+} // namespace
+
+TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
+{
+    tavrintest::ProgramFolder dir("tavrin_login");
+    {
+        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+        ASSERT_NE(host.handle(), 0);
+        ASSERT_TRUE(host.call(R"({"cmd": "login", "table": {"12": "ab"}})"));
+
+        std::optional<std::string> decided;
+        bool shownAfterLogIn = false;
+        bool hiddenAfterExit = false;
+        std::atomic<bool> ended{false};
+        bool endedWithDialogOpen = false;
+        std::thread driver([&] {
+            auto closeForm = [] { onMainThread([] { topLevel<tavrin::gui::TMainFrm>()->close(); }); };
+            auto announced = host.waitEvent("announced", 20000);
+            if (!announced)
+                return closeForm();
+            const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
+            const std::string press = R"({"cmd": "post", "message": )" + std::to_string(tavrin::WM_TRAYICON)
+                + R"(, "wparam": 0, "lparam": )" + std::to_string(kLeftButtonDown) + R"(, "target": )" + form + "}";
+            host.call(press);
+            if (!eventually(loginShown))
+                return closeForm();
+            onMainThread([] {
+                tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
+                dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
+                dialog->findChild<QLineEdit*>(QStringLiteral("pass"))->setText(QStringLiteral("ab"));
+                clickLater(dialog, "Bit_ok");
+            });
+            decided = host.waitEvent("login", 20000);
+            if (eventually([] { return !topLevel<tavrin::gui::Tlogin>(); })) {
+                // A hello answered: whatever the host sent before it has been handled.
+                host.call(R"({"cmd": "hello"})");
+                host.waitEvent("announced", 20000);
+                onMainThread([&] { shownAfterLogIn = topLevel<tavrin::gui::TMainFrm>()->isVisible(); });
+            }
+            // Once more through the icon, and out by "退出".
+            // WM_SYSCOMMAND SC_MINIMIZE: the form back to the icon first.
+            host.call(R"({"cmd": "post", "message": 274, "wparam": 61472, "lparam": 0, "target": )" + form + "}");
+            host.call(press);
+            if (eventually(loginShown)) {
+                onMainThread([] { clickLater(topLevel<tavrin::gui::Tlogin>(), "Bit_exit"); });
+                hiddenAfterExit = eventually(
+                    [] { return !topLevel<tavrin::gui::Tlogin>() && !topLevel<tavrin::gui::TMainFrm>()->isVisible(); });
+            }
+            // The host closes tavrin while the log-in waits for an operator: the
+            // program ends all the same.
+            host.call(press);
+            if (eventually(loginShown)) {
+                host.call(R"({"cmd": "post", "message": 16, "wparam": 0, "lparam": 0, "target": )" + form + "}");
+                auto deadline = Clock::now() + std::chrono::seconds(20);
+                while (!ended && Clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                endedWithDialogOpen = ended.load();
+            }
+            if (!ended) // end the run anyway, so the test reports instead of hanging
+                onMainThread([] {
+                    if (tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>())
+                        clickLater(dialog, "Bit_exit");
+                    QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
+                });
+        });
+        int status = dir.run(host.handle());
+        ended = true;
+        driver.join();
+        EXPECT_EQ(status, 0);
+        ASSERT_TRUE(decided);
+        EXPECT_TRUE(host_peer::hasField(*decided, "accepted", "true")) << *decided;
+        EXPECT_TRUE(host_peer::hasField(*decided, "operator", "\"12\"")) << *decided;
+        EXPECT_TRUE(shownAfterLogIn);
+        EXPECT_TRUE(hiddenAfterExit);
+        EXPECT_TRUE(endedWithDialogOpen);
+    }
+}
