@@ -1,9 +1,11 @@
 #include "PageRules.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 
 #include "ConversionError.h"
+#include "NumberText.h"
 #include "platform/text/Gbk.h"
 
 namespace tavrin {
@@ -43,6 +45,44 @@ int StatusGridRowCount(StatusGrid grid, int terminals)
 int CountTickedTerminals(const std::vector<TickNode>& nodes)
 {
     return static_cast<int>(std::count_if(nodes.begin(), nodes.end(), [](const TickNode& n) { return n.ticked; }));
+}
+
+std::vector<std::string> TickedTexts(const std::vector<TickNode>& nodes)
+{
+    std::vector<std::string> texts;
+    for (const TickNode& node : nodes)
+        if (node.ticked)
+            texts.push_back(node.text);
+    return texts;
+}
+
+std::vector<std::string> MessageTreeNumbers(const std::vector<std::string>& terminalNumbers)
+{
+    TIntArr numbers;
+    for (const std::string& text : terminalNumbers)
+        if (std::optional<std::uint8_t> number = TryTerminalNumber(text))
+            numbers.push_back(*number);
+    QuickSortInts(numbers, 0, static_cast<int>(numbers.size()) - 1);
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    std::vector<std::string> texts;
+    for (std::int32_t number : numbers) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%03d", static_cast<int>(number));
+        texts.emplace_back(text);
+    }
+    return texts;
+}
+
+std::vector<std::string> AllTerminalNumbers()
+{
+    std::vector<std::string> numbers;
+    {
+        std::lock_guard guard(LinkLock);
+        for (const TMComDcj& record : Ports)
+            for (const TDcjXx& terminal : record.Terminals)
+                numbers.push_back(terminal.No);
+    }
+    return MessageTreeNumbers(numbers);
 }
 
 TIntArr CollectTickedTerminals(const std::vector<TickNode>& nodes)

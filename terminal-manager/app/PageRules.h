@@ -36,6 +36,15 @@ struct TickNode {
 
 int CountTickedTerminals(const std::vector<TickNode>& nodes);
 
+// The message page's receivers: the texts of the ticked nodes in tree order.
+std::vector<std::string> TickedTexts(const std::vector<TickNode>& nodes);
+
+// The message page's tree over terminal numbers: each number once, ascending,
+// written with three digits. A text that is no terminal number is left out.
+std::vector<std::string> MessageTreeNumbers(const std::vector<std::string>& terminalNumbers);
+// The same over the terminals of every port. Takes LinkLock.
+std::vector<std::string> AllTerminalNumbers();
+
 // The ticked terminals' numbers in tree order; throws ConversionError for a text
 // that is not a number.
 TIntArr CollectTickedTerminals(const std::vector<TickNode>& nodes);

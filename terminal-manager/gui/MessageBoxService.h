@@ -10,12 +10,15 @@
 
 namespace tavrin::gui {
 
-enum class MessageBoxButton { Ok, Cancel };
+enum class MessageBoxButton { Ok, Cancel, Yes, No };
+// The buttons a box offers.
+enum class MessageBoxButtons { Ok, YesNo };
 
 struct MessageBoxRequest {
     MessageBoxIcon icon = MessageBoxIcon::Information;
     std::string caption; // GBK
     std::string text; // GBK
+    MessageBoxButtons buttons = MessageBoxButtons::Ok;
 
     bool operator==(const MessageBoxRequest&) const = default;
 };

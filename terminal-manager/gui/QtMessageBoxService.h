@@ -1,6 +1,7 @@
 #pragma once
 
-// Message boxes on QMessageBox, with one OK button, modal to the application.
+// Message boxes on QMessageBox, with one OK button or Yes and No, modal to the
+// application.
 
 #include "gui/MessageBoxService.h"
 

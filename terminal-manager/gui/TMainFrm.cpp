@@ -10,14 +10,17 @@
 #include "LinkTest.h"
 #include "ProgramLocation.h"
 #include "SettingsFieldRules.h"
+#include "StationNotices.h"
 #include "gui/DownloadPage.h"
 #include "gui/GbkText.h"
 #include "gui/HostChannel.h"
 #include "gui/LoginDialogService.h"
 #include "gui/MessageBoxService.h"
+#include "gui/MessagePage.h"
 #include "gui/PollingControl.h"
 #include "gui/SettingsPage.h"
 #include "gui/StatusGridWidget.h"
+#include "gui/TPrinter_Set0.h"
 #include "gui/TestPage.h"
 #include "gui/TrayIconService.h"
 #include "platform/text/Gbk.h"
@@ -118,11 +121,9 @@ void TMainFrm::setupPages()
         QStyle::StandardPixmap icon;
         const char* tip;
     };
-    QWidget* message = new QWidget;
-    message->setObjectName("tsFsxx");
     const Page pages[] = {
         {setupMonitorPage(), QStyle::SP_ComputerIcon, "实时监控"},
-        {message, QStyle::SP_MessageBoxInformation, "发送信息  "},
+        {setupMessagePage(), QStyle::SP_MessageBoxInformation, "发送信息  "},
         {setupTestPage(), QStyle::SP_DialogApplyButton, "测试"},
         {setupDownloadPage(), QStyle::SP_ArrowDown, "下传"},
         {setupSettingsPage(), QStyle::SP_FileDialogDetailedView, "参数设置"},
@@ -136,6 +137,12 @@ void TMainFrm::setupPages()
     layout->setSpacing(0);
     layout->addWidget(PControl);
     connect(PControl, &QTabWidget::currentChanged, this, [this](int index) { pageChanged(index); });
+}
+
+QWidget* TMainFrm::setupMessagePage()
+{
+    tsFsxx = new TMessagePage({m_services.boxes, &m_messages, NotifyStationComputer});
+    return tsFsxx;
 }
 
 QWidget* TMainFrm::setupMonitorPage()
@@ -181,7 +188,13 @@ QWidget* TMainFrm::setupSettingsPage()
 {
     TSettingsPage::Services services{m_services.boxes, m_settings, m_services.settingsPath,
         SettingsGrids::Components{m_MainThreadDB, m_Qry_Jz, m_Qry_Dcj, m_Uqry_Jz, m_UQry_Dcj}, LocalComputerName(),
-        [this] { applySettings(); }, {}, {}, {}};
+        [this] { applySettings(); }, {}, {},
+        [this](const std::vector<std::string>& printers, const TSettingsPage::Categories& categories) {
+            std::vector<PrinterCategory> rows;
+            for (const auto& [number, name] : categories)
+                rows.push_back({number, name});
+            ShowPrinterDialog(m_services.boxes, printers, rows, m_services.settingsPath, this);
+        }};
     tsCssz = new TSettingsPage(std::move(services));
     return tsCssz;
 }
@@ -306,6 +319,8 @@ void TMainFrm::removeHiddenPages()
     for (int position : {4, 1}) {
         QWidget* page = PControl->widget(position);
         PControl->removeTab(position);
+        if (page == tsFsxx)
+            tsFsxx = nullptr;
         delete page;
     }
     tsCssz = nullptr;
@@ -525,6 +540,10 @@ void TMainFrm::pageChanged(int index)
     if (tsCssz)
         tsCssz->PageLeft();
     switch (page->property(kTagProperty).toInt()) {
+    case 1:
+        if (tsFsxx && tsFsxx->treeEmpty())
+            tsFsxx->BuildTerminalTree();
+        break;
     case 2:
         if (tsCs->treeEmpty()) {
             tsCs->BuildTerminalTree();

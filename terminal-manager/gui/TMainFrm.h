@@ -12,6 +12,7 @@
 
 #include "IDownloadView.h"
 #include "IPollingView.h"
+#include "MocyMessageDatabase.h"
 #include "TerminalSettings.h"
 #include "TraceMemoLines.h"
 #include "TrayIconRecord.h"
@@ -44,6 +45,7 @@ namespace tavrin::gui {
 
 class HostChannel;
 class TDownloadPage;
+class TMessagePage;
 class TSettingsPage;
 class TTestPage;
 class LoginDialogService;
@@ -149,6 +151,7 @@ protected:
 private:
     void setupPages();
     QWidget* setupMonitorPage();
+    QWidget* setupMessagePage();
     QWidget* setupTestPage();
     QWidget* setupDownloadPage();
     QWidget* setupSettingsPage();
@@ -187,6 +190,8 @@ private:
     db::Query m_Tmpqry;
     db::UpdateSql m_Uqry_Jz;
     db::UpdateSql m_UQry_Dcj;
+    // The message page's store: batches on MainThreadDB, lookups on Db.
+    MocyMessageDatabase m_messages{m_MainThreadDB};
 
     QTabWidget* PControl = nullptr;
     QWidget* Panl_Top = nullptr;
@@ -200,6 +205,7 @@ private:
     QMenu* pmListView = nullptr;
     QMenu* m_portMenu = nullptr;
     QAction* m_viewActions[4] = {};
+    TMessagePage* tsFsxx = nullptr;
     TTestPage* tsCs = nullptr;
     TDownloadPage* tsUnload = nullptr;
     TSettingsPage* tsCssz = nullptr; // removed at set-up

@@ -27,6 +27,7 @@
 #include "gui/TMainFrm.h"
 #include "gui/TavrinApplication.h"
 #include "gui/TerminationSignal.h"
+#include "gui/TfPrintForm.h"
 #include "gui/TloginService.h"
 #include "gui/WinMsgHostChannel.h"
 #include "platform/clock/Clock.h"
@@ -109,6 +110,7 @@ public:
         TerminationSignal signal([this] { m_form->close(); });
         if (m_notifier.hostWindow() != 0)
             m_channel->postToHost(WM_HOSTCMD, m_formWindow->handle(), m_formWindow->handle());
+        fPrintForm = new TfPrintForm;
         try {
             m_form->InitMainForm();
         } catch (...) {
@@ -178,6 +180,7 @@ private:
 
     void finish()
     {
+        delete fPrintForm;
         m_form->close();
         m_messageServer.reset();
         m_calls->shutdown();

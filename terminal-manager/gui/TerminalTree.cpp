@@ -48,7 +48,7 @@ TerminalTree::TerminalTree(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
-void TerminalTree::build(const std::vector<std::string>& numbers)
+void TerminalTree::build(const std::vector<std::string>& numbers, TreeExpansion expansion)
 {
     clear();
     auto* root = new QTreeWidgetItem(this, QStringList(QString::fromUtf8("无线点菜机")));
@@ -56,7 +56,8 @@ void TerminalTree::build(const std::vector<std::string>& numbers)
         auto* node = new QTreeWidgetItem(root, QStringList(fromGbk(number)));
         setTick(*node, 0);
     }
-    expandAll();
+    if (expansion == TreeExpansion::Expanded)
+        expandAll();
 }
 
 void TerminalTree::buildForPort(QComboBox& portList)

@@ -16,13 +16,15 @@ class QComboBox;
 
 namespace tavrin::gui {
 
+enum class TreeExpansion { Expanded, Collapsed };
+
 class TerminalTree final : public QTreeWidget {
     Q_OBJECT
 public:
     explicit TerminalTree(QWidget* parent = nullptr);
 
-    // Root and one unticked node per number, expanded.
-    void build(const std::vector<std::string>& numbers);
+    // Root and one unticked node per number.
+    void build(const std::vector<std::string>& numbers, TreeExpansion expansion = TreeExpansion::Expanded);
     // The page's tree for the port chosen in portList, filling the list first when it
     // is empty. Nothing happens while the port table or the list is empty.
     void buildForPort(QComboBox& portList);

@@ -49,3 +49,23 @@ TEST(PageRules, PortListRowsAndTicks)
     EXPECT_EQ(
         sets, (std::vector<bool>{false, false, false, false, false, true, true, true, true, false, false, false}));
 }
+
+TEST(PageRules, MessageTreeHoldsEveryNumberOnceAscendingInThreeDigits)
+{
+    struct Case {
+        const char* rule;
+        std::vector<std::string> numbers;
+        std::vector<std::string> tree;
+    } cases[] = {
+        {"sorted, three digits", {"17", "003", "5"}, {"003", "005", "017"}},
+        {"the same number on two ports once", {"005", "5", "05", "001"}, {"001", "005"}},
+        {"past 99 and past 9 sort as numbers", {"120", "9", "10"}, {"009", "010", "120"}},
+        {"no terminal number: left out", {"abc", "", "0", "255", "004"}, {"004"}},
+        {"nothing", {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MessageTreeNumbers(c.numbers), c.tree) << c.rule;
+
+    std::vector<TickNode> nodes = {{"001", true}, {"003", false}, {"017", true}};
+    EXPECT_EQ(TickedTexts(nodes), (std::vector<std::string>{"001", "017"}));
+}

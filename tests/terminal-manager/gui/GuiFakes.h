@@ -4,16 +4,21 @@
 // are recorded and answered, a host that records posts, a polling thread that
 // records what it is told.
 
+#include "LinkRecords.h"
+#include "ScreenCapture.h"
 #include "gui/HostChannel.h"
 #include "gui/LoginDialogService.h"
 #include "gui/MessageBoxService.h"
 #include "gui/PollingControl.h"
+#include "gui/TavrinApplication.h"
 #include "gui/TrayIconService.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace guitest {
@@ -33,6 +38,36 @@ inline void ensureApplication()
         new QApplication(argc, argv);
         ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
     }
+}
+
+// tavrin's own application for a test program of pages, once.
+inline void ensureTavrinApplication(const char* programName)
+{
+    static int argc = 1;
+    static std::string name = programName;
+    static char* argv[] = {name.data(), nullptr};
+    if (!QApplication::instance()) {
+        new tavrin::gui::TavrinApplication(argc, argv);
+        ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+    }
+}
+
+class NoScreen final : public tavrin::ScreenCapture {
+public:
+    std::optional<std::string> captureJpeg(int) override { return std::nullopt; }
+};
+
+// A port record with terminals of these numbers.
+inline tavrin::TMComDcj terminalPort(const std::string& name, const std::vector<std::string>& numbers)
+{
+    tavrin::TMComDcj record;
+    record.PortName = name;
+    for (const std::string& number : numbers) {
+        tavrin::TDcjXx terminal;
+        terminal.No = number;
+        record.Terminals.push_back(terminal);
+    }
+    return record;
 }
 
 class FakeTray final : public tavrin::gui::TrayIconService {

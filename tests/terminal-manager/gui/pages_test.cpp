@@ -44,40 +44,17 @@ using platform::text::utf8ToGbk;
 
 namespace {
 
-class NoScreen final : public ScreenCapture {
-public:
-    std::optional<std::string> captureJpeg(int) override { return std::nullopt; }
-};
-
-TMComDcj port(const std::string& name, const std::vector<std::string>& numbers)
-{
-    TMComDcj record;
-    record.PortName = name;
-    for (const std::string& n : numbers) {
-        TDcjXx t;
-        t.No = n;
-        record.Terminals.push_back(t);
-    }
-    return record;
-}
-
 class PagesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "pages_test";
-            static char* argv[] = {name, nullptr};
-            new TavrinApplication(argc, argv);
-            ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-        }
+        ensureTavrinApplication("pages_test");
         static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(&m_handler);
         ResetLinkRecords();
         setProgramPath(m_folder / "tavrin");
         InitTxtFolder();
-        m_ports = {port("Com1", {"001", "002", "003", "004"}), port("COM1", {"005"}), port("Com2", {"007"}),
-            port("Com1", {"009"})};
+        m_ports = {terminalPort("Com1", {"001", "002", "003", "004"}), terminalPort("COM1", {"005"}),
+            terminalPort("Com2", {"007"}), terminalPort("Com1", {"009"})};
         MainFormServices services{m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
         services.loadStationsAndTerminals = [this] { Ports = m_ports; };
         services.createPollingThread = [this] { return std::make_unique<FakePolling>(m_polling); };

@@ -22,6 +22,7 @@
 #include "MocyInstance.h"
 #include "TavrinRun.h"
 #include "gui/TMainFrm.h"
+#include "gui/TfPrintForm.h"
 #include "platform/text/Gbk.h"
 #include "tavrin/db/QueryFunctions.h"
 #include "tavrin/db/SqlByName.h"
@@ -49,11 +50,13 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
 
         QString memoText;
         std::atomic<bool> traced{false};
+        bool printFormHidden = false;
         std::thread driver([&] {
             if (!host.waitEvent("announced", 20000))
                 return;
             // The form shown with its trace in view, as the operator would have it.
-            onMainThread([] {
+            onMainThread([&] {
+                printFormHidden = tavrin::gui::fPrintForm && !tavrin::gui::fPrintForm->isVisible();
                 tavrin::gui::TMainFrm* form = mainForm();
                 form->show();
                 form->findChild<QPushButton*>(QStringLiteral("sbListState"))->click();
@@ -76,6 +79,8 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
         int status = dir.run(host.handle());
         driver.join();
         EXPECT_EQ(status, 0);
+        EXPECT_TRUE(printFormHidden) << "the print form is made at start and never shown";
+        EXPECT_EQ(tavrin::gui::fPrintForm, nullptr);
         ASSERT_TRUE(traced) << memoText.toStdString();
 
         std::string login;
