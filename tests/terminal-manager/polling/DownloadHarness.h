@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,19 @@ private:
 
 using Events = std::vector<std::string>;
 
+// The polling thread (writes, pauses) and the main loop (page calls) record into one
+// list; every record and every read of it takes this lock.
+inline std::mutex& eventsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+inline void record(Events& events, std::string event)
+{
+    std::lock_guard guard(eventsLock());
+    events.push_back(std::move(event));
+}
+
 class RecordingDownloadView final : public tavrin::IDownloadView {
 public:
     explicit RecordingDownloadView(Events& events)
@@ -58,11 +72,11 @@ public:
     }
     void WriteDownloadState(int terminal, const std::string& text) override
     {
-        m_events.push_back("S " + std::to_string(terminal) + " " + utf8(text));
+        record(m_events, "S " + std::to_string(terminal) + " " + utf8(text));
         last[terminal] = utf8(text);
     }
-    void RepaintDownloadGrid() override { m_events.push_back("repaint"); }
-    void ShowDownloadFailure() override { m_events.push_back("box"); }
+    void RepaintDownloadGrid() override { record(m_events, "repaint"); }
+    void ShowDownloadFailure() override { record(m_events, "box"); }
 
     std::map<int, std::string> last;
 
@@ -84,7 +98,7 @@ public:
     bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double deadlineMs,
         const std::function<bool()>& pred) override
     {
-        m_events.push_back("P " + std::to_string(static_cast<long>(deadlineMs - m_inner.nowMs())));
+        record(m_events, "P " + std::to_string(static_cast<long>(deadlineMs - m_inner.nowMs())));
         return m_inner.waitUntil(cv, lock, deadlineMs, pred);
     }
 
@@ -111,7 +125,7 @@ public:
         : m_events(events)
     {
         port.setResponder([this](platform::serial::FakePort& far, std::string_view written) {
-            m_events.push_back("W " + hex(written));
+            record(m_events, "W " + hex(written));
             std::string reply = answer(std::string(written));
             if (onWrite)
                 onWrite(std::string(written));
@@ -176,6 +190,7 @@ private:
 // Events of one kind ("W ", "P ", "S "), in order.
 inline Events only(const Events& events, const std::string& prefix)
 {
+    std::lock_guard guard(eventsLock());
     Events out;
     for (const std::string& e : events)
         if (e.rfind(prefix, 0) == 0)
