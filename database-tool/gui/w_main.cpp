@@ -3,8 +3,8 @@
 #include "database-tool/core/Kernel32.h"
 #include "database-tool/core/ToolRules.h"
 
-#include "dish-serving/startup/SetupCfg.h"
-#include "dish-serving/startup/SetupCfgReaders.h"
+#include "dish-serving/setup-cfg/SetupCfg.h"
+#include "dish-serving/setup-cfg/SetupCfgReaders.h"
 
 #include "window-platform/core/TextFunctions.h"
 #include "window-platform/gui/Colours.h"

@@ -7,8 +7,8 @@
 #include "database-tool/gui/ActionFrame.h"
 #include "database-tool/gui/w_main.h"
 
-#include "dish-serving/startup/SetupCfg.h"
-#include "dish-serving/startup/SetupCfgWriters.h"
+#include "dish-serving/setup-cfg/SetupCfg.h"
+#include "dish-serving/setup-cfg/SetupCfgWriters.h"
 
 #include "platform/text/Gbk.h"
 #include "window-platform/core/Files.h"

@@ -5,8 +5,8 @@
 #include "database-tool/core/ToolRules.h"
 #include "database-tool/gui/w_main.h"
 
-#include "dish-serving/startup/SetupCfg.h"
-#include "dish-serving/startup/SetupCfgReaders.h"
+#include "dish-serving/setup-cfg/SetupCfg.h"
+#include "dish-serving/setup-cfg/SetupCfgReaders.h"
 
 #include "window-platform/core/TextFunctions.h"
 #include "window-platform/gui/FileDialogs.h"

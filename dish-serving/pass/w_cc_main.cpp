@@ -5,8 +5,8 @@
 #include "dish-serving/pass/PassPresenters.h"
 #include "dish-serving/pass/PassRules.h"
 #include "dish-serving/pass/RoomMap.h"
+#include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/startup/Globals.h"
-#include "dish-serving/startup/SetupCfgReaders.h"
 
 #include "window-platform/core/Expression.h"
 

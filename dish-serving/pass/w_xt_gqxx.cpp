@@ -3,8 +3,8 @@
 #include "dish-serving/layout/WindowLayoutAdapter.h"
 #include "dish-serving/pass/PassLook.h"
 #include "dish-serving/pass/SoldOutRules.h"
+#include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/startup/Globals.h"
-#include "dish-serving/startup/SetupCfgReaders.h"
 
 #include "window-platform/core/Expression.h"
 #include "window-platform/core/TextFunctions.h"

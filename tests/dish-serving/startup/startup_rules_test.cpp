@@ -1,5 +1,5 @@
+#include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/startup/DefaultDbPass.h"
-#include "dish-serving/startup/SetupCfgReaders.h"
 #include "dish-serving/startup/StartupRules.h"
 
 #include "TempFolder.h"

@@ -6,8 +6,8 @@
 
 #include "StartupTestSupport.h"
 
+#include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/startup/Globals.h"
-#include "dish-serving/startup/SetupCfgReaders.h"
 #include "dish-serving/startup/StartupRules.h"
 #include "dish-serving/startup/vrn_nvo_api.h"
 

@@ -1,7 +1,7 @@
 #include "ShopFixture.h"
 
+#include "dish-serving/setup-cfg/SetupCfg.h"
 #include "dish-serving/startup/DefaultDbPass.h"
-#include "dish-serving/startup/SetupCfg.h"
 #include "dish-serving/startup/gui/f_register_sql.h"
 
 #include "window-platform/gui/MessageBoxes.h"

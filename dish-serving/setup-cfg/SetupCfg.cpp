@@ -1,4 +1,4 @@
-#include "dish-serving/startup/SetupCfg.h"
+#include "dish-serving/setup-cfg/SetupCfg.h"
 
 #include "platform/fs/AtomicFile.h"
 #include "platform/ini/IniFile.h"

@@ -1,6 +1,6 @@
-#include "dish-serving/startup/SetupCfg.h"
-#include "dish-serving/startup/SetupCfgReaders.h"
-#include "dish-serving/startup/SetupCfgWriters.h"
+#include "dish-serving/setup-cfg/SetupCfg.h"
+#include "dish-serving/setup-cfg/SetupCfgReaders.h"
+#include "dish-serving/setup-cfg/SetupCfgWriters.h"
 
 #include "TempFolder.h"
 
