@@ -8,8 +8,10 @@ namespace platform::dbserver {
 
 std::optional<std::string> hashPassword(std::string_view password)
 {
-    const char* salt = crypt_gensalt(nullptr, 0, nullptr, 0);
-    if (!salt)
+    // crypt_gensalt keeps its answer in one buffer for the whole process; two threads
+    // hashing at once would share, or tear, each other's salt.
+    char salt[CRYPT_GENSALT_OUTPUT_SIZE];
+    if (!crypt_gensalt_rn(nullptr, 0, nullptr, 0, salt, sizeof salt))
         return std::nullopt;
     auto data = std::make_unique<crypt_data>();
     const char* hash = crypt_r(std::string(password).c_str(), salt, data.get());

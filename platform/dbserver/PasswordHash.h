@@ -4,6 +4,10 @@
 // strongest method the system offers (crypt_gensalt's default, yescrypt on Debian
 // 12), checked with crypt_r in time that does not depend on where a difference is.
 // Programs that keep passwords in tables of their own store these hashes too.
+//
+// Threads: any thread may call both functions at once; each call works on state of
+// its own (no static buffer of the library is used). A hash costs tens of
+// milliseconds by design, so the GUI thread calls them only for one password at a time.
 
 #include <optional>
 #include <string>

@@ -3,6 +3,9 @@
 // How the server's tools take a password: the first line of a file, or of
 // standard input when no file is named (never an argument, so that it shows in no
 // process list). A CR before the line end is dropped; an empty line is none.
+//
+// Threads: a tool's main thread, once at start. Reading standard input consumes it,
+// so no two threads of a program read a password from it.
 
 #include <fstream>
 #include <iostream>
