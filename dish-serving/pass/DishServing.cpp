@@ -14,9 +14,6 @@ const char* const kBarcodeLookupSql
 
 namespace {
 
-constexpr long kSqlError = -1;
-constexpr long kNoRow = 100;
-
 const char* updateText(ServedFlag flag)
 {
     return flag == ServedFlag::Served
@@ -36,11 +33,11 @@ FlagChange failed(wp::Transaction& transaction)
 FlagChange setServedFlag(wp::Transaction& transaction, const DishLineKey& line, ServedFlag flag)
 {
     const long updated = transaction.execute(updateText(flag), {line.cydh, line.xh, line.cpbm});
-    if (updated == kSqlError)
+    if (updated == wp::kSqlError)
         return failed(transaction);
-    if (transaction.commit() == kSqlError)
+    if (transaction.commit() == wp::kSqlError)
         return failed(transaction);
-    return {updated == kNoRow ? FlagChange::Outcome::NoRowChanged : FlagChange::Outcome::Changed, {}};
+    return {updated == wp::kSqlNoRow ? FlagChange::Outcome::NoRowChanged : FlagChange::Outcome::Changed, {}};
 }
 
 std::vector<BarcodeCandidate> lookUpBarcode(wp::Transaction& transaction, const DishBarcode& barcode)
@@ -48,7 +45,7 @@ std::vector<BarcodeCandidate> lookUpBarcode(wp::Transaction& transaction, const 
     platform::dbserver::ResultSet rows;
     std::vector<BarcodeCandidate> candidates;
     if (transaction.query(kBarcodeLookupSql, {barcode.orderPiece, barcode.linePiece, barcode.dishPiece}, rows)
-        == kSqlError)
+        == wp::kSqlError)
         return candidates;
     for (const auto& row : rows.rows()) {
         BarcodeCandidate line;

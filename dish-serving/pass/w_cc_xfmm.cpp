@@ -5,6 +5,7 @@
 #include "dish-serving/startup/Globals.h"
 
 #include "window-platform/core/TextFunctions.h"
+#include "window-platform/data/Transaction.h"
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/SingleLineEdit.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr long kDarkRed = 128;
 constexpr long kYellow = 65535;
 constexpr long kCyan = 16776960;
-constexpr long kSqlError = -1;
 
 // An operator has a number: a user without one is refused like a wrong password. Two
 // users sharing a password give the lower number.
@@ -71,7 +71,7 @@ void w_cc_xfmm::checkPassword()
     std::string yhxm;
     const long code = sqlca.selectInto(kOperatorLookup, {typed}, {&yhbh, &yhxm});
     // A failing lookup is no wrong password: the operator sees the server's error.
-    if (code == kSqlError) {
+    if (code == wp::kSqlError) {
         refuse("数据库错误", sqlca.SQLErrText, wp::Icon::StopSign);
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "window-platform/core/Expression.h"
 #include "window-platform/core/TextFunctions.h"
+#include "window-platform/data/Transaction.h"
 #include "window-platform/gui/CommandButton.h"
 #include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/DropDownListBox.h"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr long kSilver = 12632256;
 constexpr long kNavy = 8388608;
-constexpr long kSqlError = -1;
 
 const char* const kDishColumns = "cpbm, cpbh, ctbm, dwbh, lbbm, bmbh, zwmc, ywmc, kcsl, cbdj, xsdj, xsdj1, xsdj2,"
                                  " xsdj3, zkl, fwf, xfe, ylcf";
@@ -280,8 +280,8 @@ void w_xt_gqxx::cb_f5_clicked()
     for (const SoldOutUpdate& update : soldOutSaveDiff(edited, loaded)) {
         bool failed = sqlca.execute("UPDATE cy_cpzl SET gqbz = ? WHERE ctbm = ? AND cpbm = ?",
                           {update.gqbz, is_ctbm, update.cpbm})
-            == kSqlError;
-        failed = failed || sqlca.commit() == kSqlError;
+            == wp::kSqlError;
+        failed = failed || sqlca.commit() == wp::kSqlError;
         if (!failed)
             continue;
         if (firstError.empty())

@@ -30,6 +30,11 @@ class Connection;
 
 namespace wp {
 
+// The values of SQLCode (and of the calls that return it), as the programs test them.
+inline constexpr long kSqlSuccess = 0;
+inline constexpr long kSqlNoRow = 100;
+inline constexpr long kSqlError = -1;
+
 class Transaction {
 public:
     Transaction();
