@@ -1,24 +1,15 @@
 #include "dish-serving/setup-cfg/SetupCfg.h"
 
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/WholeFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace quillet::setupcfg {
 namespace {
-
-std::optional<std::string> loadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -80,7 +71,7 @@ bool writeInOrder(const std::string& path, std::span<const Entry> entries, Unsto
 {
     if (!exists(path))
         return false;
-    auto text = loadFile(path);
+    auto text = platform::fs::readWholeFile(path);
     if (!text)
         return false;
     bool allStored = true;

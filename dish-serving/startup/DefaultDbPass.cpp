@@ -1,25 +1,23 @@
 #include "dish-serving/startup/DefaultDbPass.h"
 
 #include "QuilletBuildSettings.h"
+#include "platform/fs/WholeFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace quillet {
 namespace {
 
 std::optional<std::string> readSettingsValue(const std::string& path, std::string_view key)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::string> text = platform::fs::readWholeFile(path);
+    if (!text)
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bool found = false;
-    std::string value = platform::ini::readStringFromText(text, kSettingsSection, key, "", &found);
+    std::string value = platform::ini::readStringFromText(*text, kSettingsSection, key, "", &found);
     if (!found)
         return std::nullopt;
     return platform::text::gbkToUtf8(value);

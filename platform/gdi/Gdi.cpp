@@ -1,8 +1,8 @@
 #include "platform/gdi/Gdi.h"
 
+#include "platform/fs/WholeFile.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -186,11 +186,10 @@ Handle loadImage(
 {
     if (type != image::Bitmap || (flags & load::FromFile) == 0)
         return 0;
-    std::ifstream in(name, std::ios::binary);
-    if (!in)
+    const std::optional<std::string> bytes = platform::fs::readWholeFile(name);
+    if (!bytes)
         return 0;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto bitmap = readBmp(bytes);
+    auto bitmap = readBmp(*bytes);
     if (!bitmap)
         return 0;
     Table& t = table();

@@ -1,12 +1,11 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 namespace platform::ini {
@@ -79,14 +78,6 @@ std::optional<Entry> entryOf(std::string_view line)
     if (e.value.size() >= 2 && (e.value.front() == '"' || e.value.front() == '\'') && e.value.back() == e.value.front())
         e.value = e.value.substr(1, e.value.size() - 2);
     return e;
-}
-
-std::optional<std::string> readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string_view lineEndOf(std::string_view text)
@@ -201,7 +192,7 @@ std::string writeStringToText(
 std::string readString(
     const std::string& path, std::string_view section, std::string_view key, std::string_view defaultValue)
 {
-    auto text = readFile(path);
+    auto text = platform::fs::readWholeFile(path);
     if (!text)
         return std::string(defaultValue);
     return readStringFromText(*text, section, key, defaultValue);
@@ -210,7 +201,7 @@ std::string readString(
 long readInt(const std::string& path, std::string_view section, std::string_view key, long defaultValue)
 {
     bool found = false;
-    auto text = readFile(path);
+    auto text = platform::fs::readWholeFile(path);
     if (!text)
         return defaultValue;
     std::string value = readStringFromText(*text, section, key, "", &found);
@@ -224,7 +215,7 @@ long readInt(const std::string& path, std::string_view section, std::string_view
 std::vector<std::pair<std::string, std::string>> readSection(const std::string& path, std::string_view section)
 {
     std::vector<std::pair<std::string, std::string>> out;
-    auto text = readFile(path);
+    auto text = platform::fs::readWholeFile(path);
     if (!text)
         return out;
     auto lines = splitLines(*text);
@@ -240,7 +231,7 @@ std::vector<std::pair<std::string, std::string>> readSection(const std::string& 
 std::vector<std::string> sectionNames(const std::string& path)
 {
     std::vector<std::string> out;
-    auto text = readFile(path);
+    auto text = platform::fs::readWholeFile(path);
     if (!text)
         return out;
     for (const Line& line : splitLines(*text))
@@ -254,13 +245,13 @@ bool writeString(const std::string& path, std::string_view section, std::string_
     if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)
         || key.find('=') != std::string_view::npos)
         return false;
-    std::string text = readFile(path).value_or(std::string());
+    std::string text = platform::fs::readWholeFile(path).value_or(std::string());
     return fs::replaceFileContents(path, writeStringToText(text, section, key, value), fs::Flush::File);
 }
 
 bool removeKey(const std::string& path, std::string_view section, std::string_view key)
 {
-    auto text = readFile(path);
+    auto text = platform::fs::readWholeFile(path);
     if (!text)
         return true;
     auto lines = splitLines(*text);
@@ -275,7 +266,7 @@ bool removeKey(const std::string& path, std::string_view section, std::string_vi
 
 bool removeSection(const std::string& path, std::string_view section)
 {
-    auto text = readFile(path);
+    auto text = platform::fs::readWholeFile(path);
     if (!text)
         return true;
     auto lines = splitLines(*text);
@@ -292,7 +283,7 @@ std::string readString(
 {
     using namespace platform::text;
     bool found = false;
-    auto text = readFile(path);
+    auto text = platform::fs::readWholeFile(path);
     if (!text)
         return std::string(defaultValue);
     std::string value = readStringFromText(*text, utf8ToGbk(section), utf8ToGbk(key), "", &found);

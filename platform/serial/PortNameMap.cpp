@@ -1,9 +1,7 @@
 #include "platform/serial/PortNameMap.h"
 
+#include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
-
-#include <fstream>
-#include <sstream>
 
 namespace platform::serial {
 
@@ -61,13 +59,7 @@ std::optional<std::string> resolvePortName(std::string_view portName, const std:
     if (!path.empty() && path.back() != '/')
         path += '/';
     path += kPortMapFileName;
-    std::string text;
-    if (std::ifstream in(path, std::ios::binary); in) {
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
-    }
-    return resolvePortNameInMap(portName, text);
+    return resolvePortNameInMap(portName, platform::fs::readWholeFile(path).value_or(std::string()));
 }
 
 } // namespace platform::serial

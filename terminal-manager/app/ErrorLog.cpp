@@ -3,13 +3,12 @@
 #include "AssertLog.h"
 #include "ProgramLocation.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
 
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 
 namespace tavrin {
@@ -22,17 +21,6 @@ std::string withoutLineBreaks(std::string text)
     for (char& c : text)
         if (c == '\r' || c == '\n')
             c = ' ';
-    return text;
-}
-
-std::optional<std::string> readWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
     return text;
 }
 
@@ -93,7 +81,7 @@ ErrorLineResult appendErrorLine(
         std::lock_guard guard(logFileMutex());
         std::string text;
         if (fileExists(logFile)) {
-            auto old = readWholeFile(logFile);
+            auto old = platform::fs::readWholeFile(logFile);
             if (!old)
                 return result;
             text = std::move(*old);

@@ -3,6 +3,7 @@
 #include "AppError.h"
 #include "SettingsText.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
 
 #include <fcntl.h>
@@ -62,31 +63,12 @@ Tmystream::Tmystream(std::string path, Mode mode)
 
 std::string Tmystream::readText() const
 {
-    // Plain reads, so a file that opens but cannot be read (a folder, an I/O error)
-    // is this file's read error with its cause, not a stream library exception.
-    int fd;
-    do {
-        fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
+    // A file that opens but cannot be read (a folder, an I/O error) is this file's
+    // read error with its cause, not a stream library exception.
+    std::optional<std::string> stored = platform::fs::readWholeFile(m_path);
+    if (!stored)
         failRead(m_path, errno);
-    std::string stored;
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            int error = errno;
-            ::close(fd);
-            failRead(m_path, error);
-        }
-        if (got == 0)
-            break;
-        stored.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return negateBytes(stored);
+    return negateBytes(*stored);
 }
 
 std::string Tmystream::ReadSetting(std::string_view key) const

@@ -4,11 +4,10 @@
 #include "FrameCodec.h"
 #include "ProgramLocation.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace tavrin {
@@ -83,14 +82,10 @@ bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines)
 {
     lines.clear();
     std::string path = ensureTxtFolder() + std::string(listName) + ".Txt";
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::optional<std::string> read = platform::fs::readWholeFile(path);
+    if (!read)
         return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad())
-        return false;
-    std::string bytes = buffer.str();
+    std::string bytes = std::move(*read);
     // The host's texts go out in frames, where 0x00 starts and 0xFF ends one; valid
     // GBK holds neither, so they become blanks here, where every host file is read.
     if (std::size_t blanked = BlankFrameDelimiters(bytes))

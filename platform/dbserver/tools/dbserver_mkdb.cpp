@@ -5,11 +5,9 @@
 // The build makes the database shipped with the dish-serving program with it.
 
 #include "platform/dbserver/DatabaseFiles.h"
+#include "platform/fs/WholeFile.h"
 
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 int main(int argc, char** argv)
 {
@@ -17,13 +15,12 @@ int main(int argc, char** argv)
         std::cerr << "usage: dbserver-mkdb SCHEMA.sql DATAFILE LOGFILE\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    if (!in) {
+    std::optional<std::string> schema = platform::fs::readWholeFile(argv[1]);
+    if (!schema) {
         std::cerr << "dbserver-mkdb: cannot read " << argv[1] << "\n";
         return 1;
     }
-    std::string schema((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto status = platform::dbserver::DatabaseFiles::create(argv[2], argv[3], schema);
+    auto status = platform::dbserver::DatabaseFiles::create(argv[2], argv[3], *schema);
     if (!status.ok()) {
         std::cerr << "dbserver-mkdb: " << status.errorText << "\n";
         return 1;
