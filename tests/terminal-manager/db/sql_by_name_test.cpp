@@ -12,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,39 +25,34 @@ using platform::text::utf8ToGbk;
 
 std::string g(const char* utf8) { return utf8ToGbk(utf8); }
 
-// Key as the callers write it -> statement, byte for byte (blanks included).
-const std::pair<const char*, const char*> kStatements[] = {
-    {"CX无线基站", "Select * from  无线基站 Order By Cast(编号 as Numeric)"},
-    {"CX无线终端",
-        "Select 无线终端.* From 无线终端, 无线基站 Where 无线终端.基站编号 = 无线基站.编号 And 无线基站.计算机 = "
-        ":计算机 "
-        "Order By Cast(无线基站.编号 as Numeric), Cast(无线终端.编号 as Numeric)"},
-    {"Delete无线终端", "Delete From 无线终端 Where Not 基站编号 In (Select 编号 From 无线基站)"},
-    {"Exists无线基站", "Select 编号 From 无线基站 Where 计算机 = :计算机"},
-    {"All台类别", "Select 编号,名称 From 台类别"},
-    {"SendMsg站IP", "Select 站IP From 站地址 Where 编号 = :编号"},
-    {"UQry_JZ_Delete", "delete from 无线基站 where  编号 = :OLD_编号"},
-    {"UQry_JZ_Insert",
-        "insert into 无线基站 (编号, 名称, 状态, 计算机 ,串口) values (:编号, :名称, :状态, :计算机, :串口)"},
-    {"UQry_JZ_Modify",
-        "update 无线基站 set 编号 = :编号, 名称 = :名称, 状态 = :状态, 计算机 = :计算机, 串口 = :串口 where 编号 = "
-        ":OLD_编号"},
-    {"UQry_Dcj_Delete", " delete from 无线终端 Where 编号 = :OLD_编号 and 基站编号 = :OLD_基站编号"},
-    {"UQry_Dcj_Insert",
-        "Insert into 无线终端 (编号, 可用状态, 出厂号, 基站编号) values (:编号, :可用状态, :出厂号, :基站编号)"},
-    {"UQry_Dcj_Modify",
-        "Update 无线终端 set  编号 = :编号, 可用状态 = :可用状态, 出厂号 = :出厂号, 基站编号 = :基站编号 where 编号 = "
-        ":OLD_编号 and 基站编号 = :OLD_基站编号"},
-};
+// The catalogue as the program has always sent it: one line per key, "key<TAB>statement",
+// UTF-8, byte for byte (blanks included; a statement holds no tab).
+std::vector<std::pair<std::string, std::string>> goldenStatements()
+{
+    const std::string path = std::string(FOH_TEST_DATA_DIR) + "/statement-catalogue/statements.txt";
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    std::vector<std::pair<std::string, std::string>> statements;
+    for (std::string line; std::getline(in, line);) {
+        std::size_t tab = line.find('\t');
+        EXPECT_NE(tab, std::string::npos) << line;
+        if (tab != std::string::npos)
+            statements.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return statements;
+}
 
 TEST(SqlByName, GivesEveryStatementByteForByteWhateverTheCaseOfTheKey)
 {
-    for (const auto& [key, statement] : kStatements) {
+    const auto statements = goldenStatements();
+    ASSERT_FALSE(statements.empty());
+    for (const auto& [key, statement] : statements) {
         SCOPED_TRACE(key);
-        std::string expected = g(statement);
-        EXPECT_EQ(SqlByName(g(key)), expected);
-        EXPECT_EQ(SqlByName(platform::text::asciiLower(g(key))), expected);
-        EXPECT_EQ(SqlByName(platform::text::asciiUpper(g(key))), expected);
+        std::string expected = utf8ToGbk(statement);
+        const std::string gbkKey = utf8ToGbk(key);
+        EXPECT_EQ(SqlByName(gbkKey), expected);
+        EXPECT_EQ(SqlByName(platform::text::asciiLower(gbkKey)), expected);
+        EXPECT_EQ(SqlByName(platform::text::asciiUpper(gbkKey)), expected);
     }
     EXPECT_EQ(SqlByName(g("UQry_Jz_Delete")), SqlByName(g("uqry_jz_delete")));
 }
