@@ -209,6 +209,16 @@ TEST_F(DbServerSql, WithAutocommitEachStatementStaysWhateverFollows)
     const ToolRun result = sql("INSERT INTO t (k, v) VALUES ('first', 1);\nINSRT;\n", {"--autocommit"});
     EXPECT_NE(result.status, 0);
     EXPECT_EQ(rows(), std::vector<std::string>{"first=1"});
+
+    // The administrative statements want it; inside the script's transaction they are refused.
+    const std::string backup = "BACKUP DATABASE shop TO DISK = '" + path("shop.bak") + "';";
+    const ToolRun refused = run({kInstance, "Master"}, std::string(kPassword) + "\n" + backup);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("not allowed within a multi-statement transaction"), std::string::npos) << refused.err;
+    EXPECT_FALSE(fs::exists(path("shop.bak")));
+    const ToolRun done = run({"--autocommit", kInstance, "Master"}, std::string(kPassword) + "\n" + backup);
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_TRUE(fs::exists(path("shop.bak")));
 }
 
 TEST_F(DbServerSql, TakesThePasswordAndTheScriptFromFiles)
