@@ -103,6 +103,7 @@ TEST_F(PassExampleOrder, WrittenByTheToolIsListedWithItsDepartmentAndServedByIts
         ASSERT_GT(row, 0) << xh;
         EXPECT_EQ(w.dw_1->getItemString(row, "zzbz"), "0") << xh;
         EXPECT_EQ(w.dw_1->displayText(row, "hsmc"), "热菜") << xh;
+        EXPECT_EQ(w.dw_1->displayText(row, "th"), "牡丹厅") << xh;
         EXPECT_EQ(w.dw_1->displayText(row, "c_dh"), "160001000105") << xh;
     }
     EXPECT_EQ(w.dw_1->displayText(rowOf(*w.dw_1, "002"), "c_yq"), "少辣 ");
