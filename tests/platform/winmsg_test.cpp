@@ -149,24 +149,24 @@ TEST(WinMsgDatagram, WindowDescription)
         pid_t pid; // 0: refused
     };
     const Case cases[] = {
-        {"three LF lines", "Tapplication\nTavrin\n123\n", 123},
-        {"CR LF accepted", "Tapplication\r\nTavrin\r\n123\r\n", 123},
-        {"last line break optional", "Tapplication\nTavrin\n123", 123},
-        {"pid missing", "Tapplication\nTavrin\n", 0},
-        {"pid not a number", "Tapplication\nTavrin\n12a\n", 0},
-        {"pid zero", "Tapplication\nTavrin\n0\n", 0},
-        {"pid negative", "Tapplication\nTavrin\n-5\n", 0},
-        {"the largest pid", "Tapplication\nTavrin\n2147483647\n", 2147483647},
-        {"pid past 2^31 - 1", "Tapplication\nTavrin\n2147483648\n", 0},
-        {"pid that would become -1", "Tapplication\nTavrin\n4294967295\n", 0},
-        {"pid that would wrap to another", "Tapplication\nTavrin\n33222222222\n", 0},
-        {"a fourth line", "Tapplication\nTavrin\n123\nmore\n", 0},
+        {"three LF lines", "TApplication\nTavrin\n123\n", 123},
+        {"CR LF accepted", "TApplication\r\nTavrin\r\n123\r\n", 123},
+        {"last line break optional", "TApplication\nTavrin\n123", 123},
+        {"pid missing", "TApplication\nTavrin\n", 0},
+        {"pid not a number", "TApplication\nTavrin\n12a\n", 0},
+        {"pid zero", "TApplication\nTavrin\n0\n", 0},
+        {"pid negative", "TApplication\nTavrin\n-5\n", 0},
+        {"the largest pid", "TApplication\nTavrin\n2147483647\n", 2147483647},
+        {"pid past 2^31 - 1", "TApplication\nTavrin\n2147483648\n", 0},
+        {"pid that would become -1", "TApplication\nTavrin\n4294967295\n", 0},
+        {"pid that would wrap to another", "TApplication\nTavrin\n33222222222\n", 0},
+        {"a fourth line", "TApplication\nTavrin\n123\nmore\n", 0},
     };
     for (const Case& c : cases) {
         auto info = parseWindowInfo(c.text, 7);
         EXPECT_EQ(info.has_value(), c.pid != 0) << c.rule;
         if (info && c.pid != 0) {
-            EXPECT_EQ(info->className, "Tapplication") << c.rule;
+            EXPECT_EQ(info->className, "TApplication") << c.rule;
             EXPECT_EQ(info->title, "Tavrin") << c.rule;
             EXPECT_EQ(info->pid, c.pid) << c.rule;
         }
@@ -270,14 +270,14 @@ TEST(WinMsgFolder, DefaultPathFollowsTheEnvironment)
 
 TEST_F(WinMsgTest, WindowFilesLiveAsLongAsTheWindow)
 {
-    auto window = makeWindow("Tapplication", "Tavrin");
+    auto window = makeWindow("TApplication", "Tavrin");
     ASSERT_TRUE(window);
     WindowHandle handle = window->handle();
     EXPECT_TRUE(isValidHandle(handle));
     EXPECT_TRUE(fs::exists(folder().socketPath(handle)));
     std::ifstream in(folder().infoPath(handle));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, "Tapplication\nTavrin\n" + std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(text, "TApplication\nTavrin\n" + std::to_string(::getpid()) + "\n");
     window.reset();
     EXPECT_FALSE(fs::exists(folder().socketPath(handle)));
     EXPECT_FALSE(fs::exists(folder().infoPath(handle)));
@@ -370,18 +370,18 @@ TEST_F(WinMsgTest, PostToAMissingOrDeadWindowFails)
 
 TEST_F(WinMsgTest, FindByClassAndTitleSkipsStaleEntries)
 {
-    WindowHandle stale = crashedWindow("Tapplication", "Tavrin");
+    WindowHandle stale = crashedWindow("TApplication", "Tavrin");
     WindowHandle staleOnly = crashedWindow("Gone", "Gone");
-    auto live = makeWindow("Tapplication", "Tavrin");
+    auto live = makeWindow("TApplication", "Tavrin");
     auto other = makeWindow("HostPeer", "Host");
-    std::ofstream(folder().infoPath(999)) << "Tapplication\nTavrin\n"; // malformed: no pid
+    std::ofstream(folder().infoPath(999)) << "TApplication\nTavrin\n"; // malformed: no pid
     ASSERT_TRUE(live && other);
 
-    EXPECT_EQ(findWindow(folder(), "Tapplication", "Tavrin"), live->handle());
+    EXPECT_EQ(findWindow(folder(), "TApplication", "Tavrin"), live->handle());
     EXPECT_EQ(findWindow(folder(), std::nullopt, "Tavrin"), live->handle());
     EXPECT_EQ(findWindow(folder(), "HostPeer", std::nullopt), other->handle());
     EXPECT_EQ(findWindow(folder(), "tapplication", "Tavrin"), NoWindow) << "class matches exactly";
-    EXPECT_EQ(findWindow(folder(), "Tapplication", "Host"), NoWindow);
+    EXPECT_EQ(findWindow(folder(), "TApplication", "Host"), NoWindow);
     EXPECT_EQ(findWindow(folder(), "Gone", "Gone"), NoWindow) << "its process is gone";
 
     std::vector<WindowHandle> listed;

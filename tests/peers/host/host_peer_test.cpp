@@ -43,7 +43,7 @@ protected:
     // A window standing in for tavrin's main form, announced to the host.
     std::unique_ptr<Window> announcedWindow()
     {
-        auto window = Window::create(*m_folder, "Tapplication", "Tavrin");
+        auto window = Window::create(*m_folder, "TMainFrm", "Tavrin");
         EXPECT_TRUE(window);
         window->setHandler([this](const ReceivedMessage& m) -> std::int64_t {
             m_received.push_back(m.message);

@@ -46,7 +46,7 @@ class HostPeerModuleTest(unittest.TestCase):
         login = lambda operator, password: operator == "12" and password == "ab"  # noqa: E731
         with hp.HostPeer(self.exchange, self.folder, answers=answers, login=login) as peer:
             peer.serve_in_background()
-            tavrin = hp.Window(self.folder, "Tapplication", "Tavrin")
+            tavrin = hp.Window(self.folder, "TMainFrm", "Tavrin")
             got = []
             hp.post(self.folder, peer.handle, hp.WM_HOSTCMD, tavrin.handle, tavrin.handle)
             peer.wait_for(lambda m: m.wparam == tavrin.handle)
