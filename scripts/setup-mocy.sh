@@ -46,6 +46,15 @@ done
 printf '%s\n' "$password" | "$tools/dbserver-attach" --login DBA "$instance" mocy \
     "$folder/mocy_Data.MDF" "$folder/mocy_Log.LDF"
 
+# tavrin reads the settings as private-profile files are read: the blanks around a
+# value and one pair of enclosing quotes are dropped. A password that begins or ends
+# with a blank or a quote is therefore written inside one pair of double quotes, so it
+# reads back as it was typed.
+stored_password=$password
+case "$password" in
+    [\ \	\"\']* | *[\ \	\"\']) stored_password="\"$password\"" ;;
+esac
+
 if [ -n "$ini" ]; then
     umask 077
     {
@@ -53,7 +62,7 @@ if [ -n "$ini" ]; then
         printf '[Database]\r\n'
         printf 'ServerName=%s\\%s\r\n' "$(hostname)" "$instance"
         printf 'DatabaseName=mocy\r\n'
-        printf 'DatabasePassword=%s\r\n' "$password"
+        printf 'DatabasePassword=%s\r\n' "$stored_password"
     } > "$ini"
     chmod 600 "$ini"
 fi

@@ -180,28 +180,17 @@ std::optional<std::string> roomStateCode(std::string_view item)
     return std::nullopt;
 }
 
-std::string sqlLiteral(std::string_view text)
-{
-    std::string literal = "'";
-    for (char c : text) {
-        literal += c;
-        if (c == '\'')
-            literal += '\'';
-    }
-    return literal + "'";
-}
-
-std::string roomQuery(
+RoomQuery roomQuery(
     std::string_view restaurant, const std::optional<std::string>& area, const std::optional<std::string>& state)
 {
     std::string sql = "SELECT ctbm, th, fh, mc, lb, bfbm, xsbz, zt00, zdxf, dqxf, ysje, ydrq, ydsj, ddrq, ddsj, ddbz, "
-                      "yddw, lxdh, lxr, fwy, cpfs, psfs, czrq, czsj, czy, bz FROM cy_bfmc WHERE ctbm = "
-        + sqlLiteral(restaurant);
+                      "yddw, lxdh, lxr, fwy, cpfs, psfs, czrq, czsj, czy, bz FROM cy_bfmc WHERE ctbm = :as_ctbm";
     if (area)
-        sql += " AND xsbz = " + sqlLiteral(*area);
+        sql += " AND xsbz = :as_xsbz";
     if (state)
-        sql += " AND zt00 = " + sqlLiteral(*state);
-    return sql + " ORDER BY ctbm, th";
+        sql += " AND zt00 = :as_zt00";
+    return {sql + " ORDER BY ctbm, th",
+        {wp::Value(std::string(restaurant)), wp::Value(area.value_or("")), wp::Value(state.value_or(""))}};
 }
 
 } // namespace quillet

@@ -81,10 +81,15 @@ std::optional<std::string> areaCode(std::string_view item);
 // The room state the room-state list chooses; none for "全部" and for nothing chosen.
 std::optional<std::string> roomStateCode(std::string_view item);
 
-// A text as an SQL literal, single quotes doubled.
-std::string sqlLiteral(std::string_view text);
 // The room query of the map: the rooms of the restaurant, narrowed by area and state.
-std::string roomQuery(
+// The codes are bound, never part of the text: the SELECT names them as the retrieval
+// arguments kRoomQueryArguments, whose values `arguments` gives in that order.
+inline const std::vector<std::string> kRoomQueryArguments = {"as_ctbm", "as_xsbz", "as_zt00"};
+struct RoomQuery {
+    std::string select;
+    std::vector<wp::Value> arguments;
+};
+RoomQuery roomQuery(
     std::string_view restaurant, const std::optional<std::string>& area, const std::optional<std::string>& state);
 
 // The statements the pass window runs itself.

@@ -69,6 +69,9 @@ w_cc_main::w_cc_main()
 
     registerPassDefinitions();
     dw_0->setDataObject("d_cc_bfmc_l");
+    wp::ListDefinition rooms = dw_0->definition();
+    rooms.arguments = kRoomQueryArguments;
+    dw_0->setDefinition(rooms);
     dw_5->setDataObject("d_cc_bmmc_l");
     dw_1->setDataObject("d_cc_cpxf_l");
     dw_3->setDataObject("d_cc_cpmx_l");
@@ -250,9 +253,10 @@ void w_cc_main::refresh(BarcodeField barcode)
 
 void w_cc_main::rebuildRoomMap()
 {
-    dw_0->setSqlSelect(roomQuery(is_ctbm, areaCode(ddlb_qw->text()), roomStateCode(ddlb_ft->text())));
+    const RoomQuery query = roomQuery(is_ctbm, areaCode(ddlb_qw->text()), roomStateCode(ddlb_ft->text()));
+    dw_0->setSqlSelect(query.select);
     dw_0->setTransObject(sqlca);
-    dw_0->retrieve();
+    dw_0->retrieve(query.arguments);
     const auto text = [](const wp::DataStore& list, long row, const char* column) {
         const auto value = list.getItem(row, column);
         return value && !value->isNull() ? OptionalText(value->toText()) : OptionalText();

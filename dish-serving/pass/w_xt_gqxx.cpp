@@ -282,8 +282,10 @@ void w_xt_gqxx::cb_f5_clicked()
                           {update.gqbz, is_ctbm, update.cpbm})
             == wp::kSqlError;
         failed = failed || sqlca.commit() == wp::kSqlError;
-        if (!failed)
+        if (!failed) {
+            keepAsSaved(update);
             continue;
+        }
         if (firstError.empty())
             firstError = sqlca.SQLErrText;
         sqlca.rollback();
@@ -293,10 +295,27 @@ void w_xt_gqxx::cb_f5_clicked()
         close();
         return;
     }
-    // What was written stays written; the loaded list is read again so that the next save
-    // sends only what is still missing.
+    // What was written stays written, and the loaded list now holds it (keepAsSaved), so
+    // the next save sends only this operator's changes that are still missing.
     wp::messageBox("数据库错误", "以下菜品的沽清标志未能保存: " + notSaved + "\n" + firstError, wp::Icon::StopSign);
-    dw_3->retrieve({is_ctbm});
+}
+
+void w_xt_gqxx::keepAsSaved(const SoldOutUpdate& update)
+{
+    // The loaded list is never read again: it would bring in what other stations changed
+    // meanwhile, and the next save would undo their changes.
+    const std::string match = "cpbm = " + wp::expressionLiteral(update.cpbm);
+    if (update.gqbz == "0") {
+        const long row = dw_3->rowCount() > 0 ? dw_3->DataStore::find(match, 1, dw_3->rowCount()) : 0;
+        if (row > 0)
+            dw_3->deleteRow(row);
+        return;
+    }
+    const long edited = dw_2->rowCount() > 0 ? dw_2->DataStore::find(match, 1, dw_2->rowCount()) : 0;
+    const long row = dw_3->insertRow(0);
+    dw_3->setItem(row, "cpbm", update.cpbm);
+    for (const char* column : {"bmbh", "cpbh", "zwmc", "xsdj"})
+        dw_3->setItem(row, column, edited > 0 ? dw_2->getItem(edited, column).value_or(wp::Value()) : wp::Value());
 }
 
 void w_xt_gqxx::us_key(wp::DataWindow& list, int virtualKey)

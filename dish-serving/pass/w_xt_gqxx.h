@@ -4,7 +4,10 @@
 // category and a typed text) on the left, the sold-out list being edited on the right,
 // and the hidden list as loaded at opening. Edits stay in the lists until F5 saves; the
 // save writes one flag update per dish that changed, each committed at once, and closes
-// the window. Esc, `cb_esc` and the close box leave without writing.
+// the window. Esc, `cb_esc` and the close box leave without writing. When an update
+// fails the window stays open with the operator's edits; the hidden list then holds
+// what was loaded plus what the save wrote, so a retry writes only this operator's
+// changes still missing and leaves other stations' changes of the meantime alone.
 //
 // Every list and every lookup is limited to the restaurant `is_ctbm` that the flag
 // updates name, so each row shown is the row its update writes.
@@ -23,6 +26,8 @@ class StaticText;
 } // namespace wp
 
 namespace quillet {
+
+struct SoldOutUpdate;
 
 class w_xt_gqxx : public wp::Window {
 public:
@@ -63,6 +68,7 @@ private:
     void addToSoldOut(const std::string& bmbh, const std::string& cpbm, const std::string& cpbh,
         const std::string& zwmc, double xsdj);
     void cb_f5_clicked();
+    void keepAsSaved(const SoldOutUpdate& update);
 };
 
 } // namespace quillet

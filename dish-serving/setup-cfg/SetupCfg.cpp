@@ -9,34 +9,6 @@
 #include <optional>
 
 namespace quillet::setupcfg {
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-// A read trims blanks around a value and drops one pair of matching quotes, so a value
-// that would lose something that way is stored inside quotes and reads back unchanged.
-bool needsQuotes(std::string_view value)
-{
-    if (value.empty())
-        return false;
-    if (isBlank(value.front()) || isBlank(value.back()))
-        return true;
-    return value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-}
-
-// The value as the file stores it (GBK, quoted where needed); nothing when it cannot be
-// stored without changing the file's structure or the value itself.
-std::optional<std::string> storedForm(std::string_view value)
-{
-    if (value.find_first_of("\r\n") != std::string_view::npos)
-        return std::nullopt;
-    auto gbk = platform::text::tryUtf8ToGbk(value);
-    if (!gbk)
-        return std::nullopt;
-    return needsQuotes(value) ? "\"" + *gbk + "\"" : *gbk;
-}
-
-} // namespace
 
 bool exists(const std::string& path)
 {
@@ -55,12 +27,17 @@ std::string writeInOrderToText(std::string_view fileText, std::span<const Entry>
     bool all = true;
     std::string image(fileText);
     for (const Entry& entry : entries) {
-        auto stored = storedForm(entry.value);
-        if (!stored) {
+        // A value GBK cannot carry is not stored; the INI layer quotes a value where a read
+        // would change it and refuses a line break.
+        auto stored = platform::text::tryUtf8ToGbk(entry.value);
+        auto written = stored
+            ? platform::ini::writeStringToText(image, utf8ToGbk(entry.section), utf8ToGbk(entry.key), *stored)
+            : std::nullopt;
+        if (!written) {
             all = false;
             continue;
         }
-        image = platform::ini::writeStringToText(image, utf8ToGbk(entry.section), utf8ToGbk(entry.key), *stored);
+        image = std::move(*written);
     }
     if (allStored)
         *allStored = all;

@@ -90,6 +90,10 @@ std::string_view lineEndOf(std::string_view text)
 
 bool holdsLineBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isQuote(char c) { return c == '"' || c == '\''; }
+bool hasOuterBlank(std::string_view s) { return !s.empty() && (isBlank(s.front()) || isBlank(s.back())); }
+
 // Where a section lies: its header line and the lines up to the next header.
 struct SectionSpan {
     size_t header = 0;
@@ -140,6 +144,38 @@ std::string removeLines(std::string_view text, const std::vector<Line>& lines, s
 
 } // namespace
 
+std::optional<std::string> refusal(std::string_view section, std::string_view key, std::string_view value)
+{
+    const std::string sectionName = "the section name \"" + std::string(section) + "\" ";
+    const std::string keyName = "the key \"" + std::string(key) + "\" ";
+    if (holdsLineBreak(section))
+        return sectionName + "holds a line break";
+    if (section.find(']') != std::string_view::npos)
+        return sectionName + "holds \"]\"";
+    if (hasOuterBlank(section))
+        return sectionName + "begins or ends with a blank";
+    if (holdsLineBreak(key))
+        return keyName + "holds a line break";
+    if (!key.empty() && (key.front() == '[' || key.front() == ';'))
+        return keyName + "begins with \"" + key.front() + "\"";
+    if (key.find('=') != std::string_view::npos)
+        return keyName + "holds \"=\"";
+    if (hasOuterBlank(key))
+        return keyName + "begins or ends with a blank";
+    if (holdsLineBreak(value))
+        return "the value of " + keyName + "holds a line break";
+    return std::nullopt;
+}
+
+std::string storedValue(std::string_view value, Quoting quoting)
+{
+    const bool changedByARead = !value.empty()
+        && (isBlank(value.front()) || isBlank(value.back()) || isQuote(value.front()) || isQuote(value.back()));
+    if (quoting == Quoting::Always || changedByARead)
+        return "\"" + std::string(value) + "\"";
+    return std::string(value);
+}
+
 std::string readStringFromText(std::string_view fileText, std::string_view section, std::string_view key,
     std::string_view defaultValue, bool* found)
 {
@@ -157,11 +193,13 @@ std::string readStringFromText(std::string_view fileText, std::string_view secti
     return std::string(entryOf(lineText(fileText, lines[*keyLine]))->value);
 }
 
-std::string writeStringToText(
-    std::string_view fileText, std::string_view section, std::string_view key, std::string_view value)
+std::optional<std::string> writeStringToText(
+    std::string_view fileText, std::string_view section, std::string_view key, std::string_view value, Quoting quoting)
 {
+    if (refusal(section, key, value))
+        return std::nullopt;
     std::string_view eol = lineEndOf(fileText);
-    std::string entry = std::string(key) + "=" + std::string(value);
+    std::string entry = std::string(key) + "=" + storedValue(value, quoting);
     auto lines = splitLines(fileText);
     auto span = findSection(fileText, lines, section);
     if (!span) {
@@ -240,13 +278,20 @@ std::vector<std::string> sectionNames(const std::string& path)
     return out;
 }
 
-bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value)
+bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value,
+    Quoting quoting, std::string* error)
 {
-    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value)
-        || key.find('=') != std::string_view::npos)
+    if (auto refused = refusal(section, key, value)) {
+        if (error)
+            *error = std::move(*refused);
         return false;
+    }
     std::string text = platform::fs::readWholeFile(path).value_or(std::string());
-    return fs::replaceFileContents(path, writeStringToText(text, section, key, value), fs::Flush::File);
+    if (fs::replaceFileContents(path, *writeStringToText(text, section, key, value, quoting), fs::Flush::File))
+        return true;
+    if (error)
+        *error = "cannot write " + path;
+    return false;
 }
 
 bool removeKey(const std::string& path, std::string_view section, std::string_view key)
@@ -290,10 +335,12 @@ std::string readString(
     return found ? gbkToUtf8(value) : std::string(defaultValue);
 }
 
-bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value)
+bool writeString(
+    const std::string& path, std::string_view section, std::string_view key, std::string_view value, std::string* error)
 {
     using namespace platform::text;
-    return platform::ini::writeString(path, utf8ToGbk(section), utf8ToGbk(key), utf8ToGbk(value));
+    return platform::ini::writeString(
+        path, utf8ToGbk(section), utf8ToGbk(key), utf8ToGbk(value), Quoting::WhereNeeded, error);
 }
 
 } // namespace utf8

@@ -11,8 +11,10 @@
 // that keep UTF-8 inside.
 //
 // Writes replace the whole file through platform/fs (AtomicFile.h), so a reader
-// never sees half a file; the file's permission bits are kept. A section, key or
-// value holding CR or LF is refused, since it would change the file's structure.
+// never sees half a file; the file's permission bits are kept. What is written reads
+// back as it was written: names that would change the file's structure or not be found
+// again are refused (see refusal()), and a value that a read would change is stored
+// inside quotes (see storedValue()).
 //
 // Threads: any thread, and several programs, may read and write. A write replaces
 // the file whole, so a reader never sees a mix; but a write is read, change, replace,
@@ -20,6 +22,7 @@
 // that share a file serialise their writes themselves (tavrin's log through
 // logFileMutex(), its settings file on the main thread alone).
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,23 +41,41 @@ long readInt(const std::string& path, std::string_view section, std::string_view
 std::vector<std::pair<std::string, std::string>> readSection(const std::string& path, std::string_view section);
 std::vector<std::string> sectionNames(const std::string& path);
 
-// Write one value. False when a name or value holds CR or LF, or the file cannot be
-// written; the old file is then unchanged.
-bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
+// Why a write of this section, key and value is refused, or nothing when it is not:
+// a line break anywhere; a section name that holds "]" or begins or ends with a blank
+// (its header would not be found again, so each write would add one); a key that
+// begins with "[" or ";" (the line would read as a header or a comment), holds "="
+// (the key would end there) or begins or ends with a blank. The text names the section
+// or key, never the value.
+std::optional<std::string> refusal(std::string_view section, std::string_view key, std::string_view value);
+
+// A read drops the blanks around a value and one pair of enclosing quotes (' or "), as
+// private-profile reading does. So a value that begins or ends with a blank or a quote
+// is stored inside one pair of double quotes, and reads back exactly; Always quotes
+// every value (as the registry does).
+enum class Quoting { WhereNeeded, Always };
+std::string storedValue(std::string_view value, Quoting quoting = Quoting::WhereNeeded);
+
+// Write one value. False when refusal() refuses it (its text in `error` when given) or
+// the file cannot be written; the old file is then unchanged.
+bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value,
+    Quoting quoting = Quoting::WhereNeeded, std::string* error = nullptr);
 bool removeKey(const std::string& path, std::string_view section, std::string_view key);
 bool removeSection(const std::string& path, std::string_view section);
 
 // The same operations on an in-memory file image, for the file-format rules alone.
 std::string readStringFromText(std::string_view fileText, std::string_view section, std::string_view key,
     std::string_view defaultValue, bool* found = nullptr);
-std::string writeStringToText(
-    std::string_view fileText, std::string_view section, std::string_view key, std::string_view value);
+// Nothing when refusal() refuses the write.
+std::optional<std::string> writeStringToText(std::string_view fileText, std::string_view section, std::string_view key,
+    std::string_view value, Quoting quoting = Quoting::WhereNeeded);
 
 namespace utf8 {
 // Names and values in UTF-8; the file in GBK.
 std::string readString(
     const std::string& path, std::string_view section, std::string_view key, std::string_view defaultValue);
-bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value);
+bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value,
+    std::string* error = nullptr);
 } // namespace utf8
 
 } // namespace platform::ini

@@ -113,10 +113,9 @@ bool Registry::writeString(std::string_view keyPath, std::string_view valueName,
     // The first write on a fresh account finds no ~/.config yet.
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(m_filePath).parent_path(), ignored);
-    // Quoted, so that blanks at either end and quotes of the value itself survive
-    // the INI reader, which strips one pair of enclosing quotes.
-    std::string quoted = "\"" + std::string(value) + "\"";
-    return platform::ini::writeString(m_filePath, normalisedKeyPath(keyPath), valueKey(valueName), quoted);
+    // Every value in quotes, as the registry's file has always held them.
+    return platform::ini::writeString(
+        m_filePath, normalisedKeyPath(keyPath), valueKey(valueName), value, platform::ini::Quoting::Always);
 }
 
 bool Registry::removeValue(std::string_view keyPath, std::string_view valueName) const

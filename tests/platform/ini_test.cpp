@@ -109,3 +109,112 @@ TEST_F(IniFileTest, RemoveKeyAndSection)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].second, "3");
 }
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST_F(IniFileTest, HostileValuesReadBackExactlyAsWritten)
+{
+    const char* values[] = {
+        " leading",
+        "trailing ",
+        "\tboth\t",
+        "  ",
+        "\"quoted\"",
+        "'single'",
+        "\"",
+        "'",
+        "\"\"",
+        "a\"",
+        "\"a",
+        "'a",
+        "\" a \"",
+        "x\"y'z",
+        "",
+        "=",
+        "a=b",
+        "[Other]",
+        "; not a comment",
+        "key=value ; [x]",
+        "\xBD\xF0 \xC1\xFA ",
+    };
+    for (const char* value : values) {
+        write("[Other]\r\nk=other\r\n[S]\r\nk=old\r\n");
+        for (int round = 0; round < 2; ++round) // adding then replacing
+            ASSERT_TRUE(writeString(m_path, "S", round == 0 ? "new" : "k", value)) << value;
+        EXPECT_EQ(readString(m_path, "S", "new", "missing"), value) << contents();
+        EXPECT_EQ(readString(m_path, "s", "K", "missing"), value) << contents();
+        auto entries = readSection(m_path, "S");
+        ASSERT_EQ(entries.size(), 2u) << contents();
+        EXPECT_EQ(entries[1].second, value);
+        EXPECT_EQ(readString(m_path, "Other", "k", "missing"), "other") << contents();
+        EXPECT_EQ(sectionNames(m_path), (std::vector<std::string>{"Other", "S"})) << contents();
+    }
+    // A value a read leaves as it is stays unquoted, as files written by hand hold them.
+    write("");
+    ASSERT_TRUE(writeString(m_path, "S", "k", "a b\"c"));
+    EXPECT_EQ(contents(), "[S]\r\nk=a b\"c\r\n");
+    EXPECT_EQ(storedValue(" a"), "\" a\"");
+    EXPECT_EQ(storedValue("a", Quoting::Always), "\"a\"");
+}
+
+TEST_F(IniFileTest, NamesThatWouldNotReadBackAreRefusedWithTheReason)
+{
+    const std::string original = "[Other]\r\nk=1\r\n[S]\r\nk=2\r\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* reason; // empty: written and read back
+    } cases[] = {
+        {"S", "[Other]", "begins with \"[\""}, // would hide the section [Other]
+        {"S", ";k", "begins with \";\""}, // would read as a comment
+        {"S", "a=b", "holds \"=\""}, // the key would end at "="
+        {"S", " k", "begins or ends with a blank"},
+        {"S", "k ", "begins or ends with a blank"},
+        {"S", "\tk", "begins or ends with a blank"},
+        {"S", "a\nb", "holds a line break"},
+        {"a]b", "k", "holds \"]\""}, // its header would never be found: one more header per write
+        {" S", "k", "begins or ends with a blank"},
+        {"S\t", "k", "begins or ends with a blank"},
+        {"S\r", "k", "holds a line break"},
+        {"S", "a]b", ""},
+        {"S", "a[b", ""},
+        {"S", "a;b", ""},
+        {"S", "two words", ""},
+        {"[S", "k", ""},
+        {"a=b;c", "k", ""},
+        {"two words", "k", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + " / " + c.key);
+        write(original);
+        std::string error;
+        const bool written = writeString(m_path, c.section, c.key, "v", Quoting::WhereNeeded, &error);
+        if (*c.reason) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            EXPECT_EQ(refusal(c.section, c.key, "v"), error);
+            EXPECT_EQ(writeStringToText(original, c.section, c.key, "v"), std::nullopt);
+            EXPECT_EQ(contents(), original);
+            continue;
+        }
+        ASSERT_TRUE(written) << error;
+        ASSERT_TRUE(writeString(m_path, c.section, c.key, "w"));
+        EXPECT_EQ(readString(m_path, c.section, c.key, "missing"), "w");
+        EXPECT_EQ(occurrences(contents(), "[" + std::string(c.section) + "]"), 1u) << contents();
+        EXPECT_EQ(readString(m_path, "Other", "k", "missing"), "1");
+        EXPECT_EQ(readString(m_path, "S", "k", "missing"), "2");
+    }
+    std::string error;
+    EXPECT_FALSE(writeString(m_path, "S", "k", "line\r\nbreak", Quoting::WhereNeeded, &error));
+    EXPECT_EQ(error, "the value of the key \"k\" holds a line break") << "the value itself is never shown";
+}

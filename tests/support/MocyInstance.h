@@ -21,19 +21,23 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace testsupport {
 
 class MocyInstance {
 public:
     MocyInstance()
+        : MocyInstance(randomPassword())
+    {
+    }
+    // With the password the installer types for the login DBA.
+    explicit MocyInstance(std::string password)
         : m_folder("mocy-instance")
+        , m_password(std::move(password))
     {
         ::setenv("DBSERVER_ROOT", m_folder.file("dbserver").c_str(), 1);
         ::setenv("REGISTRY_FILE", m_folder.file("winreg.ini").c_str(), 1);
-        std::random_device random;
-        for (int i = 0; i < 20; ++i)
-            m_password += "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"[random() % 56];
         std::string command = "'" FOH_SOURCE_DIR "/scripts/setup-mocy.sh' --build '" FOH_BINARY_DIR "' --ini '"
             + iniPath() + "' '" + m_folder.file("data") + "' >/dev/null";
         FILE* script = ::popen(command.c_str(), "w");
@@ -61,6 +65,15 @@ public:
     const TempFolder& folder() const { return m_folder; }
 
 private:
+    static std::string randomPassword()
+    {
+        std::random_device random;
+        std::string password;
+        for (int i = 0; i < 20; ++i)
+            password += "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789"[random() % 56];
+        return password;
+    }
+
     TempFolder m_folder;
     std::string m_password;
     std::string m_error;

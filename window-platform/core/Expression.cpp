@@ -2,6 +2,7 @@
 
 #include "window-platform/core/TextFunctions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -12,6 +13,7 @@ struct Expression::Node {
     Value literal;
     std::string name; // column, operator or function
     std::vector<std::shared_ptr<const Node>> operands;
+    int depth = 0; // operators down to the deepest leaf; a leaf is 0
 };
 
 namespace {
@@ -107,14 +109,42 @@ private:
         return m_token.kind == Token::Kind::Symbol && m_token.text == symbol;
     }
 
-    static NodePtr make(Node::Kind kind, std::string name, std::vector<NodePtr> operands)
+    // Null (and the parse failed) when the node would stand deeper than kMaxExpressionDepth.
+    NodePtr make(Node::Kind kind, std::string name, std::vector<NodePtr> operands)
     {
+        int depth = 0; // a column is a leaf
+        for (const NodePtr& operand : operands)
+            depth = std::max(depth, operand->depth + 1);
+        if (depth > kMaxExpressionDepth) {
+            m_failed = true;
+            return nullptr;
+        }
         auto node = std::make_shared<Node>();
         node->kind = kind;
         node->name = std::move(name);
         node->operands = std::move(operands);
+        node->depth = depth;
         return node;
     }
+
+    // One level of the parser's own recursion (a parenthesis, a call's arguments, a
+    // `not` or a sign); false, and the parse failed, past kMaxExpressionDepth.
+    class Level {
+    public:
+        explicit Level(Parser& parser)
+            : m_parser(parser)
+        {
+            if (++m_parser.m_levels > kMaxExpressionDepth)
+                m_parser.m_failed = true;
+        }
+        ~Level() { --m_parser.m_levels; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        bool entered() const { return !m_parser.m_failed; }
+
+    private:
+        Parser& m_parser;
+    };
 
     NodePtr parseOr()
     {
@@ -141,6 +171,9 @@ private:
     NodePtr parseNot()
     {
         if (isKeyword("not")) {
+            const Level level(*this);
+            if (!level.entered())
+                return nullptr;
             advance();
             NodePtr operand = parseNot();
             return operand ? make(Node::Kind::Unary, "not", {operand}) : nullptr;
@@ -185,11 +218,17 @@ private:
             return node;
         }
         if (isSymbol("-")) {
+            const Level level(*this);
+            if (!level.entered())
+                return nullptr;
             advance();
             NodePtr operand = parsePrimary();
             return operand ? make(Node::Kind::Unary, "-", {operand}) : nullptr;
         }
         if (isSymbol("(")) {
+            const Level level(*this);
+            if (!level.entered())
+                return nullptr;
             advance();
             NodePtr inner = parseOr();
             if (!inner || !isSymbol(")"))
@@ -207,6 +246,9 @@ private:
 
     NodePtr parseCall(std::string name)
     {
+        const Level level(*this);
+        if (!level.entered())
+            return nullptr;
         advance(); // (
         std::vector<NodePtr> arguments;
         while (!isSymbol(")")) {
@@ -234,6 +276,7 @@ private:
     std::size_t m_at = 0;
     Token m_token;
     bool m_failed = false;
+    int m_levels = 0;
 };
 
 bool truthy(const Value& v) { return !v.isNull() && (v.isText() ? false : v.toReal() != 0.0); }

@@ -7,6 +7,12 @@
 // character itself. Comparison of texts is case-sensitive; a comparison with a null is
 // false. Parsing and evaluation never throw: a malformed expression fails to parse, an
 // unknown column fails the evaluation.
+//
+// Parsing, evaluation and the release of an expression recurse once per level of
+// nesting, so an expression nested deeper than kMaxExpressionDepth fails to parse
+// rather than run out of stack. Each parenthesis, call, `not` and sign is a level of
+// the text, and each operator over the result of another one a level of the
+// expression: `a + b + c` nests two deep, `not (a = 1)` two.
 
 #include "window-platform/core/Value.h"
 
@@ -17,6 +23,9 @@
 #include <string_view>
 
 namespace wp {
+
+// Far beyond what a list's filter or find needs; small enough for any thread's stack.
+inline constexpr int kMaxExpressionDepth = 200;
 
 // The literal that stands for `text` inside an expression, quotes and escapes included,
 // so that outside text can never change what the expression says.

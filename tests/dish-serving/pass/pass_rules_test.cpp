@@ -1,5 +1,6 @@
 #include "dish-serving/pass/PassRules.h"
 #include "dish-serving/pass/RoomMap.h"
+#include "window-platform/data/DataStore.h"
 
 #include <gtest/gtest.h>
 
@@ -101,12 +102,32 @@ TEST(PassRules, CellsPerRowSettingAndAreaItems)
     EXPECT_EQ(roomStateCode(""), std::nullopt);
 }
 
-TEST(PassRules, RoomQueryQuotesTheCodesItNames)
+TEST(PassRules, RoomQueryBindsTheCodesItNames)
 {
-    const std::string sql = roomQuery("0'1", std::string("A1'"), std::string("BL"));
-    EXPECT_NE(sql.find("WHERE ctbm = '0''1' AND xsbz = 'A1''' AND zt00 = 'BL' ORDER BY ctbm, th"), std::string::npos)
-        << sql;
-    EXPECT_EQ(roomQuery("01", std::nullopt, std::nullopt).find(" AND "), std::string::npos);
+    struct Case {
+        const char* rule;
+        std::optional<std::string> area;
+        std::optional<std::string> state;
+        const char* where;
+        std::vector<std::string> bound;
+    } cases[] = {
+        {"restaurant, area and state", std::string("A1'"), std::string("BL"),
+            "WHERE ctbm = ? AND xsbz = ? AND zt00 = ?", {"0'1", "A1'", "BL"}},
+        {"the restaurant alone", std::nullopt, std::nullopt, "WHERE ctbm = ? ORDER BY", {"0'1"}},
+        {"area alone", std::string("x' OR '1'='1"), std::nullopt, "WHERE ctbm = ? AND xsbz = ? ORDER BY",
+            {"0'1", "x' OR '1'='1"}},
+        {"state alone", std::nullopt, std::string("VC"), "WHERE ctbm = ? AND zt00 = ? ORDER BY", {"0'1", "VC"}},
+    };
+    for (const Case& c : cases) {
+        const RoomQuery query = roomQuery("0'1", c.area, c.state);
+        const auto [sql, values] = wp::bindRetrievalArguments(query.select, kRoomQueryArguments, query.arguments);
+        EXPECT_NE(sql.find(c.where), std::string::npos) << c.rule << ": " << sql;
+        EXPECT_EQ(sql.find('\''), std::string::npos) << c.rule << ": no literal in the text";
+        std::vector<std::string> bound;
+        for (const wp::Value& value : values)
+            bound.push_back(value.toText());
+        EXPECT_EQ(bound, c.bound) << c.rule;
+    }
 }
 
 TEST(RoomMap, PlacementFillsRowsOfTheCellsPerRow)

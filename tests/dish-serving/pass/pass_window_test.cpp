@@ -215,6 +215,25 @@ TEST_F(PassWindow, TheRoomMapPlacesTheRoomsOfItsRestaurantNarrowedByAreaAndState
     EXPECT_EQ(mapRow(again, 1, 'f', 5), (Strings{"1", "2", "3", "4", ""}));
 }
 
+TEST_F(PassWindow, TheRoomMapFindsTheRoomsOfARestaurantCodeHoldingQuotes)
+{
+    writeSetup("[CTSY]\nCTBM=0'1\n");
+    room("5", "VC", {{"ctbm", "0'1"}, {"xsbz", "A'"}});
+    room("6", "VC", {{"ctbm", "0'1"}, {"xsbz", "B"}});
+    room("7", "VC", {{"ctbm", "0''1"}});
+    room("8", "VC");
+    insert("xt_dmb", {{"lb", "1"}, {"xm", "区位名称"}, {"bm", "A'"}, {"mc", "x"}});
+    w_cc_main& w = open();
+    EXPECT_EQ(w.is_ctbm, "0'1");
+    w.timer();
+    ASSERT_EQ(w.dw_0->rowCount(), 2);
+    EXPECT_EQ(w.dw_0->getItemString(1, "th"), "5");
+    EXPECT_EQ(w.dw_0->getItemString(2, "th"), "6");
+    pick(*w.ddlb_qw, "[A'] x");
+    ASSERT_EQ(w.dw_0->rowCount(), 1);
+    EXPECT_EQ(w.dw_0->getItemString(1, "th"), "5");
+}
+
 TEST_F(PassWindow, CellsPastTheTenthAreHeldAndWithoutTheSettingARowHoldsEight)
 {
     insert("xt_jbcs", {{"dmlb", "系统"}, {"dmbh", "XT_CCSL"}, {"dmz", "12"}});

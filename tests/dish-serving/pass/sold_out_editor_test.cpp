@@ -278,13 +278,49 @@ TEST_F(SoldOutEditor, AFailingUpdateIsReportedAndTheNextSaveWritesOnlyWhatIsMiss
         EXPECT_NE(boxes.shown()[0].text.find("refused by test"), std::string::npos);
         EXPECT_EQ(boxes.shown()[0].text.find("干煸豆角"), std::string::npos) << "that one was saved";
         EXPECT_EQ(updatedRows(), (std::vector<std::string>{"CP001:01:1"}));
-        EXPECT_EQ(codesOf(*editor.dw_3), (std::vector<std::string>{"CP001", "CP002"})) << "loaded again";
+        EXPECT_EQ(codesOf(*editor.dw_3), (std::vector<std::string>{"CP002", "CP001"}))
+            << "what was loaded and what was written";
 
         run("DROP TRIGGER refuse_00007");
         editor.cb_f5->performClick();
         EXPECT_FALSE(editor.isVisible());
     });
     EXPECT_EQ(updatedRows(), (std::vector<std::string>{"CP001:01:1", "00007:01:1"}));
+}
+
+TEST_F(SoldOutEditor, ARetryAfterAFailedSaveLeavesWhatOtherStationsChanged)
+{
+    run("CREATE TRIGGER refuse_00007 BEFORE UPDATE ON cy_cpzl WHEN new.cpbm = '00007'"
+        " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    const auto otherStation = [&](const char* gqbz, const char* cpbm) {
+        run("UPDATE cy_cpzl SET gqbz = ? WHERE ctbm = '01' AND cpbm = ?", {gqbz, cpbm});
+    };
+    wp::ScriptedMessageBoxes boxes;
+    edit([&](w_xt_gqxx& editor) {
+        typeCode(editor, "7");
+        typeCode(editor, "gbjd");
+        // While this operator edits, another station, on a connection of its own, sells
+        // out 123456 and makes B (CP002, sold out when this editor opened) available.
+        otherStation("1", "123456");
+        otherStation("0", "CP002");
+        editor.cb_f5->performClick();
+        ASSERT_TRUE(editor.isVisible());
+        EXPECT_EQ(codesOf(*editor.dw_2), (std::vector<std::string>{"CP002", "00007", "CP001"}))
+            << "the operator's edits stay";
+
+        // Between the failed save and the retry it makes CP001 available again.
+        otherStation("0", "CP001");
+        run("DROP TRIGGER refuse_00007");
+        editor.cb_f5->performClick();
+        EXPECT_FALSE(editor.isVisible());
+    });
+    EXPECT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(updatedRows(),
+        (std::vector<std::string>{"123456:01:1", "CP002:01:0", "CP001:01:1", "CP001:01:0", "00007:01:1"}))
+        << "the retry writes only the refused change";
+    EXPECT_EQ(read("SELECT group_concat(cpbm, ',') FROM (SELECT cpbm FROM cy_cpzl"
+                   " WHERE ctbm = '01' AND gqbz = '1' ORDER BY cpbm)"),
+        "00007,123456");
 }
 
 TEST_F(SoldOutEditor, TheCurrentRowIsTheOnlyHighlightedOne)

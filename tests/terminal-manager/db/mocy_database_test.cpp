@@ -85,6 +85,20 @@ TEST(DatabaseSettingsFile, NamesServerDatabaseAndTheOnePassword)
     EXPECT_EQ(given.DatabasePassword, "pw");
 }
 
+TEST(DatabaseSettingsFile, APasswordWithOuterBlanksOrQuotesIsSetUpReadBackAndLogsIn)
+{
+    // Read raw, the settings reader would drop the blanks and the quotes of these.
+    for (const char* password : {" leading blank", "\"in quotes\"", "'single' and trailing\t"}) {
+        SCOPED_TRACE(password);
+        testsupport::MocyInstance mocy(password);
+        ASSERT_TRUE(mocy.ready()) << mocy.error();
+        EXPECT_EQ(loadDatabaseSettings(mocy.iniPath()).DatabasePassword, password);
+        Database db(loadDatabaseSettings(mocy.iniPath()));
+        const Status opened = db.open();
+        EXPECT_TRUE(opened.ok()) << opened.errorText;
+    }
+}
+
 class Mocy : public ::testing::Test {
 protected:
     void SetUp() override
