@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 
@@ -117,6 +118,8 @@ TEST_F(PassTexts, RoomMapCellsDrawEveryLineInsideTheCellAtBothScreenSizes)
                 const wp::CellLine& line = drawn.text.lines[i];
                 EXPECT_EQ(line.text.toStdString(), lines[i]) << where << " line " << i;
                 EXPECT_TRUE(drawn.box.contains(line.rect)) << where << " line " << i;
+                EXPECT_LE(QFontMetrics(drawn.text.font).tightBoundingRect(line.text).height(), line.rect.height())
+                    << where << " line " << i << " fits its share of the cell";
                 if (!lines[i].empty()) {
                     EXPECT_GT(pixelsIn(painted, line.rect, ink), 0) << where << " line " << i << " is painted";
                 }
@@ -142,9 +145,9 @@ TEST_F(PassTexts, TheSoldOutTitleAndTheOrderSummaryAreDrawnAndTheListsFontsAppli
         ASSERT_FALSE(soldOut.isHidden()) << label(screen);
         const QImage soldOutPainted = soldOut.grab().toImage();
         const std::vector<wp::DrawnObject> header = soldOut.drawnBand("header");
-        const auto title = std::find_if(
-            header.begin(), header.end(), [](const wp::DrawnObject& text) { return text.text.lines.size() == 1
-                && text.text.lines[0].text == QStringLiteral("今日沽清菜品"); });
+        const auto title = std::find_if(header.begin(), header.end(), [](const wp::DrawnObject& text) {
+            return text.text.lines.size() == 1 && text.text.lines[0].text == QStringLiteral("今日沽清菜品");
+        });
         ASSERT_NE(title, header.end()) << label(screen);
         // The title runs across the band, past a narrow list's right edge.
         const QRect band = soldOut.horizontalHeader()->geometry();

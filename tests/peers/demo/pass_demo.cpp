@@ -100,8 +100,8 @@ void pictureSmallScreen()
     quillet::w_cc_main window;
     window.openWindow();
     window.timer();
-    for (const auto& [button, picture] : {std::pair{"rb_1", "pass-room-map-800x600.png"},
-             std::pair{"rb_4", "pass-sold-out-800x600.png"}}) {
+    for (const auto& [button, picture] :
+        {std::pair{"rb_1", "pass-room-map-800x600.png"}, std::pair{"rb_4", "pass-sold-out-800x600.png"}}) {
         window.findChild<wp::RadioButton*>(QString::fromUtf8(button))->click();
         const QString path = QDir(g_arguments[4]).absoluteFilePath(QString::fromUtf8(picture));
         if (!window.grab().save(path)) {
