@@ -5,6 +5,7 @@
 #include "window-platform/core/ListLibrary.h"
 #include "window-platform/data/DataStore.h"
 
+#include <optional>
 #include <string>
 
 namespace quillet {
@@ -16,6 +17,17 @@ using wp::BandObject;
 using wp::ColumnDefinition;
 using wp::ColumnType;
 using wp::ListDefinition;
+using wp::Presentation;
+using wp::Weight;
+
+constexpr long kSilver = 12632256;
+constexpr long kPaleGreen = 12639424;
+constexpr long kWhite = 16777215;
+constexpr long kRed = 255;
+constexpr long kNavy = 8388608;
+constexpr long kBlue = 16711680;
+constexpr long kDarkRed = 128;
+constexpr long kWindowBackground = 1073741824; // the system's window colour
 
 struct Column {
     const char* name;
@@ -135,6 +147,52 @@ void bands(ListDefinition& d, int header, int detail, int footer = -1)
     d.footerHeight = footer;
 }
 
+// How a list is drawn and the colour behind its objects.
+void presented(ListDefinition& d, Presentation presentation, std::optional<long> background)
+{
+    d.presentation = presentation;
+    d.background = background;
+}
+
+// The sizes of a list's header texts and of its detail objects (0: the list's own font),
+// and the background of the detail objects where the list gives them one.
+void fonts(ListDefinition& d, int headerPoints, int detailPoints, std::optional<long> detailBackground = {})
+{
+    for (BandObject& text : d.texts) {
+        if (text.band == "header")
+            text.fontPoints = headerPoints;
+    }
+    for (auto* objects : {&d.drawnColumns, &d.computed}) {
+        for (BandObject& object : *objects) {
+            object.fontPoints = detailPoints;
+            object.background = detailBackground;
+        }
+    }
+}
+
+BandObject& detailObject(ListDefinition& d, std::string_view name)
+{
+    for (auto* objects : {&d.drawnColumns, &d.computed}) {
+        for (BandObject& object : *objects) {
+            if (object.name == name)
+                return object;
+        }
+    }
+    return d.drawnColumns.front();
+}
+
+void bold(ListDefinition& d, std::initializer_list<const char*> objects)
+{
+    for (const char* name : objects)
+        detailObject(d, name).weight = Weight::Bold;
+}
+
+void coloured(ListDefinition& d, std::initializer_list<std::pair<const char*, long>> objects)
+{
+    for (const auto& [name, colour] : objects)
+        detailObject(d, name).textColour = colour;
+}
+
 const std::vector<wp::CodeEntry> kServedCodes = {{"已出品", "1"}, {" ", "0"}};
 
 ListDefinition roomList()
@@ -148,6 +206,9 @@ ListDefinition roomList()
             {"名称", "mc", 686, 754, Alignment::Left}, {"最低消费", "zdxf", 1458, 434, Alignment::Center},
             {"当前状态", "zt00", 1911, 407, Alignment::Center}},
         8, 92, 88);
+    presented(d, Presentation::FreeForm, kSilver);
+    fonts(d, 12, 11, kWhite);
+    bold(d, {"th", "zdxf"});
     return d;
 }
 
@@ -175,8 +236,12 @@ ListDefinition roomMap()
         object.name = std::string("m") + (cell < 10 ? "0" : "") + std::to_string(cell);
         object.geometry = {xs[cell - 1], 8, 247, 136};
         object.alignment = Alignment::Center;
+        object.fontPoints = 9;
+        object.weight = Weight::Bold;
+        object.background = kPaleGreen;
         d.drawnColumns.push_back(object);
     }
+    presented(d, Presentation::FreeForm, kWindowBackground);
     return d;
 }
 
@@ -204,6 +269,9 @@ ListDefinition openDishLines()
             {"编码", "cpbm", 4032, 338, Alignment::Center}, {"序号", "xh", 4379, 197, Alignment::Center},
             {"服务员", "fwyxm", 4585, 283, Alignment::Center}},
         4, 76, 104);
+    fonts(d, 10, 0);
+    bold(d, {"zwmc", "xssl", "c_yq"});
+    coloured(d, {{"c_yq", kBlue}});
     return d;
 }
 
@@ -226,6 +294,9 @@ ListDefinition orderLines()
             {"服务员", "fwyxm", 3205, 297, Alignment::Center}, {"时间", "sj", 3511, 338, Alignment::Center},
             {"打印机", "dyjh", 3858, 325, Alignment::Left}, {"打印标志", "dybz", 4192, 297, Alignment::Center}},
         4, 80, 104);
+    fonts(d, 10, 0);
+    bold(d, {"zwmc", "xssl", "c_yq"});
+    coloured(d, {{"xssl", kNavy}, {"c_yq", kBlue}, {"zzbz", kRed}, {"dybz", kRed}});
     return d;
 }
 
@@ -247,7 +318,13 @@ ListDefinition openOrders()
     total.name = "t_hj";
     total.text = "合计";
     total.geometry = {9, 8, 549, 76};
+    total.fontPoints = 11;
+    total.background = kWhite;
     d.texts.push_back(total);
+    presented(d, Presentation::FreeForm, kSilver);
+    fonts(d, 12, 11, kWhite);
+    bold(d, {"th", "bz"});
+    coloured(d, {{"th", kNavy}});
     return d;
 }
 
@@ -263,12 +340,18 @@ ListDefinition soldOut(const char* name, const char* departments, int titleWidth
     title.text = "今日沽清菜品";
     title.geometry = {14, 8, titleWidth, 84};
     title.alignment = Alignment::Center;
+    title.textColour = kRed;
+    title.background = kPaleGreen;
     d.texts.push_back(title);
     draw(d,
         {{"序号", "c_xh", 14, 197, Alignment::Center, "pass_row_number"}, {"编码", "cpbh", 229, 274, Alignment::Center},
             {"名称", "zwmc", 521, 727, Alignment::Left}, {"单价", "xsdj", 1266, 343, Alignment::Right},
             {"出品部", "bmbh", 1627, departmentWidth, Alignment::Left}},
         108, 192, 88);
+    presented(d, Presentation::FreeForm, kSilver);
+    fonts(d, 11, 11, kWhite);
+    d.texts.front().fontPoints = 12;
+    d.texts.front().weight = Weight::Bold;
     return d;
 }
 
@@ -278,6 +361,10 @@ ListDefinition departments(const char* name)
         "SELECT " + columnList(kDepartmentColumns) + " FROM cy_bmmc ORDER BY ctbm, bmbh, bmbm", "ctbm A, bmbh A");
     bands(d, 84, 92, 4);
     draw(d, {{"编码", "bmbh", 9, 329, Alignment::Center}, {"核算部门", "bmmc", 357, 1070, Alignment::Left}}, 8, 84, 92);
+    for (BandObject& text : d.texts)
+        text.alignment = Alignment::Right;
+    presented(d, Presentation::FreeForm, kSilver);
+    fonts(d, 11, 0, kWhite);
     return d;
 }
 
@@ -293,6 +380,8 @@ ListDefinition dishSearch()
             {"计次价", "xsdj2", 1458, 357, Alignment::Right}, {"优惠价", "xsdj3", 1824, 334, Alignment::Right},
             {"类别", "lbbm", 2167, 485, Alignment::Center}},
         8, 92, 84);
+    presented(d, Presentation::Grid, kWhite);
+    fonts(d, 12, 11);
     // The price headers carry names of their own, which the sold-out editor relabels.
     const std::pair<const char*, const char*> prices[]
         = {{"xsdj", "t_bzj"}, {"xsdj1", "t_hyj"}, {"xsdj2", "t_kkj"}, {"xsdj3", "t_gsj"}};
@@ -315,6 +404,10 @@ ListDefinition printers()
         {{"编码", "bm", 9, 242, Alignment::Center}, {"名称", "mc", 270, 978, Alignment::Left},
             {"快速码", "sm", 1266, 434, Alignment::Left}},
         8, 92, 92);
+    presented(d, Presentation::FreeForm, kSilver);
+    fonts(d, 0, 0, kWhite);
+    bold(d, {"bm", "sm"});
+    coloured(d, {{"sm", kNavy}});
     return d;
 }
 
@@ -334,8 +427,13 @@ ListDefinition answers()
         t.text = text;
         t.geometry = {x, 40, 955, 164};
         t.alignment = Alignment::Center;
+        t.fontPoints = 18;
+        t.weight = Weight::Bold;
+        t.textColour = kRed;
+        t.background = kPaleGreen;
         d.texts.push_back(t);
     }
+    presented(d, Presentation::FreeForm, kDarkRed);
     return d;
 }
 

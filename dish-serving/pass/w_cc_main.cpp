@@ -146,16 +146,6 @@ void w_cc_main::styleControls()
     for (QWidget* widget : std::initializer_list<QWidget*>{ddlb_ft, ddlb_qw, ddlb_zt, cb_esc})
         style(widget, 11, false, std::nullopt, std::nullopt);
     style(sle_tm, 14, true, std::nullopt, std::nullopt);
-    // A drop-down list's designed height includes its open list; closed it is one line.
-    for (wp::DropDownListBox* list : {ddlb_ft, ddlb_qw, ddlb_zt})
-        list->setMaximumHeight(list->sizeHint().height());
-    // The map's cells hold up to three lines of small bold text.
-    QFont cells(QStringLiteral("Arial"));
-    cells.setPointSize(8);
-    cells.setBold(true);
-    dw_00->setFont(cells);
-    dw_00->setWordWrap(true);
-    dw_00->setTextElideMode(Qt::ElideNone);
 }
 
 void w_cc_main::open()

@@ -27,6 +27,9 @@ w_yesno::w_yesno()
     dw_1 = new wp::DataWindow(this, "dw_1", {142, 468, 2149, 244}, 50);
     dw_1->setDataObject("d_cc_yesno");
     dw_1->setFrameShape(QFrame::NoFrame);
+    // The two answers are all the list holds: no scroll bars beside them.
+    dw_1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dw_1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     dw_1->setClickedHandler([this](long, const std::string& objectName) { dw_1_clicked(objectName); });
     st_mc = new wp::StaticText(this, "st_mc", {59, 120, 2208, 168}, "选择需要的操作");
     setDesignFont(*st_mc, "Arial", 24, Weight::Bold);

@@ -251,6 +251,18 @@ ColumnDefinition columnOf(const Item& item)
     return column;
 }
 
+std::optional<long> colourOf(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    return static_cast<long>(longOf(text));
+}
+
+std::string colourText(const char* key, const std::optional<long>& colour)
+{
+    return colour ? std::string(" ") + key + "=\"" + std::to_string(*colour) + "\"" : std::string();
+}
+
 BandObject bandObjectOf(const Item& item)
 {
     BandObject object;
@@ -262,6 +274,10 @@ BandObject bandObjectOf(const Item& item)
     object.heads = attribute(item.group, "heads");
     object.expression = attribute(item.group, "expression");
     object.alignment = alignmentOf(attribute(item.group, "alignment"));
+    object.fontPoints = longOf(attribute(item.group, "font.points"));
+    object.weight = longOf(attribute(item.group, "font.weight")) >= 700 ? Weight::Bold : Weight::Normal;
+    object.textColour = colourOf(attribute(item.group, "color"));
+    object.background = colourOf(attribute(item.group, "background.color"));
     return object;
 }
 
@@ -301,7 +317,9 @@ int ListDefinition::columnNumber(std::string_view column) const
 
 std::string ListDefinition::syntax() const
 {
-    std::string s = "release 9;\ndatawindow(name=" + quoted(name) + " )\ntable(";
+    std::string s = "release 9;\ndatawindow(name=" + quoted(name)
+        + (presentation == Presentation::FreeForm ? " processing=\"0\"" : " processing=\"1\"")
+        + colourText("color", background) + " )\ntable(";
     for (const ColumnDefinition& column : columns) {
         s += "column=(type=" + typeText(column) + " name=" + quoted(column.name) + " dbname=" + quoted(column.dbName);
         if (!column.codeTable.empty()) {
@@ -343,6 +361,11 @@ std::string ListDefinition::syntax() const
             text += " expression=" + quoted(o.expression);
         if (o.alignment != Alignment::Left)
             text += " alignment=\"" + alignmentText(o.alignment) + "\"";
+        if (o.fontPoints > 0)
+            text += " font.points=\"" + std::to_string(o.fontPoints) + "\"";
+        if (o.weight != Weight::Normal)
+            text += " font.weight=\"" + std::to_string(static_cast<int>(o.weight)) + "\"";
+        text += colourText("color", o.textColour) + colourText("background.color", o.background);
         return text + geometryText(o.geometry) + " )\n";
     };
     for (const BandObject& text : texts)
@@ -376,9 +399,12 @@ std::optional<ListDefinition> ListDefinition::fromSyntax(std::string_view syntax
         return std::nullopt;
     ListDefinition definition;
     for (const Item& object : objects) {
-        if (object.key == "datawindow")
+        if (object.key == "datawindow") {
             definition.name = attribute(object.group, "name");
-        else if (object.key == "table")
+            definition.presentation
+                = attribute(object.group, "processing") == "0" ? Presentation::FreeForm : Presentation::Grid;
+            definition.background = colourOf(attribute(object.group, "color"));
+        } else if (object.key == "table")
             readTable(object, definition);
         else if (object.key == "text")
             definition.texts.push_back(bandObjectOf(object));

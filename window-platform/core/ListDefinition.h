@@ -16,7 +16,9 @@
 // heights of its bands (0: the band is not drawn, -1: the view's default), code tables and
 // drop-down children of its columns, header texts that name the object they head, and
 // computed objects whose value is a row function the program registers by name (there is
-// no expression interpreter for them).
+// no expression interpreter for them). An object may carry its own font (points, weight)
+// and colours; a list may say how it is presented (a grid of columns, or each object where
+// it stands) and the colour behind its objects.
 
 #include "window-platform/core/LayoutUnits.h"
 
@@ -59,6 +61,12 @@ struct ColumnDefinition {
 
 enum class Alignment { Left = 0, Right = 1, Center = 2 };
 
+enum class Weight { Normal = 400, Bold = 700 };
+
+// How a list draws: a grid of columns with borders and the header texts as column titles,
+// or every object at its own place in its band (the gaps showing the list's background).
+enum class Presentation { Grid, FreeForm };
+
 struct BandObject {
     std::string name;
     std::string band = "detail";
@@ -67,6 +75,10 @@ struct BandObject {
     std::string heads{}; // header texts: the object they head, when it is not <object>_t
     std::string expression{}; // computed objects: the name of the registered row function
     Alignment alignment = Alignment::Left;
+    int fontPoints = 0; // 0: the list's own font
+    Weight weight = Weight::Normal;
+    std::optional<long> textColour{}; // Windows colour numbers; none: the list's
+    std::optional<long> background{};
     friend bool operator==(const BandObject&, const BandObject&) = default;
 };
 
@@ -83,6 +95,8 @@ struct ListDefinition {
     int headerHeight = -1;
     int detailHeight = -1;
     int footerHeight = -1;
+    Presentation presentation = Presentation::Grid;
+    std::optional<long> background{}; // behind the objects; none: the view's base colour
 
     // 1-based column number, 0 when there is no such column (names compared in lower case).
     int columnNumber(std::string_view column) const;

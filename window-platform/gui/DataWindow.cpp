@@ -10,7 +10,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 namespace wp {
@@ -55,11 +58,12 @@ QVariant DataWindowModel::data(const QModelIndex& index, int role) const
         || static_cast<std::size_t>(index.column()) >= m_list.m_objects.size())
         return {};
     const auto& object = m_list.m_objects[static_cast<std::size_t>(index.column())];
-    if (role == Qt::TextAlignmentRole) {
-        const Qt::Alignment horizontal = object.alignment == Alignment::Right
-            ? Qt::AlignRight
-            : (object.alignment == Alignment::Center ? Qt::AlignHCenter : Qt::AlignLeft);
-        return QVariant::fromValue(horizontal | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(qtAlignmentOf(object.alignment));
+    if (role == Qt::FontRole) {
+        if (object.fontPoints <= 0 && object.weight == Weight::Normal)
+            return {};
+        return m_list.fontOf(object.fontPoints, object.weight);
     }
     if (role != Qt::DisplayRole && role != Qt::BackgroundRole && role != Qt::ForegroundRole)
         return {};
@@ -68,18 +72,22 @@ QVariant DataWindowModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole: {
         QString text = QString::fromStdString(
-            look.text ? *look.text : (object.isText ? object.text : m_list.displayText(row, column)));
+            look.text ? *look.text : (object.isText ? m_list.objectText(object) : m_list.displayText(row, column)));
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         return text;
     }
     case Qt::BackgroundRole:
         if (m_list.isSelected(row))
             return QGuiApplication::palette().color(QPalette::Highlight);
-        return look.background ? QVariant(qColorOf(*look.background)) : QVariant();
+        if (const auto background = look.background ? look.background : object.background)
+            return QVariant(qColorOf(*background));
+        return {};
     case Qt::ForegroundRole:
         if (m_list.isSelected(row))
             return QGuiApplication::palette().color(QPalette::HighlightedText);
-        return look.foreground ? QVariant(qColorOf(*look.foreground)) : QVariant();
+        if (const auto foreground = look.foreground ? look.foreground : object.textColour)
+            return QVariant(qColorOf(*foreground));
+        return {};
     default:
         return {};
     }
@@ -87,24 +95,133 @@ QVariant DataWindowModel::data(const QModelIndex& index, int role) const
 
 QVariant DataWindowModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0
+    if ((role != Qt::DisplayRole && role != Qt::FontRole) || orientation != Qt::Horizontal || section < 0
         || static_cast<std::size_t>(section) >= m_list.m_objects.size())
         return {};
     const std::string& object = m_list.m_objects[static_cast<std::size_t>(section)].name;
     const BandObject* header = m_list.definition().headerOf(object);
+    if (role == Qt::FontRole) {
+        if (!header || (header->fontPoints <= 0 && header->weight == Weight::Normal))
+            return {};
+        return m_list.fontOf(header->fontPoints, header->weight);
+    }
     return QString::fromStdString(header ? header->text : object);
 }
+
+namespace {
+
+void paintObject(QPainter& painter, const DrawnObject& drawn, const QPalette& palette)
+{
+    if (drawn.box.isEmpty())
+        return;
+    painter.save();
+    if (drawn.background.isValid())
+        painter.fillRect(drawn.box, drawn.background);
+    painter.setClipRect(drawn.box);
+    painter.setFont(drawn.text.font);
+    painter.setPen(drawn.foreground.isValid() ? drawn.foreground : palette.color(QPalette::Text));
+    for (const CellLine& line : drawn.text.lines)
+        painter.drawText(line.rect, static_cast<int>(qtAlignmentOf(drawn.alignment)), line.text);
+    painter.restore();
+}
+
+QString shownText(std::string_view text)
+{
+    QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+} // namespace
+
+// Paints a free-form list's objects in their boxes; a grid list's cells are Qt's own.
+class DataWindowDelegate : public QStyledItemDelegate {
+public:
+    explicit DataWindowDelegate(DataWindow& list)
+        : QStyledItemDelegate(&list)
+        , m_list(list)
+    {
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!m_list.freeForm()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->fillRect(option.rect, m_list.listBackground());
+        paintObject(*painter, m_list.drawnCellAt(index, option.rect), m_list.palette());
+    }
+
+private:
+    DataWindow& m_list;
+};
+
+// The header band of a free-form list: its texts where they stand, scrolled with the rows.
+class BandHeader : public QHeaderView {
+public:
+    explicit BandHeader(DataWindow& list)
+        : QHeaderView(Qt::Horizontal, &list)
+        , m_list(list)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_list.freeForm()) {
+            QHeaderView::paintEvent(event);
+            return;
+        }
+        QPainter painter(viewport());
+        painter.fillRect(viewport()->rect(), m_list.listBackground());
+        for (const DrawnObject& drawn : m_list.bandObjects("header", offset()))
+            paintObject(painter, drawn, palette());
+    }
+
+private:
+    DataWindow& m_list;
+};
+
+// The footer band, under the rows and above the horizontal scroll bar.
+class BandStrip : public QWidget {
+public:
+    explicit BandStrip(DataWindow& list)
+        : QWidget(&list)
+        , m_list(list)
+    {
+        setObjectName(QStringLiteral("footer"));
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), m_list.listBackground());
+        for (const DrawnObject& drawn : m_list.bandObjects("footer", m_list.horizontalOffset()))
+            paintObject(painter, drawn, palette());
+    }
+
+private:
+    DataWindow& m_list;
+};
 
 DataWindow::DataWindow(QWidget* parent, const char* name, UnitRect geometry, int tabOrder)
     : ControlOf<QTableView>(parent, name, geometry, tabOrder)
     , m_model(new DataWindowModel(*this))
+    , m_delegate(new DataWindowDelegate(*this))
+    , m_header(new BandHeader(*this))
+    , m_footer(new BandStrip(*this))
 {
+    setHorizontalHeader(m_header);
+    setItemDelegate(m_delegate);
     setModel(m_model);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
     connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) { onCellActivated(index, false); });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { onCellActivated(index, true); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, [this] { m_footer->update(); });
 }
 
 DataWindow::~DataWindow()
@@ -137,9 +254,12 @@ void DataWindow::setRowFocusChangedHandler(std::function<void(long)> handler)
 void DataWindow::onCellActivated(const QModelIndex& index, bool doubleClick)
 {
     const long row = index.isValid() ? index.row() + 1 : 0;
-    const std::string column = index.isValid() && static_cast<std::size_t>(index.column()) < m_objects.size()
+    std::string column = index.isValid() && static_cast<std::size_t>(index.column()) < m_objects.size()
         ? m_objects[static_cast<std::size_t>(index.column())].name
         : std::string();
+    // In a free-form list a click between the objects of a row hits the row but no object.
+    if (!column.empty() && freeForm() && m_mouseAt && !drawnCellAt(index, visualRect(index)).box.contains(*m_mouseAt))
+        column.clear();
     if (row > 0) {
         m_syncing = true;
         setRow(row);
@@ -160,9 +280,18 @@ int DataWindow::scrollToRow(long row)
     return 1;
 }
 
+void DataWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_mouseAt = event->position().toPoint();
+    QTableView::mouseReleaseEvent(event);
+    m_mouseAt.reset();
+}
+
 void DataWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    m_mouseAt = event->position().toPoint();
     QTableView::mouseDoubleClickEvent(event);
+    m_mouseAt.reset();
     // The view signals a double-click over a row only; outside the rows it names row 0.
     if (!indexAt(event->position().toPoint()).isValid())
         onCellActivated(QModelIndex(), true);
@@ -211,12 +340,17 @@ void DataWindow::rebuildObjects()
     for (const BandObject* object : detail) {
         const bool text = isText(object);
         m_objects.push_back({text ? object->name : wp::lower(object->name), text ? object->text : std::string(), text,
-            object->geometry.width, object->alignment});
+            object->geometry.width, object->alignment, object->geometry, 0, object->fontPoints, object->weight,
+            object->textColour, object->background});
     }
     if (m_objects.empty()) {
         for (const ColumnDefinition& column : d.columns)
             m_objects.push_back({column.name, {}, false, 0, Alignment::Left});
     }
+    // A free-form list's object stands in a column from its own x to the next object's,
+    // the first from the band's left edge, so every object is drawn at its design place.
+    for (std::size_t c = 0; c < m_objects.size(); ++c)
+        m_objects[c].slotStart = c == 0 ? 0 : unitsToPixelsX(m_objects[c].geometry.x);
     m_shownColumns.clear();
     for (const ViewObject& object : m_objects)
         m_shownColumns.push_back(object.name);
@@ -226,8 +360,14 @@ void DataWindow::applyBandGeometry()
 {
     const ListDefinition& d = definition();
     for (std::size_t c = 0; c < m_objects.size(); ++c) {
-        if (m_objects[c].width > 0)
+        if (freeForm()) {
+            const ViewObject& object = m_objects[c];
+            const int end = c + 1 < m_objects.size() ? m_objects[c + 1].slotStart
+                                                     : unitsToPixelsX(object.geometry.x + object.geometry.width);
+            setColumnWidth(static_cast<int>(c), std::max(0, end - object.slotStart));
+        } else if (m_objects[c].width > 0) {
             setColumnWidth(static_cast<int>(c), m_objects[c].width * 7 / 32);
+        }
     }
     if (d.detailHeight > 0) {
         verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -247,6 +387,7 @@ void DataWindow::contentsChanged(Change change)
         m_valuesPending = false;
         m_model->refresh();
         applyBandGeometry();
+        applyPresentation();
         syncViewFromStore();
         return;
     }
@@ -258,6 +399,141 @@ void DataWindow::contentsChanged(Change change)
         m_valuesPending = true;
         QMetaObject::invokeMethod(this, &DataWindow::flushValues, Qt::QueuedConnection);
     }
+}
+
+bool DataWindow::freeForm() const
+{
+    return definition().presentation == Presentation::FreeForm && !m_objects.empty()
+        && m_objects.front().geometry.width > 0;
+}
+
+QColor DataWindow::listBackground() const
+{
+    const auto& background = definition().background;
+    return background ? qColorOf(*background) : palette().color(QPalette::Base);
+}
+
+QFont DataWindow::fontOf(int points, Weight weight) const
+{
+    QFont font = this->font();
+    if (points > 0) {
+        font.setFamily(QStringLiteral("Arial"));
+        font.setPointSize(points);
+    }
+    font.setBold(weight == Weight::Bold);
+    return font;
+}
+
+std::string DataWindow::objectText(const ViewObject& object) const
+{
+    for (const BandObject& text : definition().texts) {
+        if (text.name == object.name)
+            return text.text;
+    }
+    return object.text;
+}
+
+void DataWindow::applyPresentation()
+{
+    const bool free = freeForm();
+    setShowGrid(!free);
+    m_header->setSectionsClickable(!free);
+    if (definition().background) {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, qColorOf(*definition().background));
+        setPalette(colours);
+    }
+}
+
+DrawnObject DataWindow::drawnCellAt(const QModelIndex& index, const QRect& cell) const
+{
+    DrawnObject drawn;
+    if (!index.isValid() || static_cast<std::size_t>(index.column()) >= m_objects.size())
+        return drawn;
+    const ViewObject& object = m_objects[static_cast<std::size_t>(index.column())];
+    drawn.name = object.name;
+    drawn.alignment = object.alignment;
+    drawn.box = cell;
+    if (freeForm()) {
+        const UnitRect& g = object.geometry;
+        drawn.box = QRect(cell.left() + unitsToPixelsX(g.x) - object.slotStart, cell.top() + unitsToPixelsY(g.y),
+                        unitsToPixelsX(g.width), unitsToPixelsY(g.height))
+            & cell;
+    }
+    drawn.background = m_model->data(index, Qt::BackgroundRole).value<QColor>();
+    drawn.foreground = m_model->data(index, Qt::ForegroundRole).value<QColor>();
+    const QVariant font = m_model->data(index, Qt::FontRole);
+    drawn.text = layOutCellText(m_model->data(index, Qt::DisplayRole).toString(),
+        font.isValid() ? font.value<QFont>() : this->font(), drawn.box.adjusted(1, 0, -1, 0));
+    return drawn;
+}
+
+DrawnObject DataWindow::drawnCell(long row, const std::string& object) const
+{
+    const auto shown = std::find(m_shownColumns.begin(), m_shownColumns.end(), wp::lower(object));
+    const auto named
+        = shown != m_shownColumns.end() ? shown : std::find(m_shownColumns.begin(), m_shownColumns.end(), object);
+    if (row < 1 || row > m_model->rowCount() || named == m_shownColumns.end())
+        return {};
+    const QModelIndex index
+        = m_model->index(static_cast<int>(row - 1), static_cast<int>(named - m_shownColumns.begin()));
+    DrawnObject drawn = drawnCellAt(index, visualRect(index).translated(viewport()->geometry().topLeft()));
+    return drawn;
+}
+
+std::vector<DrawnObject> DataWindow::bandObjects(std::string_view band, int xOffset) const
+{
+    std::vector<DrawnObject> drawn;
+    for (const BandObject& text : definition().texts) {
+        if (wp::lower(text.band) != band)
+            continue;
+        DrawnObject object;
+        object.name = text.name;
+        object.alignment = text.alignment;
+        object.box = QRect(unitsToPixelsX(text.geometry.x) - xOffset, unitsToPixelsY(text.geometry.y),
+            unitsToPixelsX(text.geometry.width), unitsToPixelsY(text.geometry.height));
+        if (text.background)
+            object.background = qColorOf(*text.background);
+        if (text.textColour)
+            object.foreground = qColorOf(*text.textColour);
+        object.text = layOutCellText(
+            shownText(text.text), fontOf(text.fontPoints, text.weight), object.box.adjusted(1, 0, -1, 0));
+        drawn.push_back(std::move(object));
+    }
+    return drawn;
+}
+
+std::vector<DrawnObject> DataWindow::drawnBand(std::string_view band) const
+{
+    const bool header = band == "header";
+    const QWidget* strip = header ? static_cast<const QWidget*>(m_header->viewport()) : m_footer;
+    if (!freeForm() || strip->isHidden() || (header && m_header->isHidden()))
+        return {};
+    const QPoint origin = strip->mapTo(this, QPoint(0, 0));
+    std::vector<DrawnObject> drawn = bandObjects(band, header ? m_header->offset() : horizontalOffset());
+    for (DrawnObject& object : drawn) {
+        object.box.translate(origin);
+        for (CellLine& line : object.text.lines)
+            line.rect.translate(origin);
+    }
+    return drawn;
+}
+
+void DataWindow::updateGeometries()
+{
+    QTableView::updateGeometries();
+    // The table places its header above the rows; the footer band takes the rows' bottom.
+    const int footer = definition().footerHeight > 0 ? std::max(1, definition().footerHeight / 4) : 0;
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != footer)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), footer);
+    if (footer == 0) {
+        m_footer->hide();
+        return;
+    }
+    const QRect rows = viewport()->geometry();
+    m_footer->setGeometry(rows.left(), rows.bottom() + 1, rows.width(), footer);
+    m_footer->show();
 }
 
 void DataWindow::flushValues()

@@ -6,7 +6,11 @@
 // detail band's height, under their header texts (the text that names the object as its
 // head, else "<object>_t"); a definition that draws nothing shows all its columns. A cell
 // shows the list's display text (code tables, drop-down children, decimal places), CR LF
-// breaking it into lines. The look of a cell (its colours, or another text) comes from
+// breaking it into lines. A free-form list draws each object at its place in its band, in
+// the object's font and colours, its lines fitted into its box (CellText.h), the gaps in
+// the list's background, and its header and footer bands' texts where they stand (a title
+// over no column included); a grid list draws its columns side by side under column
+// titles, in the objects' fonts. The look of a cell (its colours, or another text) comes from
 // the list's presenter, a plain function of the program; highlighted rows are drawn in
 // the highlight colour. Changes of values are drawn once per turn of the event loop, not
 // once per setItem. Events: clicked, doubleclicked (row and the name of the object hit;
@@ -16,6 +20,7 @@
 // reach its window's `key` event.
 
 #include "window-platform/data/DataStore.h"
+#include "window-platform/gui/CellText.h"
 #include "window-platform/gui/Control.h"
 
 #include <QTableView>
@@ -33,7 +38,20 @@ struct CellLook {
 };
 using CellPresenter = std::function<CellLook(const DataStore& list, long row, const std::string& column)>;
 
+// What one object draws, in the control's own pixel coordinates.
+struct DrawnObject {
+    std::string name;
+    QRect box;
+    QColor background; // invalid: the list's background shows
+    QColor foreground;
+    Alignment alignment = Alignment::Left;
+    CellText text;
+};
+
 class DataWindowModel;
+class DataWindowDelegate;
+class BandHeader;
+class BandStrip;
 
 class DataWindow : public ControlOf<QTableView>, public DataStore {
     Q_OBJECT
@@ -58,10 +76,18 @@ public:
     // The names of the objects drawn, left to right.
     const std::vector<std::string>& shownColumns() const { return m_shownColumns; }
 
+    // What the object draws in a row (1-based) as it is scrolled now; an empty name when
+    // the row or the object is not drawn.
+    DrawnObject drawnCell(long row, const std::string& object) const;
+    // The texts drawn in the header or footer band (free-form lists).
+    std::vector<DrawnObject> drawnBand(std::string_view band) const;
+
 protected:
     void contentsChanged(Change change) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void updateGeometries() override;
 
 private:
     struct ViewObject {
@@ -70,7 +96,20 @@ private:
         bool isText = false;
         int width = 0;
         Alignment alignment = Alignment::Left;
+        UnitRect geometry{};
+        int slotStart = 0; // free-form lists: where the object's column starts, in pixels
+        int fontPoints = 0;
+        Weight weight = Weight::Normal;
+        std::optional<long> textColour{};
+        std::optional<long> background{};
     };
+    bool freeForm() const;
+    QColor listBackground() const;
+    QFont fontOf(int points, Weight weight) const;
+    std::string objectText(const ViewObject& object) const;
+    DrawnObject drawnCellAt(const QModelIndex& index, const QRect& cell) const;
+    std::vector<DrawnObject> bandObjects(std::string_view band, int xOffset) const;
+    void applyPresentation();
     void onCellActivated(const QModelIndex& index, bool doubleClick);
     void syncViewFromStore();
     void rebuildObjects();
@@ -79,8 +118,12 @@ private:
 
     std::vector<ViewObject> m_objects;
     bool m_valuesPending = false;
+    std::optional<QPoint> m_mouseAt; // in the viewport, while a click is being handled
 
     DataWindowModel* m_model;
+    DataWindowDelegate* m_delegate;
+    BandHeader* m_header;
+    BandStrip* m_footer;
     CellPresenter m_presenter;
     std::vector<std::string> m_shownColumns;
     std::function<void(long, const std::string&)> m_clicked;
@@ -89,6 +132,9 @@ private:
     bool m_syncing = false;
     long m_lastRow = 0;
     friend class DataWindowModel;
+    friend class DataWindowDelegate;
+    friend class BandHeader;
+    friend class BandStrip;
 };
 
 } // namespace wp

@@ -1,5 +1,7 @@
 #include "window-platform/gui/DropDownListBox.h"
 
+#include <QEvent>
+
 namespace wp {
 
 namespace {
@@ -14,6 +16,22 @@ DropDownListBox::DropDownListBox(QWidget* parent, const char* name, UnitRect geo
         if (m_selectionChanged)
             m_selectionChanged(index + 1);
     });
+    keepOneLineHigh();
+}
+
+void DropDownListBox::keepOneLineHigh()
+{
+    const int line = sizeHint().height();
+    setMaximumHeight(line);
+    if (height() > line)
+        resize(width(), line);
+}
+
+void DropDownListBox::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        keepOneLineHigh();
 }
 
 int DropDownListBox::addItem(std::string_view item)

@@ -3,7 +3,9 @@
 // A drop-down list. Item numbers count from 1. Its `selectionchanged` event runs when the
 // user picks an entry (not when the program selects one). A sorted list puts each new
 // item after every item that is not greater, ASCII letter case ignored ("shop" and "SHOP"
-// sort together, in the order added), as the 4GL's sorted lists did.
+// sort together, in the order added), as the 4GL's sorted lists did. Its designed height
+// includes the open list; closed it is one line high, whatever its font, so it never
+// reaches over the controls below it.
 
 #include "window-platform/gui/Control.h"
 
@@ -44,7 +46,11 @@ public:
     // folded to lower case.
     static bool sortsBefore(const QString& a, const QString& b);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void keepOneLineHigh();
     bool m_sorted = false;
     std::function<void(int)> m_selectionChanged;
 };

@@ -4,7 +4,8 @@
 // each refresh, printing its path. Before the last view the cashier takes one more order,
 // which that refresh shows. Between the views the cook scans one sample dish's barcode
 // into the barcode field, and the notice that confirms it is pictured while it is up.
-// Then it closes the window, which ends the program.
+// Last, a second pass window laid out for the smaller 800 x 600 screen pictures its room
+// map and its sold-out view. Then it closes the window, which ends the program.
 //
 //   pass_demo <cashier_peer> <sample.sql> <add_order.sql> <picture folder>
 
@@ -12,6 +13,7 @@
 #include "dish-serving/startup/Globals.h"
 #include "dish-serving/startup/gui/QuilletApplication.h"
 
+#include "window-platform/gui/Environment.h"
 #include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/SingleLineEdit.h"
 
@@ -90,6 +92,28 @@ void scanBarcode(const QString& barcode, const char* picture)
     QApplication::sendEvent(field, &enter);
 }
 
+// The views whose texts must fit the smaller screen as well: a pass window of its own,
+// laid out for 800 x 600 at its open and pictured after its first refresh.
+void pictureSmallScreen()
+{
+    const wp::FixedScreen small{wp::Environment{800, 600}};
+    quillet::w_cc_main window;
+    window.openWindow();
+    window.timer();
+    for (const auto& [button, picture] :
+        {std::pair{"rb_1", "pass-room-map-800x600.png"}, std::pair{"rb_4", "pass-sold-out-800x600.png"}}) {
+        window.findChild<wp::RadioButton*>(QString::fromUtf8(button))->click();
+        const QString path = QDir(g_arguments[4]).absoluteFilePath(QString::fromUtf8(picture));
+        if (!window.grab().save(path)) {
+            std::cerr << "pass_demo: cannot save " << path.toStdString() << "\n";
+            ++g_failures;
+            continue;
+        }
+        std::cout << "pass window at 800 x 600 after " << button << ": " << path.toStdString() << std::endl;
+    }
+    window.hide();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +138,7 @@ int main(int argc, char** argv)
             scanBarcode(QStringLiteral("1010245601"), "pass-notice.png");
             runCashier(g_arguments[3]);
             showView("rb_4", "pass-sold-out.png");
+            pictureSmallScreen();
             // The exit button asks for an operator's password; the demo ends the loop.
             QCoreApplication::exit(g_failures ? 1 : 0);
         });

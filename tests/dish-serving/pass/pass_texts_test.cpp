@@ -1,0 +1,240 @@
+// The texts the pass screens must show, checked on what they paint at the two screen
+// sizes the shops run: the room map's cells with all their lines, the sold-out lists'
+// title, the order list's summary, the fonts of the lists, the two-choice dialog's answers
+// alone on its background and the sold-out editor's category list one line high.
+
+#include "tests/dish-serving/pass/PassDatabase.h"
+
+#include "dish-serving/pass/PassDefinitions.h"
+#include "dish-serving/pass/w_cc_main.h"
+#include "dish-serving/pass/w_xt_gqxx.h"
+#include "dish-serving/pass/w_yesno.h"
+#include "dish-serving/startup/Globals.h"
+
+#include "window-platform/gui/Colours.h"
+#include "window-platform/gui/DataWindow.h"
+#include "window-platform/gui/DropDownListBox.h"
+#include "window-platform/gui/Environment.h"
+#include "window-platform/gui/MessageBoxes.h"
+#include "window-platform/gui/ResponseWindows.h"
+#include "window-platform/gui/SimpleControls.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QImage>
+
+#include <fstream>
+
+using namespace quillet;
+
+namespace {
+
+struct Screen {
+    int width;
+    int height;
+};
+constexpr Screen kScreens[] = {{1024, 768}, {800, 600}};
+
+std::string label(const Screen& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+// Pixels of a glyph's core in black (or navy) text, apart from any cell colour.
+bool ink(QRgb pixel) { return qRed(pixel) < 90 && qGreen(pixel) < 90 && qBlue(pixel) < 150; }
+bool red(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 100 && qBlue(pixel) < 100; }
+
+int pixelsIn(const QImage& image, const QRect& rect, bool (*kind)(QRgb))
+{
+    int count = 0;
+    const QRect inside = rect & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += kind(image.pixel(x, y)) ? 1 : 0;
+    }
+    return count;
+}
+
+class PassTexts : public pass_test::PassDatabase {
+protected:
+    void SetUp() override
+    {
+        PassDatabase::SetUp();
+        registerPassDefinitions();
+        gs_infile = path("SETUP.CFG");
+        std::ofstream(gs_infile) << "[CTSY]\nCTBM=01\n";
+        gs_jglb = "价格类别";
+    }
+    void room(const std::string& th, const std::string& mc, const std::string& zt00, pass_test::Fields more = {})
+    {
+        more.emplace("ctbm", "01");
+        more.emplace("th", th);
+        more.emplace("mc", mc);
+        more.emplace("zt00", zt00);
+        insert("cy_bfmc", more);
+    }
+    std::unique_ptr<w_cc_main> openPassWindow()
+    {
+        auto window = std::make_unique<w_cc_main>();
+        window->openWindow();
+        window->timer();
+        QApplication::processEvents();
+        return window;
+    }
+    wp::ScriptedMessageBoxes m_boxes;
+};
+
+} // namespace
+
+TEST_F(PassTexts, RoomMapCellsDrawEveryLineInsideTheCellAtBothScreenSizes)
+{
+    dish("C001", "01");
+    room("101", "牡丹厅", "OC", {{"yddw", "东方公司"}, {"lxr", "张经理"}});
+    openOrderWithLine("O101", "001", {}, {{"th", "101"}, {"ctbm", "01"}, {"jsfs", "全单叫起"}});
+    room("102", "芙蓉厅", "DO", {{"lxr", "李女士"}});
+    room("103", "海棠厅", "BL", {{"lxr", "王先生"}, {"ddsj", "18:30"}});
+    room("104", "兰花厅", "BD");
+    const std::pair<const char*, std::vector<std::string>> cells[] = {
+        {"m01", {"牡丹厅", "东方公司", "全单叫起"}}, // occupied: name, unit, the order's remark
+        {"m02", {"芙蓉厅", "", "李女士"}}, // no unit: an empty middle line
+        {"m03", {"海棠厅", "王先生", "18:30"}}, // reserved: name, contact, arrival time
+        {"m04", {"兰花厅"}}, // reserved without an arrival time: one line
+    };
+    for (const Screen& screen : kScreens) {
+        wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};
+        auto window = openPassWindow();
+        wp::DataWindow& map = *window->dw_00;
+        ASSERT_FALSE(map.isHidden()) << label(screen);
+        ASSERT_EQ(map.rowCount(), 1) << label(screen);
+        const QImage painted = map.grab().toImage();
+        const QRect rows = map.viewport()->geometry();
+        for (const auto& [cell, lines] : cells) {
+            const std::string where = label(screen) + " " + cell;
+            const wp::DrawnObject drawn = map.drawnCell(1, cell);
+            ASSERT_EQ(drawn.name, cell) << where;
+            EXPECT_TRUE(rows.contains(drawn.box)) << where;
+            EXPECT_TRUE(drawn.text.font.bold()) << where;
+            ASSERT_EQ(drawn.text.lines.size(), lines.size()) << where;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const wp::CellLine& line = drawn.text.lines[i];
+                EXPECT_EQ(line.text.toStdString(), lines[i]) << where << " line " << i;
+                EXPECT_TRUE(drawn.box.contains(line.rect)) << where << " line " << i;
+                EXPECT_LE(QFontMetrics(drawn.text.font).tightBoundingRect(line.text).height(), line.rect.height())
+                    << where << " line " << i << " fits its share of the cell";
+                if (!lines[i].empty()) {
+                    EXPECT_GT(pixelsIn(painted, line.rect, ink), 0) << where << " line " << i << " is painted";
+                }
+            }
+            const QRect under(drawn.box.left(), drawn.box.bottom() + 1, drawn.box.width(), 2);
+            EXPECT_EQ(pixelsIn(painted, under, ink), 0) << where << ": no text below the cell";
+        }
+    }
+}
+
+TEST_F(PassTexts, TheSoldOutTitleAndTheOrderSummaryAreDrawnAndTheListsFontsApplied)
+{
+    dish("C001", "01");
+    insert("cy_cpzl", {{"cpbm", "C002"}, {"cpbh", "002"}, {"ctbm", "01"}, {"zwmc", "拍黄瓜"}, {"gqbz", "1"}});
+    openOrderWithLine("O1", "001", {}, {{"th", "A1"}, {"mc", "一号桌"}, {"bz", "加急"}});
+    for (const Screen& screen : kScreens) {
+        wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};
+        auto window = openPassWindow();
+
+        window->rb_4->click();
+        QApplication::processEvents();
+        wp::DataWindow& soldOut = *window->dw_4;
+        ASSERT_FALSE(soldOut.isHidden()) << label(screen);
+        const QImage soldOutPainted = soldOut.grab().toImage();
+        const std::vector<wp::DrawnObject> header = soldOut.drawnBand("header");
+        const auto title = std::find_if(header.begin(), header.end(), [](const wp::DrawnObject& text) {
+            return text.text.lines.size() == 1 && text.text.lines[0].text == QStringLiteral("今日沽清菜品");
+        });
+        ASSERT_NE(title, header.end()) << label(screen);
+        // The title runs across the band, past a narrow list's right edge.
+        const QRect band = soldOut.horizontalHeader()->geometry();
+        EXPECT_TRUE(band.contains(title->box.topLeft()) && band.bottom() >= title->box.bottom()) << label(screen);
+        EXPECT_GT(pixelsIn(soldOutPainted, title->box, red), 0) << label(screen) << ": the title in red";
+        for (const wp::DrawnObject& text : header) {
+            if (&text != &*title) {
+                EXPECT_GT(text.box.top(), title->box.bottom()) << label(screen) << " " << text.name << " under it";
+            }
+        }
+        EXPECT_EQ(soldOut.drawnCell(1, "zwmc").text.lines.at(0).text.toStdString(), "拍黄瓜");
+
+        window->rb_2->click();
+        QApplication::processEvents();
+        wp::DataWindow& orders = *window->dw_2;
+        ASSERT_FALSE(orders.isHidden()) << label(screen);
+        const std::vector<wp::DrawnObject> footer = orders.drawnBand("footer");
+        ASSERT_EQ(footer.size(), 1u) << label(screen);
+        ASSERT_EQ(footer[0].text.lines.size(), 1u);
+        EXPECT_EQ(footer[0].text.lines[0].text.toStdString(), "合计");
+        EXPECT_GT(footer[0].box.top(), orders.viewport()->geometry().bottom()) << label(screen);
+        EXPECT_TRUE(orders.rect().contains(footer[0].box)) << label(screen);
+        EXPECT_GT(pixelsIn(orders.grab().toImage(), footer[0].box, ink), 0) << label(screen);
+
+        const wp::DrawnObject th = orders.drawnCell(1, "th");
+        const wp::DrawnObject mc = orders.drawnCell(1, "mc");
+        const wp::DrawnObject bz = orders.drawnCell(1, "bz");
+        EXPECT_TRUE(th.text.font.bold());
+        EXPECT_EQ(th.foreground, wp::qColorOf(8388608)) << "navy";
+        EXPECT_TRUE(bz.text.font.bold());
+        EXPECT_FALSE(mc.text.font.bold());
+        EXPECT_EQ(mc.text.font.pixelSize(), QFontInfo(QFont(QStringLiteral("Arial"), 11)).pixelSize());
+    }
+}
+
+TEST_F(PassTexts, TheTwoChoiceDialogShowsItsTwoAnswersAloneOnItsBackground)
+{
+    gs_find.sname = "需要进行登记出品吗?";
+    gs_find.sfilter = "已出品";
+    gs_find.wtitle = "未出品";
+    for (const Screen& screen : kScreens) {
+        wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};
+        wp::ScriptedResponseWindows windows;
+        windows.script([&](wp::Window& window) {
+            QApplication::processEvents();
+            wp::DataWindow& answers = *dynamic_cast<w_yesno&>(window).dw_1;
+            const QImage painted = answers.grab().toImage();
+            const wp::DrawnObject yes = answers.drawnCell(1, "t_1");
+            const wp::DrawnObject no = answers.drawnCell(1, "t_2");
+            ASSERT_EQ(yes.text.lines.size(), 1u);
+            EXPECT_EQ(yes.text.lines[0].text.toStdString(), "已出品");
+            EXPECT_EQ(no.text.lines.at(0).text.toStdString(), "未出品");
+            EXPECT_GT(pixelsIn(painted, yes.box, red), 0) << "red answers";
+            int foreign = 0;
+            const QRgb background = wp::qColorOf(128).rgb();
+            for (int y = 0; y < painted.height(); ++y) {
+                for (int x = 0; x < painted.width(); ++x) {
+                    const QPoint at(x, y);
+                    if (!yes.box.contains(at) && !no.box.contains(at) && painted.pixel(at) != background)
+                        ++foreign;
+                }
+            }
+            EXPECT_EQ(foreign, 0) << label(screen) << ": nothing but the answers on the dark red";
+            window.close();
+        });
+        w_yesno question;
+        wp::openResponse(question);
+    }
+}
+
+TEST_F(PassTexts, TheSoldOutEditorsCategoryListIsOneLineHighAndReachable)
+{
+    for (const Screen& screen : kScreens) {
+        wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};
+        wp::ScriptedResponseWindows windows;
+        windows.script([&](wp::Window& window) {
+            auto& editor = dynamic_cast<w_xt_gqxx&>(window);
+            QApplication::processEvents();
+            wp::DropDownListBox& categories = *editor.ddlb_lb;
+            EXPECT_EQ(categories.height(), categories.sizeHint().height()) << label(screen);
+            EXPECT_LT(categories.height(), wp::unitsToPixelsY(categories.geometryUnits().height)) << label(screen);
+            EXPECT_FALSE(categories.geometry().intersects(editor.dw_2->geometry())) << label(screen);
+            const QWidget* onTop = editor.childAt(categories.geometry().center());
+            EXPECT_TRUE(onTop == &categories || categories.isAncestorOf(onTop)) << label(screen);
+            window.close();
+        });
+        w_xt_gqxx editor;
+        wp::openResponse(editor);
+    }
+}
