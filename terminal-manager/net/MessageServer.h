@@ -33,7 +33,7 @@ public:
     enum class Scope { AllAddresses, LoopbackOnly };
 
     static constexpr std::size_t kMaxConnections = 256;
-    static constexpr std::size_t kMaxConnectionsPerAddress = 32;
+    static constexpr std::size_t kMaxConnectionsPerAddress = 128;
     // From accept to the notice's last byte.
     static constexpr double kConnectionTimeLimitMs = 2000;
     // From accept to the first byte: a sender connects to send at once.
