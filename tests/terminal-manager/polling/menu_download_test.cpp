@@ -241,6 +241,8 @@ struct LateAnswerCase {
     std::vector<std::pair<const char*, int>> writes; // frame, times written
 };
 
+void PrintTo(const LateAnswerCase& c, std::ostream* out) { *out << c.name; }
+
 class LateAnswer : public MenuDownloadTest, public ::testing::WithParamInterface<LateAnswerCase> { };
 
 // A late answer to an earlier frame lies on the line, or comes in, when the download
