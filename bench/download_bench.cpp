@@ -9,7 +9,11 @@
 //   W  the wire time of every byte both ways
 //
 // Prints the four figures and "download_over_wire (T - P - D) / W". A record's own
-// wire time lies inside the pause after it, so an ideal run stays below 1.
+// wire time lies inside the pause after it, so an ideal run stays below 1. Also
+// prints, from the frames the peer received, the broadcasts sent again and the
+// polls (tries) each terminal needed: 725, one a record, when every record was
+// confirmed at the first poll. DOWNLOAD_BENCH_TRACE=<file> writes the link's trace
+// lines there, each with its time in milliseconds, to see what a try got back.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +22,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +41,7 @@
 #include "ProgramLocation.h"
 #include "SerialLink.h"
 #include "TReadThread.h"
+#include "TraceSink.h"
 #include "platform/serial/MappedPortOpener.h"
 
 #include "TestMainLoop.h"
@@ -77,14 +84,46 @@ void writeText(int fd, const std::string& text) { [[maybe_unused]] ssize_t n = :
     char c = 0;
     while (::read(stop, &c, 1) > 0) { }
     long answers = 0;
-    for (const std::string& frame : station->frames())
-        if (static_cast<unsigned char>(frame[1]) != tavrin::kAllTerminals)
-            ++answers;
+    long broadcasts = 0;
+    std::map<int, long> polls;
+    for (const std::string& frame : station->frames()) {
+        const auto T = static_cast<unsigned char>(frame[1]);
+        if (T == tavrin::kAllTerminals) {
+            ++broadcasts;
+            continue;
+        }
+        ++answers;
+        // The polls of the records, not the polling cycle's before the download.
+        if (frame.size() == 4 && broadcasts > 0)
+            ++polls[T];
+    }
     long received = static_cast<long>(station->bytesReceived().size());
-    writeText(ready, std::to_string(received) + " " + std::to_string(answers) + "\n");
+    std::string tries;
+    for (int t = 1; t <= kTerminals; ++t)
+        tries += " " + std::to_string(polls[t]);
+    writeText(ready,
+        std::to_string(received) + " " + std::to_string(answers) + " " + std::to_string(broadcasts) + tries + "\n");
     station.reset();
     std::_Exit(0);
 }
+
+// The link's trace lines with their times, for DOWNLOAD_BENCH_TRACE.
+class TimedTrace final : public tavrin::TraceSink {
+public:
+    explicit TimedTrace(const char* path)
+        : m_out(path)
+        , m_start(Clock::now())
+    {
+    }
+    void traceLine(std::string line) override
+    {
+        m_out << std::chrono::duration<double, std::milli>(Clock::now() - m_start).count() << " " << line << "\n";
+    }
+
+private:
+    std::ofstream m_out;
+    Clock::time_point m_start;
+};
 
 class Files final : public tavrin::ICategoryFiles {
 public:
@@ -145,6 +184,9 @@ int main()
     std::string folder
         = (std::filesystem::temp_directory_path() / ("download-bench-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(folder);
+    // The port's named event of this run alone: another program on a shared machine
+    // that resets its own would make this download stand aside.
+    ::setenv("NAMED_EVENT_DIR", (folder + "/events").c_str(), 0);
     int readyPipe[2];
     int stopPipe[2];
     if (::pipe(readyPipe) != 0 || ::pipe(stopPipe) != 0)
@@ -183,6 +225,11 @@ int main()
     Relay relay;
     View view;
     Files files;
+    std::unique_ptr<TimedTrace> trace;
+    if (const char* path = std::getenv("DOWNLOAD_BENCH_TRACE"); path && *path) {
+        trace = std::make_unique<TimedTrace>(path);
+        tavrin::TraceMemo = trace.get();
+    }
     polling_test::TestMainLoop loop;
     Clock::time_point endedAt;
     {
@@ -199,6 +246,7 @@ int main()
         loop.close();
         thread.Shutdown(5000);
     }
+    tavrin::TraceMemo = nullptr;
     tavrin::setPortOpener(nullptr);
     ::close(stopPipe[1]);
     readLine(readyPipe[0], line);
@@ -209,7 +257,12 @@ int main()
 
     long received = 0;
     long answers = 0;
-    std::sscanf(line.c_str(), "%ld %ld", &received, &answers);
+    long broadcasts = 0;
+    std::istringstream report(line);
+    report >> received >> answers >> broadcasts;
+    std::vector<long> tries;
+    for (long n = 0; report >> n;)
+        tries.push_back(n);
     int good = 0;
     for (const auto& [terminal, text] : view.last)
         good += text == tavrin::DownloadStateText(true, true, tavrin::kDownloadStateFinal, 0, 0) ? 1 : 0;
@@ -221,6 +274,18 @@ int main()
         "terminals %d, records 725, %d ended with success%s\n", kTerminals, good, view.failed ? ", FAILED" : "");
     std::printf(
         "T_ms %.0f\nP_ms %.0f\nD_ms %.0f\nW_ms %.0f (%ld bytes in, %ld answers)\n", T, P, D, W, received, answers);
+    constexpr long kRecordsInAll = 725;
+    std::printf("broadcasts %ld, resent %ld\n", broadcasts, broadcasts - kRecordsInAll);
+    std::string triesLine;
+    long extra = 0;
+    for (std::size_t i = 0; i < tries.size(); ++i) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, " %03zu:%ld", i + 1, tries[i]);
+        triesLine += entry;
+        extra += tries[i] - kRecordsInAll;
+    }
+    std::printf("tries per terminal (%ld = one a record), %ld beyond one a record:%s\n", kRecordsInAll, extra,
+        triesLine.c_str());
     std::printf("download_over_wire %.3f\n", (T - P - D) / W);
     tavrin::ResetLinkRecords();
     return good == kTerminals ? 0 : 1;

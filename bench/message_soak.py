@@ -13,8 +13,17 @@ CONNECTION_BOUND seconds.
 Prints tavrin's threads (before, most during, after) from /proc/<pid>/status, its
 descriptors before and after, the base station's polls a second during the traffic
 over those before (goal >= 0.9), and the valid notices sent and answered "OK".
+
+Then the stalled phase: 400 clients from 127.0.0.2 connect, send nothing and
+reconnect as soon as they are dropped, for 8 s, while a valid notice comes from
+127.0.0.1 every 50 ms (each given 2 s, the time limit of tavrin's own sender).
+Prints valid_ok_ratio (the share of those notices answered "OK", goal >= 0.95),
+the threads and descriptors before, most during and after the phase, the
+stalled connections made, and tavrin's CPU during the phase (a share of one core).
+
 Exits 1 when the threads grow by more than one, descriptors stay open, a valid
-notice goes unanswered, or terminal 5 is never polled with 03 FC (a message waits).
+notice of the first traffic goes unanswered, terminal 5 is never polled with 03 FC
+(a message waits), or valid_ok_ratio stays below 0.95.
 """
 
 import argparse
@@ -41,6 +50,13 @@ AT_ONCE = 100
 CONNECTION_BOUND = 6.0  # seconds; tavrin closes a stalled connection after 2
 RATE_WINDOW = 3.0  # seconds of polling measured before the traffic
 MESSAGE_POLL_5 = b"0005FA03FCFF"  # 00 05 FA 03 FC FF
+STALLED_CLIENTS = 400
+STALLED_FROM = "127.0.0.2"
+STALLED_PHASE = 8.0  # seconds
+VALID_FROM = "127.0.0.1"
+VALID_EVERY = 0.05  # seconds
+VALID_BOUND = 2.0  # seconds; NotifyStationComputer's time limit
+VALID_OK_GOAL = 0.95
 
 
 def notice(sender: bytes, text: bytes) -> bytes:
@@ -57,6 +73,13 @@ def proc_value(pid: int, key: str) -> int:
 
 def descriptors(pid: int) -> int:
     return len(os.listdir("/proc/%d/fd" % pid))
+
+
+def cpu_seconds(pid: int) -> float:
+    """User and system time of the process so far."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def free_port() -> int:
@@ -150,6 +173,66 @@ async def traffic(port: int) -> list:
     return await asyncio.gather(*(gated(i) for i in range(CONNECTIONS)))
 
 
+async def stalled_client(port: int, until: float, made: list):
+    """Connects from STALLED_FROM, sends nothing, and connects again once dropped."""
+    while time.monotonic() < until:
+        try:
+            reader, writer = await asyncio.open_connection("127.0.0.1", port, local_addr=(STALLED_FROM, 0))
+        except OSError:
+            await asyncio.sleep(0.01)
+            continue
+        made[0] += 1
+        try:
+            async with asyncio.timeout(max(0.0, until - time.monotonic())):
+                while await reader.read(4096):
+                    pass
+        except (TimeoutError, ConnectionError, OSError):
+            pass
+        finally:
+            writer.close()
+            try:
+                await writer.wait_closed()
+            except (ConnectionError, OSError):
+                pass
+
+
+async def valid_notice(port: int) -> bool:
+    """One notice for terminal 5 from VALID_FROM; true when answered "OK" in time."""
+    try:
+        async with asyncio.timeout(VALID_BOUND):
+            reader, writer = await asyncio.open_connection("127.0.0.1", port, local_addr=(VALID_FROM, 0))
+            try:
+                writer.write(notice(b"A", b"005"))
+                await writer.drain()
+                got = b""
+                while True:
+                    data = await reader.read(4096)
+                    if not data:
+                        return got == b"OK"
+                    got += data
+            finally:
+                writer.close()
+    except (TimeoutError, ConnectionError, OSError):
+        return False
+
+
+async def stalled_phase(port: int) -> tuple:
+    """(valid notices sent, answered OK, stalled connections made)."""
+    until = time.monotonic() + STALLED_PHASE
+    made = [0]
+    stalled = [asyncio.create_task(stalled_client(port, until, made)) for _ in range(STALLED_CLIENTS)]
+    await asyncio.sleep(0.5)  # the stalled clients hold the port before the first notice
+    notices = []
+    next_at = time.monotonic()
+    while time.monotonic() < until:
+        notices.append(asyncio.create_task(valid_notice(port)))
+        next_at += VALID_EVERY
+        await asyncio.sleep(max(0.0, next_at - time.monotonic()))
+    answers = await asyncio.gather(*notices)
+    await asyncio.gather(*stalled)
+    return len(answers), sum(1 for ok in answers if ok), made[0]
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
@@ -239,6 +322,51 @@ def main() -> int:
               "left open by tavrin past %.0f s %d" % (answered_hostile, CONNECTION_BOUND, kept_open))
         print("message-waiting polls of terminal 5 (00 05 FA 03 FC FF): %d" % counter.message_polls_5)
 
+        # The stalled phase, measured from where the first traffic left tavrin.
+        phase_threads_before = threads_after
+        phase_fds_before = fds_after
+        phase_most = [phase_threads_before, phase_fds_before]
+        sampling = True
+
+        def sample_phase():
+            while sampling:
+                phase_most[0] = max(phase_most[0], proc_value(child.pid, "Threads"))
+                phase_most[1] = max(phase_most[1], descriptors(child.pid))
+                time.sleep(0.02)
+
+        sampler = threading.Thread(target=sample_phase, daemon=True)
+        sampler.start()
+        cpu_start = cpu_seconds(child.pid)
+        phase_start = time.monotonic()
+        sent, ok, made = asyncio.run(stalled_phase(port))
+        phase_seconds = time.monotonic() - phase_start
+        cpu_share = (cpu_seconds(child.pid) - cpu_start) / phase_seconds
+        sampling = False
+        sampler.join()
+        time.sleep(2.5)  # past tavrin's time limit for any connection it still held
+        phase_threads_after = proc_value(child.pid, "Threads")
+        phase_fds_after = descriptors(child.pid)
+        valid_ok_ratio = ok / sent if sent else 0.0
+
+        print("stalled phase: %d clients from %s for %.0f s, %d connections made; a notice from %s every %.0f ms"
+              % (STALLED_CLIENTS, STALLED_FROM, STALLED_PHASE, made, VALID_FROM, VALID_EVERY * 1000))
+        print("valid notices sent %d, answered OK within %.0f s %d" % (sent, VALID_BOUND, ok))
+        print("valid_ok_ratio %.3f (goal >= %.2f: %s)"
+              % (valid_ok_ratio, VALID_OK_GOAL, "met" if valid_ok_ratio >= VALID_OK_GOAL else "NOT met"))
+        print("threads before %d, most during %d, after %d"
+              % (phase_threads_before, phase_most[0], phase_threads_after))
+        print("descriptors before %d, most during %d, after %d"
+              % (phase_fds_before, phase_most[1], phase_fds_after))
+        print("tavrin CPU during the phase %.2f of a core (%.1f s)" % (cpu_share, phase_seconds))
+
+        if valid_ok_ratio < VALID_OK_GOAL:
+            failures.append("valid_ok_ratio %.3f under the stalled phase" % valid_ok_ratio)
+        if max(phase_most[0], phase_threads_after) > phase_threads_before + 1:
+            failures.append("threads grew from %d to %d in the stalled phase"
+                            % (phase_threads_before, max(phase_most[0], phase_threads_after)))
+        if phase_fds_after > phase_fds_before:
+            failures.append("descriptors stayed open after the stalled phase (%d before, %d after)"
+                            % (phase_fds_before, phase_fds_after))
         if max(most_threads, threads_after) > threads_before + 1:
             failures.append("threads grew from %d to %d" % (threads_before, max(most_threads, threads_after)))
         if fds_after > fds_before:

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Builds and runs the download benchmark (about five minutes): 32 terminals take all
 # ten categories (725 records) over one pty paced at 19200 baud with a 2 ms confirm
-# delay. Fails when a terminal did not end with success, or when the download's
-# time beyond its prescribed pauses and confirm delays is 1.3 times the wire time
-# or more.
+# delay. Prints the broadcasts sent again and the polls each terminal needed (725,
+# one a record, when every record was confirmed at once). Fails when a terminal did
+# not end with success, or when the download's time beyond its prescribed pauses
+# and confirm delays is 1.3 times the wire time or more. DOWNLOAD_BENCH_TRACE=<file>
+# keeps the link's trace lines of the run, with their times.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

@@ -53,12 +53,13 @@ bool isMonth(std::string_view text)
     return false;
 }
 
-// The name after the token at `last`: the blanks that separate it dropped, the blanks
-// inside it kept.
+// The name after the token at `last`. The long form puts one blank before the name,
+// so only that blank goes: the blanks a name begins with, and those inside it, are
+// the name's own.
 std::string_view nameAfter(std::string_view line, const Token& last)
 {
     std::string_view name = line.substr(last.end);
-    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+    if (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
         name.remove_prefix(1);
     return name;
 }
@@ -103,7 +104,15 @@ bool parseDos(std::string_view line, ListedEntry& entry)
         return false;
     if (t[1].text.find(':') == std::string_view::npos)
         return false;
+    // The short form's names begin in one column, 22 after the time, behind the size
+    // (right-aligned) or "<DIR>" and their padding; a line that does not keep the
+    // column has its name after one blank, as in the long form.
+    constexpr std::size_t kNameColumnAfterTime = 22;
+    const std::size_t column = t[1].end + kNameColumnAfterTime;
     std::string_view name = nameAfter(line, t[2]);
+    if (t[2].end < column && line.size() > column
+        && line.substr(t[2].end, column - t[2].end).find_first_not_of(' ') == std::string_view::npos)
+        name = line.substr(column);
     if (name.empty())
         return false;
     if (t[2].text == "<DIR>") {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,13 @@ namespace {
 constexpr std::size_t kMaxListingBytes = 64u << 20;
 // Finds a caller never finishes are dropped beyond this many, oldest first.
 constexpr std::size_t kMaxOpenFinds = 16;
+// The longest wait for the sockets between two looks at a transfer's progress.
+constexpr int kProgressCheckMs = 100;
+
+double steadyMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void initialiseCurl()
 {
@@ -154,6 +162,8 @@ void addFileInfoList()
 
 struct n_ftp_size::Connection {
     CURL* easy = nullptr;
+    // Runs the easy handle's requests and keeps the control connection between them.
+    CURLM* multi = nullptr;
     std::string base; // ftp://host:port
     std::string user;
     std::string password;
@@ -162,7 +172,9 @@ struct n_ftp_size::Connection {
     ~Connection()
     {
         if (easy)
-            curl_easy_cleanup(easy); // sends QUIT on a live connection
+            curl_easy_cleanup(easy);
+        if (multi)
+            curl_multi_cleanup(multi); // sends QUIT on a live connection
         ::explicit_bzero(password.data(), password.size());
     }
 
@@ -183,9 +195,59 @@ struct n_ftp_size::Connection {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits.connectMs);
         curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, std::max(1L, (limits.replyMs + 999) / 1000));
         curl_easy_setopt(easy, CURLOPT_ACCEPTTIMEOUT_MS, limits.replyMs);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, (limits.stallMs + 999) / 1000));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, discard);
+    }
+
+    // Runs the prepared request. Once its transfer has begun, a stretch of the stall
+    // limit without a byte moved gives it up (libcurl's own low-speed check averages
+    // over seconds gone by, so after a burst it would see the stall only seconds late).
+    CURLcode perform()
+    {
+        if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+            return CURLE_FAILED_INIT;
+        CURLcode result = CURLE_OK;
+        curl_off_t moved = -1;
+        double movedAtMs = 0;
+        for (;;) {
+            int running = 0;
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+            bool done = false;
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                    result = message->data.result;
+                    done = true;
+                }
+            }
+            if (done)
+                break;
+            curl_off_t pretransfer = 0;
+            curl_off_t down = 0;
+            curl_off_t up = 0;
+            curl_easy_getinfo(easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+            curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+            curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
+            if (pretransfer > 0) {
+                const double now = steadyMs();
+                if (down + up != moved) {
+                    moved = down + up;
+                    movedAtMs = now;
+                } else if (now - movedAtMs >= static_cast<double>(limits.stallMs)) {
+                    result = CURLE_OPERATION_TIMEDOUT;
+                    break;
+                }
+            }
+            if (curl_multi_poll(multi, nullptr, 0, kProgressCheckMs, nullptr) != CURLM_OK) {
+                result = CURLE_FAILED_INIT;
+                break;
+            }
+        }
+        // Removed mid-transfer, the request's connections are closed, not kept.
+        curl_multi_remove_handle(multi, easy);
+        return result;
     }
 
     // Commands sent after logging in, with no transfer.
@@ -197,7 +259,7 @@ struct n_ftp_size::Connection {
             list = curl_slist_append(list, c.c_str());
         curl_easy_setopt(easy, CURLOPT_QUOTE, list);
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-        CURLcode rc = curl_easy_perform(easy);
+        CURLcode rc = perform();
         curl_easy_setopt(easy, CURLOPT_QUOTE, nullptr);
         curl_slist_free_all(list);
         return rc == CURLE_OK;
@@ -208,7 +270,7 @@ struct n_ftp_size::Connection {
         prepare(escapePath(easy, absolute, true));
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendToString);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, &listing);
-        return curl_easy_perform(easy) == CURLE_OK;
+        return perform() == CURLE_OK;
     }
 };
 
@@ -249,7 +311,8 @@ bool n_ftp_size::of_ftpconnect(
         return false;
     auto connection = std::make_unique<Connection>();
     connection->easy = curl_easy_init();
-    if (!connection->easy)
+    connection->multi = curl_multi_init();
+    if (!connection->easy || !connection->multi)
         return false;
     std::string host(as_servername);
     if (host.find(':') != std::string::npos)
@@ -262,7 +325,7 @@ bool n_ftp_size::of_ftpconnect(
     // Log in now, so that a wrong password or a missing server shows here.
     connection->prepare("/");
     curl_easy_setopt(connection->easy, CURLOPT_NOBODY, 1L);
-    if (curl_easy_perform(connection->easy) != CURLE_OK)
+    if (connection->perform() != CURLE_OK)
         return false;
     char* entry = nullptr;
     curl_easy_getinfo(connection->easy, CURLINFO_FTP_ENTRY_PATH, &entry);
@@ -403,7 +466,7 @@ std::int16_t n_ftp_size::of_ftpputfile(
     curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
     curl_easy_setopt(
         easy, CURLOPT_TRANSFERTEXT, (aul_flags & ftp_transfer_type_mask) == ftp_transfer_type_ascii ? 1L : 0L);
-    CURLcode rc = curl_easy_perform(easy);
+    CURLcode rc = m_connection->perform();
     std::fclose(in);
     return rc == CURLE_OK ? success : failure;
 }
@@ -432,7 +495,7 @@ std::int16_t n_ftp_size::of_ftpgetfile(std::string_view as_remotefile, std::stri
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &fd);
     curl_easy_setopt(
         easy, CURLOPT_TRANSFERTEXT, (aul_flags & ftp_transfer_type_mask) == ftp_transfer_type_ascii ? 1L : 0L);
-    bool ok = curl_easy_perform(easy) == CURLE_OK;
+    bool ok = m_connection->perform() == CURLE_OK;
     // The new file gets the usual permissions of a created file, without write
     // permission when the read-only attribute is asked for.
     mode_t mode = 0666 & ~processUmask();

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <stdexcept>
 #include <system_error>
 
+#include "AppError.h"
 #include "ProgramLocation.h"
 #include "TestGrid.h"
 #include "TxtLists.h"
@@ -129,7 +129,7 @@ std::string SaveTestRecord(
     std::error_code error;
     fs::create_directories(folderPath, error);
     if (!fs::is_directory(folderPath, error))
-        throw std::runtime_error("Cannot create " + utf8ToGbk(folderPath));
+        throw AppError(ErrorKind::Other, "Cannot create " + utf8ToGbk(folderPath), std::string(kCreateErrorClass));
     const std::string date = RecordDate(today);
     const std::string prefix = "测试记录" + date;
     // Counted as numbers: past 99 a day "第100" follows "第99", where a byte-wise

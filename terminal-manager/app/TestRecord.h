@@ -30,8 +30,9 @@ std::string RecordHeading(const std::string& date, int number);
 std::string RecordTable(const ITestGrid& grid);
 
 // Saves the next record of the day into folderPath and returns the file's path.
-// Throws std::runtime_error "Cannot create <folder>" when the folder cannot be made,
-// "Cannot Create <file>" when the file cannot be written.
+// Throws an AppError of class ECreateError, "Cannot create <folder>", when the
+// folder cannot be made, and of class EFCreateError, "Cannot Create <file>", when the
+// file cannot be written.
 std::string SaveTestRecord(
     const std::string& folderPath, const platform::clock::LocalDateTime& today, const ITestGrid& grid);
 

@@ -50,6 +50,8 @@ private:
 // Finer classes that keep a kind but show a name of their own.
 inline constexpr std::string_view kDatabaseEngineErrorClass = "EDBEngineError";
 inline constexpr std::string_view kFileCreateErrorClass = "EFCreateError";
+// A folder that is missing and cannot be made.
+inline constexpr std::string_view kCreateErrorClass = "ECreateError";
 inline constexpr std::string_view kReadErrorClass = "EReadError";
 inline constexpr std::string_view kWriteErrorClass = "EWriteError";
 

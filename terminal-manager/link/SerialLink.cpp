@@ -314,7 +314,10 @@ std::string ReadByte()
     return selectedReadByte(byte) == ByteRead::Byte ? std::string(1, byte) : std::string();
 }
 
-std::string ReadFrame()
+namespace {
+
+// One frame by the assembly rules, without the purge that ends a read.
+std::string collectFrame()
 {
     std::string collected;
     double silenceStart = now();
@@ -346,6 +349,33 @@ std::string ReadFrame()
         if (step != AssemblyStep::Collecting)
             break;
     }
+    return collected;
+}
+
+bool isFrameOfAnotherTerminal(const std::string& frame, std::uint8_t T)
+{
+    if (frame.size() < 4 || frame.front() != '\0' || frame.back() != '\xFF')
+        return false;
+    const auto address = static_cast<std::uint8_t>(frame[1]);
+    return address != T && static_cast<std::uint8_t>(frame[2]) == static_cast<std::uint8_t>(255 - address);
+}
+
+} // namespace
+
+std::string ReadFrame()
+{
+    std::string collected = collectFrame();
+    PurgeInput();
+    return collected;
+}
+
+std::string ReadFrameFrom(std::uint8_t T)
+{
+    std::string collected = collectFrame();
+    for (int skipped = 0; skipped < kMaxForeignFrames && isFrameOfAnotherTerminal(collected, T); ++skipped) {
+        TraceHex(collected, TraceMemo.load(), "Rx");
+        collected = collectFrame();
+    }
     PurgeInput();
     return collected;
 }
@@ -353,9 +383,10 @@ std::string ReadFrame()
 bool SendAndWait(std::string_view frame, int tries)
 {
     std::uint8_t T = frame.size() > 1 ? static_cast<std::uint8_t>(frame[1]) : 0;
+    PurgeInput();
     WriteFrame(frame);
     for (int i = 1; i <= tries; ++i) {
-        std::string answer = ReadFrame();
+        std::string answer = ReadFrameFrom(T);
         std::uint8_t K = 255;
         std::string payload;
         if (ParseFrame(T, answer, "", K, payload) && K != kTypeNak)

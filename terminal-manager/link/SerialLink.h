@@ -74,6 +74,14 @@ void PurgeInput();
 void WriteFrame(std::string_view frame);
 std::string ReadByte();
 std::string ReadFrame();
+// ReadFrame for the answer of terminal T: a whole frame of another terminal that
+// comes first is a late answer to an earlier frame (the polling cycle's last poll, a
+// try given up on), so it is traced and read past, with nothing purged behind it,
+// and the wait goes on for T's (at most kMaxForeignFrames of them).
+inline constexpr int kMaxForeignFrames = 4;
+std::string ReadFrameFrom(std::uint8_t T);
+// Input already waiting when the frame is written is no answer to it and is purged
+// first; the answers are read with ReadFrameFrom.
 bool SendAndWait(std::string_view frame, int tries);
 
 // SelectedHandle := the Handle of the last port whose PortName equals name

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -24,10 +25,19 @@ constexpr int kHandlerFailureLocation = 1;
 // After accept() fails for want of descriptors the listener stays readable; it is
 // left out of the poll for this long so the loop does not spin.
 constexpr double kAcceptPauseMs = 100;
+// Accepts per pass of the loop, so that a storm of connections does not keep the
+// loop from reading the ones it holds. Fewer than one address's connections, so a
+// sender admitted in one pass is read in the next before newer connections of its
+// address can make it the oldest there.
+constexpr int kAcceptsPerPass = 16;
+static_assert(kAcceptsPerPass < MessageServer::kMaxConnectionsPerAddress);
 
 struct Connection {
     int fd = -1;
-    double deadlineMs = 0;
+    std::uint32_t address = 0; // the remote IPv4 address, network order
+    std::uint64_t serial = 0; // order of acceptance: the smallest is the oldest
+    double acceptedMs = 0;
+    bool anyByte = false;
     MessageFrameParser parser;
 };
 
@@ -49,6 +59,7 @@ bool readConnection(Connection& connection)
     for (;;) {
         const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
         if (got > 0) {
+            connection.anyByte = true;
             if (connection.parser.feed(std::string_view(buffer, static_cast<std::size_t>(got)))
                 != MessageFrameParser::State::Incomplete)
                 return false;
@@ -62,11 +73,64 @@ bool readConnection(Connection& connection)
     }
 }
 
+// Reads what came on the connection and answers a whole notice; true while the
+// connection is to stay open.
+bool serve(Connection& connection, const MessageServer::Handler& handler, std::atomic<std::uint64_t>& handled)
+{
+    const bool open = readConnection(connection);
+    if (connection.parser.state() != MessageFrameParser::State::Complete)
+        return open;
+    try {
+        handler(connection.parser.message());
+    } catch (const std::exception& error) {
+        AssertLog(error.what(), "MsgServMSG", kHandlerFailureLocation);
+    }
+    ++handled;
+    ::send(connection.fd, kMessageAcknowledgement.data(), kMessageAcknowledgement.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    return false;
+}
+
+double deadlineOf(const Connection& connection, double timeLimitMs, double firstByteLimitMs)
+{
+    return connection.acceptedMs + (connection.anyByte ? timeLimitMs : std::min(firstByteLimitMs, timeLimitMs));
+}
+
+// Takes the connection into the open ones, closing the one whose slot it takes.
+void admit(std::vector<Connection>& connections, Connection connection)
+{
+    // Every open connection is one still without its whole notice, so the oldest
+    // is the one that has gone longest without completing it.
+    std::size_t ofAddress = 0;
+    std::size_t oldestOfAddress = connections.size();
+    std::size_t oldest = connections.size();
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        if (oldest == connections.size() || connections[i].serial < connections[oldest].serial)
+            oldest = i;
+        if (connections[i].address != connection.address)
+            continue;
+        ++ofAddress;
+        if (oldestOfAddress == connections.size() || connections[i].serial < connections[oldestOfAddress].serial)
+            oldestOfAddress = i;
+    }
+    std::size_t evicted = connections.size();
+    if (ofAddress >= MessageServer::kMaxConnectionsPerAddress)
+        evicted = oldestOfAddress;
+    else if (connections.size() >= MessageServer::kMaxConnections)
+        evicted = oldest;
+    if (evicted < connections.size()) {
+        closeFd(connections[evicted].fd);
+        connections[evicted] = std::move(connections.back());
+        connections.pop_back();
+    }
+    connections.push_back(std::move(connection));
+}
+
 } // namespace
 
-MessageServer::MessageServer(Handler handler, double connectionTimeLimitMs)
+MessageServer::MessageServer(Handler handler, double connectionTimeLimitMs, double firstByteLimitMs)
     : m_handler(std::move(handler))
     , m_timeLimitMs(connectionTimeLimitMs)
+    , m_firstByteLimitMs(firstByteLimitMs)
 {
 }
 
@@ -129,6 +193,7 @@ void MessageServer::run()
     std::vector<Connection> connections;
     std::vector<pollfd> fds;
     double acceptPausedUntil = 0;
+    std::uint64_t accepted = 0;
     for (;;) {
         const double now = nowMs();
         const bool listening = now >= acceptPausedUntil;
@@ -136,8 +201,9 @@ void MessageServer::run()
         fds.assign({{m_wakeFd, POLLIN, 0}, {listening ? m_listenFd : -1, POLLIN, 0}});
         for (const Connection& connection : connections) {
             fds.push_back({connection.fd, POLLIN, 0});
-            if (nextDeadline < 0 || connection.deadlineMs < nextDeadline)
-                nextDeadline = connection.deadlineMs;
+            const double deadline = deadlineOf(connection, m_timeLimitMs, m_firstByteLimitMs);
+            if (nextDeadline < 0 || deadline < nextDeadline)
+                nextDeadline = deadline;
         }
         const int timeout = nextDeadline < 0 ? -1 : static_cast<int>(std::max(0.0, nextDeadline - now) + 1);
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
@@ -152,22 +218,9 @@ void MessageServer::run()
         const double after = nowMs();
         for (std::size_t i = 0; i < connections.size(); ++i) {
             Connection& connection = connections[i];
-            bool open = true;
-            if (fds[i + 2].revents != 0)
-                open = readConnection(connection);
-            if (connection.parser.state() == MessageFrameParser::State::Complete) {
-                try {
-                    m_handler(connection.parser.message());
-                } catch (const std::exception& error) {
-                    AssertLog(error.what(), "MsgServMSG", kHandlerFailureLocation);
-                }
-                ++m_handled;
-                ::send(connection.fd, kMessageAcknowledgement.data(), kMessageAcknowledgement.size(),
-                    MSG_NOSIGNAL | MSG_DONTWAIT);
+            bool open = fds[i + 2].revents == 0 || serve(connection, m_handler, m_handled);
+            if (open && after >= deadlineOf(connection, m_timeLimitMs, m_firstByteLimitMs))
                 open = false;
-            } else if (open && after >= connection.deadlineMs) {
-                open = false;
-            }
             if (open)
                 kept.push_back(std::move(connection));
             else
@@ -175,22 +228,27 @@ void MessageServer::run()
         }
         connections = std::move(kept);
 
-        if (fds[1].revents != 0) {
-            for (;;) {
-                const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-                if (fd < 0) {
-                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
-                        acceptPausedUntil = after + kAcceptPauseMs;
-                    if (errno == EINTR || errno == ECONNABORTED)
-                        continue;
-                    break;
-                }
-                if (connections.size() >= kMaxConnections) {
-                    ::close(fd);
+        if (fds[1].revents == 0)
+            continue;
+        for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
+            sockaddr_in remote{};
+            socklen_t length = sizeof remote;
+            const int fd
+                = ::accept4(m_listenFd, reinterpret_cast<sockaddr*>(&remote), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    acceptPausedUntil = after + kAcceptPauseMs;
+                if (errno == EINTR || errno == ECONNABORTED)
                     continue;
-                }
-                connections.push_back({fd, after + m_timeLimitMs, {}});
+                break;
             }
+            Connection connection{fd, remote.sin_addr.s_addr, ++accepted, after, false, {}};
+            // A sender's notice is often there by now: served at once, it takes no slot.
+            if (!serve(connection, m_handler, m_handled)) {
+                closeFd(connection.fd);
+                continue;
+            }
+            admit(connections, std::move(connection));
         }
     }
     for (Connection& connection : connections)

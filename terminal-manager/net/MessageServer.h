@@ -3,10 +3,15 @@
 // The server of network notices (the main form's MsgServ): one thread that polls
 // the listening socket and the open connections, reads one notice from each
 // connection, hands it to the handler, answers "OK" and closes. Anyone on the
-// network may connect, so every connection is bounded: at most kMaxConnections at
-// once (more are closed as soon as they are accepted), a time limit from accept, and
-// the frame's own limits (MessageFrame.h). Any such connection is closed without
-// an answer and without calling the handler.
+// network may connect, so every connection is bounded, and the rules of admission
+// keep the port open to valid senders while others hold connections without
+// sending: at most kMaxConnectionsPerAddress from one remote address and
+// kMaxConnections in all, where a new connection over either limit closes the
+// oldest open one of that address (or of all) to take its slot, since every open
+// connection is one that has not completed its notice; a limit for the first byte
+// shorter than the one for the whole notice; and the frame's own limits
+// (MessageFrame.h). A connection closed by these rules gets no answer and reaches
+// no handler.
 //
 // Threads: start() and stop() belong to the owner's thread; the handler runs on
 // the server thread, once per notice, and must not wait for the owner's thread.
@@ -28,9 +33,14 @@ public:
     enum class Scope { AllAddresses, LoopbackOnly };
 
     static constexpr std::size_t kMaxConnections = 256;
+    static constexpr std::size_t kMaxConnectionsPerAddress = 128;
+    // From accept to the notice's last byte.
     static constexpr double kConnectionTimeLimitMs = 2000;
+    // From accept to the first byte: a sender connects to send at once.
+    static constexpr double kFirstByteLimitMs = 500;
 
-    explicit MessageServer(Handler handler, double connectionTimeLimitMs = kConnectionTimeLimitMs);
+    explicit MessageServer(Handler handler, double connectionTimeLimitMs = kConnectionTimeLimitMs,
+        double firstByteLimitMs = kFirstByteLimitMs);
     ~MessageServer();
     MessageServer(const MessageServer&) = delete;
     MessageServer& operator=(const MessageServer&) = delete;
@@ -54,6 +64,7 @@ private:
 
     Handler m_handler;
     double m_timeLimitMs;
+    double m_firstByteLimitMs;
     int m_listenFd = -1;
     int m_wakeFd = -1;
     std::uint16_t m_port = 0;

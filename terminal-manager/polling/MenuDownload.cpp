@@ -145,8 +145,11 @@ bool MenuDownload::BroadcastRecord(int index, int record)
         for (int failures = 0;;) {
             if (!running())
                 return true;
+            // What lies on the line before the poll (a late answer to an earlier frame)
+            // is no answer to it.
+            PurgeInput();
             WriteFrame(BuildShortFrame(terminal, kTypeNone));
-            if (EvaluateAnswer(terminal, ReadFrame()) == AnswerHasRecord)
+            if (EvaluateAnswer(terminal, ReadFrameFrom(terminal)) == AnswerHasRecord)
                 break;
             if (++failures == kPollTries) {
                 setTerminalGood(i, false);

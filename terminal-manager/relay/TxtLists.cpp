@@ -1,5 +1,6 @@
 #include "TxtLists.h"
 
+#include "AppError.h"
 #include "AssertLog.h"
 #include "FrameCodec.h"
 #include "ProgramLocation.h"
@@ -8,7 +9,6 @@
 #include "platform/text/Gbk.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace tavrin {
 
@@ -34,7 +34,7 @@ std::string ensureTxtFolder()
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!std::filesystem::is_directory(folder, ec))
-        throw std::runtime_error("Cannot create " + folder);
+        throw AppError(ErrorKind::Other, "Cannot create " + folder, std::string(kCreateErrorClass));
     return folder;
 }
 
@@ -102,7 +102,7 @@ void WriteTextFile(const std::string& path, std::string_view text)
     bytes += "\r\n";
     // Others read these files; they only ever see the whole text.
     if (!platform::fs::replaceFileContents(path, bytes, platform::fs::Flush::File))
-        throw std::runtime_error("Cannot Create " + path);
+        throw AppError(ErrorKind::Other, "Cannot Create " + path, std::string(kFileCreateErrorClass));
 }
 
 } // namespace tavrin

@@ -23,8 +23,8 @@ extern std::string OperatorNo;
 void InitTxtFolder();
 
 // Replaces the list file with the lines (temporary file and rename). False when
-// it cannot be written. Throws std::runtime_error "Cannot create <folder>" when
-// the folder is missing and cannot be created.
+// it cannot be written. Throws an AppError of class ECreateError, "Cannot create
+// <folder>", when the folder is missing and cannot be created.
 bool SaveTxtList(std::string_view listName, const std::vector<std::string>& lines);
 // The same for a list that holds a secret: the file is its owner's alone (0600),
 // also when it existed with other permissions.
@@ -38,9 +38,8 @@ bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines);
 // The lines of a list file's bytes (CR, LF or CR LF end a line).
 std::vector<std::string> SplitTxtLines(std::string_view bytes);
 
-// Creates or empties the file and writes text + CR LF. Throws std::runtime_error
-// "Cannot Create <path>" when it cannot be created, and an I/O error message when
-// writing fails.
+// Creates or empties the file and writes text + CR LF. Throws an AppError of class
+// EFCreateError, "Cannot Create <path>", when it cannot be created or written.
 void WriteTextFile(const std::string& path, std::string_view text);
 
 } // namespace tavrin

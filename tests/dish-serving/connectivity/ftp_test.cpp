@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -129,6 +130,25 @@ TEST_F(FtpTest, ListingFillsTheFileListSortedWithoutFolders)
     fs::remove(root() + "/菜单.txt");
     EXPECT_EQ(ftp.of_getfileinfo(list), 1);
     EXPECT_EQ(list.rowCount(), 0);
+}
+
+TEST_F(FtpTest, NamesThatBeginWithBlanksKeepThemAndTheirSizes)
+{
+    write(root() + "/ leading.txt", std::string(12, 'l'));
+    write(root() + "/  two.txt", std::string(7, 't'));
+    n_ftp_size ftp(kTestLimits);
+    ASSERT_TRUE(connect(ftp));
+    wp::DataStore list;
+    ASSERT_EQ(ftp.of_getfileinfo(list), 1);
+    auto got = rows(list);
+    for (const std::pair<std::string, double>& row : {std::pair<std::string, double>{" leading.txt", 12},
+             std::pair<std::string, double>{"  two.txt", 7}, std::pair<std::string, double>{"a.txt", 20}})
+        EXPECT_NE(std::find(got.begin(), got.end(), row), got.end()) << '"' << row.first << '"';
+    EXPECT_EQ(ftp.of_ftpgetfilesize(" leading.txt"), 12u);
+    EXPECT_EQ(ftp.of_ftpgetfilesize("  two.txt"), 7u);
+    EXPECT_STREQ(ftp.istr_win32finddata.filename, "  two.txt");
+    ASSERT_EQ(ftp.of_ftpgetfile(" leading.txt", m_work.file("got.txt"), false, 0, 2), 1);
+    EXPECT_EQ(testsupport::readFile(m_work.file("got.txt")), std::string(12, 'l'));
 }
 
 TEST_F(FtpTest, EmptyFolderLeavesTheListAlone)
@@ -309,6 +329,40 @@ TEST(FtpAttributes, QuotientRule)
         ftp.istr_win32finddata.fileattributes = c.attributes;
         EXPECT_EQ(ftp.of_isfileattributeset(c.asked), c.set) << c.attributes << " / " << c.asked;
     }
+}
+
+TEST(FtpStalledPeer, ATransferThatStallsFailsWithinItsLimitAndASecond)
+{
+    testsupport::TempFolder work("ftp-stall");
+    const std::string served = work.file("served");
+    fs::create_directories(served);
+    testsupport::writeFile(served + "/big.bin", std::string(1 << 20, 'b'));
+    constexpr long kStallMs = 1500;
+    // The server sends the first bytes of every download and then nothing.
+    testsupport::FtpPeerProcess peer(served, work.path(), false, 4096);
+    ASSERT_GT(peer.port(), 0);
+    n_ftp_size ftp(n_ftp_size::TimeLimits{5000, 10000, kStallMs});
+    ASSERT_TRUE(ftp.of_ftpconnect(
+        "127.0.0.1", testsupport::FtpPeerProcess::user(), testsupport::FtpPeerProcess::password(), peer.port()));
+
+    // What the exchange before the first byte takes on this machine now: a listing.
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(ftp.of_ftpgetfilesize("big.bin"), 1u << 20);
+    const double exchangeMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(ftp.of_ftpgetfile("big.bin", work.file("got.bin"), false, 0, 2), -1);
+    const double failedAfterMs
+        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_FALSE(fs::exists(work.file("got.bin")));
+    // Bounds, not a measurement: it waited out the limit, and gave up within a
+    // second of it (beside the exchange that came before the stall).
+    EXPECT_GE(failedAfterMs, kStallMs);
+    EXPECT_LT(failedAfterMs, kStallMs + 1000 + exchangeMs);
+
+    // The object goes on working after the stalled transfer.
+    EXPECT_EQ(ftp.of_ftpgetfilesize("big.bin"), 1u << 20);
 }
 
 TEST(FtpDeadPeer, ConnectGivesUpWithinItsBound)

@@ -22,8 +22,9 @@ namespace testsupport {
 
 class FtpPeerProcess {
 public:
-    // folder: what the server serves; work: where the password file and log go.
-    FtpPeerProcess(const std::string& folder, const std::string& work, bool silent = false)
+    // folder: what the server serves; work: where the password file and log go;
+    // stallAfterBytes > 0: every download stalls after so many bytes.
+    FtpPeerProcess(const std::string& folder, const std::string& work, bool silent = false, int stallAfterBytes = 0)
         : m_log(work + "/ftp-commands.log")
     {
         std::string passwordFile = work + "/ftp-password";
@@ -39,6 +40,10 @@ public:
             "--user", user(), "--password-file", passwordFile, "--log", m_log};
         if (silent)
             args.push_back("--silent");
+        if (stallAfterBytes > 0) {
+            args.push_back("--stall-after");
+            args.push_back(std::to_string(stallAfterBytes));
+        }
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());

@@ -7,7 +7,9 @@ standard output, then serves until it is terminated.
   ftp_peer.py --folder DIR --user NAME --password-file FILE --log FILE [--port N]
 
 The password is read from a file, never from the command line. With --silent the
-server accepts connections and never answers, to stand for a dead peer.
+server accepts connections and never answers, to stand for a dead peer. With
+--stall-after N every download sends N bytes and then nothing more, keeping its
+data connection open, to stand for a transfer that stalls.
 """
 
 import argparse
@@ -16,7 +18,7 @@ import sys
 import threading
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 # Longer than any path the client may send (2047 bytes and a command word), so an
@@ -51,6 +53,21 @@ class LoggingHandler(FTPHandler):
         return super().pre_process_command(line, cmd, arg)
 
 
+class StallingDTPHandler(DTPHandler):
+    stall_after = 0
+
+    def use_sendfile(self):
+        return False
+
+    def send(self, data):
+        room = self.stall_after - self.tot_bytes_sent
+        if room <= 0:
+            # Nothing more goes out, and the loop stops asking to write.
+            self.modify_ioloop_events(self.ioloop.READ)
+            return 0
+        return super().send(data[:room])
+
+
 def serve_silently(port):
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -71,6 +88,7 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--stall-after", type=int, default=0)
     args = parser.parse_args()
     if args.silent:
         serve_silently(args.port)
@@ -82,6 +100,9 @@ def main():
     LoggingHandler.authorizer = authorizer
     LoggingHandler.command_log = open(args.log, "a", encoding="utf8")
     LoggingHandler.passive_ports = None
+    if args.stall_after > 0:
+        StallingDTPHandler.stall_after = args.stall_after
+        LoggingHandler.dtp_handler = StallingDTPHandler
     server = FTPServer(("127.0.0.1", args.port), LoggingHandler)
     print(server.address[1], flush=True)
     sys.stdout.flush()

@@ -7,6 +7,9 @@
 #include "ErrorMessageBox.h"
 #include "ProgramLocation.h"
 #include "ScreenCapture.h"
+#include "TestGrid.h"
+#include "TestRecord.h"
+#include "TxtLists.h"
 #include "platform/clock/Clock.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
@@ -256,4 +259,57 @@ TEST_F(AppExceptionTest, ErrorLinesAndAssertionEntriesDoNotLoseEachOther)
     EXPECT_EQ(errorLines, kEach);
     EXPECT_EQ(platform::ini::readString(m_dir.file("tavrin.txt"), m_dir.file("tavrin"), "2026-12-16 09:30:05", "?"),
         "port U_LessThread--39");
+}
+
+class EmptyGrid final : public tavrin::ITestGrid {
+public:
+    int rowCount() const override { return 0; }
+    std::optional<std::string> cell(int, int) const override { return std::nullopt; }
+    void setCell(int, int, const std::string&) override { }
+};
+
+TEST_F(AppExceptionTest, CreateErrorsOfTheFilesShowTheProgramsOwnClass)
+{
+    // Files stand where the folders should be, so nothing can be created below them.
+    writeFile(m_dir.file("TXT"), "in the way");
+    writeFile(m_dir.file("records"), "in the way");
+    tavrin::InitTxtFolder();
+    struct Case {
+        const char* rule;
+        std::function<void()> fail;
+        std::string expected; // class name and message
+    } cases[] = {
+        {"the list loader's folder",
+            [] {
+                std::vector<std::string> lines;
+                tavrin::LoadTxtList("DL", lines);
+            },
+            "ECreateError Cannot create " + m_dir.file("TXT/")},
+        {"the test record's folder",
+            [this] {
+                tavrin::SaveTestRecord(
+                    m_dir.file("records"), platform::clock::LocalDateTime{2026, 12, 16}, EmptyGrid());
+            },
+            "ECreateError Cannot create " + m_dir.file("records")},
+        {"a text file that cannot be created", [this] { tavrin::WriteTextFile(m_dir.file("records/T1.Txt"), "x"); },
+            "EFCreateError Cannot Create " + m_dir.file("records/T1.Txt")},
+    };
+    std::size_t line = 0;
+    for (const Case& c : cases) {
+        std::exception_ptr error;
+        try {
+            c.fail();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        ASSERT_TRUE(error) << c.rule;
+        m_handler.AppException(error, std::nullopt);
+        ASSERT_EQ(logLines().size(), ++line) << c.rule;
+        const std::string logged = logLines().back();
+        EXPECT_EQ(logged.substr(logged.size() - c.expected.size() - 1), " " + c.expected) << c.rule;
+        std::string dialog = c.expected;
+        dialog[dialog.find(' ')] = ':';
+        EXPECT_EQ(m_box.shown.back(), (ErrorMessage{MessageBoxIcon::Information, "Information", dialog})) << c.rule;
+    }
+    tavrin::TxtFolder.clear();
 }

@@ -345,7 +345,9 @@ TEST_F(PagesTest, AnUncreatableRecordFolderReachesTheHandlerAndKeepsTheButton)
     click("sbStartTest");
     click("Sb_Save");
     ASSERT_EQ(m_boxes.shown.size(), 1u);
-    EXPECT_NE(m_boxes.shown[0].text.find("Cannot create " + utf8ToGbk(m_folder / "测试数据")), std::string::npos);
+    EXPECT_NE(
+        m_boxes.shown[0].text.find("ECreateError:Cannot create " + utf8ToGbk(m_folder / "测试数据")), std::string::npos)
+        << m_boxes.shown[0].text;
     EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
 }
 

@@ -63,9 +63,15 @@ private:
 // A raw loopback connection for traffic no well-behaved client sends.
 class RawConnection {
 public:
-    explicit RawConnection(std::uint16_t port)
+    // From a loopback address of its own (every 127.x.y.z is this machine's).
+    explicit RawConnection(std::uint16_t port, const char* from = "127.0.0.1")
         : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
     {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+            return;
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -303,30 +309,73 @@ TEST(MessageServer, HostileTrafficGetsNoAnswerAndReachesNoHandler)
     EXPECT_EQ(valid.readUntilClosed(), std::optional<std::string>("OK"));
 }
 
-TEST(MessageServer, ConnectionsBeyondTheLimitAreClosedAtOnce)
+// Limits no test reaches, so only the rules of admission close a connection.
+constexpr double kUnreachedLimitMs = 60000;
+
+std::string loopbackAddress(int n) { return "127.0.0." + std::to_string(n); }
+
+TEST(MessageServer, AFullAddressGivesUpItsOldestConnectionAndOthersAreServed)
 {
-    MessageServer server([](const NetMessage&) {});
+    MessageServer server([](const NetMessage&) {}, kUnreachedLimitMs, kUnreachedLimitMs);
     ASSERT_TRUE(server.start(0, MessageServer::Scope::LoopbackOnly)) << server.errorString();
     std::vector<std::unique_ptr<RawConnection>> held;
-    for (std::size_t i = 0; i < MessageServer::kMaxConnections; ++i) {
-        held.push_back(std::make_unique<RawConnection>(server.port()));
+    for (std::size_t i = 0; i < MessageServer::kMaxConnectionsPerAddress; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server.port(), "127.0.0.2"));
         ASSERT_TRUE(held.back()->connected());
     }
-    // Accepted after the held ones, so over the limit.
-    {
-        RawConnection extra(server.port());
-        EXPECT_EQ(extra.readUntilClosed(), std::optional<std::string>(""));
+    // Another address is not held up by the full one.
+    RawConnection other(server.port(), "127.0.0.3");
+    other.write(frame("A", "1"));
+    EXPECT_EQ(other.readUntilClosed(), std::optional<std::string>("OK"));
+
+    // One more from the full address takes the slot of its oldest.
+    RawConnection newest(server.port(), "127.0.0.2");
+    ASSERT_TRUE(newest.connected());
+    EXPECT_EQ(held.front()->readUntilClosed(), std::optional<std::string>("")) << "the oldest is closed, unanswered";
+    EXPECT_FALSE(held[1]->readUntilClosed(100)) << "the others stay open";
+    newest.write(frame("A", "2"));
+    EXPECT_EQ(newest.readUntilClosed(), std::optional<std::string>("OK")) << "the newest was admitted";
+    EXPECT_EQ(server.handledCount(), 2u);
+}
+
+TEST(MessageServer, AllSlotsTakenGiveUpTheOldestConnection)
+{
+    MessageServer server([](const NetMessage&) {}, kUnreachedLimitMs, kUnreachedLimitMs);
+    ASSERT_TRUE(server.start(0, MessageServer::Scope::LoopbackOnly)) << server.errorString();
+    // Every slot, from as many addresses as it takes to fill them within each one's cap.
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (std::size_t i = 0; i < MessageServer::kMaxConnections; ++i) {
+        const int address = 2 + static_cast<int>(i / MessageServer::kMaxConnectionsPerAddress);
+        held.push_back(std::make_unique<RawConnection>(server.port(), loopbackAddress(address).c_str()));
+        ASSERT_TRUE(held.back()->connected());
     }
-    EXPECT_FALSE(held.front()->readUntilClosed(100)) << "held connections stay open";
-    held.pop_back();
-    // Once one is gone, a notice is served again.
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        RawConnection next(server.port());
-        next.write(frame("A", "1"));
-        if (next.readUntilClosed() == std::optional<std::string>("OK"))
-            return;
-    }
-    ADD_FAILURE() << "no notice served after a connection closed";
+    // A sender that connects first and sends after gets a slot all the same.
+    RawConnection late(server.port(), "127.0.0.250");
+    ASSERT_TRUE(late.connected());
+    EXPECT_EQ(held.front()->readUntilClosed(), std::optional<std::string>("")) << "the oldest is closed, unanswered";
+    EXPECT_FALSE(held.back()->readUntilClosed(100)) << "the newer ones stay open";
+    late.write(frame("A", "1"));
+    EXPECT_EQ(late.readUntilClosed(), std::optional<std::string>("OK"));
+}
+
+TEST(MessageServer, TheFirstByteHasAShorterLimitThanTheWholeNotice)
+{
+    Inbox inbox;
+    MessageServer server([&](const NetMessage& m) { inbox.add(m); }, 3000, 100);
+    ASSERT_TRUE(server.start(0, MessageServer::Scope::LoopbackOnly)) << server.errorString();
+    const std::string notice = frame("A", "005");
+    RawConnection silent(server.port());
+    RawConnection started(server.port());
+    started.write(notice.substr(0, 1));
+
+    EXPECT_EQ(silent.readUntilClosed(), std::optional<std::string>("")) << "nothing sent: closed unanswered";
+    // The silent one went at the first byte's limit; the one that began its notice
+    // has the whole notice's limit, so it is open still and may finish.
+    EXPECT_FALSE(started.readUntilClosed(0)) << "a begun notice is not held to the first byte's limit";
+    started.write(notice.substr(1));
+    EXPECT_EQ(started.readUntilClosed(), std::optional<std::string>("OK"));
+    ASSERT_EQ(inbox.waitFor(1).size(), 1u);
+    EXPECT_EQ(inbox.waitFor(1)[0].Text, "005");
 }
 
 TEST(MessageServer, TakenPortIsReportedAndStopJoins)

@@ -129,6 +129,11 @@ public:
             std::string reply = answer(std::string(written));
             if (onWrite)
                 onWrite(std::string(written));
+            if (arrivesFirst) {
+                std::string late = arrivesFirst(std::string(written));
+                if (!late.empty())
+                    far.pushInput(late);
+            }
             if (!reply.empty())
                 far.pushInput(reply);
         });
@@ -136,6 +141,9 @@ public:
 
     std::map<int, FarTerminal> terminals;
     std::function<void(const std::string&)> onWrite;
+    // Bytes that reach the line after this write and ahead of its answer (a late
+    // answer to an earlier frame, say).
+    std::function<std::string(const std::string&)> arrivesFirst;
 
 private:
     static std::string bare(int t, int k) { return tavrin::BuildShortFrame(static_cast<std::uint8_t>(t), k); }

@@ -11,6 +11,7 @@
 using namespace download_test;
 using polling_test::bytes;
 using tavrin::BuildRecordFrame;
+using tavrin::BuildShortFrame;
 
 namespace {
 
@@ -230,6 +231,62 @@ INSTANTIATE_TEST_SUITE_P(Answers, FailedPoll,
     ::testing::Values(FailedPollCase{"Nak", PollAnswer::Nak}, FailedPollCase{"StorageError", PollAnswer::StorageError},
         FailedPollCase{"Idle", PollAnswer::Idle}, FailedPollCase{"Silence", PollAnswer::Silence},
         FailedPollCase{"BrokenFrame", PollAnswer::Broken}),
+    [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
+
+struct LateAnswerCase {
+    const char* name;
+    const char* trigger; // the write after which the late bytes come (its first time)
+    std::string late;
+    bool nakFirstPollOfOne; // terminal 1 has not got the record at its first poll
+    std::vector<std::pair<const char*, int>> writes; // frame, times written
+};
+
+void PrintTo(const LateAnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class LateAnswer : public MenuDownloadTest, public ::testing::WithParamInterface<LateAnswerCase> { };
+
+// A late answer to an earlier frame lies on the line, or comes in, when the download
+// reads the answer to the frame it just wrote: it is not taken for that answer, and
+// the answer behind it is not thrown away with it.
+TEST_P(LateAnswer, IsNotTakenForTheAnswerToANewFrame)
+{
+    const LateAnswerCase& c = GetParam();
+    open({"001", "002"});
+    files.categories[3] = {"A"};
+    if (c.nakFirstPollOfOne)
+        far->terminals[1].answer = [](int, int, int poll) { return poll == 1 ? PollAnswer::Nak : PollAnswer::Confirm; };
+    bool sent = false;
+    far->arrivesFirst = [&](const std::string& w) {
+        if (sent || hex(w) != c.trigger)
+            return std::string();
+        sent = true;
+        return c.late;
+    };
+    run({1, 2}, {3});
+    EXPECT_TRUE(sent);
+    for (const auto& [frame, times] : c.writes)
+        EXPECT_EQ(countWrites(frame), times) << frame;
+    EXPECT_EQ(page.last[1], "下载成功!");
+    EXPECT_EQ(page.last[2], "下载成功!");
+}
+
+const std::string kRecordA = hex(BuildRecordFrame(3, 1, 1, "A"));
+
+INSTANTIATE_TEST_SUITE_P(Download, LateAnswer,
+    ::testing::Values(
+        // The polling cycle's last poll went to terminal 2; its idle answer comes once
+        // the download has sent terminal 1 the notice.
+        LateAnswerCase{"PollOfThePollingCycleAtTheFirstNotice", "00 01 FE 23 DC FF", BuildShortFrame(2, 0), false,
+            {{"00 01 FE 23 DC FF", 1}, {"00 02 FD 23 DC FF", 1}}},
+        // Terminal 1's confirmation of the record, late, while terminal 2 is polled.
+        LateAnswerCase{"ConfirmationOfAnotherTerminalAtAPoll", "00 02 FD FF", BuildShortFrame(1, 1), false,
+            {{kRecordA.c_str(), 1}, {"00 02 FD FF", 1}}},
+        // Terminal 1's acknowledgement of the notice comes during the pause after the
+        // record: it does not stand for the record, which it has not got.
+        LateAnswerCase{"OwnNoticeAcknowledgementBeforeThePoll", kRecordA.c_str(), BuildShortFrame(1, 1), true,
+            {{kRecordA.c_str(), 2}, {"00 01 FE FF", 2}}},
+        LateAnswerCase{"AcknowledgementOfAnotherTerminalAtTheEndFrame", "00 02 FD 04 FB FF", BuildShortFrame(1, 1),
+            false, {{"00 02 FD 04 FB FF", 1}, {"00 01 FE 04 FB FF", 1}}}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(MenuDownloadTest, NoNoticeAcknowledgedInThirtySecondsShowsTheFailureBox)

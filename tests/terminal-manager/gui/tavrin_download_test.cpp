@@ -1,0 +1,138 @@
+// The menu-data download through tavrin's own set-up (runTavrin, what main calls)
+// with the test host and a base station on a pty: the host's code 12 brings up the
+// download page, the operator ticks a terminal and a category and starts, tavrin
+// asks the host for its menu files, the terminal takes the records and the page
+// shows the success. Clicks go to the form's window at a point, and Qt decides the
+// widget, as with a real mouse.
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "BaseStationPeer.h"
+#include "HostPeerProcess.h"
+#include "TavrinRun.h"
+#include "gui/StatusGridWidget.h"
+#include "gui/TMainFrm.h"
+#include "platform/text/Gbk.h"
+
+namespace {
+
+using tavrintest::onMainThread;
+
+tavrin::gui::TMainFrm* mainForm() { return tavrintest::topLevel<tavrin::gui::TMainFrm>(); }
+
+template <typename T> T* named(const char* name)
+{
+    tavrin::gui::TMainFrm* form = mainForm();
+    return form ? form->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// A left click at that point of the widget, delivered to its window.
+void clickAt(QWidget* widget, QPoint point)
+{
+    QWidget* top = widget->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, point));
+}
+
+void clickCentre(QWidget* widget) { clickAt(widget, widget->rect().center()); }
+
+// Waits on the test's thread until the check, run on the main thread, holds.
+template <typename Check> bool waitOnMainThread(Check check, int boundMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool holds = false;
+        if (!onMainThread([&] { holds = check(); }))
+            return false;
+        if (holds)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+std::string padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
+
+} // namespace
+
+TEST(TavrinProgram, DownloadFromTheHostsPageReachesTheTerminal)
+{
+    tavrintest::ProgramFolder dir("tavrin_download");
+    host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+    ASSERT_NE(host.handle(), 0);
+    ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
+    ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["007 大厅 1"]})"));
+    // 推荐菜品 (category 7, 22 bytes a record).
+    ASSERT_TRUE(host.call(R"({"cmd": "download", "categories": {"7": ["推荐一", "A2"]}})"));
+    peers::BaseStationPeer station;
+    ASSERT_TRUE(station.writePortMap(dir.path().string(), "Com1"));
+    station.setDownload(7, {});
+
+    bool pageShown = false;
+    bool started = false;
+    bool succeeded = false;
+    std::string stateText;
+    std::thread driver([&] {
+        if (!host.waitEvent("announced", 20000)) {
+            onMainThread([] { mainForm()->close(); });
+            return;
+        }
+        pageShown = host.call(R"({"cmd": "command", "code": 12})")
+            && waitOnMainThread(
+                [] {
+                    auto* pages = named<QTabWidget>("PControl");
+                    auto* tree = named<QTreeWidget>("Tv_Down");
+                    return mainForm()->isVisible() && pages
+                        && pages->currentWidget()->objectName() == QStringLiteral("tsUnload") && tree
+                        && tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == 1;
+                },
+                20000);
+        if (pageShown) {
+            onMainThread([] {
+                auto* tree = named<QTreeWidget>("Tv_Down");
+                QTreeWidgetItem* node = tree->topLevelItem(0)->child(0);
+                clickAt(tree->viewport(), tree->visualItemRect(node).center());
+                clickCentre(named<QCheckBox>("CheckBox3"));
+                clickCentre(named<QPushButton>("bbtnXc"));
+            });
+            started = waitOnMainThread(
+                [] { return named<QPushButton>("bbtnXc")->text() == QString::fromUtf8("停止\n下传"); }, 5000);
+            succeeded = waitOnMainThread(
+                [&] {
+                    stateText = named<tavrin::gui::StatusGridWidget>("sgSendCpSys")->cell(1, 1).value_or("");
+                    return platform::text::gbkToUtf8(stateText) == "下载成功!"
+                        && named<QPushButton>("bbtnXc")->text() == QString::fromUtf8("开始\n下传");
+                },
+                60000);
+        }
+        onMainThread([] { mainForm()->close(); });
+    });
+    int status = dir.run(host.handle());
+    driver.join();
+    EXPECT_EQ(status, 0);
+    ASSERT_TRUE(pageShown) << "code 12 did not bring up the download page with terminal 007";
+    EXPECT_TRUE(started) << "the start button did not start the download";
+    EXPECT_TRUE(succeeded) << "the page shows \"" << platform::text::gbkToUtf8(stateText) << '"';
+
+    auto asked = host.waitEvent("download");
+    ASSERT_TRUE(asked) << "tavrin never asked the host for its menu files";
+    EXPECT_TRUE(host_peer::hasField(*asked, "answered", "true")) << *asked;
+    std::map<int, peers::DownloadedCategory> took = station.downloaded(7);
+    ASSERT_EQ(took.count(7), 1u);
+    EXPECT_EQ(took[7].count, 2);
+    EXPECT_EQ(took[7].records[1], padded(platform::text::utf8ToGbk("推荐一"), 22));
+    EXPECT_EQ(took[7].records[2], padded("A2", 22));
+    EXPECT_EQ(station.endFramesTo(7), 1);
+}
