@@ -27,18 +27,25 @@ int openRetrying(const char* path, int flags)
 }
 
 // A clone shares the source's blocks where the file system offers it (btrfs, xfs);
-// copy_file_range keeps the bytes inside the kernel elsewhere; a plain copy where
-// both are refused. Async-signal-safe up to the plain copy.
+// copy_file_range keeps the bytes inside the kernel elsewhere, a piece at a time,
+// each piece's writeback started as soon as it is copied: the copy and the disk's
+// writing then overlap, and the fsync that follows finds little left to wait for.
+// Async-signal-safe (system calls only), for the copy in a child.
 bool copyInKernel(int in, int out)
 {
     if (::ioctl(out, FICLONE, in) == 0)
         return true;
+    constexpr size_t kPiece = 8 << 20;
+    off_t written = 0;
     while (true) {
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return n == 0;
+        // Only a head start: the caller's fsync is what makes the copy durable.
+        ::sync_file_range(out, written, n, SYNC_FILE_RANGE_WRITE);
+        written += n;
     }
 }
 
