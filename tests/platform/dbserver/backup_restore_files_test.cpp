@@ -73,14 +73,8 @@ protected:
         m_master->setAutoCommit(true);
     }
     Status run(const std::string& sql, const Row& parameters) { return m_master->execute(sql, parameters); }
-    Status backup(const std::string& file)
-    {
-        return run("BACKUP DATABASE shop TO DISK = ?", {file});
-    }
-    Status restore(const std::string& file)
-    {
-        return run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {file});
-    }
+    Status backup(const std::string& file) { return run("BACKUP DATABASE shop TO DISK = ?", {file}); }
+    Status restore(const std::string& file) { return run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {file}); }
     std::unique_ptr<Connection> m_master;
 };
 
@@ -193,7 +187,8 @@ TEST_F(BackupRestoreFilesTest, BackupAndRestoreAreOnTheDiskBeforeTheyReportSucce
         EXPECT_EQ(steps[0].kind, DiskStep::FileFlushed) << context;
         EXPECT_EQ(steps[0].path.rfind(c.target + ".tmp-", 0), 0u) << context;
         EXPECT_EQ(steps[1], (DiskStepRecorder::Step{DiskStep::Renamed, c.target})) << context;
-        EXPECT_EQ(steps[2], (DiskStepRecorder::Step{DiskStep::FolderFlushed, fs::path(c.target).parent_path().string()}))
+        EXPECT_EQ(
+            steps[2], (DiskStepRecorder::Step{DiskStep::FolderFlushed, fs::path(c.target).parent_path().string()}))
             << context;
     }
 }
@@ -206,9 +201,7 @@ TEST_F(BackupRestoreFilesTest, NamesTheServerCannotTellApartAreRefusedAtAttach)
     };
     const Case cases[] = {
         {"   ", "blanks only"}, // the empty name, as the server compares text
-        {" ", "blanks only"},
-        {"\xFF", "not GBK text"},
-        {"shop2\xFF", "not GBK text"},
+        {" ", "blanks only"}, {"\xFF", "not GBK text"}, {"shop2\xFF", "not GBK text"},
         {"\xB5\xEA\x81", "not GBK text"}, // a lead byte without its second byte
         {"\xB5\xEA\xC6\xCC", ""}, // 店铺 in GBK
         {" lead", ""}, // a leading blank is part of the name
