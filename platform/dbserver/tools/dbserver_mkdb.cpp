@@ -5,6 +5,7 @@
 // The build makes the database shipped with the dish-serving program with it.
 
 #include "platform/dbserver/DatabaseFiles.h"
+#include "platform/process/Processes.h"
 
 #include <fstream>
 #include <iostream>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::process::ignoreBrokenPipes();
     if (argc != 4) {
         std::cerr << "usage: dbserver-mkdb SCHEMA.sql DATAFILE LOGFILE\n";
         return 2;
