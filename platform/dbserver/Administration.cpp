@@ -8,6 +8,7 @@
 #include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -93,10 +94,21 @@ Status recordDataFileName(const std::string& logFile, const LogFileContent& log,
 {
     if (log.dataFileName == dataFileName)
         return Status::success();
-    // Written to a temporary file and renamed into place, its permission bits kept.
-    if (!platform::fs::replaceFileContents(
-            logFile, formatLogFile({log.identifier, dataFileName}), platform::fs::Flush::FileAndFolder))
-        return Status::error("Cannot write the log file '" + logFile + "'.");
+    // Written to a temporary file and renamed into place with the old file's owner,
+    // group and permission bits, so that the accounts that used it still can.
+    std::string temp = platform::fs::createTemporaryBeside(logFile);
+    if (temp.empty())
+        return Status::error("Cannot write the log file '" + logFile + "': " + files::errnoText());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && platform::fs::writeAll(fd, formatLogFile({log.identifier, dataFileName}));
+    written = (fd >= 0 && ::close(fd) == 0) && written;
+    if (!written || !platform::fs::takeOwnerAndMode(temp, logFile)) {
+        std::string reason = files::errnoText();
+        ::unlink(temp.c_str());
+        return Status::error("Cannot write the log file '" + logFile + "' with its owner, group and mode: " + reason);
+    }
+    if (!platform::fs::commitTemporary(temp, logFile, platform::fs::Flush::FileAndFolder))
+        return Status::error("Cannot write the log file '" + logFile + "': " + files::errnoText());
     return Status::success();
 }
 

@@ -102,6 +102,23 @@ TEST_F(BackupRestoreFilesTest, ARestoreKeepsTheOwnerGroupAndModeOfTheDataAndLogF
     }
 }
 
+// An attach under a new data file name rewrites the log file's record of it: the
+// log file stays the accounts' it was.
+TEST_F(BackupRestoreFilesTest, AnAttachThatRewritesTheLogFileKeepsItsOwnerGroupAndMode)
+{
+    const bool root = ::geteuid() == 0;
+    makeFiles("copy");
+    fs::rename(dataFile("copy"), path("renamed_Data.MDF"));
+    const Ownership want{0640, root ? kNobody : ::geteuid(), root ? static_cast<gid_t>(kNobody) : anotherGroup()};
+    ASSERT_EQ(::chown(logFile("copy").c_str(), want.owner, want.group), 0);
+    ASSERT_EQ(::chmod(logFile("copy").c_str(), want.mode), 0);
+    Status status
+        = run("EXEC sp_attach_db ?, ?, ?", {std::string("renamed"), path("renamed_Data.MDF"), logFile("copy")});
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    EXPECT_NE(contents(logFile("copy")).find("\ndatafile=renamed_Data.MDF\n"), std::string::npos);
+    EXPECT_EQ(describe(ownershipOf(logFile("copy"))), describe(want));
+}
+
 // Only a process that may change owners can give the new file another account's
 // ownership; any other is refused before the old file is touched.
 TEST_F(BackupRestoreFilesTest, ARestoreThatCannotKeepTheOwnerSaysSoAndChangesNothing)
