@@ -29,10 +29,11 @@ Status validName(const std::string& name)
             return Status::error("The database name holds a control character.");
     }
     // Names are told apart as the server compares text: blanks only would be the
-    // empty name, and bytes that are no GBK text could not be compared as text.
+    // empty name. The server's text is UTF-8 and the programs' GBK: a name must be
+    // text that the programs can hold, not bytes that are neither.
     if (sqlite::compareText(name, "") == 0)
         return Status::error("The database name holds blanks only.");
-    if (!platform::text::tryGbkToUtf8(name))
+    if (!platform::text::tryUtf8ToGbk(name))
         return Status::error("The database name holds bytes that are not GBK text.");
     return Status::success();
 }

@@ -219,9 +219,9 @@ TEST_F(BackupRestoreFilesTest, NamesTheServerCannotTellApartAreRefusedAtAttach)
     const Case cases[] = {
         {"   ", "blanks only"}, // the empty name, as the server compares text
         {" ", "blanks only"}, {"\xFF", "not GBK text"}, {"shop2\xFF", "not GBK text"},
-        {"\xB5\xEA\x81", "not GBK text"}, // a lead byte without its second byte
-        {"\xB5\xEA\xC6\xCC", ""}, // 店铺 in GBK
-        {" lead", ""}, // a leading blank is part of the name
+        {"\xE5\xBA", "not GBK text"}, // a character cut short
+        {"\xB5\xEA\xC6\xCC", "not GBK text"}, // GBK bytes where the server holds UTF-8
+        {"店铺", ""}, {"好味'店", ""}, {" lead", ""}, // a leading blank is part of the name
     };
     int stem = 0;
     for (const Case& c : cases) {
