@@ -1,10 +1,15 @@
 // Times the embedded server's backup and restore of a 200 MB database against a
-// plain `cp` of its data file, and attach and detach of a 2 MB against a 200 MB
-// database, all in one run, and prints the ratios (each should stay below 2.0).
-// The database tool's own backup and restore (its backup folder, a stamp from a frozen
-// clock so that every round replaces one file, the statement on a transaction object)
-// run interleaved with them: against cp below 2.0, against the direct statement below
-// 1.10.
+// plain `cp` of its data file followed by an fsync of the copy (a backup and a
+// restore are on the disk when they report success, so that is the copy they are
+// compared with), and attach and detach of a 2 MB against a 200 MB database, all in
+// one run. The database tool's own backup and restore (its backup folder, a stamp
+// from a frozen clock so that every round replaces one file, the statement on a
+// transaction object) run interleaved with them. Prints every ratio with its goal
+// and exits 1 when one is over it:
+//   backup, restore, ormsby backup, ormsby restore / cp+fsync   below 1.3
+//   ormsby's steps / the direct statements                      below 1.10
+//   detach+attach of 200 MB / of 2 MB                           below 2.0
+// The ratios to a plain cp (without the fsync) are printed for comparison only.
 //
 //   dbserver-bench [FOLDER]    (default: a new folder under $TMPDIR or /tmp)
 
@@ -19,6 +24,7 @@
 #include "platform/dbserver/LogFile.h"
 #include "window-platform/data/Transaction.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +124,37 @@ void copyWithCp(const std::string& from, const std::string& to)
         std::exit(1);
     int status;
     waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::exit(1);
+}
+
+void flushFile(const std::string& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        std::exit(1);
+    ::close(fd);
+}
+
+struct Ratio {
+    const char* label;
+    double value;
+    double goal; // 0: printed for comparison only
+};
+
+// Prints each ratio and its goal; false when one is over its goal.
+bool report(const std::vector<Ratio>& ratios)
+{
+    bool met = true;
+    for (const Ratio& ratio : ratios) {
+        const bool over = ratio.goal > 0 && ratio.value > ratio.goal;
+        met = met && !over;
+        if (over)
+            std::printf("%s = %.2f   over its goal of %.2f\n", ratio.label, ratio.value, ratio.goal);
+        else
+            std::printf("%s = %.2f\n", ratio.label, ratio.value);
+    }
+    return met;
 }
 
 } // namespace
@@ -159,6 +196,11 @@ int main(int argc, char** argv)
             fs::remove(copy);
             copyWithCp(bench.data("large"), copy);
         },
+        [&] {
+            fs::remove(copy);
+            copyWithCp(bench.data("large"), copy);
+            flushFile(copy);
+        },
         [&] { bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak}); },
         [&] {
             std::string saved;
@@ -178,8 +220,8 @@ int main(int argc, char** argv)
         },
     });
     ormsby::SetCurrentDirectoryA(started);
-    double toolBackupTime = times[2], toolRestoreTime = times[4];
-    double cp = times[0], backup = times[1], restore = times[3];
+    double cp = times[0], cpFsync = times[1], backup = times[2], restore = times[4];
+    double toolBackupTime = times[3], toolRestoreTime = times[5];
     auto cycle = [&](const std::string& name) {
         return [&bench, &master, name] {
             bench.detach(*master, name);
@@ -190,18 +232,25 @@ int main(int argc, char** argv)
     double small = cycles[0], large = cycles[1];
 
     std::printf("data file: %.1f MB\n", static_cast<double>(fs::file_size(bench.data("large"))) / 1e6);
-    std::printf("backup %.3f s, restore %.3f s, cp %.3f s\n", backup, restore, cp);
-    std::printf("backup / cp  = %.2f\n", backup / cp);
-    std::printf("restore / cp = %.2f\n", restore / cp);
+    std::printf("backup %.3f s, restore %.3f s, cp %.3f s, cp+fsync %.3f s\n", backup, restore, cp, cpFsync);
     std::printf("ormsby backup %.3f s, restore %.3f s\n", toolBackupTime, toolRestoreTime);
-    std::printf("ormsby backup / cp  = %.2f\n", toolBackupTime / cp);
-    std::printf("ormsby restore / cp = %.2f\n", toolRestoreTime / cp);
-    std::printf("ormsby backup / direct backup   = %.2f\n", toolBackupTime / backup);
-    std::printf("ormsby restore / direct restore = %.2f\n", toolRestoreTime / restore);
-    std::printf("detach+attach: 2 MB %.4f s, 200 MB %.4f s, ratio 200 MB / 2 MB = %.2f\n", small, large, large / small);
+    std::printf("detach+attach: 2 MB %.4f s, 200 MB %.4f s\n", small, large);
+    const bool met = report({
+        {"backup / cp", backup / cp, 0},
+        {"restore / cp", restore / cp, 0},
+        {"ormsby backup / cp", toolBackupTime / cp, 0},
+        {"ormsby restore / cp", toolRestoreTime / cp, 0},
+        {"backup / cp+fsync", backup / cpFsync, 1.3},
+        {"restore / cp+fsync", restore / cpFsync, 1.3},
+        {"ormsby backup / cp+fsync", toolBackupTime / cpFsync, 1.3},
+        {"ormsby restore / cp+fsync", toolRestoreTime / cpFsync, 1.3},
+        {"ormsby backup / direct backup", toolBackupTime / backup, 1.10},
+        {"ormsby restore / direct restore", toolRestoreTime / restore, 1.10},
+        {"detach+attach 200 MB / 2 MB", large / small, 2.0},
+    });
     master.reset();
     tr_sql.disconnect();
     if (argc <= 1)
         fs::remove_all(bench.folder);
-    return 0;
+    return met ? 0 : 1;
 }

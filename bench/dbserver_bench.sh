@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Backup and restore of a 200 MB database against cp, and attach/detach of a 2 MB
-# against a 200 MB database, in one run: prints the ratios (each below 2.0), and the
-# database tool's backup and restore against cp (below 2.0) and against the direct
-# statements (below 1.10).
+# Backup and restore of a 200 MB database, the server's and the database tool's,
+# against cp of the data file followed by an fsync of the copy (each below 1.3),
+# the tool's steps against the direct statements (below 1.10), and attach/detach of
+# a 2 MB against a 200 MB database (below 2.0), in one run; the ratios to a plain cp
+# are printed beside them. Exits non-zero when a ratio is over its goal.
 #   bench/dbserver_bench.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."

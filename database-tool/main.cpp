@@ -2,6 +2,7 @@
 // database server, in its working directory (SETUP.CFG there, backups in bak/).
 
 #include "database-tool/gui/ormsby.h"
+#include "platform/process/Processes.h"
 
 #include <QApplication>
 
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::process::ignoreBrokenPipes();
     QApplication application(argc, argv);
     ormsby::Application ormsby;
     ormsby.create();

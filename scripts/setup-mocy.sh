@@ -8,7 +8,8 @@
 #   1. gives the instance (TAVRIN unless named; made when missing) the login DBA
 #      with that password (dbserver-init --login DBA),
 #   2. copies the empty database files mocy_Data.MDF and mocy_Log.LDF that the
-#      build made (<build>/dat) into FOLDER, unless FOLDER holds them already,
+#      build made (<build>/dat) into FOLDER with mode 0600, unless FOLDER holds
+#      them already,
 #   3. attaches them as `mocy` (dbserver-attach, as DBA),
 #   4. with --ini, writes tavrin's database settings there (mode 0600): the server
 #      name <computer>\<instance>, the database mocy and the password.
@@ -40,8 +41,13 @@ tools="$build/platform/dbserver/tools"
 printf '%s\n' "$password" | "$tools/dbserver-init" --login DBA "$instance" >/dev/null
 
 mkdir -p "$folder"
+# The data file holds the password hashes of tavrin's operators: its owner's alone,
+# from the moment it exists.
 for file in mocy_Data.MDF mocy_Log.LDF; do
-    [ -e "$folder/$file" ] || cp "$build/dat/$file" "$folder/$file"
+    if [ ! -e "$folder/$file" ]; then
+        (umask 077 && cp "$build/dat/$file" "$folder/$file")
+        chmod 600 "$folder/$file"
+    fi
 done
 printf '%s\n' "$password" | "$tools/dbserver-attach" --login DBA "$instance" mocy \
     "$folder/mocy_Data.MDF" "$folder/mocy_Log.LDF"

@@ -187,6 +187,8 @@ struct n_ftp_size::Connection {
         curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(easy, CURLOPT_USERNAME, user.c_str());
         curl_easy_setopt(easy, CURLOPT_PASSWORD, password.c_str());
+        // No signal handlers from a library used on more than one thread; a peer
+        // that closes mid-send gives EPIPE, since quillet ignores SIGPIPE from start.
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
         curl_easy_setopt(easy, CURLOPT_FTP_USE_EPSV, 1L);
@@ -512,9 +514,11 @@ std::int16_t n_ftp_size::of_ftpgetfile(std::string_view as_remotefile, std::stri
     if (ab_exists) {
         ok = ::link(temporary.c_str(), local.c_str()) == 0;
         ::unlink(temporary.c_str());
-        return ok ? success : failure;
+        // A new name the caller is told of: on the disk with its folder.
+        return ok && platform::fs::flushFolderOf(local) ? success : failure;
     }
-    return platform::fs::commitTemporary(temporary, local, platform::fs::Flush::None) ? success : failure;
+    // The bytes are flushed already; a new name gets its folder flushed as well.
+    return platform::fs::commitTemporary(temporary, local, platform::fs::Flush::File) ? success : failure;
 }
 
 std::int16_t n_ftp_size::of_ftpgetfile(std::string_view as_remotefile, std::string_view as_newfile)

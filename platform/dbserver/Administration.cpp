@@ -6,7 +6,9 @@
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Sqlite.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/text/Gbk.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,6 +28,13 @@ Status validName(const std::string& name)
         if (c < 0x20 || c == 0x7f)
             return Status::error("The database name holds a control character.");
     }
+    // Names are told apart as the server compares text: blanks only would be the
+    // empty name. The server's text is UTF-8 and the programs' GBK: a name must be
+    // text that the programs can hold, not bytes that are neither.
+    if (sqlite::compareText(name, "") == 0)
+        return Status::error("The database name holds blanks only.");
+    if (!platform::text::tryUtf8ToGbk(name))
+        return Status::error("The database name holds bytes that are not GBK text.");
     return Status::success();
 }
 
@@ -86,10 +95,21 @@ Status recordDataFileName(const std::string& logFile, const LogFileContent& log,
 {
     if (log.dataFileName == dataFileName)
         return Status::success();
-    // Written to a temporary file and renamed into place, its permission bits kept.
-    if (!platform::fs::replaceFileContents(
-            logFile, formatLogFile({log.identifier, dataFileName}), platform::fs::Flush::FileAndFolder))
-        return Status::error("Cannot write the log file '" + logFile + "'.");
+    // Written to a temporary file and renamed into place with the old file's owner,
+    // group and permission bits, so that the accounts that used it still can.
+    std::string temp = platform::fs::createTemporaryBeside(logFile);
+    if (temp.empty())
+        return Status::error("Cannot write the log file '" + logFile + "': " + files::errnoText());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+    bool written = fd >= 0 && platform::fs::writeAll(fd, formatLogFile({log.identifier, dataFileName}));
+    written = (fd >= 0 && ::close(fd) == 0) && written;
+    if (!written || !platform::fs::takeOwnerAndMode(temp, logFile)) {
+        std::string reason = files::errnoText();
+        ::unlink(temp.c_str());
+        return Status::error("Cannot write the log file '" + logFile + "' with its owner, group and mode: " + reason);
+    }
+    if (!platform::fs::commitTemporary(temp, logFile, platform::fs::Flush::FileAndFolder))
+        return Status::error("Cannot write the log file '" + logFile + "': " + files::errnoText());
     return Status::success();
 }
 
@@ -279,7 +299,8 @@ Status Administration::backup(const std::string& name, const std::string& path) 
         ::unlink(temp.c_str());
         return Status::error("BACKUP DATABASE of '" + entry->name + "' failed: " + status.errorText);
     }
-    if (!platform::fs::commitTemporary(temp, target, platform::fs::Flush::None))
+    // Reported done only once the copy, its name and its folder are on the disk.
+    if (!platform::fs::commitTemporary(temp, target, platform::fs::Flush::FileAndFolder))
         return Status::error("Cannot write backup device '" + path + "': " + files::errnoText());
     return Status::success();
 }
@@ -295,27 +316,40 @@ Status Administration::restore(const std::string& name, const std::string& path)
     if (auto owner = Catalogue::databaseUsingFile(m_catalogue, source))
         return Status::error("Cannot restore from '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string error;
-    auto id = datafile::identifierOfFile(source, error);
-    if (!id)
+    auto identity = datafile::backupIdentityOfFile(source, error);
+    if (!identity)
         return Status::error("The file '" + path + "' is not a backup of a database of this server.");
     // Copies of one database share its identifier: the name the backup carries tells them apart.
-    auto backupName = datafile::backupNameOfFile(source);
-    if (*id != entry->identifier || (backupName && sqlite::compareText(*backupName, entry->name) != 0))
+    if (identity->identifier != entry->identifier
+        || (identity->databaseName && sqlite::compareText(*identity->databaseName, entry->name) != 0))
         return Status::error(
             "The backup set holds a backup of a database other than the existing '" + entry->name + "' database.");
     std::string temp = platform::fs::createTemporaryBeside(entry->dataFile);
-    if (temp.empty() || !files::copyContents(source, temp) || !datafile::clearBackupMark(temp, error)
+    if (temp.empty())
+        return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot create a file beside '" + entry->dataFile
+            + "': " + files::errnoText());
+    if (!files::copyContents(source, temp) || !datafile::clearBackupMark(temp, error)
         || !files::setJournalFormat(temp, files::JournalFormat::WriteAhead)) {
-        if (!temp.empty())
-            ::unlink(temp.c_str());
+        ::unlink(temp.c_str());
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot read '" + path + "'.");
     }
+    // The new data file is the old one's for every account that used it: same owner,
+    // group and permission bits (set once the bytes are in, so that a read-only mode
+    // does not keep them out).
+    if (!platform::fs::takeOwnerAndMode(temp, entry->dataFile)) {
+        std::string reason = files::errnoText();
+        ::unlink(temp.c_str());
+        return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot keep the owner, group and mode of '"
+            + entry->dataFile + "': " + reason + ". Nothing was changed.");
+    }
     // Nothing of the old database may wait in a write-ahead log for the new file.
-    if (!datafile::settle(entry->dataFile, error)
-        || !platform::fs::commitTemporary(temp, entry->dataFile, platform::fs::Flush::None)) {
+    if (!datafile::settle(entry->dataFile, error)) {
         ::unlink(temp.c_str());
         return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + error);
     }
+    // Reported done only once the new file, its name and its folder are on the disk.
+    if (!platform::fs::commitTemporary(temp, entry->dataFile, platform::fs::Flush::FileAndFolder))
+        return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + files::errnoText());
     std::error_code ignored;
     std::filesystem::remove(entry->dataFile + "-wal", ignored);
     std::filesystem::remove(entry->dataFile + "-shm", ignored);

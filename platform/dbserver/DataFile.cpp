@@ -38,13 +38,16 @@ bool markBackup(const std::string& path, const std::string& databaseName, std::s
     return ok;
 }
 
-std::optional<std::string> backupNameOfFile(const std::string& path)
+std::optional<BackupIdentity> backupIdentityOfFile(const std::string& path, std::string& error)
 {
-    std::string error;
     sqlite::Db db = sqlite::open(path, sqlite::OpenMode::Immutable, error);
     if (!db)
         return std::nullopt;
-    return sqlite::queryText(db.get(), "SELECT name FROM sysbackupinfo LIMIT 1", {}, error);
+    auto id = identifier(db.get());
+    if (!id)
+        return std::nullopt;
+    std::string noName;
+    return BackupIdentity{*id, sqlite::queryText(db.get(), "SELECT name FROM sysbackupinfo LIMIT 1", {}, noName)};
 }
 
 bool clearBackupMark(const std::string& path, std::string& error)

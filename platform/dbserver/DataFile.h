@@ -23,9 +23,14 @@ std::optional<std::string> identifier(sqlite3* db);
 std::optional<std::string> identifierOfFile(const std::string& path, std::string& error);
 // Marks a backup copy (not open elsewhere) with the name of its database.
 bool markBackup(const std::string& path, const std::string& databaseName, std::string& error);
-// The database name a backup file carries; nullopt for a file without one (a backup
-// made before backups carried names, or no backup at all).
-std::optional<std::string> backupNameOfFile(const std::string& path);
+// What a backup file says it is a copy of, read in one opening: the identifier,
+// and the database name, which is nullopt for a file without one (a backup made
+// before backups carried names, or no backup at all).
+struct BackupIdentity {
+    std::string identifier;
+    std::optional<std::string> databaseName;
+};
+std::optional<BackupIdentity> backupIdentityOfFile(const std::string& path, std::string& error);
 // Drops the backup mark from a restored copy (not open elsewhere).
 bool clearBackupMark(const std::string& path, std::string& error);
 // Writes what is still in the write-ahead log into the data file and empties the

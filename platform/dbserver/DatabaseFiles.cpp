@@ -50,7 +50,7 @@ Status DatabaseFiles::create(const std::string& dataFile, const std::string& log
     if (!platform::fs::commitTemporary(temp, dataFile, platform::fs::Flush::FileAndFolder))
         return Status::error("Cannot write '" + dataFile + "': " + files::errnoText());
     std::string log = formatLogFile({identifier, files::fileNameOf(dataFile)});
-    if (!platform::fs::replaceFileContents(logFile, log, platform::fs::Flush::File, 0644))
+    if (!platform::fs::replaceFileContents(logFile, log, platform::fs::Flush::FileAndFolder, 0644))
         return Status::error("Cannot write '" + logFile + "'.");
     return Status::success();
 }

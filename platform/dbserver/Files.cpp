@@ -3,6 +3,8 @@
 #include "platform/fs/AtomicFile.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,18 +26,33 @@ int openRetrying(const char* path, int flags)
     return fd;
 }
 
-// copy_file_range keeps the bytes inside the kernel; a plain copy where it is refused.
-bool copyDescriptors(int in, int out)
+// A clone shares the source's blocks where the file system offers it (btrfs, xfs);
+// copy_file_range keeps the bytes inside the kernel elsewhere, a piece at a time,
+// each piece's writeback started as soon as it is copied: the copy and the disk's
+// writing then overlap, and the fsync that follows finds little left to wait for.
+// Async-signal-safe (system calls only), for the copy in a child.
+bool copyInKernel(int in, int out)
 {
+    if (::ioctl(out, FICLONE, in) == 0)
+        return true;
+    constexpr size_t kPiece = 8 << 20;
+    off_t written = 0;
     while (true) {
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0)
-            return true;
-        if (n < 0)
-            break;
+        if (n <= 0)
+            return n == 0;
+        // Only a head start: the caller's fsync is what makes the copy durable.
+        ::sync_file_range(out, written, n, SYNC_FILE_RANGE_WRITE);
+        written += n;
     }
+}
+
+bool copyDescriptors(int in, int out)
+{
+    if (copyInKernel(in, out))
+        return true;
     if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) < 0)
         return false;
     static thread_local char buffer[1 << 20];
@@ -79,17 +96,7 @@ bool copyContentsInChild(const std::string& source, const std::string& destinati
         // Only async-signal-safe calls from here on.
         int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         int out = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        bool ok = in >= 0 && out >= 0;
-        while (ok) {
-            ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
-        }
-        ::_exit(ok ? 0 : 1);
+        ::_exit(in >= 0 && out >= 0 && copyInKernel(in, out) ? 0 : 1);
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -44,6 +46,14 @@ SplitPath splitPath(const std::string& path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
+std::atomic<DiskStepObserver*> g_observer{nullptr};
+
+void report(DiskStep step, const std::string& path)
+{
+    if (DiskStepObserver* observer = g_observer.load(std::memory_order_acquire))
+        observer->step(step, path);
+}
+
 bool syncDescriptorOf(const std::string& path, int flags)
 {
     int fd;
@@ -57,18 +67,63 @@ bool syncDescriptorOf(const std::string& path, int flags)
     return ok;
 }
 
-void syncFolderOf(const std::string& path) { syncDescriptorOf(splitPath(path).folder, O_RDONLY | O_DIRECTORY); }
-
-// "<name>.tmp-<pid>-XXXXXX" -> pid; 0 when the entry is not a temporary of `name`.
-pid_t writerOf(std::string_view entry, std::string_view name)
+bool syncFile(const std::string& path)
 {
-    if (entry.size() <= name.size() + kTemporaryInfix.size() || entry.substr(0, name.size()) != name
-        || entry.substr(name.size(), kTemporaryInfix.size()) != kTemporaryInfix)
+    if (!syncDescriptorOf(path, O_RDONLY))
+        return false;
+    report(DiskStep::FileFlushed, path);
+    return true;
+}
+
+bool syncFolder(const std::string& folder)
+{
+    if (!syncDescriptorOf(folder, O_RDONLY | O_DIRECTORY))
+        return false;
+    report(DiskStep::FolderFlushed, folder);
+    return true;
+}
+
+bool renameOnto(const std::string& temporary, const std::string& target)
+{
+    if (::rename(temporary.c_str(), target.c_str()) != 0)
+        return false;
+    report(DiskStep::Renamed, target);
+    return true;
+}
+
+// After the rename: the folder flushed as the policy asks. A folder that will not
+// flush fails a FileAndFolder write (whose caller promises the file is on disk),
+// while the File policy's flush of a new name is the best it can do.
+bool finishRename(const std::string& target, Flush flush, bool newName)
+{
+    if (flush == Flush::FileAndFolder)
+        return syncFolder(splitPath(target).folder);
+    if (newName)
+        syncFolder(splitPath(target).folder);
+    return true;
+}
+
+bool nameTaken(const std::string& path)
+{
+    struct stat st { };
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// "<target>.tmp-<pid>-XXXXXX", for any non-empty target -> pid; 0 when the entry
+// is not a temporary of this naming.
+pid_t writerOf(std::string_view entry)
+{
+    size_t infix = entry.rfind(kTemporaryInfix);
+    if (infix == 0 || infix == std::string_view::npos)
         return 0;
-    std::string_view rest = entry.substr(name.size() + kTemporaryInfix.size());
+    std::string_view rest = entry.substr(infix + kTemporaryInfix.size());
     size_t dash = rest.find('-');
     if (dash == 0 || dash == std::string_view::npos || rest.size() - dash - 1 != 6)
         return 0;
+    for (char c : rest.substr(dash + 1)) {
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return 0;
+    }
     pid_t pid = 0;
     for (char c : rest.substr(0, dash)) {
         if (c < '0' || c > '9' || pid > 100000000)
@@ -113,17 +168,53 @@ bool writeAll(int fd, std::string_view bytes)
 
 void removeStaleTemporaries(const std::string& target)
 {
-    SplitPath split = splitPath(target);
-    DIR* folder = ::opendir(split.folder.c_str());
-    if (!folder)
+    int saved = errno;
+    DIR* folder = ::opendir(splitPath(target).folder.c_str());
+    if (!folder) {
+        errno = saved;
         return;
-    pid_t self = ::getpid();
+    }
+    const pid_t self = ::getpid();
+    const uid_t user = ::geteuid();
     while (dirent* entry = ::readdir(folder)) {
-        pid_t writer = writerOf(entry->d_name, split.name);
-        if (writer > 0 && writer != self && processGone(writer))
+        pid_t writer = writerOf(entry->d_name);
+        if (writer <= 0 || writer == self || !processGone(writer))
+            continue;
+        // Only this user's own files: in a shared folder another account's
+        // leftovers are its own to tidy.
+        struct stat st { };
+        if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)
+            && st.st_uid == user)
             ::unlinkat(::dirfd(folder), entry->d_name, 0);
     }
     ::closedir(folder);
+    errno = saved;
+}
+
+bool flushFolderOf(const std::string& path) { return syncFolder(splitPath(path).folder); }
+
+void observeDiskSteps(DiskStepObserver* observer) { g_observer.store(observer, std::memory_order_release); }
+
+bool takeOwnerAndMode(const std::string& temporary, const std::string& model)
+{
+    struct stat want { };
+    if (::stat(model.c_str(), &want) != 0)
+        return false;
+    int fd;
+    do {
+        fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat have { };
+    // Owner and group first: changing them clears the set-id bits that fchmod then sets.
+    bool ok = ::fstat(fd, &have) == 0
+        && ((have.st_uid == want.st_uid && have.st_gid == want.st_gid) || ::fchown(fd, want.st_uid, want.st_gid) == 0)
+        && ::fchmod(fd, want.st_mode & 07777) == 0;
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
 }
 
 bool replaceFileContents(
@@ -140,14 +231,15 @@ bool replaceFileContents(
         return false;
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, bytes) && (flush == Flush::None || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (ok && flush != Flush::None)
+        report(DiskStep::FileFlushed, temporary);
+    const bool newName = flush == Flush::File && !nameTaken(path);
+    ok = ok && renameOnto(temporary, path);
     if (!ok) {
         removeKeepingErrno(temporary);
         return false;
     }
-    if (flush == Flush::FileAndFolder)
-        syncFolderOf(path);
-    return true;
+    return finishRename(path, flush, newName);
 }
 
 std::string createTemporaryBeside(const std::string& target)
@@ -162,15 +254,13 @@ std::string createTemporaryBeside(const std::string& target)
 
 bool commitTemporary(const std::string& temporary, const std::string& target, Flush flush)
 {
-    bool ok = (flush == Flush::None || syncDescriptorOf(temporary, O_RDONLY))
-        && ::rename(temporary.c_str(), target.c_str()) == 0;
+    const bool newName = flush == Flush::File && !nameTaken(target);
+    bool ok = (flush == Flush::None || syncFile(temporary)) && renameOnto(temporary, target);
     if (!ok) {
         removeKeepingErrno(temporary);
         return false;
     }
-    if (flush == Flush::FileAndFolder)
-        syncFolderOf(target);
-    return true;
+    return finishRename(target, flush, newName);
 }
 
 } // namespace platform::fs

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <thread>
@@ -32,11 +33,37 @@ std::vector<char*> argvOf(std::vector<std::string>& words)
     return argv;
 }
 
+} // namespace
+
+bool initDefaultSignals(posix_spawnattr_t& attributes)
+{
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    if (::posix_spawnattr_init(&attributes) != 0)
+        return false;
+    if (::posix_spawnattr_setsigdefault(&attributes, &defaults) != 0
+        || ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF) != 0) {
+        ::posix_spawnattr_destroy(&attributes);
+        return false;
+    }
+    return true;
+}
+
+void ignoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+
+namespace {
+
 std::optional<pid_t> spawn(const std::string& path, std::vector<std::string> words)
 {
     std::vector<char*> argv = argvOf(words);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    posix_spawnattr_t attributes;
+    if (!initDefaultSignals(attributes))
+        return std::nullopt;
+    const int rc = ::posix_spawn(&pid, path.c_str(), nullptr, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    if (rc != 0)
         return std::nullopt;
     return pid;
 }

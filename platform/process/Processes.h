@@ -13,9 +13,17 @@
 // character in it). It waits for the opener a short while only: xdg-open returns once
 // the browser has the address; one that takes longer is left to run and reaped.
 //
-// Callers reach both through Processes, a service tests replace.
+// Callers reach both through Processes, a service tests replace. A started
+// program begins with SIGPIPE at its default action, whatever this process does
+// with it (an ignored signal would otherwise be inherited through exec).
+//
+// ignoreBrokenPipes is the first call of every program of the suite: a write to a
+// socket whose peer has closed or to a pipe whose reader has ended then fails with
+// EPIPE, which the writer reports, instead of ending the program.
 //
 // Which threads: any; the functions share no state.
+
+#include <spawn.h>
 
 #include <string>
 #include <vector>
@@ -27,6 +35,12 @@ enum class StartResult { Started, Failed };
 enum class OpenResult { Opened, NoOpener, Failed, NotAWebAddress };
 
 StartResult startProgram(const std::string& path, const std::vector<std::string>& arguments = {});
+
+void ignoreBrokenPipes();
+
+// Spawn attributes that give a child SIGPIPE at its default action; for the
+// callers that spawn with posix_spawn themselves. False when they cannot be set.
+bool initDefaultSignals(posix_spawnattr_t& attributes);
 
 // The opener is looked for on `searchPath` (the PATH form, "a:b:c").
 OpenResult openAddress(const std::string& address, const std::string& searchPath);

@@ -2,6 +2,7 @@
 
 #include "MessageSink.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/process/Processes.h"
 #include "platform/text/Gbk.h"
 
 #include <fcntl.h>
@@ -39,7 +40,12 @@ std::string runAndRead(const char* program, const std::vector<std::string>& args
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     pid_t child = 0;
-    int rc = ::posix_spawnp(&child, program, &actions, nullptr, argv.data(), environ);
+    posix_spawnattr_t attributes;
+    int rc = platform::process::initDefaultSignals(attributes)
+        ? ::posix_spawnp(&child, program, &actions, &attributes, argv.data(), environ)
+        : -1;
+    if (rc != -1)
+        ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(pipeFds[1]);
     std::string output;

@@ -31,6 +31,7 @@
 #include "gui/TloginService.h"
 #include "gui/WinMsgHostChannel.h"
 #include "platform/clock/Clock.h"
+#include "platform/process/Processes.h"
 #include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/qt/QtMessageWindow.h"
@@ -216,6 +217,7 @@ private:
 
 int runTavrin(int argc, char** argv)
 {
+    platform::process::ignoreBrokenPipes();
     InitTxtFolder();
     SettingsPath = settingsFilePath();
     platform::winmsg::Result error;

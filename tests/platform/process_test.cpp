@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 using namespace platform::process;
@@ -83,4 +86,34 @@ TEST(ProcessTest, NoOpenerAFailingOpenerAndForeignAddressesAreToldApart)
     for (const auto& c : cases)
         EXPECT_EQ(openAddress(c.address, c.path), c.expected) << c.rule;
     EXPECT_TRUE(isWebAddress("HTTP://A.EXAMPLE"));
+}
+
+// The suite's programs ignore SIGPIPE; what they start must not inherit that (a
+// pipeline in a started script would otherwise run on after its reader is gone).
+TEST(ProcessTest, StartedProgramsBeginWithSigpipeAtItsDefault)
+{
+    TempFolder folder;
+    const std::string record = folder.file("ignored");
+    // SigIgn is the mask of ignored signals in hexadecimal; SIGPIPE (13) is 0x1000.
+    const std::string body = "sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status > '" + record + "'\n";
+    writeScript(folder.file("xdg-open"), body);
+    writeScript(folder.file("program"), body);
+    ignoreBrokenPipes();
+    auto sigpipeIgnoredIn = [&]() -> std::optional<bool> {
+        std::string mask = TempFolder::contents(record);
+        if (mask.empty())
+            return std::nullopt;
+        return (std::stoull(mask, nullptr, 16) & (1ull << (SIGPIPE - 1))) != 0;
+    };
+    ASSERT_EQ(startProgram(folder.file("program")), StartResult::Started);
+    EXPECT_TRUE(noChildrenLeft());
+    EXPECT_EQ(sigpipeIgnoredIn(), std::optional<bool>(false)) << "started program";
+    std::filesystem::remove(record);
+    EXPECT_EQ(openAddress("https://a.example/", folder.path()), OpenResult::Opened);
+    EXPECT_EQ(sigpipeIgnoredIn(), std::optional<bool>(false)) << "opener";
+    // This process does ignore it.
+    struct sigaction now { };
+    ::sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    ::signal(SIGPIPE, SIG_DFL);
 }

@@ -437,7 +437,7 @@ TEST_F(WinMsgTest, DatagramFromAnotherUserIsDropped)
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             return 3;
         std::string bytes = bytesOf(encodeDatagram({WM_HOSTCMD, 0, 10}, Kind::Posted));
-        return ::send(fd, bytes.data(), bytes.size(), 0) == 24 ? 0 : 4;
+        return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == 24 ? 0 : 4;
     });
     ASSERT_EQ(waitChild(child), 0);
     ASSERT_TRUE(postMessage(folder(), window->handle(), {WM_HOSTCMD, 0, 3}));

@@ -11,6 +11,7 @@
 //   ASSERT_TRUE(mocy.ready()) << mocy.error();
 //   tavrin::db::Database db(mocy.settings());
 
+#include "PipeWriter.h"
 #include "TempFolder.h"
 
 #include "tavrin/db/DatabaseSettings.h"
@@ -45,7 +46,8 @@ public:
             m_error = "cannot start setup-mocy.sh";
             return;
         }
-        std::fputs((m_password + "\n").c_str(), script);
+        // Unbuffered, and a script that ends before it reads is reported by its status.
+        testsupport::writeToReader(::fileno(script), m_password + "\n");
         int status = ::pclose(script);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             m_error = "setup-mocy.sh failed";

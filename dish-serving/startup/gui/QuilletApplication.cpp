@@ -8,6 +8,7 @@
 #include "dish-serving/startup/gui/f_register_sql.h"
 #include "dish-serving/startup/vrn_nvo_api.h"
 
+#include "platform/process/Processes.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/qt/QtMessageWindow.h"
 #include "window-platform/gui/MessageBoxes.h"
@@ -150,6 +151,7 @@ std::int64_t QuilletApplication::closeEverything()
 
 int runQuillet(int argc, char** argv, PassWindowFactory factory)
 {
+    platform::process::ignoreBrokenPipes();
     std::optional<QApplication> ownApplication;
     if (!QApplication::instance())
         ownApplication.emplace(argc, argv);

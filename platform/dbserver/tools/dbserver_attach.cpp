@@ -10,6 +10,7 @@
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/tools/PasswordInput.h"
+#include "platform/process/Processes.h"
 
 #include <filesystem>
 #include <iostream>
@@ -31,6 +32,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    platform::process::ignoreBrokenPipes();
     std::string passwordFile;
     std::string login = "sa";
     std::vector<std::string> positional;

@@ -13,6 +13,7 @@
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/tools/PasswordInput.h"
+#include "platform/process/Processes.h"
 #include "platform/registry/Registry.h"
 
 #include <iostream>
@@ -47,6 +48,7 @@ void recordInstalled(const std::string& instance)
 
 int main(int argc, char** argv)
 {
+    platform::process::ignoreBrokenPipes();
     std::string root = Instance::defaultRoot();
     std::string passwordFile;
     std::string instance;

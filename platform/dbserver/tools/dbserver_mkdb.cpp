@@ -6,11 +6,13 @@
 
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/fs/WholeFile.h"
+#include "platform/process/Processes.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    platform::process::ignoreBrokenPipes();
     if (argc != 4) {
         std::cerr << "usage: dbserver-mkdb SCHEMA.sql DATAFILE LOGFILE\n";
         return 2;

@@ -17,6 +17,7 @@
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/Script.h"
 #include "platform/dbserver/tools/PasswordInput.h"
+#include "platform/process/Processes.h"
 #include "platform/text/Gbk.h"
 
 #include <cstdint>
@@ -139,6 +140,7 @@ std::string serverNameOf(const std::string& argument)
 
 int main(int argc, char** argv)
 {
+    platform::process::ignoreBrokenPipes();
     std::string passwordFile;
     std::string scriptFile;
     std::string login = "sa";

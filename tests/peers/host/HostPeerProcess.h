@@ -5,6 +5,8 @@
 // and waiting for events. Shared by the host peer's own test and the relay's
 // end-to-end tests.
 
+#include "PipeWriter.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -79,8 +81,9 @@ public:
 
     void command(const std::string& json)
     {
-        std::string line = json + "\n";
-        [[maybe_unused]] ssize_t n = ::write(m_in, line.data(), line.size());
+        // The peer may have ended already (a test that made it quit, a crash the
+        // test is about to see): its gone input is no reason for the test to die.
+        testsupport::writeToReader(m_in, json + "\n");
     }
 
     // Sends a command and waits for its result event.

@@ -1,5 +1,6 @@
 // A backup killed half-way (kill -9) leaves the database and the older backup of
-// the same name as they were, and its temporary file goes with the next backup.
+// the same name as they were, and its temporary file goes with the next backup
+// into the folder, whatever that one's name.
 
 #include "DbServerFixture.h"
 
@@ -91,7 +92,8 @@ TEST_F(BackupCrashTest, KilledBackupLeavesDatabaseAndOlderBackupIntact)
     connection->setAutoCommit(true);
     EXPECT_TRUE(connection->execute("RESTORE DATABASE big FROM DISK = ? WITH RECOVERY", {bak}).ok());
 
-    // The killed backup's temporary file goes with the next backup to that file.
+    // The killed backup's temporary file goes with the next backup into the folder,
+    // though that one has a name of its own (a later stamp).
     auto temporaries = [&] {
         int n = 0;
         for (const auto& entry : fs::directory_iterator(path("bak")))
@@ -99,7 +101,7 @@ TEST_F(BackupCrashTest, KilledBackupLeavesDatabaseAndOlderBackupIntact)
         return n;
     };
     EXPECT_EQ(temporaries(), 1);
-    ASSERT_TRUE(connection->execute("BACKUP DATABASE big TO DISK = ?", {bak}).ok());
+    ASSERT_TRUE(connection->execute("BACKUP DATABASE big TO DISK = ?", {path("bak/big20240105080310.bak")}).ok());
     EXPECT_EQ(temporaries(), 0);
 }
 

@@ -1,6 +1,7 @@
 // The command that sets an instance up: password from standard input or a file,
 // the login usable afterwards, the instance recorded in the registry.
 
+#include "PipeWriter.h"
 #include "TempFolder.h"
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/DatabaseFiles.h"
@@ -56,8 +57,9 @@ protected:
         int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
+        // A tool that refuses its arguments ends without reading its input.
         if (rc == 0)
-            (void)!::write(in[1], input.data(), input.size());
+            testsupport::writeToReader(in[1], input);
         ::close(in[1]);
         if (rc != 0)
             return -1;
@@ -144,6 +146,13 @@ TEST_F(DbServerInitTest, RefusesToRunWithoutAPassword)
     EXPECT_NE(run({"KORVENT"}, "\n"), 0);
     EXPECT_NE(run({"--password-file", (m_dir / "missing").string(), "KORVENT"}, "x\n"), 0);
     EXPECT_NE(run({}, "x\n"), 0);
+    // More than a pipe holds, to a tool that never reads it: the harness sees the
+    // reader go and carries on.
+    std::string lines;
+    for (int i = 0; i < 100000; ++i)
+        lines += "secret\n";
+    EXPECT_NE(run({}, lines), 0);
+    EXPECT_NE(run({"KORVENT", "extra"}, lines), 0);
     EXPECT_FALSE(fs::exists(m_dir / "root" / "KORVENT"));
     EXPECT_EQ(platform::registry::Registry().readString(kSetupKey, "ProductCode"), "");
 }

@@ -7,8 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <vector>
 
 #include "../polling/TableGrid.h"
+#include "DiskStepRecorder.h"
+#include "KilledWriter.h"
 #include "TempFolder.h"
 #include "TestGrid.h"
 #include "TestRecord.h"
@@ -151,4 +154,23 @@ TEST_F(TestRecordTest, AFileThatCannotBeWrittenIsReportedWithItsPath)
     } catch (const std::runtime_error& error) {
         EXPECT_EQ(std::string(error.what()), "Cannot Create " + (folder / "测试记录2024-05-06第01.html").string());
     }
+}
+
+// Every save is a new name: the leftover of a save killed half-way goes with the
+// next one, and the record saved is on the disk under its name when save returns.
+TEST_F(TestRecordTest, ASaveTidiesAKilledSavesLeftoverAndFlushesItsNewName)
+{
+    fs::create_directories(folder);
+    ASSERT_TRUE(testsupport::killWriterHalfWay((folder / "测试记录2024-05-05第07.html").string()));
+    testsupport::DiskStepRecorder recorder;
+    const std::string saved = save();
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"测试记录2024-05-06第01.html"});
+    auto steps = recorder.steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(
+        steps.back(), (testsupport::DiskStepRecorder::Step{platform::fs::DiskStep::FolderFlushed, folder.string()}))
+        << testsupport::describe(steps);
 }

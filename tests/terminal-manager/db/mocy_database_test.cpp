@@ -131,6 +131,11 @@ TEST_F(Mocy, TheSetupScriptGivesTheLoginDbaWhateverItsCase)
     struct stat info { };
     ASSERT_EQ(::stat(m_mocy.iniPath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "the settings file holds the password";
+    // The data file holds the operators' password hashes; the log file goes with it.
+    for (const char* file : {"mocy_Data.MDF", "mocy_Log.LDF"}) {
+        ASSERT_EQ(::stat(m_mocy.folder().file(std::string("data/") + file).c_str(), &info), 0) << file;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
+    }
     EXPECT_EQ(m_mocy.settings().DatabaseName, "mocy");
     EXPECT_EQ(m_mocy.settings().ServerName, platform::dbserver::Instance::serverName("TAVRIN"));
     for (const char* login : {"DBA", "dba"}) {
