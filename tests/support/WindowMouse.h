@@ -66,6 +66,26 @@ inline void typeToWindow(QWindow* window, const std::string& text, bool enter = 
         QTest::keyClick(window, Qt::Key_Return);
 }
 
+// The widget drawn on top at a point of the window: at each level the last shown child
+// there in stacking order, whether it takes the mouse or not.
+inline QWidget* drawnOnTop(QWidget& window, QPoint at)
+{
+    QWidget* top = &window;
+    for (;;) {
+        QWidget* next = nullptr;
+        const QObjectList& children = top->children();
+        for (auto child = children.rbegin(); child != children.rend() && !next; ++child) {
+            auto* widget = qobject_cast<QWidget*>(*child);
+            if (widget && !widget->isWindow() && !widget->isHidden()
+                && widget->geometry().contains(top->mapFrom(&window, at)))
+                next = widget;
+        }
+        if (!next)
+            return top;
+        top = next;
+    }
+}
+
 // Whether the widget takes input from the user: buttons, edits, drop-down lists, lists
 // and tab bars.
 inline bool takesInput(const QWidget& widget)
@@ -82,6 +102,8 @@ inline std::string describe(const QWidget* widget)
     if (!widget)
         return "nothing (outside the window)";
     std::string name = widget->objectName().toStdString();
+    if (name.starts_with("qt_") && widget->parentWidget()) // a part of a control, such as a list's viewport
+        return name + " of " + describe(widget->parentWidget());
     if (name.empty()) {
         name = widget->metaObject()->className();
         if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
@@ -93,18 +115,21 @@ inline std::string describe(const QWidget* widget)
 }
 
 // Every visible, enabled input control of the top-level window whose aim point another
-// widget covers, as "control (under on-top)".
+// widget takes (the mouse goes there) or is drawn over, as "control (under on-top)".
 inline std::vector<std::string> coveredControls(QWidget& window)
 {
     QApplication::processEvents();
     std::vector<std::string> covered;
+    const auto isOrIsIn
+        = [](QWidget* found, QWidget* control) { return found == control || control->isAncestorOf(found); };
     for (QWidget* control : window.findChildren<QWidget*>()) {
         if (control->window() != &window || !control->isVisibleTo(&window) || !control->isEnabled()
             || !takesInput(*control))
             continue;
-        QWidget* onTop = widgetOnTop(*control);
-        if (onTop != control && !control->isAncestorOf(onTop))
+        if (QWidget* onTop = widgetOnTop(*control); !isOrIsIn(onTop, control))
             covered.push_back(describe(control) + " (under " + describe(onTop) + ")");
+        else if (QWidget* drawn = drawnOnTop(window, windowPoint(*control)); !isOrIsIn(drawn, control))
+            covered.push_back(describe(control) + " (drawn over by " + describe(drawn) + ")");
     }
     return covered;
 }
