@@ -116,7 +116,8 @@ inline std::string describe(const QWidget* widget)
 
 // Every visible, enabled input control of the top-level window whose aim point another
 // widget takes (the mouse goes there) or is drawn over, as "control (under on-top)".
-inline std::vector<std::string> coveredControls(QWidget& window)
+// `checked` counts the controls looked at.
+inline std::vector<std::string> coveredControls(QWidget& window, int* checked = nullptr)
 {
     QApplication::processEvents();
     std::vector<std::string> covered;
@@ -126,6 +127,8 @@ inline std::vector<std::string> coveredControls(QWidget& window)
         if (control->window() != &window || !control->isVisibleTo(&window) || !control->isEnabled()
             || !takesInput(*control))
             continue;
+        if (checked)
+            ++*checked;
         if (QWidget* onTop = widgetOnTop(*control); !isOrIsIn(onTop, control))
             covered.push_back(describe(control) + " (under " + describe(onTop) + ")");
         else if (QWidget* drawn = drawnOnTop(window, windowPoint(*control)); !isOrIsIn(drawn, control))

@@ -208,12 +208,14 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
             [](const Check& check) { opened<TfPrintForm>(check, [] { return std::make_unique<TfPrintForm>(); }); }},
     };
     for (const Screen& screen : screens) {
-        int checked = 0;
+        int states = 0;
         screen.show([&](QWidget& window, const std::string& state) {
-            ++checked;
-            EXPECT_EQ(testsupport::coveredControls(window), std::vector<std::string>{})
+            ++states;
+            int controls = 0;
+            EXPECT_EQ(testsupport::coveredControls(window, &controls), std::vector<std::string>{})
                 << screen.program << " " << screen.window << " (" << state << "): controls under another widget";
+            EXPECT_GT(controls, 0) << screen.window << " (" << state << ") shows no input control";
         });
-        EXPECT_GT(checked, 0) << screen.window;
+        EXPECT_GT(states, 0) << screen.window;
     }
 }
