@@ -126,6 +126,7 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
         const char* program;
         const char* window;
         std::function<void(const Check&)> show;
+        bool hasInput = true; // the notice and the print form only show
     };
     const Screen screens[] = {
         {"quillet", "w_cc_main",
@@ -159,7 +160,8 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
             [](const Check& check) {
                 quillet::gs_find.sname = "清蒸鱼 出品登记成功!!!";
                 opened<quillet::w_mess>(check, [] { return std::make_unique<quillet::w_mess>(); });
-            }},
+            },
+            false},
         {"quillet", "w_database",
             [](const Check& check) {
                 quillet::gs_find.sname = "HOST\\KORVENT";
@@ -205,7 +207,8 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
                         check, [this, tag] { return std::make_unique<TRecEmailFrm>(tag, m_mail, m_boxes); });
             }},
         {"tavrin", "TfPrintForm",
-            [](const Check& check) { opened<TfPrintForm>(check, [] { return std::make_unique<TfPrintForm>(); }); }},
+            [](const Check& check) { opened<TfPrintForm>(check, [] { return std::make_unique<TfPrintForm>(); }); },
+            false},
     };
     for (const Screen& screen : screens) {
         int states = 0;
@@ -214,7 +217,7 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
             int controls = 0;
             EXPECT_EQ(testsupport::coveredControls(window, &controls), std::vector<std::string>{})
                 << screen.program << " " << screen.window << " (" << state << "): controls under another widget";
-            EXPECT_GT(controls, 0) << screen.window << " (" << state << ") shows no input control";
+            EXPECT_EQ(controls > 0, screen.hasInput) << screen.window << " (" << state << "): input controls";
         });
         EXPECT_GT(states, 0) << screen.window;
     }
