@@ -24,6 +24,7 @@
 #include <QPalette>
 
 #include <optional>
+#include <utility>
 
 namespace quillet {
 
@@ -166,6 +167,8 @@ void w_cc_main::open()
     fillAreaList();
     ii_op = 1;
     rb_1->setChecked(true);
+    // The checked view's lists alone from the first paint; the first tick fills them.
+    showViewLists();
     timerStart(1);
 }
 
@@ -216,29 +219,33 @@ void w_cc_main::refresh(BarcodeField barcode)
     st_xx->setText(statusText(orders, lines, served));
     dw_1->setFilter(servingFilter(ddlb_zt->text()));
     dw_1->filter();
-    if (ii_op == 2) {
-        dw_00->hide();
-        dw_4->hide();
-        dw_3->show();
-        dw_2->show();
-    } else if (ii_op == 4) {
+    if (ii_op == 4)
         dw_4->retrieve();
-        dw_00->hide();
-        dw_2->hide();
-        dw_3->hide();
-        dw_4->show();
-    } else {
+    else if (ii_op != 2)
         rebuildRoomMap();
-        dw_2->hide();
-        dw_4->hide();
-        dw_3->show();
-        dw_00->show();
-    }
+    showViewLists();
     if (barcode == BarcodeField::Clear || !sle_tm->changedByUser() || sle_tm->text().empty()) {
         sle_tm->setText("");
         sle_tm->setFocus();
     }
     m_refreshing = false;
+}
+
+void w_cc_main::showViewLists()
+{
+    const bool orders = ii_op == 2;
+    const bool soldOut = ii_op == 4;
+    const std::pair<wp::DataWindow*, bool> lists[]
+        = {{dw_00, !orders && !soldOut}, {dw_2, orders}, {dw_3, !soldOut}, {dw_4, soldOut}};
+    // Hidden first, so no two lists of one place are ever shown together.
+    for (const auto& [list, shown] : lists) {
+        if (!shown)
+            list->hide();
+    }
+    for (const auto& [list, shown] : lists) {
+        if (shown)
+            list->show();
+    }
 }
 
 void w_cc_main::rebuildRoomMap()

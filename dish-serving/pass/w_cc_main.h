@@ -71,6 +71,8 @@ protected:
     // What the refresh does with the barcode field at its end.
     enum class BarcodeField { Clear, KeepTyped };
     void refresh(BarcodeField barcode);
+    // Shows the lists of the view `ii_op` chooses and hides the others.
+    void showViewLists();
     void rebuildRoomMap();
     void fillAreaList();
     void styleControls();
@@ -108,7 +110,9 @@ public:
 
 private:
     void setupRowHighlights();
-    void askAndMarkDishLine(long ll_row);
+    // Both true when a code was scanned into the barcode field while their notice was up.
+    bool serveBarcodeInField();
+    bool askAndMarkDishLine(long ll_row);
 };
 
 } // namespace quillet

@@ -19,11 +19,15 @@ namespace {
 
 constexpr double kRefreshSeconds = 30;
 
-void showNotice(const std::string& text)
+// Keys typed while the notice is up (the next scan) go on into the barcode field. True when
+// a scan ended with its Enter meanwhile: its code waits in the field to be served.
+bool showNotice(const std::string& text, wp::SingleLineEdit& barcodeField)
 {
     gs_find.sname = text;
     w_mess notice;
+    notice.handKeysTo(&barcodeField);
     wp::openResponse(notice);
+    return notice.closedByHandedEnter();
 }
 
 void showDatabaseError(const std::string& errorText) { wp::messageBox("数据库错误", errorText, wp::Icon::StopSign); }
@@ -33,7 +37,22 @@ void showDatabaseError(const std::string& errorText) { wp::messageBox("数据库
 void w_cc_main::sle_tm_modified()
 {
     timerStart(0);
-    const BarcodeServing serving = serveByBarcode(sqlca, sle_tm->text());
+    // One code after the other, each scanned while the previous one's notice was up; the
+    // loop serves them here rather than from inside the notice, so notices never nest.
+    while (serveBarcodeInField()) { }
+    // Keys typed after the last notice closed are the start of the next code: they stay.
+    if (!sle_tm->changedByUser())
+        sle_tm->setText("");
+    sle_tm->setFocus();
+    timerStart(kRefreshSeconds);
+}
+
+bool w_cc_main::serveBarcodeInField()
+{
+    const std::string scanned = sle_tm->text();
+    // The field is emptied as its code is taken: what is typed from now on is the next one.
+    sle_tm->setText("");
+    const BarcodeServing serving = serveByBarcode(sqlca, scanned);
     switch (serving.outcome) {
     case BarcodeServing::Outcome::EmptyText:
         break;
@@ -48,25 +67,24 @@ void w_cc_main::sle_tm_modified()
         break;
     case BarcodeServing::Outcome::Served:
         wf_dw_find();
-        showNotice(serving.zwmc + " 出品登记成功!!!");
-        break;
+        return showNotice(serving.zwmc + " 出品登记成功!!!", *sle_tm);
     }
-    sle_tm->setText("");
-    sle_tm->setFocus();
-    timerStart(kRefreshSeconds);
+    return false;
 }
 
 void w_cc_main::dw_1_doubleclicked(long, const std::string&)
 {
     timerStart(0);
     const long ll_row = dw_1->getRow();
-    if (ll_row >= 1)
-        askAndMarkDishLine(ll_row);
+    if (ll_row >= 1 && askAndMarkDishLine(ll_row)) {
+        sle_tm_modified(); // a code scanned while the notice was up
+        return;
+    }
     sle_tm->setFocus();
     timerStart(kRefreshSeconds);
 }
 
-void w_cc_main::askAndMarkDishLine(long ll_row)
+bool w_cc_main::askAndMarkDishLine(long ll_row)
 {
     const DishLineKey line{
         dw_1->getItemString(ll_row, "cydh"), dw_1->getItemString(ll_row, "xh"), dw_1->getItemString(ll_row, "cpbm")};
@@ -80,7 +98,7 @@ void w_cc_main::askAndMarkDishLine(long ll_row)
     // The question's time-out answers "2"; nobody at the screen is no answer here, so an
     // unattended pass never takes a served mark back.
     if (question.timedOut())
-        return;
+        return false;
     ServedFlag flag;
     std::string notice;
     if (gs_find.scode == "1") {
@@ -90,15 +108,15 @@ void w_cc_main::askAndMarkDishLine(long ll_row)
         flag = ServedFlag::NotServed;
         notice = ls_zwmc + " 设置为未出品!!!";
     } else {
-        return;
+        return false;
     }
     const FlagChange change = setServedFlag(sqlca, line, flag);
     if (change.outcome == FlagChange::Outcome::Failed) {
         showDatabaseError(change.errorText);
-        return;
+        return false;
     }
     wf_dw_find();
-    showNotice(notice);
+    return showNotice(notice, *sle_tm);
 }
 
 } // namespace quillet

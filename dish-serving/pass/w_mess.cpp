@@ -6,6 +6,9 @@
 #include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/VirtualKeys.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 namespace quillet {
 
 namespace {
@@ -39,6 +42,28 @@ void w_mess::key(int virtualKey)
 {
     if (virtualKey == wp::vk::Return || virtualKey == wp::vk::Escape)
         close();
+}
+
+void w_mess::keyPressEvent(QKeyEvent* event)
+{
+    const int virtualKey = wp::virtualKeyOf(event->key());
+    const bool closingKey = virtualKey == wp::vk::Return || virtualKey == wp::vk::Escape;
+    if (!m_keysTo || !isVisible() || (!m_handingOn && closingKey)) {
+        wp::Window::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (closingKey) {
+        m_closedByHandedEnter = virtualKey == wp::vk::Return;
+        close();
+        return;
+    }
+    m_handingOn = true;
+    // A key on its own, not a scan, leaves the notice to close as it would have.
+    timerStart(kShowSeconds);
+    QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->nativeScanCode(), event->nativeVirtualKey(),
+        event->nativeModifiers(), event->text(), event->isAutoRepeat(), event->count());
+    QCoreApplication::sendEvent(m_keysTo, &copy);
 }
 
 void w_mess::timer() { close(); }

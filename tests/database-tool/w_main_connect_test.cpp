@@ -2,6 +2,8 @@
 
 #include "platform/fd/UniqueFd.h"
 
+#include "WindowMouse.h"
+
 #include <QApplication>
 #include <QTest>
 
@@ -47,6 +49,25 @@ constexpr const char* kPrompt = "请选择数据库,输入服务器名称及登�
 constexpr const char* kConnected = "已经连接到数据库服务器。";
 const char* const kPreselect
     = "[DATABASE]\r\nDataBase=shop\r\nDataFile=dat\\shop_Data.MDF\r\nLogFile=\\dat\\shop_Log.LDF\r\n";
+
+TEST_F(Connection, AClickIntoThePasswordTypingAndAClickOnConnectConnect)
+{
+    w_main& w = openWindow();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const auto& [field, text] :
+        {std::pair{w.sle_servername, serverName()}, {w.sle_code, std::string(kPassword)}}) {
+        field->setText("");
+        testsupport::clickThroughWindow(*field);
+        EXPECT_EQ(QApplication::focusWidget(), field) << field->name();
+        testsupport::typeToWindow(w.windowHandle(), text);
+        EXPECT_EQ(field->text(), text);
+    }
+    testsupport::clickThroughWindow(*w.cb_connect);
+    EXPECT_EQ(texts(), (std::vector<std::string>{kConnected}));
+    EXPECT_TRUE(stateOf(w).serverConnected);
+    EXPECT_FALSE(w.cb_connect->isEnabled());
+}
 
 TEST_F(Connection, OutcomesOfConnectSelectAndFileChoice)
 {

@@ -51,12 +51,17 @@ private:
     std::function<void()> m_clicked;
 };
 
+// A group box only frames: it never takes a click, which reaches whatever lies beneath
+// it, and it lies below its siblings whatever the order of creation, so the frame is
+// drawn behind the controls it frames. A sibling created later stacks above it anyway.
 class GroupBox : public ControlOf<QGroupBox> {
 public:
     GroupBox(QWidget* parent, const char* name, UnitRect geometry, std::string_view text)
         : ControlOf<QGroupBox>(parent, name, geometry, 0)
     {
         setTitle(qText(text));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        lower();
     }
     std::string_view kind() const override { return "groupbox"; }
     bool hasText() const override { return true; }

@@ -99,6 +99,7 @@ TEST_F(PassWindow, OpensWithItsTimerAtOneSecondAndEachTickRefreshesAndRestartsIt
     EXPECT_EQ(w.ii_twsl, 8);
     EXPECT_EQ(w.ii_op, 1);
     EXPECT_TRUE(w.rb_1->isChecked());
+    EXPECT_EQ(visibleLists(w), (Strings{"dw_00", "dw_1", "dw_3"})) << "the checked view's lists alone, before a tick";
     EXPECT_EQ(w.timerPeriod(), 1.0);
     EXPECT_EQ(w.st_xx->text(), "");
     EXPECT_EQ(w.dw_1->rowCount(), 2);

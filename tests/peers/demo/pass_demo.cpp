@@ -2,10 +2,12 @@
 // directory) with the real pass window, has the cashier peer write the sample day, then
 // clicks the three view buttons by object name and saves a picture of the window after
 // each refresh, printing its path. Before the last view the cashier takes one more order,
-// which that refresh shows. Between the views the cook scans one sample dish's barcode
-// into the barcode field, and the notice that confirms it is pictured while it is up.
-// Last, a second pass window laid out for the smaller 800 x 600 screen pictures its room
-// map and its sold-out view. Then it closes the window, which ends the program.
+// which that refresh shows. Between the views the cook clicks a dish line, clicks back
+// into the barcode field and scans one sample dish's barcode, all through the X server
+// (xdotool); the notice that confirms it is pictured while it is up, and the pass window
+// after it. Last, a second pass window laid out for the smaller 800 x 600 screen
+// pictures its room map and its sold-out view. Then it closes the window, which ends
+// the program.
 //
 //   pass_demo <cashier_peer> <sample.sql> <add_order.sql> <picture folder>
 
@@ -13,15 +15,20 @@
 #include "dish-serving/startup/Globals.h"
 #include "dish-serving/startup/gui/QuilletApplication.h"
 
+#include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/Environment.h"
 #include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 #include <iostream>
 
@@ -61,35 +68,91 @@ void showView(const char* button, const char* picture)
               << std::endl;
 }
 
-// Types the barcode into `sle_tm` key by key, as a scanner does, and ends it with Enter.
-// The notice opens modally and closes itself after 2 seconds; it is pictured meanwhile.
-void scanBarcode(const QString& barcode, const char* picture)
+// Turns the event loop until `done` holds or `seconds` have passed.
+bool waitFor(const std::function<bool()>& done, int seconds)
 {
-    QTimer::singleShot(500, [picture] {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > seconds * 1000)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    if (QProcess::execute(QStringLiteral("xdotool"), arguments) == 0)
+        return true;
+    std::cerr << "pass_demo: xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " failed\n";
+    ++g_failures;
+    return false;
+}
+
+// A click of the pointer through the X server at a point of a control: the window system
+// and Qt's hit-testing decide which widget gets it.
+void clickAt(QWidget& control, QPoint local)
+{
+    const QPoint at = control.mapToGlobal(local);
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(at.x()), QString::number(at.y()),
+        QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void savePicture(QWidget& window, const char* picture, const std::string& what)
+{
+    const QString path = QDir(g_arguments[4]).absoluteFilePath(QString::fromUtf8(picture));
+    if (!window.grab().save(path)) {
+        std::cerr << "pass_demo: cannot save " << path.toStdString() << "\n";
+        ++g_failures;
+        return;
+    }
+    std::cout << what << ": " << path.toStdString() << std::endl;
+}
+
+// The cook at the pass with mouse and scanner, through the X server: a click on the first
+// dish line, a click back into the barcode field, the scanner typing the code and Enter.
+// The notice that confirms it is pictured while it is up (it closes itself after 2
+// seconds), then the pass window with the line served.
+void scanBarcode(const QString& barcode, const char* noticePicture, const char* afterPicture)
+{
+    const auto noticeSeen = std::make_shared<bool>(false);
+    g_window->activateWindow();
+    waitFor([] { return g_window->isActiveWindow(); }, 5);
+    wp::DataWindow& lines = *g_window->dw_1;
+    clickAt(*lines.viewport(), lines.visualRect(lines.model()->index(0, 0)).center());
+    if (!waitFor([&lines] { return QApplication::focusWidget() == &lines; }, 5)) {
+        std::cerr << "pass_demo: the click on a dish line did not reach it\n";
+        ++g_failures;
+    }
+    wp::SingleLineEdit& field = *g_window->sle_tm;
+    clickAt(field, field.rect().center());
+    if (!waitFor([&field] { return QApplication::focusWidget() == &field; }, 5)) {
+        std::cerr << "pass_demo: the click into the barcode field did not reach it\n";
+        ++g_failures;
+        return;
+    }
+    const std::string before = g_window->st_xx->text();
+    QTimer::singleShot(700, [noticeSeen, noticePicture] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->objectName() != QStringLiteral("w_mess") || !window->isVisible())
                 continue;
-            const QString path = QDir(g_arguments[4]).absoluteFilePath(QString::fromUtf8(picture));
-            if (!window->grab().save(path)) {
-                std::cerr << "pass_demo: cannot save " << path.toStdString() << "\n";
-                ++g_failures;
-                return;
-            }
-            std::cout << "notice after a scan (" << window->findChild<wp::StaticText*>(QStringLiteral("st_mc"))->text()
-                      << "): " << path.toStdString() << std::endl;
+            *noticeSeen = true;
+            savePicture(*window, noticePicture,
+                "notice after a scan (" + window->findChild<wp::StaticText*>(QStringLiteral("st_mc"))->text() + ")");
             return;
         }
+    });
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("3"), barcode});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    if (!waitFor([&] { return *noticeSeen && QApplication::activeModalWidget() == nullptr; }, 10)) {
         std::cerr << "pass_demo: no notice after the scan\n";
         ++g_failures;
-    });
-    wp::SingleLineEdit* field = g_window->sle_tm;
-    field->setFocus();
-    for (const QChar c : barcode) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
+        return;
     }
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(field, &enter);
+    savePicture(
+        *g_window, afterPicture, "pass window after the scan (" + before + " -> " + g_window->st_xx->text() + ")");
 }
 
 // The views whose texts must fit the smaller screen as well: a pass window of its own,
@@ -135,7 +198,7 @@ int main(int argc, char** argv)
             showView("rb_1", "pass-room-map.png");
             showView("rb_2", "pass-room-list.png");
             // 水煮鱼, line 002 of order ...000101: order 101, line 02, dish 45601.
-            scanBarcode(QStringLiteral("1010245601"), "pass-notice.png");
+            scanBarcode(QStringLiteral("1010245601"), "pass-notice.png", "pass-after-scan.png");
             runCashier(g_arguments[3]);
             showView("rb_4", "pass-sold-out.png");
             pictureSmallScreen();

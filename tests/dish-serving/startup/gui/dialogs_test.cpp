@@ -5,6 +5,7 @@
 #include "dish-serving/startup/gui/w_msde.h"
 
 #include "TempFolder.h"
+#include "WindowMouse.h"
 
 #include "window-platform/gui/Environment.h"
 
@@ -112,6 +113,33 @@ TEST_F(WDatabaseTest, EnterWalksTheEditsAndFunctionKeysInAnEditDoNothing)
     QTest::keyClick(focused(), Qt::Key_F2, Qt::ShiftModifier);
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(gs_find.scode, "1");
+}
+
+TEST_F(WDatabaseTest, AClickIntoEachEditTakesTheTypingThere)
+{
+    showActive(w);
+    struct Case {
+        const char* name;
+        const char* typed;
+        std::string* confirmed;
+    } const cases[] = {
+        {"sle_server", "HOST2", &gs_find.sname},
+        {"sle_database", "Store2", &gs_find.svalue},
+        {"sle_user", "cook", &gs_find.sfilter},
+        {"sle_code", "pw2", &gs_find.sfield},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* field = edit(c.name);
+        field->clear();
+        testsupport::clickThroughWindow(*field);
+        EXPECT_EQ(focusedName(), c.name);
+        testsupport::typeToWindow(w.windowHandle(), c.typed);
+    }
+    testsupport::clickThroughWindow(*button("cb_f2"));
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(gs_find.scode, "1");
+    for (const Case& c : cases)
+        EXPECT_EQ(*c.confirmed, c.typed) << c.name;
 }
 
 TEST_F(WDatabaseTest, EnterOnCancelCancels)
