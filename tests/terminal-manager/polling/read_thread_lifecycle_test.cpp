@@ -38,7 +38,7 @@ protected:
     TestMainLoop loop;
 };
 
-// Relay whose ProcessRequest blocks until the test lets it go.
+// Relay that blocks until the test lets it go.
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
