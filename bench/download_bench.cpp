@@ -141,9 +141,9 @@ private:
     int m_index = 0;
 };
 
-class Relay final : public tavrin::ITransInter {
+class AnsweringRelay final : public tavrin::ITransInter {
 public:
-    void ProcessRequest() override { }
+    tavrin::RelayOutcome Relay(const tavrin::RelayRequest&) override { return {}; }
     bool RequestDownloadData() override
     {
         confirmedAt = Clock::now();
@@ -222,7 +222,7 @@ int main()
     tavrin::DownloadCategories.assign(12, true);
     tavrin::DownloadRunning = 1;
 
-    Relay relay;
+    AnsweringRelay relay;
     View view;
     Files files;
     std::unique_ptr<TimedTrace> trace;

@@ -12,13 +12,27 @@
 //           recording relay's reply frame, in this process's polling thread. A
 //           pty has no wire time, so nothing is subtracted.
 //
-// Prints "cpu_over_wall <ratio> (<load>)" for each load and
-// "median_reply_ms <ms> samples <n>".
+//   lag     the polling thread in this process as the program runs it, with 8 ports
+//           x 32 terminals answering every poll with the idle answer, while this
+//           process's main thread serves the thread's calls as the form's event
+//           loop does, reads the terminal list and the download page's state every
+//           100 ms as the list redraw and the download grid read them (under the
+//           terminal table's lock), and runs a 10 ms timer: how late each tick
+//           comes. Once with every line taking bytes, once with the last port's
+//           line stalled (its far side reads nothing and its buffer is full, so
+//           every write to it blocks until the port's write time-out).
+//
+// Prints "cpu_over_wall <ratio> (<load>)" for each load,
+// "median_reply_ms <ms> samples <n>", and "main_thread_lag_p99_ms <ms>" and
+// "main_thread_lag_max_ms <ms>" for each of the two lag runs.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +71,7 @@ struct Options {
     int terminals = 32;
     double cpuSeconds = 10;
     double latencySeconds = 3;
+    double lagSeconds = 10;
 };
 
 double cpuSecondsUsed()
@@ -194,22 +209,54 @@ std::string stopPeers(PeersProcess& peers)
     return report;
 }
 
-class Relay final : public tavrin::ITransInter {
+class AnsweringRelay final : public tavrin::ITransInter {
 public:
-    void ProcessRequest() override
+    tavrin::RelayOutcome Relay(const tavrin::RelayRequest&) override
     {
-        std::lock_guard lock(tavrin::LinkLock);
-        cycle->LayoutAnswerRows({{"OK", ""}}, cycle->currentTerminal());
-        cycle->SendCurrentPacket();
+        tavrin::RelayOutcome outcome;
+        outcome.kind = tavrin::RelayOutcome::Kind::Rows;
+        outcome.rows = {{"OK", ""}};
+        return outcome;
     }
     bool RequestDownloadData() override { return false; }
     bool ReadHotelName(std::string&, platform::clock::LocalDateTime&) override { return false; }
-    tavrin::PollingCycle* cycle = nullptr;
 };
+
+// Waiter and state of every terminal of a port, copied under the table's lock as the
+// main form's list copies them for its redraw.
+std::size_t copyTerminalRows(int portIndex)
+{
+    struct Row {
+        std::string number;
+        std::string waiter;
+        char loginState;
+    };
+    std::vector<Row> rows;
+    std::lock_guard guard(tavrin::LinkLock);
+    if (portIndex < 0 || portIndex >= static_cast<int>(tavrin::Ports.size()))
+        return 0;
+    for (const tavrin::TDcjXx& terminal : tavrin::Ports[static_cast<std::size_t>(portIndex)].Terminals)
+        rows.push_back({terminal.No, terminal.WaiterName, terminal.LoginState});
+    return rows.size();
+}
+
+// The download grid's read of its rows' state: the ticked terminals and their
+// results, copied under the lock once per row.
+std::size_t copyDownloadState(int rows)
+{
+    std::size_t copied = 0;
+    for (int row = 0; row < rows; ++row) {
+        std::lock_guard guard(tavrin::LinkLock);
+        tavrin::TIntArr ticked = tavrin::TickedTerminals;
+        std::vector<bool> good = tavrin::TerminalGood;
+        copied += ticked.size() + good.size();
+    }
+    return copied;
+}
 
 class View final : public tavrin::IPollingView {
 public:
-    void SyncTerminalList() override { }
+    void SyncTerminalList() override { copyTerminalRows(0); }
     void ShowTestResult(int, int) override { }
     void ResetDownloadButton() override { }
 };
@@ -242,13 +289,12 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
         }
         tavrin::Ports.push_back(station);
     }
-    Relay relay;
+    AnsweringRelay relay;
     View view;
     polling_test::TestMainLoop loop;
     RunResult result;
     {
         tavrin::TReadThread thread(relay, loop, view);
-        relay.cycle = &thread.Steps().Cycle();
         thread.Start();
         double cpuBefore = cpuSecondsUsed();
         auto wallBefore = Clock::now();
@@ -263,6 +309,147 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     tavrin::ClosePortEvent();
     tavrin::ResetLinkRecords();
     std::filesystem::remove_all(folder);
+    return result;
+}
+
+// A pty whose far side is never read, its buffer filled up beforehand: every write
+// to it blocks until the writer gives up.
+struct StalledLine {
+    int master = -1;
+    int filler = -1; // kept open: the last close of the device side would drop the bytes
+    std::string devicePath;
+    bool open()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+            return false;
+        devicePath = ::ptsname(master);
+        filler = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (filler < 0)
+            return false;
+        int fill = filler;
+        termios raw{};
+        ::tcgetattr(fill, &raw);
+        ::cfmakeraw(&raw);
+        ::tcsetattr(fill, TCSANOW, &raw);
+        // The pty moves written bytes on to the far side's buffer a little later, which
+        // makes room again: fill until a pause makes none.
+        std::string block(4096, '\x55');
+        long written = 0;
+        for (int round = 0; round < 200; ++round) {
+            long before = written;
+            for (ssize_t n = 0; (n = ::write(fill, block.data(), block.size())) > 0;)
+                written += n;
+            if (round > 0 && written == before)
+                break;
+            ::usleep(20000);
+        }
+        return written > 0;
+    }
+    ~StalledLine()
+    {
+        if (filler >= 0)
+            ::close(filler);
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+struct LagResult {
+    double p99Ms = -1;
+    double maxMs = -1;
+    long ticks = 0;
+    bool writeTimedOut = false; // the assertion log shows a write that gave up
+};
+
+// The polling thread as in run(), with the main thread of the "lag" figures above.
+LagResult runLag(const Options& options, bool stalled, double seconds)
+{
+    std::string folder
+        = (std::filesystem::temp_directory_path() / ("polling-lag-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(folder);
+    Options answering = options;
+    if (stalled)
+        answering.ports = options.ports - 1;
+    PeersProcess peers = startPeers(answering, Traffic::IdleAnswers, folder);
+    StalledLine line;
+    if (stalled) {
+        if (!line.open())
+            std::exit(2);
+        std::ofstream map(folder + "/serial-ports.map", std::ios::binary | std::ios::app);
+        map << "Com" << options.ports << "=" << line.devicePath << "\n";
+    }
+
+    tavrin::ResetLinkRecords();
+    tavrin::setProgramPath(folder + "/tavrin");
+    platform::serial::MappedPortOpener opener(folder);
+    tavrin::setPortOpener(&opener);
+    for (int p = 0; p < options.ports; ++p) {
+        tavrin::TMComDcj station;
+        station.PortName = "Com" + std::to_string(p + 1);
+        for (int t = 1; t <= options.terminals; ++t) {
+            tavrin::TDcjXx terminal;
+            char number[16];
+            std::snprintf(number, sizeof number, "%03d", t);
+            terminal.No = number;
+            station.Terminals.push_back(terminal);
+        }
+        tavrin::Ports.push_back(station);
+    }
+    {
+        // An operator has ticked the first port's terminals on the download page.
+        std::lock_guard guard(tavrin::LinkLock);
+        for (int t = 1; t <= options.terminals; ++t)
+            tavrin::TickedTerminals.push_back(t);
+        tavrin::TerminalGood.assign(tavrin::TickedTerminals.size(), false);
+    }
+    AnsweringRelay relay;
+    View view;
+    polling_test::TestMainLoop loop;
+    std::vector<double> lags;
+    {
+        tavrin::TReadThread thread(relay, loop, view);
+        thread.Start();
+        using Ms = std::chrono::duration<double, std::milli>;
+        auto start = Clock::now();
+        auto end = start + std::chrono::duration_cast<Clock::duration>(Ms(seconds * 1000));
+        auto due = start + std::chrono::milliseconds(10);
+        long tick = 0;
+        while (Clock::now() < end) {
+            // The event loop serves the polling thread's calls until the timer is due.
+            loop.runFor(std::max(0.0, Ms(due - Clock::now()).count()));
+            auto now = Clock::now();
+            lags.push_back(std::max(0.0, Ms(now - due).count()));
+            if (++tick % 10 == 0) {
+                for (int p = 0; p < options.ports; ++p)
+                    copyTerminalRows(p);
+                copyDownloadState(options.terminals);
+            }
+            // A late timer fires once and keeps its interval from then on.
+            due += std::chrono::milliseconds(10);
+            if (due < now)
+                due = now + std::chrono::milliseconds(10);
+        }
+        loop.close();
+        thread.Shutdown(10000);
+    }
+    tavrin::setPortOpener(nullptr);
+    stopPeers(peers);
+    tavrin::ClosePortEvent();
+    tavrin::ResetLinkRecords();
+    LagResult result;
+    {
+        std::ifstream log(folder + "/tavrin.txt", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        result.writeTimedOut = text.find("write timed out") != std::string::npos;
+    }
+    std::filesystem::remove_all(folder);
+    if (lags.empty())
+        return result;
+    std::sort(lags.begin(), lags.end());
+    result.ticks = static_cast<long>(lags.size());
+    result.p99Ms = lags[std::min(lags.size() - 1, lags.size() * 99 / 100)];
+    result.maxMs = lags.back();
     return result;
 }
 
@@ -378,6 +565,8 @@ int main(int argc, char** argv)
             options.cpuSeconds = value;
         else if (key == "--latency-seconds")
             options.latencySeconds = value;
+        else if (key == "--lag-seconds")
+            options.lagSeconds = value;
     }
     if (tavrinPath.empty()) {
         std::printf("cpu_over_wall: not measured (no --tavrin PATH)\n");
@@ -396,5 +585,16 @@ int main(int argc, char** argv)
     long samples = 0;
     std::sscanf(busy.peerReport.c_str(), "%lf %ld", &median, &samples);
     std::printf("median_reply_ms %.3f samples %ld (wire time on a pty: 0)\n", median, samples);
+    std::fflush(stdout);
+    const std::pair<bool, const char*> lines[]
+        = {{false, "every line taking bytes"}, {true, "the last port's line stalled, its writes blocking"}};
+    for (const auto& [stalled, name] : lines) {
+        LagResult lag = runLag(options, stalled, options.lagSeconds);
+        std::printf("main_thread_lag_p99_ms %.3f (%d ports x %d terminals answering, %s, %ld ticks of 10 ms)\n",
+            lag.p99Ms, options.ports, options.terminals, name, lag.ticks);
+        std::printf("main_thread_lag_max_ms %.3f (%s; a write timed out: %s)\n", lag.maxMs, name,
+            lag.writeTimedOut ? "yes" : "no");
+        std::fflush(stdout);
+    }
     return 0;
 }

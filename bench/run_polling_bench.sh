@@ -3,7 +3,11 @@
 # CPU over wall time of the tavrin process below 0.02 with 8 x 32 silent terminals
 # and with 8 x 32 terminals answering every poll with the idle answer (10 s each,
 # the real executable under the offscreen platform), and the median time from a
-# request's last byte to the reply's first byte below 2 ms.
+# request's last byte to the reply's first byte below 2 ms; and how late the main
+# thread's 10 ms timer runs while the polling thread works 8 x 32 answering
+# terminals and the main thread reads the terminal list and the download state every
+# 100 ms: 99th percentile below 10 ms and maximum below 50 ms, with every line taking
+# bytes and with one line whose writes block.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -13,4 +17,6 @@ echo "$out"
 echo "$out" | awk '
   /^cpu_over_wall/ { if ($2 !~ /^[0-9.]+$/ || $2 >= 0.02) { print "FAIL: cpu over wall " $2; bad = 1 } }
   /^median_reply_ms/ { if ($2 < 0 || $2 >= 2) { print "FAIL: median reply " $2 " ms"; bad = 1 } }
+  /^main_thread_lag_p99_ms/ { if ($2 < 0 || $2 >= 10) { print "FAIL: main thread lag p99 " $2 " ms"; bad = 1 } }
+  /^main_thread_lag_max_ms/ { if ($2 < 0 || $2 >= 50) { print "FAIL: main thread lag max " $2 " ms"; bad = 1 } }
   END { exit bad }'

@@ -3,7 +3,6 @@
 #include "MenuDownload.h"
 #include "TReadThread.h"
 #include "TTransTxt.h"
-#include "ThreadRelayLink.h"
 #include "gui/QtMainThreadCalls.h"
 
 namespace tavrin::gui {
@@ -13,9 +12,8 @@ ReadThreadControl::ReadThreadControl(
     : m_relay(relay)
     , m_mainThread(mainThread)
     , m_thread(std::make_unique<TReadThread>(relay, mainThread, view))
-    , m_link(std::make_unique<ThreadRelayLink>(*m_thread))
 {
-    m_relay.attachLink(m_link.get());
+    m_relay.setQueue(&m_thread->Queue());
     if (downloadView)
         InstallMenuDownload(*m_thread, relay, mainThread, *downloadView);
 }
@@ -49,10 +47,9 @@ bool ReadThreadControl::shutdown(double boundMs)
         // The process ends right after; a thread that did not come to its end within
         // the bound is left to it rather than blocking the exit for ever.
         (void)m_thread.release();
-        (void)m_link.release();
         return false;
     }
-    m_relay.attachLink(nullptr);
+    m_relay.setQueue(nullptr);
     return true;
 }
 

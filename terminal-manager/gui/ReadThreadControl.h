@@ -1,7 +1,7 @@
 #pragma once
 
 // The polling thread as the main form drives it: the one TReadThread (created
-// suspended, which opens the ports) with the relay's link onto it. At the end the
+// suspended, which opens the ports), whose queue the relay's waits take. At the end the
 // main-thread calls are shut first, so a thread caught in a synchronous call to the
 // form returns instead of waiting for a main thread that is joining it.
 
@@ -14,7 +14,6 @@ class IDownloadView;
 class IPollingView;
 class TReadThread;
 class TTransTxt;
-class ThreadRelayLink;
 } // namespace tavrin
 
 namespace tavrin::gui {
@@ -39,7 +38,6 @@ private:
     TTransTxt& m_relay;
     QtMainThreadCalls& m_mainThread;
     std::unique_ptr<TReadThread> m_thread;
-    std::unique_ptr<ThreadRelayLink> m_link;
     bool m_paused = false;
     bool m_shut = false;
 };

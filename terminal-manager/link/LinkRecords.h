@@ -7,8 +7,9 @@
 //
 // Ports, CurrentPort and every port and terminal record are shared by the polling
 // thread, the main thread and the network server's threads: every change and every
-// multi-field read happens while holding LinkLock. Nobody calls into a form or
-// waits for another thread while holding it. All texts are GBK byte strings.
+// multi-field read happens while holding LinkLock. Nobody calls into a form, waits
+// for another thread or reads or writes a serial line while holding it. All texts
+// are GBK byte strings.
 
 #include <array>
 #include <atomic>

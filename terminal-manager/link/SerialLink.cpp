@@ -241,17 +241,12 @@ void CloseAllPorts()
     failureReports().forgetAll();
 }
 
-void PortWrite(int port, std::string_view frame)
+void PortWrite(const PortHandle& handle, std::string_view frame, std::string_view portName)
 {
     try {
-        if (port < 0 || static_cast<size_t>(port) >= Ports.size()) {
-            AssertLog("port index " + std::to_string(port) + " out of range", kUnit, kWriteLocation);
+        if (!handle)
             return;
-        }
-        TMComDcj& record = Ports[static_cast<size_t>(port)];
-        if (!record.Handle)
-            return;
-        Port& line = *record.Handle;
+        Port& line = *handle;
         std::optional<std::size_t> waiting = line.clearErrors();
         if (!waiting)
             failureReports().failed(&line, line.errorString(), kWriteLocation);
@@ -259,23 +254,22 @@ void PortWrite(int port, std::string_view frame)
             line.purge(PurgeBuffers::Both);
         if (!line.writeAll(frame))
             failureReports().failed(&line, line.errorString(), kWriteLocation);
-        // A frame lost on a failing line is timed like one sent: the cycle then
-        // moves on by its silence rules, as with a terminal that does not answer.
-        record.RxBuffer.clear();
-        record.LastFrame = std::string(frame);
-        record.LastActivity = now() + TransmissionTime(frame.size());
-        TraceHex(frame, TraceMemo.load(), "Tx" + record.PortName);
+        TraceHex(frame, TraceMemo.load(), "Tx" + std::string(portName));
     } catch (const std::exception& e) {
         AssertLog(e.what(), kUnit, kWriteLocation);
     }
 }
 
-std::string PortReadByte(int port)
+void RecordWrite(TMComDcj& record, std::string_view frame, double writtenAt)
+{
+    record.RxBuffer.clear();
+    record.LastFrame = std::string(frame);
+    record.LastActivity = writtenAt + TransmissionTime(frame.size());
+}
+
+std::string PortReadByte(const PortHandle& handle)
 {
     try {
-        if (port < 0 || static_cast<size_t>(port) >= Ports.size())
-            return {};
-        PortHandle handle = Ports[static_cast<size_t>(port)].Handle;
         char byte = 0;
         if (handle && readOneByte(*handle, kReadLocation, byte) == ByteRead::Byte)
             return std::string(1, byte);

@@ -2,8 +2,10 @@
 
 // The serial ports of the base stations and the byte-level operations on them,
 // in two families:
-//  - per-port operations of the polling cycle (PortWrite, PortReadByte), on one
-//    entry of Ports; the caller holds LinkLock, since they change the record;
+//  - per-port operations of the polling cycle (PortWrite, PortReadByte), on a port
+//    handle copied out of its record; they only touch the line, and the polling
+//    thread makes them without the table's lock, so nobody who takes the lock ever
+//    waits for a line (RecordWrite is the record's side of a write, under the lock);
 //  - single-port operations of the link test and the download (PurgeInput,
 //    WriteFrame, ReadByte, ReadFrame, SendAndWait), on SelectedHandle, which give
 //    way to other programs through the named event "串口操作" (PortEvent).
@@ -65,9 +67,17 @@ PortHandle OpenPort(std::string_view name);
 void OpenAllPorts();
 void CloseAllPorts();
 
-// The polling cycle's operations on Ports[port]; the caller holds LinkLock.
-void PortWrite(int port, std::string_view frame);
-std::string PortReadByte(int port);
+// The polling cycle's operations on one port's line; made without LinkLock. An empty
+// handle (a port that did not open) writes and reads nothing. portName names the
+// port in the trace ("Tx" + portName).
+void PortWrite(const PortHandle& handle, std::string_view frame, std::string_view portName);
+std::string PortReadByte(const PortHandle& handle);
+// The record's side of a frame written at writtenAt (link clock, ms): the input
+// collected so far is dropped, the frame kept for a repetition, and the answer
+// wait runs from the end of its transmission. A frame lost on a failing line is
+// timed like one sent: the cycle then moves on by its silence rules, as with a
+// terminal that does not answer. Called holding LinkLock.
+void RecordWrite(TMComDcj& record, std::string_view frame, double writtenAt);
 
 // The single-port operations on SelectedHandle.
 void PurgeInput();

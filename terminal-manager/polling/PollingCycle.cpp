@@ -21,6 +21,7 @@ constexpr char kEnd = '\xFF';
 constexpr int kMaxRetries = 2;
 constexpr int kReceiveStepLocation = 127;
 constexpr int kFirstPollLocation = 96;
+constexpr int kWriteLocation = 451;
 // A time-out is "more than WaitTime": wake just past the deadline, not on it.
 constexpr double kPastDeadlineMs = 0.01;
 
@@ -53,7 +54,7 @@ void PollingCycle::PollFirstTerminals()
         // One terminal number that is not a number must not keep the other ports,
         // or the thread, from starting.
         try {
-            PortWrite(static_cast<int>(p), BuildShortFrame(TerminalNumber(port.Terminals.front()), kTypeNone));
+            write(static_cast<int>(p), BuildShortFrame(TerminalNumber(port.Terminals.front()), kTypeNone));
         } catch (const std::exception& error) {
             AssertLog(error.what(), "U_LessThread", kFirstPollLocation);
         }
@@ -71,7 +72,45 @@ void PollingCycle::moveToNextPort()
         requestIdleWait();
 }
 
-std::string PollingCycle::readByte() { return m_quietPass ? std::string() : PortReadByte(CurrentPort); }
+void PollingCycle::write(int port, std::string_view frame)
+{
+    if (port < 0 || static_cast<std::size_t>(port) >= Ports.size()) {
+        AssertLog("port index " + std::to_string(port) + " out of range", "MultCom_Operate", kWriteLocation);
+        return;
+    }
+    TMComDcj& record = Ports[static_cast<std::size_t>(port)];
+    if (!record.Handle)
+        return;
+    // A copy first: the frame may be the record's own LastFrame, which RecordWrite replaces.
+    std::string bytes(frame);
+    RecordWrite(record, bytes, linkClock().nowMs());
+    m_writes.push_back({port, record.Handle, std::move(bytes), record.PortName});
+}
+
+void PollingCycle::FlushWrites()
+{
+    if (m_writes.empty())
+        return;
+    std::vector<PendingWrite> writes = std::move(m_writes);
+    m_writes.clear();
+    std::vector<double> writtenAt;
+    writtenAt.reserve(writes.size());
+    for (const PendingWrite& pending : writes) {
+        PortWrite(pending.handle, pending.frame, pending.portName);
+        writtenAt.push_back(linkClock().nowMs());
+    }
+    // A write that blocked on a line that stopped taking bytes starts the answer wait
+    // only once it has returned, as if the lock had been held across it.
+    std::lock_guard lock(LinkLock);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const PendingWrite& pending = writes[i];
+        if (pending.port < 0 || static_cast<std::size_t>(pending.port) >= Ports.size())
+            continue;
+        TMComDcj& record = Ports[static_cast<std::size_t>(pending.port)];
+        if (record.Handle == pending.handle && record.LastFrame == pending.frame)
+            record.LastActivity = writtenAt[i] + TransmissionTime(pending.frame.size());
+    }
+}
 
 void PollingCycle::requestIdleWait()
 {
@@ -81,37 +120,59 @@ void PollingCycle::requestIdleWait()
         = std::any_of(Ports.begin(), Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
 }
 
-bool PollingCycle::ReceivePoll()
+PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
 {
     m_queue.drain();
+    ReceivePlan plan;
     if (CurrentPort < 0 || static_cast<std::size_t>(CurrentPort) >= Ports.size()
         || ThreadMode.load() != ThreadModeValue::Polling) {
         // Nothing to work: pause as a pass over the ports does, instead of spinning.
         requestIdleWait();
-        return false;
+        return plan;
     }
+    TMComDcj& port = currentPortRecord();
+    if (port.Terminals.empty()) {
+        moveToNextPort();
+        return plan;
+    }
+    plan.read = true;
+    plan.port = CurrentPort;
+    plan.handle = port.Handle;
+    plan.lastActivity = port.LastActivity;
+    plan.quiet = m_quietPass;
+    return plan;
+}
+
+PollingCycle::Received PollingCycle::ReadPlanned(const ReceivePlan& plan)
+{
+    Received received;
+    if (!plan.read)
+        return received;
+    auto readByte = [&plan] { return plan.quiet ? std::string() : PortReadByte(plan.handle); };
+    received.byte = readByte();
+    if (received.byte.empty() && linkClock().nowMs() - plan.lastActivity > WaitTime.load()) {
+        received.byte = readByte();
+        received.expired = received.byte.empty();
+    }
+    return received;
+}
+
+bool PollingCycle::ReceivePoll(const ReceivePlan& plan, const Received& received)
+{
+    if (!plan.read || plan.port != CurrentPort || static_cast<std::size_t>(CurrentPort) >= Ports.size())
+        return false;
     try {
         TMComDcj& port = currentPortRecord();
-        if (port.Terminals.empty()) {
-            moveToNextPort();
-            return false;
-        }
-        std::string byte = readByte();
-        if (byte.empty()) {
-            if (linkClock().nowMs() - port.LastActivity > WaitTime.load()) {
-                byte = readByte();
-                if (byte.empty()) {
-                    HandleNoAnswer();
-                    return false;
-                }
-            } else {
+        if (received.byte.empty()) {
+            if (received.expired)
+                HandleNoAnswer();
+            else
                 moveToNextPort();
-                return false;
-            }
+            return false;
         }
         port.LastActivity = linkClock().nowMs();
         m_byteSinceWait = true;
-        switch (AssembleByte(port.RxBuffer, static_cast<std::uint8_t>(byte[0]))) {
+        switch (AssembleByte(port.RxBuffer, static_cast<std::uint8_t>(received.byte[0]))) {
         case AssemblyStep::Complete:
             return true;
         case AssemblyStep::Overflow:
@@ -169,7 +230,7 @@ bool PollingCycle::ParseRequestFrame()
         }
         if (type == kTypeOrder)
             terminal.RequestType = kTypeOrder;
-        PortWrite(CurrentPort, BuildShortFrame(number, kTypeAck));
+        write(CurrentPort, BuildShortFrame(number, kTypeAck));
         port.Retries = 0;
         return false;
     }
@@ -203,7 +264,7 @@ void PollingCycle::SendNextPacket()
     bool inScreen = awaited(static_cast<std::size_t>(CurrentPort)) == AwaitedFrame::ReplyPacket;
     if (inScreen && i % kPacketsPerScreen != 0 && i >= 0 && static_cast<std::size_t>(i) < terminal.Packets.size()) {
         port.Retries = 0;
-        PortWrite(CurrentPort, BuildCurrentPacket(terminal));
+        write(CurrentPort, BuildCurrentPacket(terminal));
         terminal.PacketIndex = i + 1;
         return;
     }
@@ -218,7 +279,7 @@ void PollingCycle::HandleNoAnswer()
     if (port.LinkState == 0) {
         if (!port.Payload.empty() && port.Retries < kMaxRetries) {
             ++port.Retries;
-            PortWrite(CurrentPort, BuildShortFrame(TerminalNumber(currentTerminal()), kTypeNak));
+            write(CurrentPort, BuildShortFrame(TerminalNumber(currentTerminal()), kTypeNak));
             moveToNextPort();
         } else {
             NextTerminal();
@@ -227,7 +288,7 @@ void PollingCycle::HandleNoAnswer()
     }
     if (port.Retries < kMaxRetries) {
         ++port.Retries;
-        PortWrite(CurrentPort, port.LastFrame);
+        write(CurrentPort, port.LastFrame);
     } else {
         NextTerminal();
     }
@@ -248,10 +309,10 @@ void PollingCycle::NextTerminal()
         std::uint8_t number = TerminalNumber(terminal);
         if (terminal.QueuedCount > 0) {
             terminal.RequestType = kRequestMessageWaiting;
-            PortWrite(CurrentPort, BuildShortFrame(number, kTypePrevScreen));
+            write(CurrentPort, BuildShortFrame(number, kTypePrevScreen));
         } else {
             terminal.RequestType = kTypeNone;
-            PortWrite(CurrentPort, BuildShortFrame(number, kTypeNone));
+            write(CurrentPort, BuildShortFrame(number, kTypeNone));
         }
     }
     moveToNextPort();
@@ -261,7 +322,7 @@ void PollingCycle::SendReply(const std::string& frame)
 {
     currentPortRecord().LinkState = 1;
     awaited(static_cast<std::size_t>(CurrentPort)) = AwaitedFrame::SingleFrame;
-    PortWrite(CurrentPort, frame);
+    write(CurrentPort, frame);
 }
 
 std::string PollingCycle::BuildCurrentPacket(TDcjXx& terminal)

@@ -6,9 +6,14 @@
 // ports in turn, one receive step at a time, so that a slow terminal on one port does
 // not hold up the others.
 //
-// Every call here is made by the polling thread while it holds LinkLock, except
-// WaitWhenIdle, which blocks and is made without it. The cycle decides nothing about
-// requests: a completed request is for the thread's dispatch (TReadThread).
+// The cycle never touches a line while the table's lock is held. A receive step is
+// three calls: PrepareReceive under the lock copies what the read needs, ReadPlanned
+// reads the line without it, ReceivePoll under the lock takes the byte in. Frames the
+// cycle sends while it holds the lock are kept in order and go out at the next
+// FlushWrites, which the polling thread calls without the lock before it reads a line
+// again or waits. Every other call is made by the polling thread holding LinkLock,
+// except WaitWhenIdle, which blocks and is made without it. The cycle decides nothing
+// about requests: a completed request is for the thread's dispatch (PollingSteps).
 
 #include <string>
 #include <string_view>
@@ -24,8 +29,25 @@ class PollingCycle {
 public:
     explicit PollingCycle(ThreadMessageQueue& queue);
 
+    // What a receive step reads: nothing (the step has been dealt with), or one byte
+    // from the current port's line.
+    struct ReceivePlan {
+        bool read = false;
+        int port = -1;
+        PortHandle handle;
+        double lastActivity = 0;
+        bool quiet = false; // the pass after a wait that found no input reads nothing
+    };
+    struct Received {
+        std::string byte; // empty: nothing came
+        bool expired = false; // nothing came and the answer wait had run out
+    };
+
     void PollFirstTerminals();
-    bool ReceivePoll();
+    ReceivePlan PrepareReceive();
+    static Received ReadPlanned(const ReceivePlan& plan);
+    // True once the byte completes a frame.
+    bool ReceivePoll(const ReceivePlan& plan, const Received& received);
     bool ProcessFrame();
     void HandleNoAnswer();
     void NextTerminal();
@@ -38,6 +60,11 @@ public:
 
     TMComDcj& currentPortRecord() { return Ports.at(static_cast<std::size_t>(CurrentPort)); }
     TDcjXx& currentTerminal();
+
+    // Writes the frames sent since the last call, in order, then records under
+    // LinkLock when each one's answer wait starts. Called without LinkLock.
+    void FlushWrites();
+    bool HasPendingWrites() const { return !m_writes.empty(); }
 
     // Blocks, without LinkLock, until a port has input or the nearest answer wait of a
     // port runs out, when the last receive step asked for the pass's pause.
@@ -52,7 +79,7 @@ private:
     std::string BuildCurrentPacket(TDcjXx& terminal);
     void moveToNextPort();
     void requestIdleWait();
-    std::string readByte();
+    void write(int port, std::string_view frame);
     double nearestDeadline() const;
     AwaitedFrame& awaited(std::size_t port);
 
@@ -66,6 +93,14 @@ private:
     // What the frame a port waits to have acknowledged is: the acknowledgement of a
     // reply packet goes on with the screen, that of any other frame ends the exchange.
     std::vector<AwaitedFrame> m_awaited;
+    // Frames sent under the lock that are still to go out on their lines.
+    struct PendingWrite {
+        int port;
+        PortHandle handle;
+        std::string frame;
+        std::string portName;
+    };
+    std::vector<PendingWrite> m_writes;
 };
 
 } // namespace tavrin

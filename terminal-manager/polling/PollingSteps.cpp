@@ -12,6 +12,8 @@
 #include "SerialLink.h"
 #include "platform/clock/Clock.h"
 
+#include <algorithm>
+
 namespace tavrin {
 
 namespace {
@@ -48,13 +50,18 @@ PollingSteps::PollingSteps(
 void PollingSteps::Begin()
 {
     m_testSeq = 0;
-    std::lock_guard lock(LinkLock);
-    m_cycle.PollFirstTerminals();
+    {
+        std::lock_guard lock(LinkLock);
+        m_cycle.PollFirstTerminals();
+    }
+    m_cycle.FlushWrites();
 }
 
 void PollingSteps::RunProtectedStep()
 {
     auto fail = [this](const char* message) {
+        // What the step sent before it failed goes out, as it would have when sent.
+        m_cycle.FlushWrites();
         ThreadMode = ThreadModeValue::Polling;
         {
             std::lock_guard lock(LinkLock);
@@ -78,10 +85,14 @@ void PollingSteps::RunStep()
     if (RunSpecialMode())
         return;
     std::unique_lock lock(LinkLock);
-    if (m_cycle.ReceivePoll() && m_cycle.ProcessFrame()) {
+    PollingCycle::ReceivePlan plan = m_cycle.PrepareReceive();
+    lock.unlock();
+    PollingCycle::Received received = PollingCycle::ReadPlanned(plan);
+    lock.lock();
+    if (m_cycle.ReceivePoll(plan, received) && m_cycle.ProcessFrame()) {
         DispatchRequest(lock);
-        if (lock.owns_lock())
-            lock.unlock();
+        lock.unlock();
+        m_cycle.FlushWrites();
         // Answers that change nothing the list shows (the idle answer above all, from
         // every terminal at every poll) cost the main thread nothing.
         if (m_listChanged) {
@@ -91,6 +102,7 @@ void PollingSteps::RunStep()
         return;
     }
     lock.unlock();
+    m_cycle.FlushWrites();
     m_cycle.WaitWhenIdle();
 }
 
@@ -158,7 +170,6 @@ void PollingSteps::RunDownload()
 
 void PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
 {
-    TMComDcj& port = m_cycle.currentPortRecord();
     TDcjXx& terminal = m_cycle.currentTerminal();
     int type = terminal.RequestType;
     if (type == kTypeNone)
@@ -168,7 +179,7 @@ void PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
     std::uint8_t number = TerminalNumber(terminal);
     if (type == kTypePowerOn) {
         SetTerminalLogin(number, "", "");
-        // The restaurant's name comes through the relay, which may take LinkLock.
+        // The restaurant's name is read from the host's file, without the lock.
         lock.unlock();
         std::string reply = BuildTerminalFrame(number, kTypePowerOn);
         lock.lock();
@@ -176,14 +187,74 @@ void PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
     }
     if (m_cycle.ContinueScreens())
         return;
+    TMComDcj& current = m_cycle.currentPortRecord();
+    TDcjXx& requester = m_cycle.currentTerminal();
+    if (type == kRequestMessageWaiting) {
+        SendQueuedMessage(requester);
+        return;
+    }
     if (!relayedAtOnce(type)) {
         std::string key(1, static_cast<char>(type));
-        key += port.Payload;
+        key += current.Payload;
         if (IsRepeatedRequest(CurrentPort, key))
             return;
     }
+    RelayRequest request{CurrentPort, current.TerminalIndex, current.PortName, requester.No, current.Payload,
+        static_cast<std::uint8_t>(type), number, requester.RecordLength};
     lock.unlock();
-    m_relay.ProcessRequest();
+    // A power-on reply goes out before the host hears of the request.
+    m_cycle.FlushWrites();
+    RelayOutcome outcome = m_relay.Relay(request);
+    lock.lock();
+    ApplyOutcome(request, outcome);
+}
+
+void PollingSteps::SendQueuedMessage(TDcjXx& terminal)
+{
+    if (terminal.QueuedFrames.empty()) {
+        terminal.QueuedCount = 0;
+        return;
+    }
+    m_cycle.SendReply(terminal.QueuedFrames.front());
+    terminal.QueuedCount = std::max(terminal.QueuedCount - 1, 0);
+    terminal.QueuedFrames.erase(terminal.QueuedFrames.begin());
+}
+
+void PollingSteps::ApplyOutcome(const RelayRequest& request, const RelayOutcome& outcome)
+{
+    // Only this thread moves the cycle on, so the terminal that asked is still the
+    // current one; a table that was replaced meanwhile has no such terminal.
+    if (request.port != CurrentPort || static_cast<std::size_t>(CurrentPort) >= Ports.size())
+        return;
+    TMComDcj& port = m_cycle.currentPortRecord();
+    if (request.terminal != port.TerminalIndex || static_cast<std::size_t>(request.terminal) >= port.Terminals.size())
+        return;
+    TDcjXx& terminal = m_cycle.currentTerminal();
+    if (!outcome.requestLine.empty())
+        terminal.RequestLine = outcome.requestLine;
+    switch (outcome.kind) {
+    case RelayOutcome::Kind::Nothing:
+        return;
+    case RelayOutcome::Kind::Rows:
+        if (outcome.forgetRequest)
+            terminal.RequestKey.clear();
+        m_cycle.LayoutAnswerRows(outcome.rows, terminal);
+        m_cycle.SendCurrentPacket();
+        return;
+    case RelayOutcome::Kind::Login:
+        if (outcome.setsLogin)
+            SetTerminalLogin(request.number, outcome.waiterCode, outcome.waiterName);
+        m_cycle.SendReply(outcome.frame);
+        return;
+    case RelayOutcome::Kind::Busy:
+        m_cycle.SendTextReply(outcome.text);
+        if (outcome.forgetRequest)
+            terminal.RequestKey.clear();
+        return;
+    case RelayOutcome::Kind::Ack:
+        m_cycle.SendReply(outcome.frame);
+        return;
+    }
 }
 
 std::string PollingSteps::BuildTerminalFrame(std::uint8_t terminal, int type)

@@ -9,11 +9,13 @@
 // one by one.
 //
 // It never touches a form: list, test-result and download-button updates go to the
-// main thread by synchronous calls made without LinkLock.
+// main thread by synchronous calls made without LinkLock. It holds LinkLock only to
+// read and change the records: the lines are read and written, the relay runs and
+// the main thread is called with the lock released. A request is copied out of the
+// records under the lock, relayed without it, and the relay's outcome is applied to
+// the terminal under the lock again.
 //
-// Threads: one thread makes every call (the polling thread, or a test's own); the
-// relay's link reaches Cycle(), Queue() and SetTerminalLogin() from inside
-// ProcessRequest, on that same thread.
+// Threads: one thread makes every call (the polling thread, or a test's own).
 
 #include <cstdint>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ITransInter.h"
 #include "PollingCycle.h"
 #include "ThreadMessageQueue.h"
 
@@ -28,7 +31,6 @@ namespace tavrin {
 
 class IMainThreadCalls;
 class IPollingView;
-class ITransInter;
 
 // Thrown to end a step without an assertion entry.
 class SilentAbort : public std::exception {
@@ -59,8 +61,12 @@ public:
     void RunProtectedStep();
     void RunStep();
     bool RunSpecialMode();
-    // Called with lock holding LinkLock; leaves it released when it relays.
+    // Called with lock holding LinkLock; releases it while it builds a power-on reply
+    // and while the relay works, and leaves it held.
     void DispatchRequest(std::unique_lock<std::mutex>& lock);
+    // The relay's outcome for the current terminal, which made the request; called
+    // holding LinkLock.
+    void ApplyOutcome(const RelayRequest& request, const RelayOutcome& outcome);
     std::string BuildTerminalFrame(std::uint8_t terminal, int type);
     bool IsRepeatedRequest(int port, const std::string& key);
     void SetTerminalLogin(int terminal, const std::string& waiterCode, const std::string& waiterName);
@@ -68,6 +74,7 @@ public:
     int TestSeq() const { return m_testSeq; }
 
 private:
+    void SendQueuedMessage(TDcjXx& terminal);
     void RunTestPass();
     void RunDownload();
     bool stopRequested() const { return m_stopRequested && m_stopRequested(); }

@@ -41,7 +41,7 @@ public:
     // not end in time the ports stay open under it and the result is false.
     bool Shutdown(double boundMs);
 
-    // The thread's message queue, and the steps it runs (for the relay's link).
+    // The thread's message queue (which the relay's waits take), and the steps it runs.
     ThreadMessageQueue& Queue() { return m_steps.Queue(); }
     PollingSteps& Steps() { return m_steps; }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 #include <stdexcept>
 
 #include "AnswerFile.h"
@@ -11,7 +10,6 @@
 #include "FrameCodec.h"
 #include "HostLists.h"
 #include "HostNotifier.h"
-#include "IRelayLink.h"
 #include "RequestFile.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
@@ -38,84 +36,54 @@ TTransTxt::TTransTxt(HostNotifier& host, platform::clock::Clock& clock)
 {
 }
 
-void TTransTxt::attachLink(IRelayLink* link)
+namespace {
+
+RelayOutcome busyOutcome(std::string requestLine)
 {
-    m_link = link;
-    m_operateFile.setQueue(link ? &link->Queue() : nullptr);
+    RelayOutcome outcome;
+    outcome.kind = RelayOutcome::Kind::Busy;
+    outcome.text = BusyText();
+    // The next identical request goes to the host again instead of repeating this.
+    outcome.forgetRequest = true;
+    outcome.requestLine = std::move(requestLine);
+    return outcome;
 }
 
-IRelayLink& TTransTxt::link()
-{
-    if (!m_link)
-        throw std::logic_error("the relay has no polling side attached");
-    return *m_link;
-}
+} // namespace
 
-TDcjXx& TTransTxt::terminalOf(const RelayRequest& request)
+RelayOutcome TTransTxt::Relay(const RelayRequest& request)
 {
-    TMComDcj& port = Ports.at(static_cast<std::size_t>(request.port));
-    return port.Terminals.at(static_cast<std::size_t>(request.terminal));
-}
-
-void TTransTxt::ProcessRequest()
-{
-    std::optional<RelayRequest> request = takeRequest();
-    if (!request)
-        return;
-    std::optional<int> hostDigit = PostedPortNumber(request->portName);
+    std::optional<int> hostDigit = PostedPortNumber(request.portName);
     if (!hostDigit)
-        throw ConversionError("'" + request->portName + "' does not end in a port digit");
+        throw ConversionError("'" + request.portName + "' does not end in a port digit");
     std::string requestLine;
     std::string failure;
-    if (!WriteRequestFile(*request, requestLine, &failure) || !notifyHost(*request, *hostDigit, failure)) {
+    if (!WriteRequestFile(request, requestLine, &failure) || !notifyHost(request, *hostDigit, failure)) {
         AssertLog(failure, kUnit, kRelayFailedLocation);
         // The power-on reply has gone out already; the terminal waits for nothing more.
-        if (request->type != kTypePowerOn)
-            answerBusy(*request);
-        return;
+        if (request.type == kTypePowerOn) {
+            RelayOutcome nothing;
+            nothing.requestLine = requestLine;
+            return nothing;
+        }
+        return busyOutcome(requestLine);
     }
-    if (request->type == kTypePowerOn)
-        return;
-    if (request->type == kTypeShortMessage) {
-        std::lock_guard lock(LinkLock);
-        link().SendReply(BuildShortFrame(request->number, kTypeAck));
-        return;
+    RelayOutcome outcome;
+    if (request.type == kTypePowerOn) {
+        outcome.requestLine = requestLine;
+        return outcome;
     }
-    if (!WaitAnswer(requestLine, m_workList)) {
-        answerBusy(*request);
-        return;
+    if (request.type == kTypeShortMessage) {
+        outcome.kind = RelayOutcome::Kind::Ack;
+        outcome.frame = BuildShortFrame(request.number, kTypeAck);
+        outcome.requestLine = requestLine;
+        return outcome;
     }
-    answerTerminal(*request);
-}
-
-std::optional<RelayRequest> TTransTxt::takeRequest()
-{
-    std::lock_guard lock(LinkLock);
-    TMComDcj& port = Ports.at(static_cast<std::size_t>(CurrentPort));
-    TDcjXx& terminal = port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
-    std::uint8_t type = terminal.RequestType;
-    if (type == kTypeNone)
-        return std::nullopt;
-    if (!keepsLastType(type))
-        terminal.LastType = type;
-    std::uint8_t number = TerminalNumber(terminal);
-    if (type == kRequestMessageWaiting) {
-        sendQueuedMessage(terminal);
-        return std::nullopt;
-    }
-    return RelayRequest{
-        CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload, type, number, terminal.RecordLength};
-}
-
-void TTransTxt::sendQueuedMessage(TDcjXx& terminal)
-{
-    if (terminal.QueuedFrames.empty()) {
-        terminal.QueuedCount = 0;
-        return;
-    }
-    link().SendReply(terminal.QueuedFrames.front());
-    terminal.QueuedCount = std::max(terminal.QueuedCount - 1, 0);
-    terminal.QueuedFrames.erase(terminal.QueuedFrames.begin());
+    if (!WaitAnswer(requestLine, m_workList))
+        return busyOutcome(requestLine);
+    outcome = CarriesPassword(request.type) ? answerLogin(request) : ReplyRows(m_workList);
+    outcome.requestLine = requestLine;
+    return outcome;
 }
 
 bool TTransTxt::notifyHost(const RelayRequest& request, int hostDigit, std::string& failure)
@@ -128,48 +96,35 @@ bool TTransTxt::notifyHost(const RelayRequest& request, int hostDigit, std::stri
     return false;
 }
 
-void TTransTxt::answerBusy(const RelayRequest& request)
-{
-    std::lock_guard lock(LinkLock);
-    link().SendTextReply(BusyText());
-    // The next identical request goes to the host again instead of repeating this.
-    terminalOf(request).RequestKey.clear();
-}
-
-void TTransTxt::answerTerminal(const RelayRequest& request)
-{
-    if (CarriesPassword(request.type)) {
-        answerLogin(request);
-        return;
-    }
-    std::lock_guard lock(LinkLock);
-    BuildReplyPackets(m_workList, terminalOf(request));
-    link().SendCurrentPacket();
-}
-
-void TTransTxt::answerLogin(const RelayRequest& request)
+RelayOutcome TTransTxt::answerLogin(const RelayRequest& request)
 {
     if (m_workList.size() < 2)
         AssertLog("answer to the log-in of " + request.portName + " has no result line; taken as refused", kUnit,
             kLoginAnswerLocation);
-    LoginOutcome outcome = ReadLoginOutcome(m_workList);
-    std::lock_guard lock(LinkLock);
+    LoginOutcome login = ReadLoginOutcome(m_workList);
+    RelayOutcome outcome;
+    outcome.kind = RelayOutcome::Kind::Login;
     if (request.type == kTypeLogin) {
-        bool accepted = outcome.result == 1;
-        link().SetTerminalLogin(request.number, accepted ? LoginWaiterCode(request.payload) : std::string(),
-            accepted ? outcome.text : std::string());
+        bool accepted = login.result == 1;
+        outcome.setsLogin = true;
+        outcome.waiterCode = accepted ? LoginWaiterCode(request.payload) : std::string();
+        outcome.waiterName = accepted ? login.text : std::string();
     }
-    link().SendReply(BuildResultFrame(request.number, request.type, outcome.result, outcome.text));
+    outcome.frame = BuildResultFrame(request.number, request.type, login.result, login.text);
+    return outcome;
 }
 
-void TTransTxt::BuildReplyPackets(const std::vector<std::string>& list, TDcjXx& terminal)
+RelayOutcome TTransTxt::ReplyRows(const std::vector<std::string>& list)
 {
+    RelayOutcome outcome;
+    outcome.kind = RelayOutcome::Kind::Rows;
     std::optional<std::vector<TTwoFlds>> rows = AnswerRows(list);
     if (!rows) {
         rows = std::vector<TTwoFlds>{{BusyText(), {}}};
-        terminal.RequestKey.clear();
+        outcome.forgetRequest = true;
     }
-    link().LayoutAnswerRows(*rows, terminal);
+    outcome.rows = std::move(*rows);
+    return outcome;
 }
 
 std::string TTransTxt::BuildRequestLines(const RelayRequest& request)
@@ -228,10 +183,6 @@ bool TTransTxt::retried(const std::function<bool()>& step)
 bool TTransTxt::WriteRequestFile(const RelayRequest& request, std::string& requestLine, std::string* failure)
 {
     requestLine = BuildRequestLines(request);
-    {
-        std::lock_guard lock(LinkLock);
-        terminalOf(request).RequestLine = requestLine;
-    }
     std::string digit = PortFileDigit(request.portName);
     std::string answerPath = ExchangeFilePath("R" + digit);
     std::string requestPath = ExchangeFilePath("T" + digit);

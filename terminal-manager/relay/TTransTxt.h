@@ -9,10 +9,11 @@
 // cuts and forwards them.
 //
 // Exactly one relay exists, created at start before the polling thread. The polling
-// thread calls ProcessRequest without LinkLock; the relay takes the lock for its own
-// record changes and never holds it while it writes files or waits for the host.
-// RelayWorkList is the relay's one scratch list; nothing in it outlives the next
-// operation except what GetListLine reads after CountCategoryRecords.
+// thread calls Relay with a copy of the request and without the table's lock; the
+// relay reads and changes no terminal record, it returns what the terminal is to get
+// (see RelayOutcome). RelayWorkList is the relay's one scratch list; nothing in it
+// outlives the next operation except what GetListLine reads after
+// CountCategoryRecords.
 
 #include <cstdint>
 #include <functional>
@@ -29,20 +30,7 @@
 namespace tavrin {
 
 class HostNotifier;
-class IRelayLink;
-
-// A completed request as the relay works on it, copied out of the records under
-// LinkLock so the files and the wait need no lock.
-struct RelayRequest {
-    int port = 0;
-    int terminal = 0;
-    std::string portName;
-    std::string terminalNo;
-    std::string payload;
-    std::uint8_t type = 0;
-    std::uint8_t number = 0;
-    int recordLength = 0;
-};
+class ThreadMessageQueue;
 
 class TTransTxt : public ITransInter, public IHostFiles {
 public:
@@ -51,10 +39,12 @@ public:
     TTransTxt(const TTransTxt&) = delete;
     TTransTxt& operator=(const TTransTxt&) = delete;
 
-    // The polling side, once the polling thread exists; also gives the waits their queue.
-    void attachLink(IRelayLink* link);
+    // The polling thread's queue, which the waits take; until it is set they fail at once.
+    void setQueue(ThreadMessageQueue* queue) { m_operateFile.setQueue(queue); }
 
-    void ProcessRequest() override;
+    // Writes the request file, tells the host and, for a request that is answered,
+    // waits for the answer. Throws ConversionError for a port name without a digit.
+    RelayOutcome Relay(const RelayRequest& request) override;
     bool RequestDownloadData() override;
     bool ReadHotelName(std::string& name, platform::clock::LocalDateTime& now) override;
     void LoadStationsAndTerminals() override;
@@ -69,13 +59,13 @@ public:
 
     // Fills RelayWorkList with the request file's lines; returns the request line.
     std::string BuildRequestLines(const RelayRequest& request);
-    // Writes T<d>.Txt after removing R<d>.Txt; stores the request line into the
-    // terminal's RequestLine. False (with the reason in failure) when the old answer
-    // cannot be removed or the request not written; no request file is left then.
+    // Writes T<d>.Txt after removing R<d>.Txt; requestLine is the file's first line.
+    // False (with the reason in failure) when the old answer cannot be removed or the
+    // request not written; no request file is left then.
     bool WriteRequestFile(const RelayRequest& request, std::string& requestLine, std::string* failure = nullptr);
-    // The answer's lines 2 and on as the terminal's reply packets; an answer without
-    // them gives the busy text and clears RequestKey. Called holding LinkLock.
-    void BuildReplyPackets(const std::vector<std::string>& list, TDcjXx& terminal);
+    // The answer's lines 2 and on as reply rows; an answer without them gives the
+    // busy text as its one row and forgets the request.
+    static RelayOutcome ReplyRows(const std::vector<std::string>& list);
 
     std::vector<std::string>& RelayWorkList() { return m_workList; }
     TOperateFile& OperateFile() { return m_operateFile; }
@@ -86,20 +76,13 @@ protected:
     virtual bool RemoveAnswerFile(const std::string& path);
 
 private:
-    IRelayLink& link();
-    std::optional<RelayRequest> takeRequest();
-    void sendQueuedMessage(TDcjXx& terminal);
     bool notifyHost(const RelayRequest& request, int hostDigit, std::string& failure);
-    void answerBusy(const RelayRequest& request);
-    void answerTerminal(const RelayRequest& request);
-    void answerLogin(const RelayRequest& request);
+    RelayOutcome answerLogin(const RelayRequest& request);
     bool retried(const std::function<bool()>& step);
-    static TDcjXx& terminalOf(const RelayRequest& request);
 
     HostNotifier& m_host;
     platform::clock::Clock& m_clock;
     TOperateFile m_operateFile;
-    IRelayLink* m_link = nullptr;
     std::vector<std::string> m_workList;
 };
 

@@ -31,6 +31,13 @@ public:
 
 void say(const std::string& text) { std::printf("%s\n", text.c_str()); }
 
+// The line of port 0, copied out of its record as the polling cycle does.
+PortHandle port()
+{
+    std::lock_guard guard(LinkLock);
+    return Ports.empty() ? PortHandle() : Ports[0].Handle;
+}
+
 // One frame from port 0 by the polling cycle's single-byte reads; empty after
 // WaitTime of silence.
 std::string receive()
@@ -39,11 +46,7 @@ std::string receive()
     auto& clock = platform::clock::systemClock();
     double last = clock.nowMs();
     while (clock.nowMs() - last <= WaitTime.load()) {
-        std::string byte;
-        {
-            std::lock_guard guard(LinkLock);
-            byte = PortReadByte(0);
-        }
+        std::string byte = PortReadByte(port());
         if (byte.empty()) {
             WaitForAnyInput(last + WaitTime.load() - clock.nowMs() + 1);
             continue;
@@ -62,8 +65,8 @@ std::string receive()
 
 void send(const std::string& frame)
 {
-    std::lock_guard guard(LinkLock);
-    PortWrite(0, frame);
+    PortHandle handle = port();
+    PortWrite(handle, frame, "Com1");
 }
 
 void serveTerminal(std::uint8_t T)

@@ -153,7 +153,8 @@ TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
     Ports[0].RxBuffer = "partial";
     fake->pushInput("stale");
     std::string poll = BuildShortFrame(3, 0);
-    PortWrite(0, poll);
+    PortWrite(Ports[0].Handle, poll, "Com1");
+    RecordWrite(Ports[0], poll, m_clock.nowMs());
     EXPECT_EQ(fake->purges(), std::vector<PurgeBuffers>{PurgeBuffers::Both});
     EXPECT_EQ(fake->inputWaiting(), 0u);
     EXPECT_EQ(fake->takeWritten(), poll);
@@ -162,10 +163,10 @@ TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
     EXPECT_DOUBLE_EQ(Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
     EXPECT_EQ(m_ui.trace, std::vector<std::string>{"0003FCFF TxCom1"});
 
-    PortWrite(0, poll); // nothing waiting: no purge
+    PortWrite(Ports[0].Handle, poll, "Com1"); // nothing waiting: no purge
     EXPECT_EQ(fake->purges().size(), 1u);
     Ports[0].Handle.reset();
-    PortWrite(0, poll); // a port that did not open: nothing at all
+    PortWrite(Ports[0].Handle, poll, "Com1"); // a port that did not open: nothing at all
     EXPECT_EQ(m_ui.trace.size(), 2u);
     EXPECT_DOUBLE_EQ(TransmissionTime(6), 15.555555555555555);
     EXPECT_NEAR(TransmissionTime(61), 76.7, 0.05);
@@ -176,14 +177,14 @@ TEST_F(SerialLinkTest, PortReadByteThrowsAwayABacklog)
     auto fake = addFake("Com1");
     Ports = {station("Com1")};
     OpenAllPorts();
-    EXPECT_EQ(PortReadByte(0), "");
+    EXPECT_EQ(PortReadByte(Ports[0].Handle), "");
     fake->pushInput(std::string(5000, 'x'));
-    EXPECT_EQ(PortReadByte(0), "");
+    EXPECT_EQ(PortReadByte(Ports[0].Handle), "");
     EXPECT_EQ(fake->inputWaiting(), 0u);
     fake->pushInput(std::string(4096, 'y'));
-    EXPECT_EQ(PortReadByte(0), "y");
+    EXPECT_EQ(PortReadByte(Ports[0].Handle), "y");
     EXPECT_EQ(fake->inputWaiting(), 4095u);
-    EXPECT_EQ(PortReadByte(7), ""); // no such port
+    EXPECT_EQ(PortReadByte(PortHandle()), ""); // a port that did not open
 }
 
 TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
@@ -194,7 +195,7 @@ TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
     fake->hangUp();
     for (int i = 0; i < 5; ++i) {
         nextSecond();
-        EXPECT_EQ(PortReadByte(0), "");
+        EXPECT_EQ(PortReadByte(Ports[0].Handle), "");
     }
     std::string entries = log();
     EXPECT_EQ(count(entries, "hang-up on Com1 MultCom_Operate--488"), 1u) << entries;
@@ -204,10 +205,8 @@ TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
     OpenAllPorts();
     writes->setFailWrites(true);
     nextSecond();
-    PortWrite(0, BuildShortFrame(3, 0));
+    PortWrite(Ports[0].Handle, BuildShortFrame(3, 0), "Com2");
     EXPECT_EQ(count(log(), "write failed on Com2 MultCom_Operate--451"), 1u) << log();
-    // The frame still counts as sent, so the cycle moves on by its silence rules.
-    EXPECT_EQ(Ports[0].LastFrame, BuildShortFrame(3, 0));
 }
 
 TEST_F(SerialLinkTest, ReadFrameCollectsOneFrameWithinTheSilence)
@@ -389,7 +388,7 @@ TEST_F(SerialLinkTest, WaitForAnyInputBlocksUntilInputOrTheDeadline)
     b->scheduleInput(1030, "x");
     EXPECT_TRUE(WaitForAnyInput(100));
     EXPECT_EQ(m_clock.nowMs(), 1030);
-    EXPECT_EQ(PortReadByte(1), "x");
+    EXPECT_EQ(PortReadByte(Ports[1].Handle), "x");
     EXPECT_FALSE(WaitForAnyInput(50));
     EXPECT_EQ(m_clock.nowMs(), 1080);
 }
@@ -427,18 +426,15 @@ protected:
         }
         return collected;
     }
-    // The cycle's calls, made as the polling thread makes them: under the lock,
-    // which is never held across a wait.
-    static void write(const std::string& frame)
+    // The cycle's calls, made as the polling thread makes them: on the line copied
+    // out of its record under the lock, which is never held across the line's I/O.
+    static PortHandle line()
     {
         std::lock_guard guard(LinkLock);
-        PortWrite(0, frame);
+        return Ports[0].Handle;
     }
-    static std::string readByte()
-    {
-        std::lock_guard guard(LinkLock);
-        return PortReadByte(0);
-    }
+    static void write(const std::string& frame) { PortWrite(line(), frame, "Com5"); }
+    static std::string readByte() { return PortReadByte(line()); }
     static bool AssembleByteStep(std::string& collected, char byte)
     {
         if (byte == '\0') {
@@ -513,7 +509,7 @@ TEST_F(SerialLinkPtyTest, PeerThatHangsUpIsReportedNotWaitedOut)
     ASSERT_TRUE(Ports[0].Handle);
     SelectPort("Com5");
     m_peer.hangUp();
-    EXPECT_EQ(PortReadByte(0), "");
+    EXPECT_EQ(PortReadByte(Ports[0].Handle), "");
     EXPECT_NE(testsupport::readFile(logFilePath()).find("hang-up on"), std::string::npos);
     // Were the hang-up taken for silence, this would wait for a very long time.
     WaitTime = 1.0e7;

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,20 +105,19 @@ public:
         std::string payload;
     };
 
-    void ProcessRequest() override
+    tavrin::RelayOutcome Relay(const tavrin::RelayRequest& request) override
     {
-        {
-            std::lock_guard lock(tavrin::LinkLock);
-            tavrin::TMComDcj& port = tavrin::Ports.at(static_cast<std::size_t>(tavrin::CurrentPort));
-            tavrin::TDcjXx& terminal = port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
-            requests.push_back({tavrin::CurrentPort, terminal.No, terminal.RequestType, port.Payload});
-            if (cycle && !answer.empty()) {
-                cycle->LayoutAnswerRows(answer, terminal);
-                cycle->SendCurrentPacket();
-            }
+        requests.push_back({request.port, request.terminalNo, request.type, request.payload});
+        tavrin::RelayOutcome outcome;
+        if (nextOutcome) {
+            outcome = *nextOutcome;
+        } else if (!answer.empty()) {
+            outcome.kind = tavrin::RelayOutcome::Kind::Rows;
+            outcome.rows = answer;
         }
         if (onProcess)
             onProcess();
+        return outcome;
     }
     bool RequestDownloadData() override
     {
@@ -133,9 +133,9 @@ public:
         return true;
     }
 
-    tavrin::PollingCycle* cycle = nullptr;
     platform::clock::Clock* clock = nullptr;
     std::vector<tavrin::TTwoFlds> answer;
+    std::optional<tavrin::RelayOutcome> nextOutcome; // given instead of the answer's rows
     std::vector<Request> requests;
     std::function<void()> onProcess;
     std::string hotelName = "HOTEL1";
@@ -233,13 +233,11 @@ protected:
         tavrin::CreatePortEvent();
         tavrin::OpenAllPorts();
         steps = std::make_unique<tavrin::PollingSteps>(relay, mainThread, view);
-        relay.cycle = &steps->Cycle();
     }
     // The thread, which opens the ports itself and runs the steps from Start().
     void createThread(tavrin::IMainThreadCalls& mainThread)
     {
         thread = std::make_unique<tavrin::TReadThread>(relay, mainThread, view);
-        relay.cycle = &thread->Steps().Cycle();
     }
 
 public:

@@ -161,20 +161,42 @@ TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
     EXPECT_EQ(Ports[0].Terminals[0].PacketIndex, 8);
 }
 
-// A message-waiting poll answered with the idle answer goes to the relay as 253,
-// and the reply frames keep the type of the last real request.
-TEST_F(PollingCycleTest, MessageWaitingPollKeepsLastType)
+// A message-waiting poll answered with the idle answer sends the first queued
+// message; the reply frames keep the type of the last real request, and the host
+// hears nothing of it.
+TEST_F(PollingCycleTest, MessageWaitingPollSendsTheQueuedMessageAndKeepsLastType)
 {
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
-    Ports[0].Terminals[0].LastType = 40;
-    Ports[0].Terminals[0].QueuedCount = 1;
-    script(*port, {{poll(1), ""}, {bare(1, 3), idle(1)}, {bare(1, 3), ""}});
+    tavrin::TDcjXx& terminal = Ports[0].Terminals[0];
+    terminal.LastType = 40;
+    const std::string first = tavrin::BuildDataFrame(1, 28, 1, 1, "first");
+    const std::string second = tavrin::BuildDataFrame(1, 28, 1, 1, "second");
+    terminal.QueuedFrames = {first, second};
+    terminal.QueuedCount = 2;
+    script(*port,
+        {{poll(1), ""}, {bare(1, 3), idle(1)}, {hex(first), ack(1)}, {bare(1, 3), idle(1)}, {hex(second), ack(1)},
+            {poll(1), ""}});
     steps->Begin();
     runScript();
-    ASSERT_EQ(relay.requests.size(), 1u);
-    EXPECT_EQ(relay.requests[0].type, 253);
-    EXPECT_EQ(Ports[0].Terminals[0].LastType, 40);
+    EXPECT_TRUE(relay.requests.empty());
+    EXPECT_EQ(terminal.LastType, 40);
+    EXPECT_TRUE(terminal.QueuedFrames.empty());
+    EXPECT_EQ(terminal.QueuedCount, 0);
+}
+
+// A count of waiting messages without the frames (they were taken meanwhile) is put
+// right at the message-waiting poll instead of polling for messages for ever.
+TEST_F(PollingCycleTest, MessageWaitingPollWithoutFramesClearsTheCount)
+{
+    auto port = addPort("Com1", {"001"});
+    createSteps(inlineMain);
+    Ports[0].Terminals[0].QueuedCount = 3;
+    script(*port, {{poll(1), ""}, {bare(1, 3), idle(1)}, {poll(1), ""}});
+    steps->Begin();
+    runScript();
+    EXPECT_TRUE(relay.requests.empty());
+    EXPECT_EQ(Ports[0].Terminals[0].QueuedCount, 0);
 }
 
 // After a screen was broken off, the acknowledgement of a power-on reply ends the

@@ -47,7 +47,6 @@ protected:
     void start()
     {
         thread = std::make_unique<tavrin::TReadThread>(relay, loop, view);
-        relay.cycle = &thread->Steps().Cycle();
         ASSERT_NE(Ports[0].Handle, nullptr);
         thread->Start();
     }

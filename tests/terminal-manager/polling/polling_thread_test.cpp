@@ -5,6 +5,7 @@
 #include "LinkTest.h"
 #include "PollingHarness.h"
 #include "PostingTraceSink.h"
+#include "ReplyLayout.h"
 #include "TraceSink.h"
 
 using namespace polling_test;
@@ -101,6 +102,71 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
     EXPECT_EQ(t.WaiterCode, "");
     EXPECT_EQ(t.WaiterName, "");
     EXPECT_EQ(t.LastType, 5);
+}
+
+// The relay's outcome reaches the terminal that made the request: what goes on the
+// line, the waiter it is logged in as, whether the reply answers a repetition, and
+// the request line and reply type it keeps.
+TEST_F(PollingThreadTest, RelaysOutcomeIsAppliedToTheTerminalThatAsked)
+{
+    using Kind = tavrin::RelayOutcome::Kind;
+    struct Case {
+        const char* rule;
+        int type;
+        tavrin::RelayOutcome outcome;
+        std::string reply; // the frame written after the request
+        bool keyKept;
+        char loginState;
+        std::string waiter;
+    };
+    auto outcome = [](Kind kind, bool forget, std::vector<tavrin::TTwoFlds> rows, std::string frame, std::string text,
+                       bool setsLogin, std::string code, std::string name) {
+        tavrin::RelayOutcome o;
+        o.kind = kind;
+        o.forgetRequest = forget;
+        o.rows = std::move(rows);
+        o.frame = std::move(frame);
+        o.text = std::move(text);
+        o.setsLogin = setsLogin;
+        o.waiterCode = std::move(code);
+        o.waiterName = std::move(name);
+        o.requestLine = "REQ  001";
+        return o;
+    };
+    const std::string result = tavrin::BuildResultFrame(1, 29, 1, "ZHANG     ");
+    const Case cases[] = {
+        {"answer rows go out as the first screen", 14, outcome(Kind::Rows, false, {{"OK", ""}}, "", "", false, "", ""),
+            hex(tavrin::BuildDataFrame(1, 14, 1, 1, tavrin::LayoutPackets({{"OK", ""}})[0])), true, '0', ""},
+        {"an answer without rows forgets the request", 14,
+            outcome(Kind::Rows, true, {{"BUSY", ""}}, "", "", false, "", ""),
+            hex(tavrin::BuildDataFrame(1, 14, 1, 1, tavrin::LayoutPackets({{"BUSY", ""}})[0])), false, '0', ""},
+        {"the busy text forgets the request", 14, outcome(Kind::Busy, true, {}, "", "BUSY", false, "", ""),
+            hex(tavrin::BuildDataFrame(1, 14, 1, 1, tavrin::TextPackets("BUSY")[0])), false, '0', ""},
+        {"an accepted log-in logs the waiter in", 29,
+            outcome(Kind::Login, false, {}, result, "", true, "A001", "ZHANG"), hex(result), true, '1', "ZHANG"},
+        {"a short message is acknowledged", 28,
+            outcome(Kind::Ack, false, {}, tavrin::BuildShortFrame(1, 1), "", false, "", ""), ack(1), true, '0', ""},
+    };
+    int portNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        steps.reset();
+        tavrin::CloseAllPorts();
+        Ports.clear();
+        auto port = addPort("Com" + std::to_string(++portNumber), {"001"});
+        createSteps(inlineMain);
+        Ports[0].Terminals[0].LastType = 40;
+        relay.nextOutcome = c.outcome;
+        script(*port, {{poll(1), request(1, c.type, 1, 1, "XY")}, {c.reply, ack(1)}, {poll(1), ""}});
+        steps->Begin();
+        runScript();
+        const tavrin::TDcjXx& t = Ports[0].Terminals[0];
+        EXPECT_EQ(t.LastType, c.type);
+        EXPECT_EQ(t.RequestLine, "REQ  001");
+        EXPECT_EQ(t.RequestKey.empty(), !c.keyKept || c.type == 29); // a log-in is never answered again
+        EXPECT_EQ(t.LoginState, c.loginState);
+        EXPECT_EQ(t.WaiterName, c.waiter);
+    }
 }
 
 TEST_F(PollingThreadTest, PowerOnWithoutHotelNameWritesNothingAndMovesOn)

@@ -38,7 +38,7 @@ protected:
     TestMainLoop loop;
 };
 
-// Relay whose ProcessRequest blocks until the test lets it go.
+// Relay that blocks until the test lets it go.
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
@@ -136,6 +136,56 @@ TEST_F(ReadThreadLifecycle, StopEndsTheRelaysWaitAndShutdownClosesPortsAfterJoin
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(outcome.load(), static_cast<int>(tavrin::TakeStatus::Quit));
     EXPECT_EQ(Ports[0].Handle, nullptr);
+}
+
+// Takes LinkLock on another thread, as the main form does for a redraw.
+std::future<void> lockOnAnotherThread()
+{
+    return std::async(std::launch::async, [] { std::lock_guard lock(tavrin::LinkLock); });
+}
+
+bool readyWithin(std::future<void>& taken, double boundMs = 10000)
+{
+    return taken.wait_for(std::chrono::duration<double, std::milli>(boundMs)) == std::future_status::ready;
+}
+
+// The main thread reads the records while the polling thread is caught in a write on
+// a line that takes no bytes, and while the relay waits for the host: neither holds
+// the table's lock.
+TEST_F(ReadThreadLifecycle, BlockedWriteAndRelayLeaveTheRecordsToTheMainThread)
+{
+    auto port = addPort("Com1", {"001"});
+    // The first write blocks until released, and the one request is relayed once;
+    // whatever the thread does after that passes straight through.
+    Gate writeGate;
+    std::atomic<bool> blockWrites{true};
+    std::atomic<bool> requestSent{false};
+    port->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
+        if (blockWrites.exchange(false))
+            writeGate.passThrough();
+        if (hex(written) == poll(1) && !requestSent.exchange(true))
+            far.pushInput(bytes(request(1, 40, 1, 1, "Q")));
+    });
+    Gate relayGate;
+    std::atomic<bool> relayBlocks{true};
+    relay.onProcess = [&] {
+        if (relayBlocks.exchange(false))
+            relayGate.passThrough();
+    };
+    createThread(loop);
+    thread->Start();
+    ASSERT_TRUE(eventually([&] { return writeGate.isInside(); }));
+    std::future<void> taken = lockOnAnotherThread();
+    EXPECT_TRUE(readyWithin(taken)) << "the polling thread held the lock across a write";
+    writeGate.release();
+    taken.wait();
+    ASSERT_TRUE(loop.runUntil([&] { return relayGate.isInside(); }));
+    taken = lockOnAnotherThread();
+    EXPECT_TRUE(readyWithin(taken)) << "the polling thread held the lock across the relay";
+    relayGate.release();
+    taken.wait();
+    thread->Stop();
+    EXPECT_TRUE(loop.runUntil([&] { return thread->Join(1); }));
 }
 
 TEST_F(ReadThreadLifecycle, TraceLinesArePostedSoTheThreadNeverWaitsForTheMainThread)

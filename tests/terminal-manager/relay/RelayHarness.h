@@ -1,9 +1,10 @@
 #pragma once
 
-// Doubles around the relay: a polling side that records the replies it is asked to
-// send, a host that records its notices and may answer them by writing the answer
+// Doubles around the relay: a record of what the relay's outcomes give the terminal
+// (as the polling thread sends it), a host that records its notices and may answer them by writing the answer
 // file and posting the notice into the thread's queue, a relay whose file steps can
-// be made to fail, and a fixture with its own exchange folder, link records and log.
+// be made to fail, and a fixture with its own exchange folder and log that hands the
+// relay a request and keeps its outcome.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,7 +19,7 @@
 
 #include "AssertLog.h"
 #include "HostNotifier.h"
-#include "IRelayLink.h"
+#include "ITransInter.h"
 #include "LinkRecords.h"
 #include "ProgramLocation.h"
 #include "TTransTxt_Duzi.h"
@@ -58,41 +59,42 @@ inline void writeFile(const fs::path& path, const std::string& content)
     out << content;
 }
 
-class RecordingLink final : public tavrin::IRelayLink {
+// What the terminal gets from the relay's outcomes, one after the other.
+class RecordedReplies {
 public:
-    explicit RecordingLink(tavrin::ThreadMessageQueue& queue)
-        : m_queue(queue)
+    void record(const tavrin::RelayOutcome& outcome)
     {
+        using Kind = tavrin::RelayOutcome::Kind;
+        switch (outcome.kind) {
+        case Kind::Nothing:
+            break;
+        case Kind::Rows:
+            rows = outcome.rows;
+            ++packetSends;
+            break;
+        case Kind::Login:
+            if (outcome.setsLogin)
+                logins.push_back({outcome.waiterCode, outcome.waiterName});
+            replies.push_back(outcome.frame);
+            break;
+        case Kind::Busy:
+            texts.push_back(outcome.text);
+            break;
+        case Kind::Ack:
+            replies.push_back(outcome.frame);
+            break;
+        }
     }
-
-    void SendReply(const std::string& frame) override { replies.push_back(frame); }
-    void SendTextReply(std::string_view text) override { texts.emplace_back(text); }
-    void SendCurrentPacket() override { ++packetSends; }
-    int LayoutAnswerRows(const std::vector<tavrin::TTwoFlds>& lines, tavrin::TDcjXx& terminal) override
-    {
-        rows = lines;
-        terminal.Packets.assign(lines.size(), "packet");
-        return static_cast<int>(lines.size());
-    }
-    void SetTerminalLogin(int terminal, const std::string& code, const std::string& name) override
-    {
-        logins.push_back({terminal, code, name});
-    }
-    tavrin::ThreadMessageQueue& Queue() override { return m_queue; }
 
     struct Login {
-        int terminal;
         std::string code;
         std::string name;
     };
-    std::vector<std::string> replies;
-    std::vector<std::string> texts;
-    int packetSends = 0;
-    std::vector<tavrin::TTwoFlds> rows;
+    std::vector<std::string> replies; // result frames and acknowledgements
+    std::vector<std::string> texts; // the busy texts
+    int packetSends = 0; // answers laid out into screens
+    std::vector<tavrin::TTwoFlds> rows; // the last answer's rows
     std::vector<Login> logins;
-
-private:
-    tavrin::ThreadMessageQueue& m_queue;
 };
 
 struct Post {
@@ -148,36 +150,34 @@ protected:
         tavrin::setLogClock(&m_clock);
         tavrin::TxtFolder = (m_dir / "TXT").string() + "/";
         tavrin::ResetLinkRecords();
-        m_relay.attachLink(&m_link);
+        m_relay.setQueue(&m_queue);
     }
 
     void TearDown() override
     {
-        m_relay.attachLink(nullptr);
+        m_relay.setQueue(nullptr);
         tavrin::ResetLinkRecords();
         tavrin::TxtFolder.clear();
         tavrin::setLogClock(nullptr);
         tavrin::setProgramPath("");
     }
 
-    // One port with one terminal whose request of `type` is complete.
-    tavrin::TDcjXx& completeRequest(std::uint8_t type, const std::string& payload, const std::string& portName = "Com3",
-        const std::string& number = "007")
+    // The request of `type` of one terminal on one port, as the polling thread copies it.
+    tavrin::RelayRequest& completeRequest(std::uint8_t type, const std::string& payload,
+        const std::string& portName = "Com3", const std::string& number = "007")
     {
-        tavrin::TMComDcj port;
-        port.PortName = portName;
-        port.Payload = payload;
-        tavrin::TDcjXx terminal;
-        terminal.No = number;
-        terminal.RequestType = type;
-        terminal.RecordLength = static_cast<int>(payload.size());
-        port.Terminals.push_back(terminal);
-        tavrin::Ports = {port};
-        tavrin::CurrentPort = 0;
-        return terminal0();
+        m_request
+            = {0, 0, portName, number, payload, type, tavrin::TerminalNumber(number), static_cast<int>(payload.size())};
+        return m_request;
     }
 
-    tavrin::TDcjXx& terminal0() { return tavrin::Ports.at(0).Terminals.at(0); }
+    // Relays the request; the outcome is kept and recorded.
+    const tavrin::RelayOutcome& relayRequest()
+    {
+        m_outcome = m_relay.Relay(m_request);
+        m_link.record(m_outcome);
+        return m_outcome;
+    }
 
     fs::path txt(const std::string& name) const { return m_dir / "TXT" / name; }
 
@@ -198,9 +198,11 @@ protected:
     fs::path m_dir;
     platform::clock::FakeClock m_clock;
     tavrin::ThreadMessageQueue m_queue{m_clock};
-    RecordingLink m_link{m_queue};
+    RecordedReplies m_link;
     ScriptedHost m_host;
     FaultyRelay m_relay{m_host, m_clock};
+    tavrin::RelayRequest m_request;
+    tavrin::RelayOutcome m_outcome;
 };
 
 } // namespace relay_test

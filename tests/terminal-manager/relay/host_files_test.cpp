@@ -167,7 +167,7 @@ TEST_F(HostFiles, BrokenAnswerFilesFromTheDataFolder)
             m_queue.post({tavrin::WM_HOSTCMD, 0, post.lParam});
         };
         const double start = m_clock.nowMs();
-        m_relay.ProcessRequest();
+        relayRequest();
         const double waited = m_clock.nowMs() - start;
         if (c.taken) {
             EXPECT_LT(waited, 1.0) << c.file;

@@ -46,7 +46,7 @@ TEST_F(HostileBytes, FrameDelimitersFromTheHostsFilesGoOutAsBlanks)
             [&] {
                 completeRequest(14, "0000001");
                 answerWith({"HT   007", dirty, "second " + dirty});
-                m_relay.ProcessRequest();
+                relayRequest();
                 EXPECT_EQ(m_link.rows.size(), 2u);
                 return m_link.rows.empty() ? std::string() : tavrin::BuildDataFrame(7, 14, 1, 1, m_link.rows[1].Text);
             },
@@ -55,16 +55,20 @@ TEST_F(HostileBytes, FrameDelimitersFromTheHostsFilesGoOutAsBlanks)
             [&] {
                 completeRequest(29, kLogin);
                 answerWith({"DL   007", "1x" + dirty});
-                m_relay.ProcessRequest();
+                relayRequest();
                 return m_link.replies.empty() ? std::string() : m_link.replies.back();
             },
             "A B C"},
         {"DX.Txt",
             [&] {
-                completeRequest(14, "", "Com3", "005");
+                tavrin::TMComDcj port;
+                port.PortName = "Com3";
+                port.Terminals.resize(1);
+                port.Terminals[0].No = "005";
+                tavrin::Ports = {port};
                 writeFile(txt("DX.Txt"), "001 005 " + dirty + "\r\n");
                 EXPECT_EQ(tavrin::TakeHostShortMessage(), 1);
-                const auto& frames = terminal0().QueuedFrames;
+                const auto& frames = tavrin::Ports[0].Terminals[0].QueuedFrames;
                 return frames.empty() ? std::string() : frames.back();
             },
             "001A B C"},
@@ -97,7 +101,7 @@ TEST_F(HostileBytes, AForgedFrameInAnAnswerLineReachesNoOtherTerminal)
     const std::string forged = bytes("00 02 FD 1D E2 07 01 01 01 42 4F 53 53 3B FF");
     completeRequest(14, "0000001", "Com3", "001");
     answerWith({"HT   001", "x" + forged});
-    m_relay.ProcessRequest();
+    relayRequest();
     ASSERT_EQ(m_link.rows.size(), 1u);
     std::string wire = tavrin::BuildDataFrame(1, 14, 1, 1, m_link.rows[0].Text);
     EXPECT_TRUE(innerBytesAreClean(wire));
@@ -141,7 +145,7 @@ TEST_F(HostileBytes, LineBreaksInARequestAreWrittenAsBlanks)
         SCOPED_TRACE(c.rule);
         fs::remove(m_dir / "tavrin.txt");
         completeRequest(c.type, c.payload);
-        m_relay.ProcessRequest();
+        relayRequest();
         EXPECT_EQ(readFile(txt("T3.Txt")), c.file);
         EXPECT_EQ(countOf(logText(), "CR or LF"), 1u) << logText();
     }

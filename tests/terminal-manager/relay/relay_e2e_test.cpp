@@ -15,7 +15,6 @@
 #include "SerialLink.h"
 #include "TReadThread.h"
 #include "TempFolder.h"
-#include "ThreadRelayLink.h"
 #include "WinMsgHostNotifier.h"
 #include "platform/serial/MappedPortOpener.h"
 #include "platform/winmsg/Messaging.h"
@@ -76,7 +75,7 @@ protected:
         if (m_forwarder.joinable())
             m_forwarder.join();
         if (m_relay)
-            m_relay->attachLink(nullptr);
+            m_relay->setQueue(nullptr);
         m_thread.reset();
         m_window.reset();
         m_host.reset();
@@ -93,8 +92,7 @@ protected:
     {
         m_thread = std::make_unique<tavrin::TReadThread>(*m_relay, m_loop, m_view);
         ASSERT_NE(tavrin::Ports[0].Handle, nullptr);
-        m_link = std::make_unique<tavrin::ThreadRelayLink>(*m_thread);
-        m_relay->attachLink(m_link.get());
+        m_relay->setQueue(&m_thread->Queue());
         tavrin::ThreadMessageQueue& queue = m_thread->Queue();
         m_window->setHandler([&queue](const platform::winmsg::ReceivedMessage& received) -> std::int64_t {
             const auto& m = received.message;
@@ -148,7 +146,6 @@ protected:
     polling_test::TestMainLoop m_loop;
     polling_test::RecordingView m_view;
     std::unique_ptr<tavrin::TReadThread> m_thread;
-    std::unique_ptr<tavrin::ThreadRelayLink> m_link;
     std::thread m_forwarder;
     std::atomic<bool> m_stopForwarding{false};
 };

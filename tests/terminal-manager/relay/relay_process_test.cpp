@@ -1,5 +1,5 @@
-// ProcessRequest on the thread's queue and the FakeClock: the request file and the
-// host's notice, the answer wait and what the terminal gets, and the relay's
+// The relay of one request on the thread's queue and the FakeClock: the request file and the
+// host's notice, the answer wait and the outcome for the terminal, and the relay's
 // failures, which must never let an old file pass for a new one.
 
 #include "AnswerFile.h"
@@ -20,14 +20,15 @@ protected:
     double relay()
     {
         double start = m_clock.nowMs();
-        m_relay.ProcessRequest();
+        relayRequest();
         return m_clock.nowMs() - start;
     }
 
     void expectBusyText()
     {
         EXPECT_EQ(m_link.texts, std::vector<std::string>{tavrin::BusyText()});
-        EXPECT_TRUE(terminal0().RequestKey.empty());
+        EXPECT_EQ(m_outcome.kind, tavrin::RelayOutcome::Kind::Busy);
+        EXPECT_TRUE(m_outcome.forgetRequest);
         EXPECT_EQ(m_link.packetSends, 0);
     }
 };
@@ -36,7 +37,7 @@ protected:
 
 TEST_F(RelayProcess, AnswerWithTheRequestsFirstLineBecomesTheReply)
 {
-    completeRequest(14, "0000001").RequestKey = "key";
+    completeRequest(14, "0000001");
     answerWith({"ht   007", gbk("换台成功"), "Table 12"});
     EXPECT_LT(relay(), 1.0);
 
@@ -45,22 +46,21 @@ TEST_F(RelayProcess, AnswerWithTheRequestsFirstLineBecomesTheReply)
     EXPECT_EQ(m_host.posts[0].wParam, 0);
     EXPECT_EQ(m_host.posts[0].lParam, 3);
     EXPECT_EQ(readFile(txt("T3.Txt")), "HT   007\r\n0000001 \r\n");
-    EXPECT_EQ(terminal0().RequestLine, "HT   007");
-    EXPECT_EQ(terminal0().LastType, 14);
+    EXPECT_EQ(m_outcome.requestLine, "HT   007");
     ASSERT_EQ(m_link.rows.size(), 2u);
     EXPECT_EQ(m_link.rows[0].Text, gbk("换台成功"));
     EXPECT_EQ(m_link.rows[1].Text, "Table 12");
     EXPECT_TRUE(m_link.rows[1].Value.empty());
     EXPECT_EQ(m_link.packetSends, 1);
     EXPECT_TRUE(m_link.texts.empty());
-    EXPECT_EQ(terminal0().RequestKey, "key");
+    EXPECT_FALSE(m_outcome.forgetRequest);
 }
 
 TEST_F(RelayProcess, OldAnswerIsRemovedBeforeTheRequestIsWritten)
 {
     writeFile(txt("R3.Txt"), "HT   007\r\nstale\r\n");
     completeRequest(14, "0000001");
-    m_relay.ProcessRequest();
+    relayRequest();
     // The old answer repeats the request line, but it was gone before the host was told.
     expectBusyText();
     EXPECT_FALSE(fs::exists(txt("R3.Txt")));
@@ -68,7 +68,7 @@ TEST_F(RelayProcess, OldAnswerIsRemovedBeforeTheRequestIsWritten)
 
 TEST_F(RelayProcess, NoAnswerWithin20SecondsGivesTheBusyText)
 {
-    completeRequest(14, "0000001").RequestKey = "key";
+    completeRequest(14, "0000001");
     EXPECT_DOUBLE_EQ(relay(), 20000.0);
     expectBusyText();
     EXPECT_EQ(tavrin::BusyText(), bytes("CFB5 CDB3 B7B1 C3A6 2C C7EB C9D4 BAF3 D6D8 CAD4 21"));
@@ -103,13 +103,13 @@ TEST_F(RelayProcess, LateNoticeForAnotherPortDoesNotEndTheWait)
 
 TEST_F(RelayProcess, AnswerWithoutSecondLineGivesABusyReply)
 {
-    completeRequest(14, "0000001").RequestKey = "key";
+    completeRequest(14, "0000001");
     answerWith({"HT   007"});
-    m_relay.ProcessRequest();
+    relayRequest();
     ASSERT_EQ(m_link.rows.size(), 1u);
     EXPECT_EQ(m_link.rows[0].Text, tavrin::BusyText());
     EXPECT_EQ(m_link.packetSends, 1);
-    EXPECT_TRUE(terminal0().RequestKey.empty());
+    EXPECT_TRUE(m_outcome.forgetRequest);
 }
 
 TEST_F(RelayProcess, QuitEndsTheWait)
@@ -128,42 +128,23 @@ TEST_F(RelayProcess, PowerOnAndShortMessageDoNotWait)
     EXPECT_EQ(m_host.posts.size(), 1u);
     EXPECT_TRUE(m_link.replies.empty());
     EXPECT_TRUE(m_link.texts.empty());
+    EXPECT_EQ(m_outcome.kind, tavrin::RelayOutcome::Kind::Nothing);
+    EXPECT_EQ(m_outcome.requestLine, "KJ   007");
 
     completeRequest(28, "015hello");
     EXPECT_EQ(relay(), 0);
     EXPECT_EQ(m_host.posts.size(), 2u);
+    EXPECT_EQ(m_outcome.kind, tavrin::RelayOutcome::Kind::Ack);
     EXPECT_EQ(m_link.replies, std::vector<std::string>{bytes("00 07 F8 01 FE FF")});
-    EXPECT_EQ(terminal0().LastType, 28);
-}
-
-TEST_F(RelayProcess, WaitingMessageIsSentFromTheQueue)
-{
-    tavrin::TDcjXx& terminal = completeRequest(tavrin::kRequestMessageWaiting, "");
-    terminal.LastType = 14;
-    terminal.QueuedFrames = {"first", "second"};
-    terminal.QueuedCount = 2;
-    m_relay.ProcessRequest();
-    EXPECT_EQ(m_link.replies, std::vector<std::string>{"first"});
-    EXPECT_EQ(terminal0().QueuedFrames, std::vector<std::string>{"second"});
-    EXPECT_EQ(terminal0().QueuedCount, 1);
-    // Screens of the last reply keep the type of the request they answer.
-    EXPECT_EQ(terminal0().LastType, 14);
-
-    terminal0().QueuedFrames.clear();
-    terminal0().QueuedCount = 3;
-    m_relay.ProcessRequest();
-    EXPECT_EQ(m_link.replies.size(), 1u);
-    EXPECT_EQ(terminal0().QueuedCount, 0);
-    EXPECT_TRUE(m_host.posts.empty());
 }
 
 TEST_F(RelayProcess, LogInAnswerSetsTheWaiterAndSendsTheResultFrame)
 {
     completeRequest(29, kLogin);
     answerWith({"DL   007", "1xZHANG"});
-    m_relay.ProcessRequest();
+    relayRequest();
+    EXPECT_EQ(m_outcome.kind, tavrin::RelayOutcome::Kind::Login);
     ASSERT_EQ(m_link.logins.size(), 1u);
-    EXPECT_EQ(m_link.logins[0].terminal, 7);
     EXPECT_EQ(m_link.logins[0].code, "A001");
     EXPECT_EQ(m_link.logins[0].name, "ZHANG");
     ASSERT_EQ(m_link.replies.size(), 1u);
@@ -192,7 +173,7 @@ TEST_F(RelayProcess, RefusedLogInAndPasswordChange)
         m_link.replies.clear();
         completeRequest(c.type, c.type == 29 ? kLogin : "old12345new12345");
         answerWith(c.answer);
-        m_relay.ProcessRequest();
+        relayRequest();
         ASSERT_EQ(m_link.logins.size(), c.logins) << c.rule;
         if (c.logins) {
             EXPECT_EQ(m_link.logins[0].code, "") << c.rule;
@@ -206,7 +187,7 @@ TEST_F(RelayProcess, RefusedLogInAndPasswordChange)
 TEST_F(RelayProcess, PortNameWithoutDigitFailsBeforeAnyFile)
 {
     completeRequest(14, "0000001", "ComX");
-    EXPECT_THROW(m_relay.ProcessRequest(), tavrin::ConversionError);
+    EXPECT_THROW(relayRequest(), tavrin::ConversionError);
     EXPECT_TRUE(m_host.posts.empty());
     EXPECT_TRUE(fs::is_empty(m_dir / "TXT"));
 }
@@ -245,9 +226,10 @@ TEST_F(RelayProcess, FailedPowerOnRelayIsLoggedWithoutAReply)
 {
     completeRequest(5, "");
     m_relay.failSaves = true;
-    m_relay.ProcessRequest();
+    relayRequest();
     EXPECT_TRUE(m_host.posts.empty());
     EXPECT_TRUE(m_link.texts.empty());
+    EXPECT_EQ(m_outcome.kind, tavrin::RelayOutcome::Kind::Nothing);
     EXPECT_NE(logText().find("T3.Txt cannot be written"), std::string::npos);
 }
 

@@ -72,8 +72,6 @@ TEST_F(RequestFileBytes, EveryTypeWritesItsGoldenFile)
     const std::string payload = goldenPayload();
     for (int type : types) {
         auto t = static_cast<std::uint8_t>(type);
-        completeRequest(t, payload);
-        terminal0().RecordLength = 0;
         tavrin::RelayRequest request{0, 0, "Com3", "007", payload, t, 7, 0};
         std::string requestLine;
         ASSERT_TRUE(m_relay.WriteRequestFile(request, requestLine)) << "type " << type;
@@ -206,15 +204,12 @@ TEST_F(RequestFileBytes, ExactFileOfEachRequestType)
     for (Case c : cases) {
         if (c.type == 18)
             c.file = "DC   007\r\n" + (c.recordLength ? recordLine + recordLine + recordLine : recordLine);
-        completeRequest(c.type, c.payload);
-        terminal0().RecordLength = c.recordLength;
         tavrin::RelayRequest request{0, 0, "Com3", "007", c.payload, c.type, 7, c.recordLength};
         std::string requestLine;
         ASSERT_TRUE(m_relay.WriteRequestFile(request, requestLine)) << c.rule;
         std::string file = readFile(txt("T3.Txt"));
         EXPECT_EQ(file, c.file) << c.rule;
         EXPECT_EQ(requestLine, file.substr(0, file.find("\r\n"))) << c.rule;
-        EXPECT_EQ(terminal0().RequestLine, requestLine) << c.rule;
     }
 }
 
@@ -230,7 +225,6 @@ TEST_F(RequestFileBytes, RequestsWithPasswordsAreTheOwnersAlone)
     const Case cases[]
         = {{29, "0000000001A001pass1234", 0600}, {30, "old12345new12345", 0600}, {14, "0000001", 0666 & ~mask}};
     for (const Case& c : cases) {
-        completeRequest(c.type, c.payload);
         std::string line;
         ASSERT_TRUE(m_relay.WriteRequestFile({0, 0, "Com3", "007", c.payload, c.type, 7, 0}, line));
         struct stat st { };
