@@ -29,22 +29,22 @@
 #include <string>
 #include <vector>
 
-#include "BaseStationPeer.h"
-#include "DownloadRules.h"
-#include "ICategoryFiles.h"
-#include "IDownloadView.h"
-#include "IPollingView.h"
-#include "ITransInter.h"
-#include "LinkClock.h"
-#include "LinkRecords.h"
-#include "MenuDownload.h"
-#include "ProgramLocation.h"
-#include "SerialLink.h"
-#include "TReadThread.h"
-#include "TraceSink.h"
 #include "platform/serial/MappedPortOpener.h"
+#include "terminal-manager/link/LinkClock.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/TraceSink.h"
+#include "terminal-manager/polling/DownloadRules.h"
+#include "terminal-manager/polling/ICategoryFiles.h"
+#include "terminal-manager/polling/IDownloadView.h"
+#include "terminal-manager/polling/IPollingView.h"
+#include "terminal-manager/polling/ITransInter.h"
+#include "terminal-manager/polling/MenuDownload.h"
+#include "terminal-manager/polling/TReadThread.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
 
-#include "TestMainLoop.h"
+#include "tests/terminal-manager/polling/TestMainLoop.h"
 
 namespace {
 

@@ -48,17 +48,17 @@
 #include <string>
 #include <vector>
 
-#include "BaseStationPeer.h"
-#include "IPollingView.h"
-#include "ITransInter.h"
-#include "LinkRecords.h"
-#include "PollingCycle.h"
-#include "ProgramLocation.h"
-#include "SerialLink.h"
-#include "TReadThread.h"
 #include "platform/serial/MappedPortOpener.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/polling/IPollingView.h"
+#include "terminal-manager/polling/ITransInter.h"
+#include "terminal-manager/polling/PollingCycle.h"
+#include "terminal-manager/polling/TReadThread.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
 
-#include "TestMainLoop.h"
+#include "tests/terminal-manager/polling/TestMainLoop.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "AppExceptionHandler.h"
+#include "terminal-manager/app/AppExceptionHandler.h"
 
-#include "AssertLog.h"
-#include "ErrorLog.h"
-#include "ErrorMessageBox.h"
-#include "ScreenCapture.h"
 #include "platform/fs/AtomicFile.h"
+#include "terminal-manager/app/ErrorLog.h"
+#include "terminal-manager/app/ErrorMessageBox.h"
+#include "terminal-manager/app/ScreenCapture.h"
+#include "terminal-manager/link/AssertLog.h"
 
 namespace tavrin {
 

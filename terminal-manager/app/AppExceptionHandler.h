@@ -11,7 +11,7 @@
 // full disk, a capture that fails); the handler then still shows its message, which
 // is the part the operator must see. It never throws.
 
-#include "ErrorMessage.h"
+#include "terminal-manager/app/ErrorMessage.h"
 
 #include <exception>
 #include <optional>

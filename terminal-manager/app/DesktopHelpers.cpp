@@ -1,9 +1,9 @@
-#include "DesktopHelpers.h"
+#include "terminal-manager/app/DesktopHelpers.h"
 
-#include "MessageSink.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/process/Processes.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/MessageSink.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,10 +1,10 @@
-#include "ErrorLog.h"
+#include "terminal-manager/app/ErrorLog.h"
 
-#include "AssertLog.h"
-#include "ProgramLocation.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
 #include <sys/stat.h>
 

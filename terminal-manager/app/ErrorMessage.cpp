@@ -1,4 +1,4 @@
-#include "ErrorMessage.h"
+#include "terminal-manager/app/ErrorMessage.h"
 
 #include "platform/text/Gbk.h"
 

@@ -5,7 +5,7 @@
 // and message in a plain information box for anything else. Pure rules; showing
 // the box is the ErrorMessageBox seam's.
 
-#include "AppError.h"
+#include "terminal-manager/link/AppError.h"
 
 #include <exception>
 #include <string>

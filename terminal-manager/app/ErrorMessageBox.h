@@ -4,7 +4,7 @@
 // and returns when the operator has closed it. The GUI implements it on its message
 // boxes; tests record what would have been shown.
 
-#include "ErrorMessage.h"
+#include "terminal-manager/app/ErrorMessage.h"
 
 namespace tavrin {
 

@@ -1,4 +1,4 @@
-#include "LeftoverFiles.h"
+#include "terminal-manager/app/LeftoverFiles.h"
 
 #include "platform/text/Gbk.h"
 

@@ -1,4 +1,4 @@
-#include "NumberText.h"
+#include "terminal-manager/app/NumberText.h"
 
 #include "platform/text/Gbk.h"
 

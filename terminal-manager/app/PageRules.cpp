@@ -1,12 +1,12 @@
-#include "PageRules.h"
+#include "terminal-manager/app/PageRules.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 
-#include "ConversionError.h"
-#include "NumberText.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/NumberText.h"
+#include "terminal-manager/link/ConversionError.h"
 
 namespace tavrin {
 

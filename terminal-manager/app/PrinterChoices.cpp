@@ -1,7 +1,7 @@
-#include "PrinterChoices.h"
+#include "terminal-manager/app/PrinterChoices.h"
 
-#include "Tmystream.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/Tmystream.h"
 
 #include <filesystem>
 #include <utility>

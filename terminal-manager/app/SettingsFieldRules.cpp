@@ -1,8 +1,8 @@
-#include "SettingsFieldRules.h"
+#include "terminal-manager/app/SettingsFieldRules.h"
 
-#include "LinkRecords.h"
-#include "Tmystream.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/Tmystream.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 #include <limits>
 

@@ -5,7 +5,7 @@
 // so the form only shows the notice, moves the focus and writes the text back.
 // Texts are GBK.
 
-#include "TerminalSettings.h"
+#include "terminal-manager/app/TerminalSettings.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "SettingsText.h"
+#include "terminal-manager/app/SettingsText.h"
 
 namespace tavrin {
 namespace {

@@ -1,9 +1,9 @@
-#include "TerminalSettings.h"
+#include "terminal-manager/app/TerminalSettings.h"
 
-#include "ProgramLocation.h"
-#include "SettingsText.h"
-#include "Tmystream.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/SettingsText.h"
+#include "terminal-manager/app/Tmystream.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
 #include <sys/stat.h>
 

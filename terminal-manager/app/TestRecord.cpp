@@ -1,14 +1,14 @@
-#include "TestRecord.h"
+#include "terminal-manager/app/TestRecord.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-#include "AppError.h"
-#include "ProgramLocation.h"
-#include "TestGrid.h"
-#include "TxtLists.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AppError.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/polling/TestGrid.h"
+#include "terminal-manager/relay/TxtLists.h"
 
 namespace tavrin {
 namespace {

@@ -1,10 +1,10 @@
-#include "Tmystream.h"
+#include "terminal-manager/app/Tmystream.h"
 
-#include "AppError.h"
-#include "SettingsText.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/SettingsText.h"
+#include "terminal-manager/link/AppError.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

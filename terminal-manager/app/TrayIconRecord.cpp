@@ -1,4 +1,4 @@
-#include "TrayIconRecord.h"
+#include "terminal-manager/app/TrayIconRecord.h"
 
 #include "platform/text/Gbk.h"
 

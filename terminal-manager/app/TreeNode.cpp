@@ -1,4 +1,4 @@
-#include "TreeNode.h"
+#include "terminal-manager/app/TreeNode.h"
 
 namespace tavrin {
 

@@ -1,6 +1,6 @@
-#include "tavrin/db/Database.h"
+#include "terminal-manager/db/Database.h"
 
-#include "tavrin/db/NamedParameters.h"
+#include "terminal-manager/db/NamedParameters.h"
 
 #include "platform/dbserver/Connection.h"
 #include "platform/text/Gbk.h"

@@ -1,8 +1,8 @@
-#include "tavrin/db/DatabaseSettings.h"
+#include "terminal-manager/db/DatabaseSettings.h"
 
-#include "ProgramLocation.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/ini/IniFile.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
 namespace tavrin::db {
 

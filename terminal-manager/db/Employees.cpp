@@ -1,4 +1,4 @@
-#include "tavrin/db/Employees.h"
+#include "terminal-manager/db/Employees.h"
 
 #include "platform/dbserver/PasswordHash.h"
 #include "platform/text/Gbk.h"

@@ -1,4 +1,4 @@
-#include "tavrin/db/NamedParameters.h"
+#include "terminal-manager/db/NamedParameters.h"
 
 #include "platform/text/Gbk.h"
 

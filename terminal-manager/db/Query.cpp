@@ -1,4 +1,4 @@
-#include "tavrin/db/Query.h"
+#include "terminal-manager/db/Query.h"
 
 #include "platform/text/Gbk.h"
 

@@ -1,6 +1,6 @@
-#include "tavrin/db/QueryFunctions.h"
+#include "terminal-manager/db/QueryFunctions.h"
 
-#include "AppError.h"
+#include "terminal-manager/link/AppError.h"
 
 namespace tavrin::db {
 namespace {

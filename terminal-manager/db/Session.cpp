@@ -1,4 +1,4 @@
-#include "tavrin/db/Session.h"
+#include "terminal-manager/db/Session.h"
 
 namespace tavrin::db {
 

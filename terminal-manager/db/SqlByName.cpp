@@ -1,7 +1,7 @@
-#include "tavrin/db/SqlByName.h"
+#include "terminal-manager/db/SqlByName.h"
 
-#include "DesktopHelpers.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/DesktopHelpers.h"
 
 #include <map>
 #include <utility>

@@ -1,13 +1,13 @@
-#include "gui/DownloadPage.h"
+#include "terminal-manager/gui/DownloadPage.h"
 
-#include "DownloadRules.h"
-#include "LinkRecords.h"
-#include "PageRules.h"
-#include "gui/GbkText.h"
-#include "gui/MessageBoxService.h"
-#include "gui/StatusGridWidget.h"
-#include "gui/TerminalTree.h"
-#include "gui/TestPage.h"
+#include "terminal-manager/app/PageRules.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/StatusGridWidget.h"
+#include "terminal-manager/gui/TerminalTree.h"
+#include "terminal-manager/gui/TestPage.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/polling/DownloadRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>

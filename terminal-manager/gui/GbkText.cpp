@@ -1,4 +1,4 @@
-#include "gui/GbkText.h"
+#include "terminal-manager/gui/GbkText.h"
 
 #include "platform/text/Gbk.h"
 

@@ -4,7 +4,7 @@
 // QMessageBox and returns when the operator has closed it; tests record each box
 // and answer with a scripted button.
 
-#include "ErrorMessage.h"
+#include "terminal-manager/app/ErrorMessage.h"
 
 #include <string>
 

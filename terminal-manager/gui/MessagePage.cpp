@@ -1,12 +1,12 @@
-#include "gui/MessagePage.h"
+#include "terminal-manager/gui/MessagePage.h"
 
-#include "MessageDatabase.h"
-#include "PageRules.h"
-#include "gui/GbkText.h"
-#include "gui/MessageBoxService.h"
-#include "gui/TRecEmailFrm.h"
-#include "gui/TavrinApplication.h"
-#include "gui/TerminalTree.h"
+#include "terminal-manager/app/PageRules.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/TRecEmailFrm.h"
+#include "terminal-manager/gui/TavrinApplication.h"
+#include "terminal-manager/gui/TerminalTree.h"
+#include "terminal-manager/mail/MessageDatabase.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -6,7 +6,7 @@
 // row per receiver and tells the receivers' station computers (SendShortMessages).
 // The main form removes the page at set-up. Main thread only.
 
-#include "ShortMessages.h"
+#include "terminal-manager/mail/ShortMessages.h"
 
 #include <QWidget>
 

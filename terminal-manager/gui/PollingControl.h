@@ -5,7 +5,7 @@
 // and at the end stop it, join it within a bound and close the ports. The real one
 // wraps TReadThread; tests count the calls.
 
-#include "ThreadMessageQueue.h"
+#include "terminal-manager/polling/ThreadMessageQueue.h"
 
 namespace tavrin::gui {
 

@@ -1,4 +1,4 @@
-#include "gui/QtMainThreadCalls.h"
+#include "terminal-manager/gui/QtMainThreadCalls.h"
 
 #include <QMetaObject>
 #include <QThread>

@@ -6,7 +6,7 @@
 // nothing runs any more and waiting callers return false, so a polling thread that
 // is being joined never hangs on a loop that has stopped.
 
-#include "IMainThreadCalls.h"
+#include "terminal-manager/polling/IMainThreadCalls.h"
 
 #include <QObject>
 

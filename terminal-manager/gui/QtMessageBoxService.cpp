@@ -1,6 +1,6 @@
-#include "gui/QtMessageBoxService.h"
+#include "terminal-manager/gui/QtMessageBoxService.h"
 
-#include "gui/GbkText.h"
+#include "terminal-manager/gui/GbkText.h"
 
 #include <QMessageBox>
 

@@ -3,7 +3,7 @@
 // Message boxes on QMessageBox, with one OK button or Yes and No, modal to the
 // application.
 
-#include "gui/MessageBoxService.h"
+#include "terminal-manager/gui/MessageBoxService.h"
 
 namespace tavrin::gui {
 

@@ -1,4 +1,4 @@
-#include "gui/QtScreenCapture.h"
+#include "terminal-manager/gui/QtScreenCapture.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // The whole primary screen at its full pixel size, as JPEG through Qt's image
 // plugins. Nothing when there is no screen or no JPEG writer.
 
-#include "ScreenCapture.h"
+#include "terminal-manager/app/ScreenCapture.h"
 
 namespace tavrin::gui {
 

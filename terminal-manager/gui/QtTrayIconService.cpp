@@ -1,6 +1,6 @@
-#include "gui/QtTrayIconService.h"
+#include "terminal-manager/gui/QtTrayIconService.h"
 
-#include "gui/GbkText.h"
+#include "terminal-manager/gui/GbkText.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -4,7 +4,7 @@
 // on standard error; the program then runs on, reachable through the host's
 // messages only.
 
-#include "gui/TrayIconService.h"
+#include "terminal-manager/gui/TrayIconService.h"
 
 #include <memory>
 

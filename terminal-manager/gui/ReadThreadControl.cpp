@@ -1,9 +1,9 @@
-#include "gui/ReadThreadControl.h"
+#include "terminal-manager/gui/ReadThreadControl.h"
 
-#include "MenuDownload.h"
-#include "TReadThread.h"
-#include "TTransTxt.h"
-#include "gui/QtMainThreadCalls.h"
+#include "terminal-manager/gui/QtMainThreadCalls.h"
+#include "terminal-manager/polling/MenuDownload.h"
+#include "terminal-manager/polling/TReadThread.h"
+#include "terminal-manager/relay/TTransTxt.h"
 
 namespace tavrin::gui {
 

@@ -5,7 +5,7 @@
 // main-thread calls are shut first, so a thread caught in a synchronous call to the
 // form returns instead of waiting for a main thread that is joining it.
 
-#include "gui/PollingControl.h"
+#include "terminal-manager/gui/PollingControl.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "gui/RunningCopy.h"
+#include "terminal-manager/gui/RunningCopy.h"
 
 #include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"

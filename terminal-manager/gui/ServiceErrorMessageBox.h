@@ -2,8 +2,8 @@
 
 // The error handler's message box, shown through the message-box service.
 
-#include "ErrorMessageBox.h"
-#include "gui/MessageBoxService.h"
+#include "terminal-manager/app/ErrorMessageBox.h"
+#include "terminal-manager/gui/MessageBoxService.h"
 
 namespace tavrin::gui {
 

@@ -1,4 +1,4 @@
-#include "gui/ServiceMessageSink.h"
+#include "terminal-manager/gui/ServiceMessageSink.h"
 
 #include <QMetaObject>
 #include <QObject>

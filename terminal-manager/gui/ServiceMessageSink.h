@@ -4,8 +4,8 @@
 // message-box service on the main thread. A message from another thread is handed
 // over by the asynchronous post, so the caller never waits for the operator.
 
-#include "MessageSink.h"
-#include "gui/MessageBoxService.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/link/MessageSink.h"
 
 #include <string>
 

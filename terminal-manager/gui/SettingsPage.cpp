@@ -1,12 +1,12 @@
-#include "gui/SettingsPage.h"
+#include "terminal-manager/gui/SettingsPage.h"
 
-#include "DesktopHelpers.h"
-#include "ProgramLocation.h"
-#include "SettingsFieldRules.h"
-#include "SettingsPageRules.h"
-#include "gui/GbkText.h"
-#include "gui/MessageBoxService.h"
-#include "gui/TavrinApplication.h"
+#include "terminal-manager/app/DesktopHelpers.h"
+#include "terminal-manager/app/SettingsFieldRules.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/TavrinApplication.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/settings/SettingsPageRules.h"
 
 #include <QAction>
 #include <QApplication>

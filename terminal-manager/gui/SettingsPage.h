@@ -8,8 +8,8 @@
 // grids keep their changes until "保存(&B)". The rules live in SettingsGrids and
 // SettingsPageRules; this class draws them and shows their notices. Main thread only.
 
-#include "SettingsGrids.h"
-#include "TerminalSettings.h"
+#include "terminal-manager/app/TerminalSettings.h"
+#include "terminal-manager/settings/SettingsGrids.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "gui/StatusGridWidget.h"
+#include "terminal-manager/gui/StatusGridWidget.h"
 
-#include "gui/GbkText.h"
+#include "terminal-manager/gui/GbkText.h"
 
 #include <QHeaderView>
 #include <QPainter>

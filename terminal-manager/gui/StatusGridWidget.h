@@ -10,8 +10,8 @@
 
 #include <functional>
 
-#include "PageRules.h"
-#include "TestGrid.h"
+#include "terminal-manager/app/PageRules.h"
+#include "terminal-manager/polling/TestGrid.h"
 
 namespace tavrin::gui {
 

@@ -10,16 +10,16 @@
 // holding LinkLock; the thread reaches the form only through the main-thread calls
 // (the trace by the asynchronous post, the list by the synchronous call).
 
-#include "IDownloadView.h"
-#include "IPollingView.h"
-#include "MocyMessageDatabase.h"
-#include "TerminalSettings.h"
-#include "TraceMemoLines.h"
-#include "TrayIconRecord.h"
-#include "gui/TerminalListView.h"
-#include "tavrin/db/Database.h"
-#include "tavrin/db/Query.h"
-#include "tavrin/db/Session.h"
+#include "terminal-manager/app/TerminalSettings.h"
+#include "terminal-manager/app/TrayIconRecord.h"
+#include "terminal-manager/db/Database.h"
+#include "terminal-manager/db/Query.h"
+#include "terminal-manager/db/Session.h"
+#include "terminal-manager/gui/TerminalListView.h"
+#include "terminal-manager/link/TraceMemoLines.h"
+#include "terminal-manager/mail/MocyMessageDatabase.h"
+#include "terminal-manager/polling/IDownloadView.h"
+#include "terminal-manager/polling/IPollingView.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
-#include "gui/TPrinter_Set0.h"
+#include "terminal-manager/gui/TPrinter_Set0.h"
 
-#include "DesktopHelpers.h"
-#include "TxtLists.h"
-#include "gui/GbkText.h"
-#include "gui/MessageBoxService.h"
-#include "gui/TavrinApplication.h"
-#include "tavrin/db/QueryFunctions.h"
-#include "tavrin/db/SqlByName.h"
+#include "terminal-manager/app/DesktopHelpers.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/db/SqlByName.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/TavrinApplication.h"
+#include "terminal-manager/relay/TxtLists.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

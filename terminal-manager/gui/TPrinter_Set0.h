@@ -7,7 +7,7 @@
 // live from showing to closing. A settings file that cannot be read or written
 // goes on to the application-wide handler. Main thread only.
 
-#include "PrinterChoices.h"
+#include "terminal-manager/app/PrinterChoices.h"
 
 #include <QDialog>
 

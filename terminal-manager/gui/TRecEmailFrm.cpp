@@ -1,8 +1,8 @@
-#include "gui/TRecEmailFrm.h"
+#include "terminal-manager/gui/TRecEmailFrm.h"
 
-#include "MessageDatabase.h"
-#include "gui/GbkText.h"
-#include "gui/MessageBoxService.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/mail/MessageDatabase.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -6,7 +6,7 @@
 // fails leaves the list as it was, without a message. Shown modally by the message
 // page and dropped when it closes. Main thread only.
 
-#include "MessageDatabase.h"
+#include "terminal-manager/mail/MessageDatabase.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "gui/TavrinApplication.h"
+#include "terminal-manager/gui/TavrinApplication.h"
 
-#include "AppExceptionHandler.h"
-#include "gui/GbkText.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/AppExceptionHandler.h"
+#include "terminal-manager/gui/GbkText.h"
 
 #include <QWidget>
 

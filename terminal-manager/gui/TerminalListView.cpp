@@ -1,6 +1,6 @@
-#include "gui/TerminalListView.h"
+#include "terminal-manager/gui/TerminalListView.h"
 
-#include "gui/GbkText.h"
+#include "terminal-manager/gui/GbkText.h"
 
 #include <QHeaderView>
 #include <QListView>

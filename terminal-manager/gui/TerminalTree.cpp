@@ -1,7 +1,7 @@
-#include "gui/TerminalTree.h"
+#include "terminal-manager/gui/TerminalTree.h"
 
-#include "LinkRecords.h"
-#include "gui/GbkText.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 #include <QComboBox>
 

@@ -12,7 +12,7 @@ class QComboBox;
 #include <string>
 #include <vector>
 
-#include "PageRules.h"
+#include "terminal-manager/app/PageRules.h"
 
 namespace tavrin::gui {
 

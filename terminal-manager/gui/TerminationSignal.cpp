@@ -1,4 +1,4 @@
-#include "gui/TerminationSignal.h"
+#include "terminal-manager/gui/TerminationSignal.h"
 
 #include <QSocketNotifier>
 

@@ -1,15 +1,15 @@
-#include "gui/TestPage.h"
+#include "terminal-manager/gui/TestPage.h"
 
-#include "LinkRecords.h"
-#include "PageRules.h"
-#include "TestRecord.h"
-#include "gui/GbkText.h"
-#include "gui/MessageBoxService.h"
-#include "gui/PollingControl.h"
-#include "gui/StatusGridWidget.h"
-#include "gui/TavrinApplication.h"
-#include "gui/TerminalTree.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/app/PageRules.h"
+#include "terminal-manager/app/TestRecord.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/PollingControl.h"
+#include "terminal-manager/gui/StatusGridWidget.h"
+#include "terminal-manager/gui/TavrinApplication.h"
+#include "terminal-manager/gui/TerminalTree.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "gui/TfPrintForm.h"
+#include "terminal-manager/gui/TfPrintForm.h"
 
 namespace tavrin::gui {
 

@@ -1,16 +1,16 @@
-#include "gui/Tlogin.h"
+#include "terminal-manager/gui/Tlogin.h"
 
-#include "HostNotifier.h"
-#include "TxtLists.h"
-#include "gui/GbkText.h"
-#include "gui/HostChannel.h"
-#include "gui/MessageBoxService.h"
-#include "gui/RunningCopy.h"
-#include "gui/Tlogin_mmxg0.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
-#include "tavrin/db/Employees.h"
-#include "tavrin/db/QueryFunctions.h"
+#include "terminal-manager/db/Employees.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/HostChannel.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/RunningCopy.h"
+#include "terminal-manager/gui/Tlogin_mmxg0.h"
+#include "terminal-manager/relay/HostNotifier.h"
+#include "terminal-manager/relay/TxtLists.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -11,7 +11,7 @@
 // exactly with the stored hash) and then runs the password-change dialog
 // Tlogin_mmxg0. The third wrong pair within one dialog ends the program.
 
-#include "HostLogin.h"
+#include "terminal-manager/login/HostLogin.h"
 
 #include <QDialog>
 

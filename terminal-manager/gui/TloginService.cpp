@@ -1,4 +1,4 @@
-#include "gui/TloginService.h"
+#include "terminal-manager/gui/TloginService.h"
 
 #include <memory>
 

@@ -4,8 +4,8 @@
 // the form, runs it modally and destroys it; the host's answer reaches it only
 // while it is open. Main thread only.
 
-#include "gui/LoginDialogService.h"
-#include "gui/Tlogin.h"
+#include "terminal-manager/gui/LoginDialogService.h"
+#include "terminal-manager/gui/Tlogin.h"
 
 namespace tavrin::gui {
 

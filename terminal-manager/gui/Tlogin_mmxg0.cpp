@@ -1,11 +1,11 @@
-#include "gui/Tlogin_mmxg0.h"
+#include "terminal-manager/gui/Tlogin_mmxg0.h"
 
-#include "ProgramLocation.h"
-#include "TxtLists.h"
-#include "gui/GbkText.h"
-#include "gui/MessageBoxService.h"
-#include "gui/RunningCopy.h"
-#include "tavrin/db/Employees.h"
+#include "terminal-manager/db/Employees.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/RunningCopy.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/relay/TxtLists.h"
 
 #include <QFile>
 #include <QGridLayout>

@@ -8,7 +8,7 @@
 // connection of tavrin). See tavrin/db/Employees.h for how case counts.
 // Main thread only.
 
-#include "tavrin/db/Database.h"
+#include "terminal-manager/db/Database.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 // icon record, remove it, and hear of a left click on it. The real one sits on
 // QSystemTrayIcon; tests put a fake here that can click.
 
-#include "TrayIconRecord.h"
+#include "terminal-manager/app/TrayIconRecord.h"
 
 #include <functional>
 

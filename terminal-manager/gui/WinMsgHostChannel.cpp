@@ -1,6 +1,6 @@
-#include "gui/WinMsgHostChannel.h"
+#include "terminal-manager/gui/WinMsgHostChannel.h"
 
-#include "WinMsgHostNotifier.h"
+#include "terminal-manager/relay/WinMsgHostNotifier.h"
 
 namespace tavrin::gui {
 

@@ -3,7 +3,7 @@
 // HostChannel over the window-message layer: the host's handle lives in the
 // relay's notifier, which the polling thread posts through as well.
 
-#include "gui/HostChannel.h"
+#include "terminal-manager/gui/HostChannel.h"
 
 namespace tavrin {
 class WinMsgHostNotifier;

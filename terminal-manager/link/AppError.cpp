@@ -1,4 +1,4 @@
-#include "AppError.h"
+#include "terminal-manager/link/AppError.h"
 
 #include <utility>
 

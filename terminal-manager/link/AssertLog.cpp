@@ -1,10 +1,10 @@
-#include "AssertLog.h"
+#include "terminal-manager/link/AssertLog.h"
 
-#include "ProgramLocation.h"
 #include "platform/clock/Clock.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
 #include <sys/stat.h>
 

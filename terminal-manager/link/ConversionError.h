@@ -5,7 +5,7 @@
 // catches it with every other failure of a step; on the main thread the error
 // handler shows it as a failed conversion.
 
-#include "AppError.h"
+#include "terminal-manager/link/AppError.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "FrameAssembler.h"
+#include "terminal-manager/link/FrameAssembler.h"
 
-#include "FrameCodec.h"
+#include "terminal-manager/link/FrameCodec.h"
 
 namespace tavrin {
 

@@ -1,8 +1,8 @@
-#include "FrameCodec.h"
+#include "terminal-manager/link/FrameCodec.h"
 
-#include "AssertLog.h"
-#include "TraceSink.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/TraceSink.h"
 
 namespace tavrin {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "RequestTypes.h"
+#include "terminal-manager/link/RequestTypes.h"
 
 namespace tavrin {
 

@@ -1,4 +1,4 @@
-#include "LinkClock.h"
+#include "terminal-manager/link/LinkClock.h"
 
 #include "platform/clock/Clock.h"
 

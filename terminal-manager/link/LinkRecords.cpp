@@ -1,8 +1,8 @@
-#include "LinkRecords.h"
+#include "terminal-manager/link/LinkRecords.h"
 
-#include "AssertLog.h"
-#include "ConversionError.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/ConversionError.h"
 
 namespace tavrin {
 

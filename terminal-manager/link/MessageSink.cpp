@@ -1,4 +1,4 @@
-#include "MessageSink.h"
+#include "terminal-manager/link/MessageSink.h"
 
 #include "platform/text/Gbk.h"
 

@@ -1,4 +1,4 @@
-#include "ProgramLocation.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
 #include <unistd.h>
 

@@ -1,18 +1,18 @@
-#include "SerialLink.h"
+#include "terminal-manager/link/SerialLink.h"
 
-#include "AssertLog.h"
-#include "FrameAssembler.h"
-#include "FrameCodec.h"
-#include "LinkClock.h"
-#include "MessageSink.h"
-#include "ProgramLocation.h"
-#include "StatusSink.h"
-#include "TraceSink.h"
 #include "platform/clock/Clock.h"
 #include "platform/event/NamedEvent.h"
 #include "platform/serial/MappedPortOpener.h"
 #include "platform/serial/Port.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameAssembler.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkClock.h"
+#include "terminal-manager/link/MessageSink.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/StatusSink.h"
+#include "terminal-manager/link/TraceSink.h"
 
 #include <atomic>
 #include <cmath>

@@ -14,7 +14,7 @@
 // polling cycle go to the assertion log (unit MultCom_Operate); opening failures
 // to the message sink. Runs on the polling thread except OpenAllPorts.
 
-#include "LinkRecords.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 #include <memory>
 #include <string>

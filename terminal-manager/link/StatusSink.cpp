@@ -1,4 +1,4 @@
-#include "StatusSink.h"
+#include "terminal-manager/link/StatusSink.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "TraceMemoLines.h"
+#include "terminal-manager/link/TraceMemoLines.h"
 
 namespace tavrin {
 

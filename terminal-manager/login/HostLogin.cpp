@@ -1,8 +1,8 @@
-#include "HostLogin.h"
+#include "terminal-manager/login/HostLogin.h"
 
-#include "AssertLog.h"
-#include "TxtLists.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/relay/TxtLists.h"
 
 #include <exception>
 #include <filesystem>

@@ -1,11 +1,11 @@
-#include "MocyMessageDatabase.h"
+#include "terminal-manager/mail/MocyMessageDatabase.h"
 
-#include "AppError.h"
-#include "ShortMessages.h"
 #include "platform/text/Gbk.h"
-#include "tavrin/db/Database.h"
-#include "tavrin/db/QueryFunctions.h"
-#include "tavrin/db/SqlByName.h"
+#include "terminal-manager/db/Database.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/db/SqlByName.h"
+#include "terminal-manager/link/AppError.h"
+#include "terminal-manager/mail/ShortMessages.h"
 
 #include <charconv>
 

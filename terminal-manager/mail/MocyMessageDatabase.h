@@ -7,7 +7,7 @@
 // mailbox go through the query layer's main connection (Db). Every value is bound,
 // none is spliced into a statement. Main thread only.
 
-#include "MessageDatabase.h"
+#include "terminal-manager/mail/MessageDatabase.h"
 
 namespace tavrin::db {
 class Database;

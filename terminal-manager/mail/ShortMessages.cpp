@@ -1,8 +1,8 @@
-#include "ShortMessages.h"
+#include "terminal-manager/mail/ShortMessages.h"
 
-#include "MessageClient.h"
-#include "MessageDatabase.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/mail/MessageDatabase.h"
+#include "terminal-manager/net/MessageClient.h"
 
 namespace tavrin {
 

@@ -1,8 +1,8 @@
-#include "MessageClient.h"
+#include "terminal-manager/net/MessageClient.h"
 
-#include "MessageFrame.h"
 #include "platform/clock/Clock.h"
 #include "platform/fd/UniqueFd.h"
+#include "terminal-manager/net/MessageFrame.h"
 
 #include <netdb.h>
 #include <poll.h>

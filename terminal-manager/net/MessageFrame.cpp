@@ -1,4 +1,4 @@
-#include "MessageFrame.h"
+#include "terminal-manager/net/MessageFrame.h"
 
 namespace tavrin {
 

@@ -1,7 +1,7 @@
-#include "MessageServer.h"
+#include "terminal-manager/net/MessageServer.h"
 
-#include "AssertLog.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/AssertLog.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -16,7 +16,7 @@
 // Threads: start() and stop() belong to the owner's thread; the handler runs on
 // the server thread, once per notice, and must not wait for the owner's thread.
 
-#include "MessageFrame.h"
+#include "terminal-manager/net/MessageFrame.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "StationNotices.h"
+#include "terminal-manager/net/StationNotices.h"
 
-#include "AssertLog.h"
-#include "LinkRecords.h"
-#include "MessageClient.h"
-#include "NumberText.h"
+#include "terminal-manager/app/NumberText.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/net/MessageClient.h"
 
 #include <charconv>
 #include <cstdlib>

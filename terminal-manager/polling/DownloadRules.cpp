@@ -1,14 +1,14 @@
-#include "DownloadRules.h"
+#include "terminal-manager/polling/DownloadRules.h"
 
 #include <array>
 
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "LinkRecords.h"
-#include "LinkTest.h"
-#include "TestGrid.h"
-#include "TraceSink.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TraceSink.h"
+#include "terminal-manager/polling/LinkTest.h"
+#include "terminal-manager/polling/TestGrid.h"
 
 namespace tavrin {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "LinkRecords.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 namespace tavrin {
 

@@ -1,12 +1,12 @@
-#include "LinkTest.h"
+#include "terminal-manager/polling/LinkTest.h"
 
 #include <charconv>
 #include <cstdlib>
 
-#include "FrameCodec.h"
-#include "TestGrid.h"
-#include "TraceSink.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/TraceSink.h"
+#include "terminal-manager/polling/TestGrid.h"
 
 namespace tavrin {
 

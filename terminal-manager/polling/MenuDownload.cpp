@@ -1,19 +1,19 @@
-#include "MenuDownload.h"
+#include "terminal-manager/polling/MenuDownload.h"
 
 #include <memory>
 #include <mutex>
 
-#include "AssertLog.h"
-#include "DownloadRules.h"
-#include "FrameCodec.h"
-#include "ICategoryFiles.h"
-#include "IDownloadView.h"
-#include "IMainThreadCalls.h"
-#include "LinkClock.h"
-#include "SerialLink.h"
-#include "TReadThread.h"
-#include "ThreadMessageQueue.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkClock.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/polling/DownloadRules.h"
+#include "terminal-manager/polling/ICategoryFiles.h"
+#include "terminal-manager/polling/IDownloadView.h"
+#include "terminal-manager/polling/IMainThreadCalls.h"
+#include "terminal-manager/polling/TReadThread.h"
+#include "terminal-manager/polling/ThreadMessageQueue.h"
 
 namespace tavrin {
 namespace {

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "LinkRecords.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 namespace platform::clock {
 class Clock;

@@ -1,17 +1,17 @@
-#include "PollingCycle.h"
+#include "terminal-manager/polling/PollingCycle.h"
 
 #include <algorithm>
 #include <exception>
 #include <optional>
 
-#include "AssertLog.h"
-#include "FrameAssembler.h"
-#include "FrameCodec.h"
-#include "LinkClock.h"
-#include "ReplyLayout.h"
-#include "SerialLink.h"
-#include "ThreadMessageQueue.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameAssembler.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkClock.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/polling/ReplyLayout.h"
+#include "terminal-manager/polling/ThreadMessageQueue.h"
 
 namespace tavrin {
 

@@ -1,16 +1,16 @@
-#include "PollingSteps.h"
+#include "terminal-manager/polling/PollingSteps.h"
 
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "IMainThreadCalls.h"
-#include "IPollingView.h"
-#include "ITransInter.h"
-#include "LinkClock.h"
-#include "LinkRecords.h"
-#include "LinkTest.h"
-#include "PowerOnReply.h"
-#include "SerialLink.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkClock.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/polling/IMainThreadCalls.h"
+#include "terminal-manager/polling/IPollingView.h"
+#include "terminal-manager/polling/ITransInter.h"
+#include "terminal-manager/polling/LinkTest.h"
+#include "terminal-manager/polling/PowerOnReply.h"
 
 #include <algorithm>
 

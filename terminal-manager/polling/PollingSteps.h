@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "ITransInter.h"
-#include "PollingCycle.h"
-#include "ThreadMessageQueue.h"
+#include "terminal-manager/polling/ITransInter.h"
+#include "terminal-manager/polling/PollingCycle.h"
+#include "terminal-manager/polling/ThreadMessageQueue.h"
 
 namespace tavrin {
 

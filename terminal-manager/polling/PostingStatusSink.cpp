@@ -1,6 +1,6 @@
-#include "PostingStatusSink.h"
+#include "terminal-manager/polling/PostingStatusSink.h"
 
-#include "IMainThreadCalls.h"
+#include "terminal-manager/polling/IMainThreadCalls.h"
 
 #include <map>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "StatusSink.h"
+#include "terminal-manager/link/StatusSink.h"
 
 namespace tavrin {
 

@@ -1,6 +1,6 @@
-#include "PostingTraceSink.h"
+#include "terminal-manager/polling/PostingTraceSink.h"
 
-#include "IMainThreadCalls.h"
+#include "terminal-manager/polling/IMainThreadCalls.h"
 
 #include <mutex>
 #include <vector>

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "TraceSink.h"
+#include "terminal-manager/link/TraceSink.h"
 
 namespace tavrin {
 

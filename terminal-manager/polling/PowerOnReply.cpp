@@ -1,4 +1,4 @@
-#include "PowerOnReply.h"
+#include "terminal-manager/polling/PowerOnReply.h"
 
 #include <cstdio>
 

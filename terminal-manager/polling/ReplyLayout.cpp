@@ -1,10 +1,10 @@
-#include "ReplyLayout.h"
+#include "terminal-manager/polling/ReplyLayout.h"
 
 #include <algorithm>
 
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "LinkRecords.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 namespace tavrin {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "FrameCodec.h"
+#include "terminal-manager/link/FrameCodec.h"
 
 namespace tavrin {
 

@@ -1,10 +1,10 @@
-#include "TReadThread.h"
+#include "terminal-manager/polling/TReadThread.h"
 
 #include <chrono>
 
-#include "AssertLog.h"
-#include "LinkRecords.h"
-#include "SerialLink.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/SerialLink.h"
 
 namespace tavrin {
 

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <thread>
 
-#include "PollingSteps.h"
+#include "terminal-manager/polling/PollingSteps.h"
 
 namespace tavrin {
 

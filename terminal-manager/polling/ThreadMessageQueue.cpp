@@ -1,4 +1,4 @@
-#include "ThreadMessageQueue.h"
+#include "terminal-manager/polling/ThreadMessageQueue.h"
 
 #include "platform/clock/Clock.h"
 

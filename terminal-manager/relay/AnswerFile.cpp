@@ -1,4 +1,4 @@
-#include "AnswerFile.h"
+#include "terminal-manager/relay/AnswerFile.h"
 
 #include "platform/text/Gbk.h"
 

@@ -1,4 +1,4 @@
-#include "HostCommandRoute.h"
+#include "terminal-manager/relay/HostCommandRoute.h"
 
 namespace tavrin {
 

@@ -1,7 +1,7 @@
-#include "HostLists.h"
+#include "terminal-manager/relay/HostLists.h"
 
-#include "AssertLog.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
 
 namespace tavrin {
 

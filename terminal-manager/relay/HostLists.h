@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LinkRecords.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 namespace tavrin {
 

@@ -1,10 +1,10 @@
-#include "HostShortMessage.h"
+#include "terminal-manager/relay/HostShortMessage.h"
 
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "LinkRecords.h"
-#include "TxtLists.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/relay/TxtLists.h"
 
 #include <filesystem>
 #include <mutex>

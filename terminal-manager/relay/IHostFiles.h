@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ICategoryFiles.h"
+#include "terminal-manager/polling/ICategoryFiles.h"
 
 namespace tavrin {
 

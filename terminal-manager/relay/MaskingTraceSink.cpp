@@ -1,6 +1,6 @@
-#include "MaskingTraceSink.h"
+#include "terminal-manager/relay/MaskingTraceSink.h"
 
-#include "FrameCodec.h"
+#include "terminal-manager/link/FrameCodec.h"
 
 namespace tavrin {
 

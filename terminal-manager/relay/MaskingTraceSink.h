@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "TraceSink.h"
+#include "terminal-manager/link/TraceSink.h"
 
 namespace tavrin {
 

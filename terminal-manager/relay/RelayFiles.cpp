@@ -1,4 +1,4 @@
-#include "RelayFiles.h"
+#include "terminal-manager/relay/RelayFiles.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -6,10 +6,10 @@
 
 #include <unistd.h>
 
-#include "AssertLog.h"
-#include "RequestFile.h"
-#include "TxtLists.h"
 #include "platform/fs/AtomicFile.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/relay/RequestFile.h"
+#include "terminal-manager/relay/TxtLists.h"
 
 namespace tavrin {
 

@@ -1,10 +1,10 @@
-#include "RequestFile.h"
+#include "terminal-manager/relay/RequestFile.h"
 
 #include <array>
 #include <cstdio>
 
-#include "FrameCodec.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/FrameCodec.h"
 
 namespace tavrin {
 

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "LinkRecords.h"
-#include "RequestTypes.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/RequestTypes.h"
 
 namespace tavrin {
 

@@ -1,13 +1,13 @@
-#include "TOperateFile.h"
+#include "terminal-manager/relay/TOperateFile.h"
 
 #include <algorithm>
 
-#include "AnswerFile.h"
-#include "HostNotifier.h"
-#include "LinkRecords.h"
-#include "RelayFiles.h"
-#include "ThreadMessageQueue.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/polling/ThreadMessageQueue.h"
+#include "terminal-manager/relay/AnswerFile.h"
+#include "terminal-manager/relay/HostNotifier.h"
+#include "terminal-manager/relay/RelayFiles.h"
 
 namespace tavrin {
 

@@ -1,18 +1,18 @@
-#include "TTransTxt.h"
+#include "terminal-manager/relay/TTransTxt.h"
 
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
 
-#include "AnswerFile.h"
-#include "AssertLog.h"
-#include "ConversionError.h"
-#include "FrameCodec.h"
-#include "HostLists.h"
-#include "HostNotifier.h"
-#include "RequestFile.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/ConversionError.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/relay/AnswerFile.h"
+#include "terminal-manager/relay/HostLists.h"
+#include "terminal-manager/relay/HostNotifier.h"
+#include "terminal-manager/relay/RequestFile.h"
 
 namespace tavrin {
 

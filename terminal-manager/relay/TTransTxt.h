@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "IHostFiles.h"
-#include "ITransInter.h"
-#include "LinkRecords.h"
-#include "RelayFiles.h"
-#include "TOperateFile.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/polling/ITransInter.h"
+#include "terminal-manager/relay/IHostFiles.h"
+#include "terminal-manager/relay/RelayFiles.h"
+#include "terminal-manager/relay/TOperateFile.h"
 
 namespace tavrin {
 

@@ -1,6 +1,6 @@
-#include "TTransTxt_Duzi.h"
+#include "terminal-manager/relay/TTransTxt_Duzi.h"
 
-#include "RequestFile.h"
+#include "terminal-manager/relay/RequestFile.h"
 
 namespace tavrin {
 

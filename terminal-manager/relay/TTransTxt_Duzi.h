@@ -4,7 +4,7 @@
 // record's time bytes sit at fixed line positions 38 to 40 rather than at its end.
 // Every other request is the plain relay's.
 
-#include "TTransTxt.h"
+#include "terminal-manager/relay/TTransTxt.h"
 
 namespace tavrin {
 

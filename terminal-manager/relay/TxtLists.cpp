@@ -1,12 +1,12 @@
-#include "TxtLists.h"
+#include "terminal-manager/relay/TxtLists.h"
 
-#include "AppError.h"
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "ProgramLocation.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AppError.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
-#include "WinMsgHostNotifier.h"
+#include "terminal-manager/relay/WinMsgHostNotifier.h"
 
-#include "AssertLog.h"
 #include "platform/winmsg/Messaging.h"
+#include "terminal-manager/link/AssertLog.h"
 
 namespace tavrin {
 

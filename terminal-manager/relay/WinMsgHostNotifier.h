@@ -8,9 +8,9 @@
 #include <atomic>
 #include <optional>
 
-#include "HostNotifier.h"
 #include "platform/winmsg/Datagram.h"
 #include "platform/winmsg/MessageFolder.h"
+#include "terminal-manager/relay/HostNotifier.h"
 
 namespace tavrin {
 

@@ -1,8 +1,8 @@
-#include "SettingsGrids.h"
+#include "terminal-manager/settings/SettingsGrids.h"
 
 #include "platform/text/Gbk.h"
-#include "tavrin/db/QueryFunctions.h"
-#include "tavrin/db/SqlByName.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/db/SqlByName.h"
 
 #include <utility>
 

@@ -6,11 +6,11 @@
 // the saving of "保存(&B)" through the update statements of the catalogue. The page
 // draws the rows and shows the notices. Texts are GBK. Main thread only.
 
-#include "SettingsFieldRules.h"
-#include "SettingsPageRules.h"
+#include "terminal-manager/app/SettingsFieldRules.h"
+#include "terminal-manager/settings/SettingsPageRules.h"
 
-#include "tavrin/db/Database.h"
-#include "tavrin/db/Query.h"
+#include "terminal-manager/db/Database.h"
+#include "terminal-manager/db/Query.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
-#include "SettingsPageRules.h"
+#include "terminal-manager/settings/SettingsPageRules.h"
 
-#include "NumberText.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/NumberText.h"
 
 #include <set>
 

@@ -5,7 +5,7 @@
 // duplicate checks before saving, and the two checkout boxes that are kept opposite.
 // Texts are GBK; the notices are the ones the page shows.
 
-#include "SettingsFieldRules.h"
+#include "terminal-manager/app/SettingsFieldRules.h"
 
 #include <cstddef>
 #include <optional>

@@ -15,7 +15,7 @@
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/Pointer.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "database-tool/core/Kernel32.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

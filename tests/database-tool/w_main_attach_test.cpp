@@ -1,4 +1,4 @@
-#include "OrmsbyFixture.h"
+#include "tests/database-tool/OrmsbyFixture.h"
 
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"

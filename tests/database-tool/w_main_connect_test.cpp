@@ -1,8 +1,8 @@
-#include "OrmsbyFixture.h"
+#include "tests/database-tool/OrmsbyFixture.h"
 
 #include "platform/fd/UniqueFd.h"
 
-#include "WindowMouse.h"
+#include "tests/support/WindowMouse.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "OrmsbyFixture.h"
+#include "tests/database-tool/OrmsbyFixture.h"
 
 #include "database-tool/core/Kernel32.h"
 #include "database-tool/gui/ormsby.h"

@@ -5,9 +5,9 @@
 
 #include "platform/fs/AtomicFile.h"
 
-#include "DiskStepRecorder.h"
-#include "KilledWriter.h"
-#include "TempFolder.h"
+#include "tests/support/DiskStepRecorder.h"
+#include "tests/support/KilledWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
 #include <signal.h>

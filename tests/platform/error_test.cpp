@@ -4,7 +4,7 @@
 #include "platform/error/Error.h"
 #include "platform/serial/TermiosPort.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TempFolder.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

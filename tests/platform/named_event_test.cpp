@@ -1,6 +1,6 @@
 #include "platform/event/NamedEvent.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 #include "platform/process/Processes.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

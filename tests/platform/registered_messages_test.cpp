@@ -1,6 +1,6 @@
 #include "platform/winmsg/RegisteredMessages.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

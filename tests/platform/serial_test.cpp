@@ -4,7 +4,7 @@
 #include "platform/serial/PortNameMap.h"
 #include "platform/serial/TermiosPort.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
 #include <poll.h>

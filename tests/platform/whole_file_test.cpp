@@ -3,7 +3,7 @@
 
 #include "platform/fs/WholeFile.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

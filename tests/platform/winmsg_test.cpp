@@ -1,8 +1,8 @@
-#include "TempFolder.h"
 #include "platform/winmsg/Datagram.h"
 #include "platform/winmsg/MessageFolder.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/Window.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

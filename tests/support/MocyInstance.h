@@ -11,10 +11,10 @@
 //   ASSERT_TRUE(mocy.ready()) << mocy.error();
 //   tavrin::db::Database db(mocy.settings());
 
-#include "PipeWriter.h"
-#include "TempFolder.h"
+#include "tests/support/PipeWriter.h"
+#include "tests/support/TempFolder.h"
 
-#include "tavrin/db/DatabaseSettings.h"
+#include "terminal-manager/db/DatabaseSettings.h"
 
 #include <stdlib.h>
 #include <sys/wait.h>

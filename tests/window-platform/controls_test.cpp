@@ -1,4 +1,4 @@
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "window-platform/core/Files.h"
 #include "window-platform/gui/DropDownListBox.h"
 #include "window-platform/gui/Events.h"

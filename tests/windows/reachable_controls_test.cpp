@@ -7,7 +7,7 @@
 #include "tests/terminal-manager/gui/GuiFakes.h"
 #include "tests/terminal-manager/mail/FakeMessageDatabase.h"
 
-#include "WindowMouse.h"
+#include "tests/support/WindowMouse.h"
 
 #include "database-tool/gui/ormsby.h"
 #include "dish-serving/pass/w_cc_main.h"
@@ -23,18 +23,18 @@
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/SimpleControls.h"
 
-#include "LinkRecords.h"
-#include "ProgramLocation.h"
-#include "TxtLists.h"
-#include "gui/TMainFrm.h"
-#include "gui/TPrinter_Set0.h"
-#include "gui/TRecEmailFrm.h"
-#include "gui/TfPrintForm.h"
-#include "gui/Tlogin.h"
-#include "gui/Tlogin_mmxg0.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/gui/TPrinter_Set0.h"
+#include "terminal-manager/gui/TRecEmailFrm.h"
+#include "terminal-manager/gui/TfPrintForm.h"
+#include "terminal-manager/gui/Tlogin.h"
+#include "terminal-manager/gui/Tlogin_mmxg0.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/relay/TxtLists.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <QTabWidget>
 

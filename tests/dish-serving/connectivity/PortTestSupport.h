@@ -5,7 +5,7 @@
 
 #include "dish-serving/connectivity/uo_pbcomm.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #include "dish-serving/connectivity/n_ftp_size.h"
 
-#include "FtpPeerProcess.h"
-#include "TempFolder.h"
+#include "tests/peers/ftp/FtpPeerProcess.h"
+#include "tests/support/TempFolder.h"
 #include "window-platform/data/DataStore.h"
 
 #include <gtest/gtest.h>

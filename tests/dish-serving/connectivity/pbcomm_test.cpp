@@ -1,9 +1,9 @@
 #include "dish-serving/connectivity/CommDcb.h"
 #include "dish-serving/connectivity/uo_pbcomm.h"
 
-#include "PortTestSupport.h"
 #include "platform/serial/FakePortOpener.h"
 #include "platform/serial/MappedPortOpener.h"
+#include "tests/dish-serving/connectivity/PortTestSupport.h"
 #include "window-platform/gui/MessageBoxes.h"
 
 #include <gtest/gtest.h>

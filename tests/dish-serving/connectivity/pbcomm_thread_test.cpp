@@ -2,8 +2,8 @@
 
 #include "dish-serving/connectivity/uo_pbcomm.h"
 
-#include "PortTestSupport.h"
 #include "platform/serial/MappedPortOpener.h"
+#include "tests/dish-serving/connectivity/PortTestSupport.h"
 #include "window-platform/gui/MessageBoxes.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 #include "dish-serving/connectivity/n_ras_pro.h"
 #include "dish-serving/startup/Globals.h"
 
-#include "TempFolder.h"
 #include "platform/text/Gbk.h"
 #include "platform/winmsg/RegisteredMessages.h"
 #include "platform/winmsg/Window.h"
+#include "tests/support/TempFolder.h"
 #include "window-platform/gui/Pointer.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "tests/dish-serving/pass/ServingDatabase.h"
 
-#include "WindowMouse.h"
+#include "tests/support/WindowMouse.h"
 
 #include "dish-serving/pass/w_cc_main.h"
 #include "dish-serving/pass/w_mess.h"

@@ -2,7 +2,7 @@
 #include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/setup-cfg/SetupCfgWriters.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

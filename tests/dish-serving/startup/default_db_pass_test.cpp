@@ -1,6 +1,6 @@
 #include "dish-serving/startup/DefaultDbPass.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

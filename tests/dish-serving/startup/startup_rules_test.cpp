@@ -2,7 +2,7 @@
 #include "dish-serving/startup/DefaultDbPass.h"
 #include "dish-serving/startup/StartupRules.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dish-serving/startup/vrn_nvo_api.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

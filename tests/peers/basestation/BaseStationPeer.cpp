@@ -1,4 +1,4 @@
-#include "BaseStationPeer.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
 
 #include <fcntl.h>
 #include <poll.h>

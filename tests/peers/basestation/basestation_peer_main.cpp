@@ -15,7 +15,7 @@
 // or broken (nak when not given). --line paces the line at BAUD (10 bits a byte)
 // with CONFIRM_MS before each answer. It runs until SIGINT or SIGTERM.
 
-#include "BaseStationPeer.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
 
 #include "platform/text/Gbk.h"
 

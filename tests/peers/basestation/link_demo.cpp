@@ -2,15 +2,15 @@
 // pseudo-terminal (the peer), four terminals behind it, polled one after the other
 // over the real serial code, with every frame shown in the program's hex trace.
 
-#include "BaseStationPeer.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
 
-#include "FrameCodec.h"
-#include "LinkRecords.h"
-#include "ProgramLocation.h"
-#include "SerialLink.h"
-#include "TraceSink.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/TraceSink.h"
 
 #include <stdlib.h>
 

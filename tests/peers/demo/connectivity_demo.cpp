@@ -6,9 +6,9 @@
 #include "dish-serving/connectivity/n_ras_pro.h"
 #include "dish-serving/connectivity/uo_pbcomm.h"
 
-#include "FtpPeerProcess.h"
 #include "platform/serial/MappedPortOpener.h"
 #include "platform/serial/PortNameMap.h"
+#include "tests/peers/ftp/FtpPeerProcess.h"
 #include "window-platform/data/DataStore.h"
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/Pointer.h"

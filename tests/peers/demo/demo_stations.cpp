@@ -3,7 +3,7 @@
 // place a request now and then until standard input closes. Every poll that tells
 // a terminal a message waits (00 T ~T 03 FC FF) is printed as a trace line.
 
-#include "BaseStationPeer.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
 
 #include <poll.h>
 #include <unistd.h>

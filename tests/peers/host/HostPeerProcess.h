@@ -5,7 +5,7 @@
 // and waiting for events. Shared by the host peer's own test and the relay's
 // end-to-end tests.
 
-#include "PipeWriter.h"
+#include "tests/support/PipeWriter.h"
 
 #include <fcntl.h>
 #include <poll.h>

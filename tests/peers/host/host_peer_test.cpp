@@ -2,11 +2,11 @@
 // platform/winmsg, as tavrin will: its window, the program it starts, the files it
 // writes and the answers it gives by its script.
 
-#include "HostPeerProcess.h"
-#include "TempFolder.h"
 #include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/Window.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

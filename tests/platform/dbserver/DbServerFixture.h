@@ -3,11 +3,11 @@
 // An instance of the embedded server of its own in a temporary folder, with the
 // helpers the server tests share.
 
-#include "TempFolder.h"
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/SqlText.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

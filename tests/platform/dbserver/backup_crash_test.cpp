@@ -2,7 +2,7 @@
 // the same name as they were, and its temporary file goes with the next backup
 // into the folder, whatever that one's name.
 
-#include "DbServerFixture.h"
+#include "tests/platform/dbserver/DbServerFixture.h"
 
 #include <poll.h>
 #include <signal.h>

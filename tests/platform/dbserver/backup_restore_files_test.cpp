@@ -3,8 +3,8 @@
 // refused and changes nothing), both are on the disk before they are reported
 // done, and names that the server could not tell apart are refused at attach.
 
-#include "DbServerFixture.h"
-#include "DiskStepRecorder.h"
+#include "tests/platform/dbserver/DbServerFixture.h"
+#include "tests/support/DiskStepRecorder.h"
 
 #include <grp.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
 // The command that sets an instance up: password from standard input or a file,
 // the login usable afterwards, the instance recorded in the registry.
 
-#include "PipeWriter.h"
-#include "TempFolder.h"
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/PipeWriter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // server (its collation, its transaction), rows printed as tab-separated lines, and every
 // failure a clear text, a non-zero status and no change.
 
-#include "DbServerFixture.h"
 #include "platform/dbserver/Script.h"
 #include "platform/text/Gbk.h"
+#include "tests/platform/dbserver/DbServerFixture.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "DbServerFixture.h"
+#include "tests/platform/dbserver/DbServerFixture.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>

@@ -1,9 +1,9 @@
-#include "AssertLog.h"
-#include "ErrorLog.h"
-#include "ProgramLocation.h"
-#include "TempFolder.h"
 #include "platform/clock/Clock.h"
 #include "platform/ini/IniFile.h"
+#include "terminal-manager/app/ErrorLog.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "HostCommandRoute.h"
-#include "HostShortMessage.h"
-#include "LeftoverFiles.h"
-#include "LinkRecords.h"
-#include "ProgramLocation.h"
-#include "TxtLists.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/LeftoverFiles.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/relay/HostCommandRoute.h"
+#include "terminal-manager/relay/HostShortMessage.h"
+#include "terminal-manager/relay/TxtLists.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

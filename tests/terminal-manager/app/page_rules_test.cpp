@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ConversionError.h"
-#include "PageRules.h"
+#include "terminal-manager/app/PageRules.h"
+#include "terminal-manager/link/ConversionError.h"
 
 using namespace tavrin;
 

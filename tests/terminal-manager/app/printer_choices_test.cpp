@@ -1,12 +1,12 @@
 // The printer of each table category in the settings file: the keys, the lookup of
 // a stored name among the installed printers, and what saving writes.
 
-#include "PrinterChoices.h"
-#include "SettingsText.h"
-#include "Tmystream.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/PrinterChoices.h"
+#include "terminal-manager/app/SettingsText.h"
+#include "terminal-manager/app/Tmystream.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

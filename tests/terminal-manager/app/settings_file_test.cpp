@@ -1,9 +1,9 @@
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
-#include "AppError.h"
-#include "SettingsText.h"
-#include "Tmystream.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/SettingsText.h"
+#include "terminal-manager/app/Tmystream.h"
+#include "terminal-manager/link/AppError.h"
 
 #include <gtest/gtest.h>
 

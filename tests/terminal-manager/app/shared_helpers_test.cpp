@@ -1,13 +1,13 @@
-#include "DesktopHelpers.h"
-#include "MessageSink.h"
-#include "NumberText.h"
-#include "ProgramLocation.h"
-#include "TrayIconRecord.h"
-#include "TreeNode.h"
-#include "TxtLists.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/DesktopHelpers.h"
+#include "terminal-manager/app/NumberText.h"
+#include "terminal-manager/app/TrayIconRecord.h"
+#include "terminal-manager/app/TreeNode.h"
+#include "terminal-manager/link/MessageSink.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/relay/TxtLists.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <sys/stat.h>
 

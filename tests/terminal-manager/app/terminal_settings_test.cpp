@@ -1,13 +1,13 @@
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
-#include "AppError.h"
-#include "LinkRecords.h"
-#include "ProgramLocation.h"
-#include "SettingsFieldRules.h"
-#include "SettingsText.h"
-#include "TerminalSettings.h"
-#include "Tmystream.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/SettingsFieldRules.h"
+#include "terminal-manager/app/SettingsText.h"
+#include "terminal-manager/app/TerminalSettings.h"
+#include "terminal-manager/app/Tmystream.h"
+#include "terminal-manager/link/AppError.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
 #include <gtest/gtest.h>
 

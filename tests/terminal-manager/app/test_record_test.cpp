@@ -9,13 +9,13 @@
 #include <regex>
 #include <vector>
 
-#include "../polling/TableGrid.h"
-#include "DiskStepRecorder.h"
-#include "KilledWriter.h"
-#include "TempFolder.h"
-#include "TestGrid.h"
-#include "TestRecord.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/TestRecord.h"
+#include "terminal-manager/polling/TestGrid.h"
+#include "tests/support/DiskStepRecorder.h"
+#include "tests/support/KilledWriter.h"
+#include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/polling/TableGrid.h"
 
 namespace fs = std::filesystem;
 using platform::text::gbkToUtf8;

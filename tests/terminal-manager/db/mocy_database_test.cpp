@@ -2,19 +2,19 @@
 // named parameters, GBK at the boundary, the shortcuts' failures, transactions,
 // cached grid updates, the connection context and the employees' passwords.
 
-#include "MocyInstance.h"
+#include "tests/support/MocyInstance.h"
 
-#include "AppError.h"
-#include "ProgramLocation.h"
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
-#include "tavrin/db/Employees.h"
-#include "tavrin/db/NamedParameters.h"
-#include "tavrin/db/QueryFunctions.h"
-#include "tavrin/db/Session.h"
-#include "tavrin/db/SqlByName.h"
+#include "terminal-manager/db/Employees.h"
+#include "terminal-manager/db/NamedParameters.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/db/Session.h"
+#include "terminal-manager/db/SqlByName.h"
+#include "terminal-manager/link/AppError.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
 #include <gtest/gtest.h>
 

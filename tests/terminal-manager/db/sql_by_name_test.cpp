@@ -2,12 +2,12 @@
 // keys without regard to ASCII case, and every statement run on the schema of a
 // database set up as an installation sets it up.
 
-#include "MocyInstance.h"
+#include "tests/support/MocyInstance.h"
 
-#include "DesktopHelpers.h"
 #include "platform/text/Gbk.h"
-#include "tavrin/db/QueryFunctions.h"
-#include "tavrin/db/SqlByName.h"
+#include "terminal-manager/app/DesktopHelpers.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/db/SqlByName.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 // are recorded and answered, a host that records posts, a polling thread that
 // records what it is told.
 
-#include "LinkRecords.h"
-#include "ScreenCapture.h"
-#include "gui/HostChannel.h"
-#include "gui/LoginDialogService.h"
-#include "gui/MessageBoxService.h"
-#include "gui/PollingControl.h"
-#include "gui/TavrinApplication.h"
-#include "gui/TrayIconService.h"
+#include "terminal-manager/app/ScreenCapture.h"
+#include "terminal-manager/gui/HostChannel.h"
+#include "terminal-manager/gui/LoginDialogService.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/PollingControl.h"
+#include "terminal-manager/gui/TavrinApplication.h"
+#include "terminal-manager/gui/TrayIconService.h"
+#include "terminal-manager/link/LinkRecords.h"
 
 #include <QApplication>
 

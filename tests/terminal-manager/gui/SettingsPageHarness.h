@@ -4,11 +4,11 @@
 // own: stations, terminals and categories put in, the stored rows read out as
 // short texts, and a failure injected into the inserts of one table.
 
-#include "MocyInstance.h"
-#include "SettingsGrids.h"
+#include "terminal-manager/settings/SettingsGrids.h"
+#include "tests/support/MocyInstance.h"
 
 #include "platform/text/Gbk.h"
-#include "tavrin/db/Database.h"
+#include "terminal-manager/db/Database.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "ProgramLocation.h"
-#include "TempFolder.h"
-#include "gui/TavrinProgram.h"
+#include "terminal-manager/gui/TavrinProgram.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavrintest {
 

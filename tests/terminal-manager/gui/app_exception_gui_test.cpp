@@ -1,14 +1,14 @@
-#include "AppExceptionHandler.h"
-#include "ProgramLocation.h"
-#include "ScreenCapture.h"
-#include "gui/QtScreenCapture.h"
-#include "gui/ServiceErrorMessageBox.h"
-#include "gui/ServiceMessageSink.h"
-#include "gui/TavrinApplication.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/AppExceptionHandler.h"
+#include "terminal-manager/app/ScreenCapture.h"
+#include "terminal-manager/gui/QtScreenCapture.h"
+#include "terminal-manager/gui/ServiceErrorMessageBox.h"
+#include "terminal-manager/gui/ServiceMessageSink.h"
+#include "terminal-manager/gui/TavrinApplication.h"
+#include "terminal-manager/link/ProgramLocation.h"
 
-#include "GuiFakes.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/gui/GuiFakes.h"
 
 #include <QTimer>
 

@@ -1,16 +1,16 @@
-#include "GuiFakes.h"
+#include "tests/terminal-manager/gui/GuiFakes.h"
 
-#include "HostLogin.h"
-#include "HostNotifier.h"
-#include "ProgramLocation.h"
-#include "TxtLists.h"
-#include "gui/TMainFrm.h"
-#include "gui/Tlogin.h"
-#include "gui/TloginService.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/gui/Tlogin.h"
+#include "terminal-manager/gui/TloginService.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/login/HostLogin.h"
+#include "terminal-manager/relay/HostNotifier.h"
+#include "terminal-manager/relay/TxtLists.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <QLineEdit>
 #include <QPushButton>

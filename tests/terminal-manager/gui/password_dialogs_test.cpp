@@ -3,22 +3,22 @@
 // database set-up: the update statements from the catalogue, the main connection
 // for the shortcuts, and the connection context closed on every page change.
 
-#include "GuiFakes.h"
-#include "MocyInstance.h"
-#include "TempFolder.h"
+#include "tests/support/MocyInstance.h"
+#include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/gui/GuiFakes.h"
 
-#include "LinkRecords.h"
-#include "ProgramLocation.h"
-#include "TxtLists.h"
-#include "gui/GbkText.h"
-#include "gui/TMainFrm.h"
-#include "gui/Tlogin.h"
-#include "gui/Tlogin_mmxg0.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
-#include "tavrin/db/Employees.h"
-#include "tavrin/db/QueryFunctions.h"
-#include "tavrin/db/SqlByName.h"
+#include "terminal-manager/db/Employees.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/db/SqlByName.h"
+#include "terminal-manager/gui/GbkText.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/gui/Tlogin.h"
+#include "terminal-manager/gui/Tlogin_mmxg0.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/relay/TxtLists.h"
 
 #include <QLabel>
 #include <QLineEdit>

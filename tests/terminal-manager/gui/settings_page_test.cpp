@@ -4,14 +4,14 @@
 // their menu, their rules and their saving (a refused save, a failed one, a removed
 // station).
 
-#include "SettingsText.h"
-#include "TerminalSettings.h"
-#include "gui/SettingsPage.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/app/SettingsText.h"
+#include "terminal-manager/app/TerminalSettings.h"
+#include "terminal-manager/gui/SettingsPage.h"
 
-#include "GuiFakes.h"
-#include "SettingsPageHarness.h"
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/gui/GuiFakes.h"
+#include "tests/terminal-manager/gui/SettingsPageHarness.h"
 
 #include <QAction>
 #include <QCheckBox>

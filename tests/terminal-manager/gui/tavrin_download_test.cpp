@@ -20,12 +20,12 @@
 
 #include <gtest/gtest.h>
 
-#include "BaseStationPeer.h"
-#include "HostPeerProcess.h"
-#include "TavrinRun.h"
-#include "gui/StatusGridWidget.h"
-#include "gui/TMainFrm.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/gui/StatusGridWidget.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 
 #include <gtest/gtest.h>
 
-#include "HostPeerProcess.h"
-#include "TavrinRun.h"
-#include "TrayIconRecord.h"
-#include "gui/TMainFrm.h"
-#include "gui/Tlogin.h"
+#include "terminal-manager/app/TrayIconRecord.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/gui/Tlogin.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
 

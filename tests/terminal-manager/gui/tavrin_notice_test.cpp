@@ -22,13 +22,13 @@
 
 #include <gtest/gtest.h>
 
-#include "BaseStationPeer.h"
-#include "HostPeerProcess.h"
-#include "LinkRecords.h"
-#include "MessageServer.h"
-#include "StationNotices.h"
-#include "TavrinRun.h"
-#include "gui/TMainFrm.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/net/MessageServer.h"
+#include "terminal-manager/net/StationNotices.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
 

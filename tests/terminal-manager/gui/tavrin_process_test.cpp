@@ -22,13 +22,13 @@
 
 #include <gtest/gtest.h>
 
-#include "BaseStationPeer.h"
-#include "HostPeerProcess.h"
-#include "ListeningSocket.h"
-#include "TempFolder.h"
-#include "TerminalSettings.h"
-#include "Tmystream.h"
 #include "platform/winmsg/Messaging.h"
+#include "terminal-manager/app/TerminalSettings.h"
+#include "terminal-manager/app/Tmystream.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/ListeningSocket.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 

@@ -17,15 +17,15 @@
 
 #include <gtest/gtest.h>
 
-#include "BaseStationPeer.h"
-#include "HostPeerProcess.h"
-#include "MocyInstance.h"
-#include "TavrinRun.h"
-#include "gui/TMainFrm.h"
-#include "gui/TfPrintForm.h"
 #include "platform/text/Gbk.h"
-#include "tavrin/db/QueryFunctions.h"
-#include "tavrin/db/SqlByName.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/db/SqlByName.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/gui/TfPrintForm.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/MocyInstance.h"
+#include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
 

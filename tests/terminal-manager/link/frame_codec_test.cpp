@@ -1,14 +1,14 @@
-#include "AssertLog.h"
-#include "ConversionError.h"
-#include "FrameAssembler.h"
-#include "FrameCodec.h"
-#include "LinkRecords.h"
-#include "ProgramLocation.h"
-#include "TraceMemoLines.h"
-#include "TraceSink.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/ConversionError.h"
+#include "terminal-manager/link/FrameAssembler.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TraceMemoLines.h"
+#include "terminal-manager/link/TraceSink.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // lists are written out here as numbers, apart from the code under test, so that a type
 // added to or dropped from a rule shows up as a failing value.
 
-#include "RequestTypes.h"
+#include "terminal-manager/link/RequestTypes.h"
 
 #include <gtest/gtest.h>
 

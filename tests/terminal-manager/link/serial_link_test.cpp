@@ -1,14 +1,14 @@
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "LinkClock.h"
-#include "LinkRecords.h"
-#include "MessageSink.h"
-#include "ProgramLocation.h"
-#include "SerialLink.h"
-#include "StatusSink.h"
-#include "TraceSink.h"
 #include "platform/clock/Clock.h"
 #include "platform/event/NamedEvent.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkClock.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/MessageSink.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/StatusSink.h"
+#include "terminal-manager/link/TraceSink.h"
 
 #include "platform/serial/FakePortOpener.h"
 #include "platform/text/Gbk.h"
@@ -16,8 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "BaseStationPeer.h"
-#include "TempFolder.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 // power-on reply, the relay, the link test and the download build from the inputs the
 // page names.
 
-#include "DownloadRules.h"
-#include "FrameCodec.h"
-#include "HostShortMessage.h"
-#include "LinkRecords.h"
-#include "LinkTest.h"
-#include "PowerOnReply.h"
-#include "ReplyLayout.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/polling/DownloadRules.h"
+#include "terminal-manager/polling/LinkTest.h"
+#include "terminal-manager/polling/PowerOnReply.h"
+#include "terminal-manager/polling/ReplyLayout.h"
+#include "terminal-manager/relay/HostShortMessage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // real clock and the real message layer: the request reaches the host as tavrin
 // writes it, and each way the host can answer, line by line, decides the log-in.
 
-#include "HostLogin.h"
-#include "HostNotifier.h"
-#include "ProgramLocation.h"
-#include "TxtLists.h"
 #include "platform/clock/Clock.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/Window.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/login/HostLogin.h"
+#include "terminal-manager/relay/HostNotifier.h"
+#include "terminal-manager/relay/TxtLists.h"
 
-#include "HostPeerProcess.h"
-#include "TempFolder.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

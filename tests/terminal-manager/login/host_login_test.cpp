@@ -1,10 +1,10 @@
-#include "AssertLog.h"
-#include "HostLogin.h"
-#include "ProgramLocation.h"
-#include "TxtLists.h"
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/login/HostLogin.h"
+#include "terminal-manager/relay/TxtLists.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // An in-memory MessageDatabase: rows, stations and addresses a test sets up, a
 // failure it can switch on, and a record of the calls.
 
-#include "MessageDatabase.h"
+#include "terminal-manager/mail/MessageDatabase.h"
 
 #include <map>
 #include <string>

@@ -2,14 +2,14 @@
 // stores, a batch that fails half-way, the station computers a receiver reaches,
 // the mailbox and its deletions, and a station's address.
 
-#include "MocyMessageDatabase.h"
-#include "ShortMessages.h"
+#include "terminal-manager/mail/MocyMessageDatabase.h"
+#include "terminal-manager/mail/ShortMessages.h"
 
-#include "AppError.h"
-#include "MocyInstance.h"
 #include "platform/text/Gbk.h"
-#include "tavrin/db/Database.h"
-#include "tavrin/db/QueryFunctions.h"
+#include "terminal-manager/db/Database.h"
+#include "terminal-manager/db/QueryFunctions.h"
+#include "terminal-manager/link/AppError.h"
+#include "tests/support/MocyInstance.h"
 
 #include <gtest/gtest.h>
 

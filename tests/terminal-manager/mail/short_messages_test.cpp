@@ -1,12 +1,12 @@
 // Sending short messages from this computer: what is stored, who is told and in
 // which order, and what a failure leaves; the notices go to a loopback server.
 
-#include "MessageClient.h"
-#include "MessageServer.h"
-#include "ShortMessages.h"
-#include "StationNotices.h"
+#include "terminal-manager/mail/ShortMessages.h"
+#include "terminal-manager/net/MessageClient.h"
+#include "terminal-manager/net/MessageServer.h"
+#include "terminal-manager/net/StationNotices.h"
 
-#include "FakeMessageDatabase.h"
+#include "tests/terminal-manager/mail/FakeMessageDatabase.h"
 
 #include <gtest/gtest.h>
 

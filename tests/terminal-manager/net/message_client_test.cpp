@@ -4,8 +4,8 @@
 // connect and its send is a window too narrow to hit on purpose, so this test also
 // reads the flags of every send the sender makes: each must carry MSG_NOSIGNAL.
 
-#include "MessageClient.h"
-#include "MessageFrame.h"
+#include "terminal-manager/net/MessageClient.h"
+#include "terminal-manager/net/MessageFrame.h"
 
 #include <gtest/gtest.h>
 

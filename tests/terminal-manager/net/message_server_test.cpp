@@ -1,13 +1,13 @@
-#include "AssertLog.h"
-#include "LinkRecords.h"
-#include "MessageClient.h"
-#include "MessageFrame.h"
-#include "MessageServer.h"
-#include "ProgramLocation.h"
-#include "StationNotices.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/net/MessageClient.h"
+#include "terminal-manager/net/MessageFrame.h"
+#include "terminal-manager/net/MessageServer.h"
+#include "terminal-manager/net/StationNotices.h"
 
-#include "ListeningSocket.h"
-#include "TempFolder.h"
+#include "tests/support/ListeningSocket.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

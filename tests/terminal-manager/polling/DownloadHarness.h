@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "DownloadRules.h"
-#include "ICategoryFiles.h"
-#include "IDownloadView.h"
-#include "MenuDownload.h"
-#include "PollingHarness.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/polling/DownloadRules.h"
+#include "terminal-manager/polling/ICategoryFiles.h"
+#include "terminal-manager/polling/IDownloadView.h"
+#include "terminal-manager/polling/MenuDownload.h"
+#include "tests/terminal-manager/polling/PollingHarness.h"
 
 namespace download_test {
 

@@ -22,22 +22,22 @@
 #include <string>
 #include <vector>
 
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "IMainThreadCalls.h"
-#include "IPollingView.h"
-#include "ITransInter.h"
-#include "LinkClock.h"
-#include "LinkRecords.h"
-#include "ProgramLocation.h"
-#include "SerialLink.h"
-#include "TReadThread.h"
 #include "platform/clock/Clock.h"
 #include "platform/serial/FakePort.h"
 #include "platform/serial/FakePortOpener.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkClock.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/polling/IMainThreadCalls.h"
+#include "terminal-manager/polling/IPollingView.h"
+#include "terminal-manager/polling/ITransInter.h"
+#include "terminal-manager/polling/TReadThread.h"
 
-#include "TempFolder.h"
-#include "TestMainLoop.h"
+#include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/polling/TestMainLoop.h"
 
 namespace polling_test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TestGrid.h"
+#include "terminal-manager/polling/TestGrid.h"
 
 namespace grid_test {
 

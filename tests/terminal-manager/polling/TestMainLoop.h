@@ -13,7 +13,7 @@
 #include <memory>
 #include <mutex>
 
-#include "IMainThreadCalls.h"
+#include "terminal-manager/polling/IMainThreadCalls.h"
 
 namespace polling_test {
 

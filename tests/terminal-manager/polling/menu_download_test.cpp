@@ -2,11 +2,11 @@
 // downloads on a FakePort and the FakeClock with scripted terminals, asserting the
 // frames, the pauses and the row texts in the order they happen.
 
-#include "DownloadHarness.h"
-#include "LinkTest.h"
-#include "TableGrid.h"
-#include "TestGrid.h"
-#include "TraceSink.h"
+#include "terminal-manager/link/TraceSink.h"
+#include "terminal-manager/polling/LinkTest.h"
+#include "terminal-manager/polling/TestGrid.h"
+#include "tests/terminal-manager/polling/DownloadHarness.h"
+#include "tests/terminal-manager/polling/TableGrid.h"
 
 using namespace download_test;
 using polling_test::bytes;

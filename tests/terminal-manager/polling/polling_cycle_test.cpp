@@ -2,7 +2,7 @@
 // step by step on the FakeClock: each scenario is the list of frames written to the
 // port, each with what the terminal answers to it.
 
-#include "PollingHarness.h"
+#include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
 using tavrin::Ports;

@@ -1,10 +1,10 @@
 // The polling thread end to end on the real clock: termios ports on pseudo-terminals,
 // the base-station peer with its terminals on the far side, the recording relay.
 
-#include "BaseStationPeer.h"
-#include "PollingHarness.h"
-#include "TempFolder.h"
 #include "platform/serial/MappedPortOpener.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
 using tavrin::Ports;

@@ -9,18 +9,18 @@
 #include <iterator>
 #include <map>
 
-#include "AssertLog.h"
-#include "FrameCodec.h"
-#include "LinkRecords.h"
-#include "LinkTest.h"
-#include "PowerOnReply.h"
-#include "ProgramLocation.h"
-#include "ReplyLayout.h"
-#include "TempFolder.h"
-#include "TestGrid.h"
-#include "ThreadMessageQueue.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/polling/LinkTest.h"
+#include "terminal-manager/polling/PowerOnReply.h"
+#include "terminal-manager/polling/ReplyLayout.h"
+#include "terminal-manager/polling/TestGrid.h"
+#include "terminal-manager/polling/ThreadMessageQueue.h"
+#include "tests/support/TempFolder.h"
 
 using namespace tavrin;
 

@@ -2,11 +2,11 @@
 // repeated requests, the power-on reply, the link-test pass, the download's end and
 // the failures a step must survive.
 
-#include "LinkTest.h"
-#include "PollingHarness.h"
-#include "PostingTraceSink.h"
-#include "ReplyLayout.h"
-#include "TraceSink.h"
+#include "terminal-manager/link/TraceSink.h"
+#include "terminal-manager/polling/LinkTest.h"
+#include "terminal-manager/polling/PostingTraceSink.h"
+#include "terminal-manager/polling/ReplyLayout.h"
+#include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
 using tavrin::Ports;

@@ -5,11 +5,11 @@
 #include <future>
 #include <thread>
 
-#include "PollingHarness.h"
-#include "PostingStatusSink.h"
-#include "PostingTraceSink.h"
-#include "TraceMemoLines.h"
-#include "TraceSink.h"
+#include "terminal-manager/link/TraceMemoLines.h"
+#include "terminal-manager/link/TraceSink.h"
+#include "terminal-manager/polling/PostingStatusSink.h"
+#include "terminal-manager/polling/PostingTraceSink.h"
+#include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
 using tavrin::Ports;

@@ -17,17 +17,17 @@
 #include <string>
 #include <vector>
 
-#include "AssertLog.h"
-#include "HostNotifier.h"
-#include "ITransInter.h"
-#include "LinkRecords.h"
-#include "ProgramLocation.h"
-#include "TTransTxt_Duzi.h"
-#include "TempFolder.h"
-#include "ThreadMessageQueue.h"
-#include "TxtLists.h"
 #include "platform/clock/Clock.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/AssertLog.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/polling/ITransInter.h"
+#include "terminal-manager/polling/ThreadMessageQueue.h"
+#include "terminal-manager/relay/HostNotifier.h"
+#include "terminal-manager/relay/TTransTxt_Duzi.h"
+#include "terminal-manager/relay/TxtLists.h"
+#include "tests/support/TempFolder.h"
 
 namespace relay_test {
 

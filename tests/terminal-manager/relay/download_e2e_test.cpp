@@ -8,20 +8,20 @@
 #include <memory>
 #include <thread>
 
-#include "../polling/PollingHarness.h"
-#include "BaseStationPeer.h"
-#include "DownloadRules.h"
-#include "HostPeerProcess.h"
-#include "IDownloadView.h"
-#include "MenuDownload.h"
-#include "RelayHarness.h"
-#include "SerialLink.h"
-#include "TReadThread.h"
-#include "TempFolder.h"
-#include "WinMsgHostNotifier.h"
 #include "platform/serial/MappedPortOpener.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/Window.h"
+#include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/polling/DownloadRules.h"
+#include "terminal-manager/polling/IDownloadView.h"
+#include "terminal-manager/polling/MenuDownload.h"
+#include "terminal-manager/polling/TReadThread.h"
+#include "terminal-manager/relay/WinMsgHostNotifier.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/polling/PollingHarness.h"
+#include "tests/terminal-manager/relay/RelayHarness.h"
 
 using namespace relay_test;
 using host_peer::hasField;

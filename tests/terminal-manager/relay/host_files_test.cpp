@@ -3,10 +3,10 @@
 // files, broken answer and list files as the host may leave them (tests/data/
 // host-files), and the trace that never shows a password.
 
-#include "AnswerFile.h"
-#include "HostLists.h"
-#include "MaskingTraceSink.h"
-#include "RelayHarness.h"
+#include "terminal-manager/relay/AnswerFile.h"
+#include "terminal-manager/relay/HostLists.h"
+#include "terminal-manager/relay/MaskingTraceSink.h"
+#include "tests/terminal-manager/relay/RelayHarness.h"
 
 using namespace relay_test;
 

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "FrameCodec.h"
-#include "HostShortMessage.h"
-#include "RelayHarness.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/relay/HostShortMessage.h"
+#include "tests/terminal-manager/relay/RelayHarness.h"
 
 using namespace relay_test;
 

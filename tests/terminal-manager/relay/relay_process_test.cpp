@@ -2,11 +2,11 @@
 // host's notice, the answer wait and the outcome for the terminal, and the relay's
 // failures, which must never let an old file pass for a new one.
 
-#include "AnswerFile.h"
-#include "ConversionError.h"
-#include "FrameCodec.h"
-#include "RelayHarness.h"
-#include "TOperateFile.h"
+#include "terminal-manager/link/ConversionError.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/relay/AnswerFile.h"
+#include "terminal-manager/relay/TOperateFile.h"
+#include "tests/terminal-manager/relay/RelayHarness.h"
 
 using namespace relay_test;
 

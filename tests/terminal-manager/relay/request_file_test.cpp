@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <set>
 
-#include "RelayHarness.h"
-#include "RequestFile.h"
+#include "terminal-manager/relay/RequestFile.h"
+#include "tests/terminal-manager/relay/RelayHarness.h"
 
 using namespace relay_test;
 using tavrin::TIntArr;

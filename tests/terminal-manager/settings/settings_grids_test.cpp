@@ -1,11 +1,11 @@
 // The settings page's grids without widgets: the field rules as tables, and the
 // grids over tavrin's database on an instance of the test's own.
 
-#include "SettingsGrids.h"
-#include "SettingsPageRules.h"
 #include "platform/text/Gbk.h"
+#include "terminal-manager/settings/SettingsGrids.h"
+#include "terminal-manager/settings/SettingsPageRules.h"
 
-#include "MocyInstance.h"
+#include "tests/support/MocyInstance.h"
 
 #include <gtest/gtest.h>
 

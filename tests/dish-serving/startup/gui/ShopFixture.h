@@ -4,14 +4,14 @@
 // KORVENT of its own (DBSERVER_ROOT, REGISTRY_FILE and WINMSG_DIR inside the test's
 // folder), the working directory for the test's length.
 
-#include "StartupTestSupport.h"
+#include "tests/dish-serving/startup/gui/StartupTestSupport.h"
 
 #include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/startup/Globals.h"
 #include "dish-serving/startup/StartupRules.h"
 #include "dish-serving/startup/vrn_nvo_api.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"

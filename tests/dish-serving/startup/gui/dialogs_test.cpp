@@ -1,11 +1,11 @@
-#include "StartupTestSupport.h"
+#include "tests/dish-serving/startup/gui/StartupTestSupport.h"
 
 #include "dish-serving/startup/Globals.h"
 #include "dish-serving/startup/gui/w_database.h"
 #include "dish-serving/startup/gui/w_msde.h"
 
-#include "TempFolder.h"
-#include "WindowMouse.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WindowMouse.h"
 
 #include "window-platform/gui/Environment.h"
 

@@ -1,4 +1,4 @@
-#include "ShopFixture.h"
+#include "tests/dish-serving/startup/gui/ShopFixture.h"
 
 #include "dish-serving/setup-cfg/SetupCfg.h"
 #include "dish-serving/startup/DefaultDbPass.h"

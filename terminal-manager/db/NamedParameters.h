@@ -6,7 +6,7 @@
 // colons inside quoted literals ('...'), quoted identifiers ("...", [...]) and
 // comments are text, and "::" is no parameter. A name may stand more than once.
 
-#include "tavrin/db/Values.h"
+#include "terminal-manager/db/Values.h"
 
 #include <optional>
 #include <string>

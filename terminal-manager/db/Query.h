@@ -11,8 +11,8 @@
 // commitUpdates() then takes the applied state as the new original one, and
 // cancelUpdates() drops every pending change. Column names and texts are GBK.
 
-#include "tavrin/db/Database.h"
-#include "tavrin/db/Values.h"
+#include "terminal-manager/db/Database.h"
+#include "terminal-manager/db/Values.h"
 
 #include <cstddef>
 #include <string>

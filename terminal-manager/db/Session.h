@@ -6,8 +6,8 @@
 // page that comes into view reads afresh and no transaction or lock outlives the
 // page. Closing drops pending grid changes with their queries. Main thread only.
 
-#include "tavrin/db/Database.h"
-#include "tavrin/db/Query.h"
+#include "terminal-manager/db/Database.h"
+#include "terminal-manager/db/Query.h"
 
 #include <vector>
 

@@ -14,8 +14,8 @@
 // write lock (BEGIN IMMEDIATE), so a "max + 1" inside an insert cannot race
 // another writer. close() rolls back what is not committed. Main thread only.
 
-#include "tavrin/db/DatabaseSettings.h"
-#include "tavrin/db/Values.h"
+#include "terminal-manager/db/DatabaseSettings.h"
+#include "terminal-manager/db/Values.h"
 
 #include "platform/dbserver/Status.h"
 

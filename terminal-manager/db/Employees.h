@@ -12,7 +12,7 @@
 //   what the employee did not type.
 // Texts are GBK.
 
-#include "tavrin/db/Database.h"
+#include "terminal-manager/db/Database.h"
 
 #include <optional>
 #include <string>

@@ -4,9 +4,9 @@
 // main form hands its main connection `Db` over at set-up (SetMainDatabase);
 // OpenQuery and ExecSql work on it. Main thread only. Texts are GBK.
 
-#include "tavrin/db/Database.h"
-#include "tavrin/db/Query.h"
-#include "tavrin/db/Values.h"
+#include "terminal-manager/db/Database.h"
+#include "terminal-manager/db/Query.h"
+#include "terminal-manager/db/Values.h"
 
 #include <string_view>
 #include <vector>

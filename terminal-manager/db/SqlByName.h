@@ -17,7 +17,7 @@
 // The update statements take every column by name and its value before the edit
 // as :OLD_<column>.
 
-#include "tavrin/db/Values.h"
+#include "terminal-manager/db/Values.h"
 
 #include <string>
 #include <string_view>
