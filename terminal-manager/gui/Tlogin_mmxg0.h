@@ -5,7 +5,7 @@
 // regard to the case of ASCII letters; the first is stored, hashed, for the
 // employee who passed the check (OperatorNo), in a transaction on the dialog's
 // own connection to mocy (`ado`, the same login and password as every other
-// connection of tavrin). See tavrin/db/Employees.h for how case counts.
+// connection of tavrin). See terminal-manager/db/Employees.h for how case counts.
 // Main thread only.
 
 #include "terminal-manager/db/Database.h"
