@@ -141,6 +141,8 @@ public:
     const db::UpdateSql& Uqry_Jz() const { return m_Uqry_Jz; }
     const db::UpdateSql& UQry_Dcj() const { return m_UQry_Dcj; }
 
+    // The terminal table the form and its pages work on (the program's one table).
+    TerminalTable& table() { return m_services.table; }
     const TerminalSettings& settings() const { return m_settings; }
     int shownPort() const { return m_shownPort; }
     const TraceMemoLines& traceLines() const { return m_trace; }

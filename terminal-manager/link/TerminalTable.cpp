@@ -19,8 +19,13 @@ std::vector<std::string> TerminalTable::PortNames()
 
 void TerminalTable::ReplacePorts(std::vector<TMComDcj> ports)
 {
-    std::lock_guard guard(LinkLock);
-    Ports = std::move(ports);
+    {
+        std::lock_guard guard(LinkLock);
+        Ports.swap(ports);
+    }
+    // The old records go without the lock: the last handle of a port closes its line,
+    // and a close can wait for output that a stalled line never takes.
+    ports.clear();
 }
 
 } // namespace tavrin
