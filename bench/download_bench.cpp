@@ -34,6 +34,7 @@
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
 #include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/link/TraceSink.h"
 #include "terminal-manager/polling/DownloadRules.h"
 #include "terminal-manager/polling/ICategoryFiles.h"
@@ -144,7 +145,7 @@ private:
 class AnsweringRelay final : public tavrin::ITransInter {
 public:
     tavrin::RelayOutcome Relay(const tavrin::RelayRequest&) override { return {}; }
-    bool RequestDownloadData() override
+    bool RequestDownloadData(const std::atomic<std::uint8_t>&) override
     {
         confirmedAt = Clock::now();
         return true;
@@ -203,7 +204,7 @@ int main()
     if (!readLine(readyPipe[0], line) || line != "ready")
         return 2;
 
-    tavrin::ResetLinkRecords();
+    tavrin::TerminalTable table;
     tavrin::setProgramPath(folder + "/tavrin");
     platform::serial::MappedPortOpener opener(folder);
     tavrin::setPortOpener(&opener);
@@ -215,12 +216,12 @@ int main()
         std::snprintf(number, sizeof number, "%03d", t);
         terminal.No = number;
         station.Terminals.push_back(terminal);
-        tavrin::TickedTerminals.push_back(t);
+        table.TickedTerminals.push_back(t);
     }
-    tavrin::Ports.push_back(station);
-    tavrin::ModePort = "Com1";
-    tavrin::DownloadCategories.assign(12, true);
-    tavrin::DownloadRunning = 1;
+    table.Ports.push_back(station);
+    table.ModePort = "Com1";
+    table.DownloadCategories.assign(12, true);
+    table.DownloadRunning = 1;
 
     AnsweringRelay relay;
     View view;
@@ -233,14 +234,15 @@ int main()
     polling_test::TestMainLoop loop;
     Clock::time_point endedAt;
     {
-        tavrin::TReadThread thread(relay, loop, view);
-        auto download = std::make_shared<tavrin::MenuDownload>(files, loop, view, thread.Queue(), tavrin::linkClock());
+        tavrin::TReadThread thread(table, relay, loop, view);
+        auto download
+            = std::make_shared<tavrin::MenuDownload>(table, files, loop, view, thread.Queue(), tavrin::linkClock());
         thread.Steps().setDownload(
             [&, download](const tavrin::TIntArr& terminals, const std::vector<bool>& categories) {
                 download->DownloadMenuData(terminals, categories);
                 endedAt = Clock::now();
             });
-        tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
+        table.ThreadMode = tavrin::ThreadModeValue::Download;
         thread.Start();
         loop.runUntil([&] { return view.reset; }, 30 * 60 * 1000.0);
         loop.close();
@@ -252,7 +254,7 @@ int main()
     readLine(readyPipe[0], line);
     ::close(readyPipe[0]);
     ::waitpid(child, nullptr, 0);
-    tavrin::ClosePortEvent();
+    tavrin::ClosePortEvent(table);
     std::filesystem::remove_all(folder);
 
     long received = 0;
@@ -287,6 +289,5 @@ int main()
     std::printf("tries per terminal (%ld = one a record), %ld beyond one a record:%s\n", kRecordsInAll, extra,
         triesLine.c_str());
     std::printf("download_over_wire %.3f\n", (T - P - D) / W);
-    tavrin::ResetLinkRecords();
     return good == kTerminals ? 0 : 1;
 }

@@ -12,15 +12,16 @@
 //           recording relay's reply frame, in this process's polling thread. A
 //           pty has no wire time, so nothing is subtracted.
 //
-//   lag     the polling thread in this process as the program runs it, with 8 ports
-//           x 32 terminals answering every poll with the idle answer, while this
-//           process's main thread serves the thread's calls as the form's event
-//           loop does, reads the terminal list and the download page's state every
-//           100 ms as the list redraw and the download grid read them (under the
-//           terminal table's lock), and runs a 10 ms timer: how late each tick
-//           comes. Once with every line taking bytes, once with the last port's
-//           line stalled (its far side reads nothing and its buffer is full, so
-//           every write to it blocks until the port's write time-out).
+//   lag     tavrin's main form on Qt's event loop in this process, wired as the
+//           program's set-up wires it (its terminal table, the relay loading the
+//           host's lists, the polling thread's control, the main-thread calls), with
+//           8 ports x 32 terminals answering every poll with the idle answer, while
+//           the form redraws its terminal list and the download grid reads its rows'
+//           state (both under the table's lock) every 100 ms and a 10 ms precise
+//           timer runs: how late each tick comes after the one before. Once with
+//           every line taking bytes, once with the last port's line stalled (its
+//           far side reads nothing and its buffer is full, so every write to it
+//           blocks until the port's write time-out).
 //
 // Prints "cpu_over_wall <ratio> (<load>)" for each load,
 // "median_reply_ms <ms> samples <n>", and "main_thread_lag_p99_ms <ms>" and
@@ -48,14 +49,31 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include "platform/serial/MappedPortOpener.h"
+#include "terminal-manager/gui/DownloadPage.h"
+#include "terminal-manager/gui/HostChannel.h"
+#include "terminal-manager/gui/MessageBoxService.h"
+#include "terminal-manager/gui/QtMainThreadCalls.h"
+#include "terminal-manager/gui/QtTrayIconService.h"
+#include "terminal-manager/gui/ReadThreadControl.h"
+#include "terminal-manager/gui/StatusGridWidget.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/gui/TavrinApplication.h"
+#include "terminal-manager/link/LinkClock.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
 #include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/polling/IPollingView.h"
 #include "terminal-manager/polling/ITransInter.h"
 #include "terminal-manager/polling/PollingCycle.h"
 #include "terminal-manager/polling/TReadThread.h"
+#include "terminal-manager/relay/HostNotifier.h"
+#include "terminal-manager/relay/TTransTxt_Duzi.h"
+#include "terminal-manager/relay/TxtLists.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
 
 #include "tests/terminal-manager/polling/TestMainLoop.h"
@@ -218,13 +236,13 @@ public:
         outcome.rows = {{"OK", ""}};
         return outcome;
     }
-    bool RequestDownloadData() override { return false; }
+    bool RequestDownloadData(const std::atomic<std::uint8_t>&) override { return false; }
     bool ReadHotelName(std::string&, platform::clock::LocalDateTime&) override { return false; }
 };
 
 // Waiter and state of every terminal of a port, copied under the table's lock as the
 // main form's list copies them for its redraw.
-std::size_t copyTerminalRows(int portIndex)
+std::size_t copyTerminalRows(tavrin::TerminalTable& table, int portIndex)
 {
     struct Row {
         std::string number;
@@ -232,34 +250,46 @@ std::size_t copyTerminalRows(int portIndex)
         char loginState;
     };
     std::vector<Row> rows;
-    std::lock_guard guard(tavrin::LinkLock);
-    if (portIndex < 0 || portIndex >= static_cast<int>(tavrin::Ports.size()))
+    std::lock_guard guard(table.LinkLock);
+    if (portIndex < 0 || portIndex >= static_cast<int>(table.Ports.size()))
         return 0;
-    for (const tavrin::TDcjXx& terminal : tavrin::Ports[static_cast<std::size_t>(portIndex)].Terminals)
+    for (const tavrin::TDcjXx& terminal : table.Ports[static_cast<std::size_t>(portIndex)].Terminals)
         rows.push_back({terminal.No, terminal.WaiterName, terminal.LoginState});
     return rows.size();
 }
 
-// The download grid's read of its rows' state: the ticked terminals and their
-// results, copied under the lock once per row.
-std::size_t copyDownloadState(int rows)
-{
-    std::size_t copied = 0;
-    for (int row = 0; row < rows; ++row) {
-        std::lock_guard guard(tavrin::LinkLock);
-        tavrin::TIntArr ticked = tavrin::TickedTerminals;
-        std::vector<bool> good = tavrin::TerminalGood;
-        copied += ticked.size() + good.size();
-    }
-    return copied;
-}
-
 class View final : public tavrin::IPollingView {
 public:
-    void SyncTerminalList() override { copyTerminalRows(0); }
+    explicit View(tavrin::TerminalTable& table)
+        : m_table(table)
+    {
+    }
+    void SyncTerminalList() override { copyTerminalRows(m_table, 0); }
     void ShowTestResult(int, int) override { }
     void ResetDownloadButton() override { }
+
+private:
+    tavrin::TerminalTable& m_table;
 };
+
+// The ports and terminals of the host's lists: ports x terminals, numbered from 001.
+void fillTable(tavrin::TerminalTable& table, const Options& options)
+{
+    std::vector<tavrin::TMComDcj> ports;
+    for (int p = 0; p < options.ports; ++p) {
+        tavrin::TMComDcj station;
+        station.PortName = "Com" + std::to_string(p + 1);
+        for (int t = 1; t <= options.terminals; ++t) {
+            tavrin::TDcjXx terminal;
+            char number[16];
+            std::snprintf(number, sizeof number, "%03d", t);
+            terminal.No = number;
+            station.Terminals.push_back(terminal);
+        }
+        ports.push_back(station);
+    }
+    table.ReplacePorts(std::move(ports));
+}
 
 struct RunResult {
     double cpuOverWall = 0;
@@ -273,28 +303,17 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     std::filesystem::create_directories(folder);
     PeersProcess peers = startPeers(options, traffic, folder);
 
-    tavrin::ResetLinkRecords();
+    tavrin::TerminalTable table;
     tavrin::setProgramPath(folder + "/tavrin");
     platform::serial::MappedPortOpener opener(folder);
     tavrin::setPortOpener(&opener);
-    for (int p = 0; p < options.ports; ++p) {
-        tavrin::TMComDcj station;
-        station.PortName = "Com" + std::to_string(p + 1);
-        for (int t = 1; t <= options.terminals; ++t) {
-            tavrin::TDcjXx terminal;
-            char number[16];
-            std::snprintf(number, sizeof number, "%03d", t);
-            terminal.No = number;
-            station.Terminals.push_back(terminal);
-        }
-        tavrin::Ports.push_back(station);
-    }
+    fillTable(table, options);
     AnsweringRelay relay;
-    View view;
+    View view(table);
     polling_test::TestMainLoop loop;
     RunResult result;
     {
-        tavrin::TReadThread thread(relay, loop, view);
+        tavrin::TReadThread thread(table, relay, loop, view);
         thread.Start();
         double cpuBefore = cpuSecondsUsed();
         auto wallBefore = Clock::now();
@@ -306,8 +325,6 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     }
     tavrin::setPortOpener(nullptr);
     result.peerReport = stopPeers(peers);
-    tavrin::ClosePortEvent();
-    tavrin::ResetLinkRecords();
     std::filesystem::remove_all(folder);
     return result;
 }
@@ -359,15 +376,60 @@ struct LagResult {
     double p99Ms = -1;
     double maxMs = -1;
     long ticks = 0;
+    long listRedraws = 0;
     bool writeTimedOut = false; // the assertion log shows a write that gave up
 };
 
-// The polling thread as in run(), with the main thread of the "lag" figures above.
+// The host's lists for the ports: station n on "Com<n>", terminals 001.. on each.
+void writeHostLists(const std::filesystem::path& txt, const Options& options)
+{
+    std::filesystem::create_directories(txt);
+    std::ofstream stations(txt / "基站.Txt", std::ios::binary);
+    std::ofstream terminals(txt / "点菜机.Txt", std::ios::binary);
+    for (int p = 1; p <= options.ports; ++p) {
+        stations << p << "hostCom" << p << "\r\n";
+        for (int t = 1; t <= options.terminals; ++t) {
+            char line[32];
+            std::snprintf(line, sizeof line, "%03d hall %d\r\n", t, p);
+            terminals << line;
+        }
+    }
+}
+
+// The host is not there: tavrin started with the handle 0 posts into the void.
+class AbsentHost final : public tavrin::HostNotifier, public tavrin::gui::HostChannel {
+public:
+    bool post(std::uint32_t, std::int64_t, std::int64_t) override { return true; }
+    std::int64_t hostWindow() const override { return 0; }
+    void setHostWindow(std::int64_t) override { }
+    std::int64_t ownWindow() const override { return 0; }
+    bool postToHost(std::uint32_t, std::int64_t, std::int64_t) override { return true; }
+};
+
+class NoBoxes final : public tavrin::gui::MessageBoxService {
+public:
+    tavrin::gui::MessageBoxButton show(const tavrin::gui::MessageBoxRequest&) override
+    {
+        ++shown;
+        return tavrin::gui::MessageBoxButton::Ok;
+    }
+    int shown = 0;
+};
+
+// The main form on Qt's event loop as tavrin's set-up wires it: its terminal table, the
+// relay that loads the host's lists into it, the polling thread's control and the
+// main-thread calls; the form is shown on its download page. A 10 ms precise timer
+// measures how late the loop runs it; every 100 ms the form redraws its terminal list
+// for each port in turn (ShowPortTerminals, which copies the rows under the table's
+// lock) and the download grid reads its rows' state (cellColour per row, as its paint
+// does, then the repaint itself), as when terminals log in and out and an operator
+// ticks terminals for a download.
 LagResult runLag(const Options& options, bool stalled, double seconds)
 {
-    std::string folder
-        = (std::filesystem::temp_directory_path() / ("polling-lag-" + std::to_string(::getpid()))).string();
-    std::filesystem::create_directories(folder);
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / ("polling-lag-" + std::to_string(::getpid()))).string();
+    fs::create_directories(folder);
+    writeHostLists(fs::path(folder) / "TXT", options);
     Options answering = options;
     if (stalled)
         answering.ports = options.ports - 1;
@@ -380,70 +442,78 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
         map << "Com" << options.ports << "=" << line.devicePath << "\n";
     }
 
-    tavrin::ResetLinkRecords();
     tavrin::setProgramPath(folder + "/tavrin");
+    tavrin::InitTxtFolder();
     platform::serial::MappedPortOpener opener(folder);
     tavrin::setPortOpener(&opener);
-    for (int p = 0; p < options.ports; ++p) {
-        tavrin::TMComDcj station;
-        station.PortName = "Com" + std::to_string(p + 1);
-        for (int t = 1; t <= options.terminals; ++t) {
-            tavrin::TDcjXx terminal;
-            char number[16];
-            std::snprintf(number, sizeof number, "%03d", t);
-            terminal.No = number;
-            station.Terminals.push_back(terminal);
-        }
-        tavrin::Ports.push_back(station);
-    }
+    tavrin::TerminalTable table;
+    AbsentHost host;
+    NoBoxes boxes;
+    tavrin::gui::QtTrayIconService tray;
+    tavrin::TTransTxt_Duzi relay(host, tavrin::linkClock());
+    tavrin::gui::QtMainThreadCalls calls(*QCoreApplication::instance());
+    std::unique_ptr<tavrin::gui::TMainFrm> form;
+    tavrin::gui::MainFormServices services{table, tray, boxes, host, nullptr, {}, {}, folder + "/tavrin.dat"};
+    services.loadStationsAndTerminals = [&] { relay.LoadStationsAndTerminals(table); };
+    services.createPollingThread = [&]() -> std::unique_ptr<tavrin::gui::PollingControl> {
+        return std::make_unique<tavrin::gui::ReadThreadControl>(table, relay, calls, *form, form.get());
+    };
+    form = std::make_unique<tavrin::gui::TMainFrm>(services);
+    form->InitMainForm();
+    form->ShowDownloadPage();
     {
         // An operator has ticked the first port's terminals on the download page.
-        std::lock_guard guard(tavrin::LinkLock);
+        std::lock_guard guard(table.LinkLock);
         for (int t = 1; t <= options.terminals; ++t)
-            tavrin::TickedTerminals.push_back(t);
-        tavrin::TerminalGood.assign(tavrin::TickedTerminals.size(), false);
+            table.TickedTerminals.push_back(t);
+        table.TerminalGood.assign(table.TickedTerminals.size(), false);
     }
-    AnsweringRelay relay;
-    View view;
-    polling_test::TestMainLoop loop;
+    table.DownloadRunning = 1;
+    auto* page = form->findChild<tavrin::gui::TDownloadPage*>(QStringLiteral("tsUnload"));
+
+    using Ms = std::chrono::duration<double, std::milli>;
     std::vector<double> lags;
-    {
-        tavrin::TReadThread thread(relay, loop, view);
-        thread.Start();
-        using Ms = std::chrono::duration<double, std::milli>;
-        auto start = Clock::now();
-        auto end = start + std::chrono::duration_cast<Clock::duration>(Ms(seconds * 1000));
-        auto due = start + std::chrono::milliseconds(10);
-        long tick = 0;
-        while (Clock::now() < end) {
-            // The event loop serves the polling thread's calls until the timer is due.
-            loop.runFor(std::max(0.0, Ms(due - Clock::now()).count()));
-            auto now = Clock::now();
-            lags.push_back(std::max(0.0, Ms(now - due).count()));
-            if (++tick % 10 == 0) {
-                for (int p = 0; p < options.ports; ++p)
-                    copyTerminalRows(p);
-                copyDownloadState(options.terminals);
-            }
-            // A late timer fires once and keeps its interval from then on.
-            due += std::chrono::milliseconds(10);
-            if (due < now)
-                due = now + std::chrono::milliseconds(10);
+    long redraws = 0;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    // The form's first show (layout, the first paint of every page) is start-up, not
+    // what is measured: the ticks of the first second are not counted.
+    const auto counted = Clock::now() + std::chrono::seconds(1);
+    auto last = Clock::now();
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto now = Clock::now();
+        double late = std::max(0.0, Ms(now - last).count() - 10);
+        last = now;
+        if (now < counted)
+            return;
+        lags.push_back(late);
+        if (lags.size() % 10 != 0)
+            return;
+        form->ShowPortTerminals(static_cast<int>(redraws % options.ports));
+        ++redraws;
+        if (page) {
+            for (int row = 1; row < page->grid().rowCount(); ++row)
+                (void)page->grid().cellColour(row, 1);
         }
-        loop.close();
-        thread.Shutdown(10000);
-    }
+        form->RepaintDownloadGrid();
+    });
+    timer.start(10);
+    QTimer::singleShot(static_cast<int>(seconds * 1000) + 1000, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    timer.stop();
+    form->close();
+    calls.shutdown();
+    form.reset();
     tavrin::setPortOpener(nullptr);
     stopPeers(peers);
-    tavrin::ClosePortEvent();
-    tavrin::ResetLinkRecords();
     LagResult result;
+    result.listRedraws = redraws;
     {
         std::ifstream log(folder + "/tavrin.txt", std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
         result.writeTimedOut = text.find("write timed out") != std::string::npos;
     }
-    std::filesystem::remove_all(folder);
+    fs::remove_all(folder);
     if (lags.empty())
         return result;
     std::sort(lags.begin(), lags.end());
@@ -548,6 +618,8 @@ ProcessResult runTavrin(const Options& options, Traffic traffic, const std::stri
 
 int main(int argc, char** argv)
 {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    tavrin::gui::TavrinApplication app(argc, argv);
     Options options;
     std::string tavrinPath;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -592,8 +664,8 @@ int main(int argc, char** argv)
         LagResult lag = runLag(options, stalled, options.lagSeconds);
         std::printf("main_thread_lag_p99_ms %.3f (%d ports x %d terminals answering, %s, %ld ticks of 10 ms)\n",
             lag.p99Ms, options.ports, options.terminals, name, lag.ticks);
-        std::printf("main_thread_lag_max_ms %.3f (%s; a write timed out: %s)\n", lag.maxMs, name,
-            lag.writeTimedOut ? "yes" : "no");
+        std::printf("main_thread_lag_max_ms %.3f (%s; %ld list redraws; a write timed out: %s)\n", lag.maxMs, name,
+            lag.listRedraws, lag.writeTimedOut ? "yes" : "no");
         std::fflush(stdout);
     }
     return 0;

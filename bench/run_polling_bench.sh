@@ -3,11 +3,12 @@
 # CPU over wall time of the tavrin process below 0.02 with 8 x 32 silent terminals
 # and with 8 x 32 terminals answering every poll with the idle answer (10 s each,
 # the real executable under the offscreen platform), and the median time from a
-# request's last byte to the reply's first byte below 2 ms; and how late the main
-# thread's 10 ms timer runs while the polling thread works 8 x 32 answering
-# terminals and the main thread reads the terminal list and the download state every
-# 100 ms: 99th percentile below 10 ms and maximum below 50 ms, with every line taking
-# bytes and with one line whose writes block.
+# request's last byte to the reply's first byte below 2 ms; and how late a 10 ms
+# timer runs on the event loop of tavrin's main form, wired as the program wires it,
+# while the polling thread works 8 x 32 answering terminals and the form redraws its
+# terminal list and the download grid reads its rows' state every 100 ms: 99th
+# percentile below 10 ms and maximum below 50 ms, with every line taking bytes and
+# with one line whose writes block.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

@@ -25,11 +25,11 @@ std::vector<std::string> PortChoices(const std::vector<std::string>& portNames)
     return choices;
 }
 
-std::vector<std::string> TerminalsOfPort(const std::string& port)
+std::vector<std::string> TerminalsOfPort(TerminalTable& table, const std::string& port)
 {
     std::vector<std::string> numbers;
-    std::lock_guard guard(LinkLock);
-    for (const TMComDcj& record : Ports)
+    std::lock_guard guard(table.LinkLock);
+    for (const TMComDcj& record : table.Ports)
         if (equalsIgnoringAsciiCase(record.PortName, port))
             for (const TDcjXx& terminal : record.Terminals)
                 numbers.push_back(terminal.No);
@@ -73,12 +73,12 @@ std::vector<std::string> MessageTreeNumbers(const std::vector<std::string>& term
     return texts;
 }
 
-std::vector<std::string> AllTerminalNumbers()
+std::vector<std::string> AllTerminalNumbers(TerminalTable& table)
 {
     std::vector<std::string> numbers;
     {
-        std::lock_guard guard(LinkLock);
-        for (const TMComDcj& record : Ports)
+        std::lock_guard guard(table.LinkLock);
+        for (const TMComDcj& record : table.Ports)
             for (const TDcjXx& terminal : record.Terminals)
                 numbers.push_back(terminal.No);
     }

@@ -2,7 +2,7 @@
 
 #include "platform/text/Gbk.h"
 #include "terminal-manager/app/Tmystream.h"
-#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 #include <limits>
 
@@ -37,7 +37,8 @@ WaitTimeDecision decideWaitTime(std::string_view fieldText, std::uint16_t waitTi
     return WaitTimeDecision{WaitTimeOutcome::Applied, static_cast<std::uint16_t>(*value), std::nullopt};
 }
 
-WaitTimeDecision Edt_timeExit(std::string_view fieldText, TerminalSettings& values, const std::string& settingsPath)
+WaitTimeDecision Edt_timeExit(
+    std::string_view fieldText, TerminalSettings& values, TerminalTable& table, const std::string& settingsPath)
 {
     WaitTimeDecision decision = decideWaitTime(fieldText, values.waitTimeSetting);
     if (decision.outcome != WaitTimeOutcome::Applied)
@@ -46,8 +47,8 @@ WaitTimeDecision Edt_timeExit(std::string_view fieldText, TerminalSettings& valu
     // time running, and typing it again is then rightly "unchanged".
     values.waitTimeSetting = decision.value;
     values.waitTime = decision.value;
-    WaitTimeSetting = decision.value;
-    WaitTime = static_cast<double>(decision.value);
+    table.WaitTimeSetting = decision.value;
+    table.WaitTime = static_cast<double>(decision.value);
     Tmystream file(settingsPath, Tmystream::Mode::ReadWrite);
     file.WriteSetting(settingKeyName(SettingKey::AnswerWaitTime), fieldText);
     return decision;

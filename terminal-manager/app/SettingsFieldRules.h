@@ -14,6 +14,8 @@
 
 namespace tavrin {
 
+class TerminalTable;
+
 // A message the form shows; an empty caption means the application's title.
 struct FieldNotice {
     std::string caption;
@@ -41,10 +43,11 @@ inline constexpr std::uint16_t kShortestWaitTimeRefused = 30;
 WaitTimeDecision decideWaitTime(std::string_view fieldText, std::uint16_t waitTimeSetting);
 
 // The whole of leaving the wait-time field: decides, and when Applied puts the value
-// in force in `values` and in the link's WaitTime and WaitTimeSetting first and then writes the field's text into the
-// settings file at `settingsPath` (created when missing). A failing file throws an AppError with the new wait time
+// in force in `values` and in the table's WaitTime and WaitTimeSetting first and then writes the field's text into
+// the settings file at `settingsPath` (created when missing). A failing file throws an AppError with the new wait time
 // already in force.
-WaitTimeDecision Edt_timeExit(std::string_view fieldText, TerminalSettings& values, const std::string& settingsPath);
+WaitTimeDecision Edt_timeExit(
+    std::string_view fieldText, TerminalSettings& values, TerminalTable& table, const std::string& settingsPath);
 
 inline constexpr long long kHighestTerminalNumber = 240;
 

@@ -7,6 +7,7 @@
 #include "terminal-manager/gui/TerminalTree.h"
 #include "terminal-manager/gui/TestPage.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/polling/DownloadRules.h"
 
 #include <QCheckBox>
@@ -45,25 +46,26 @@ constexpr CategoryBox kCategoryBoxes[] = {
 };
 
 // The state cell's colour needs the download's flags, read under LinkLock.
-DownloadRowState rowState(const StatusGridWidget& grid, int row)
+DownloadRowState rowState(TerminalTable& table, const StatusGridWidget& grid, int row)
 {
     DownloadRowState state;
-    state.downloadRunning = DownloadRunning.load() == 1;
+    state.downloadRunning = table.DownloadRunning.load() == 1;
     if (!state.downloadRunning)
         return state;
     std::string number = grid.cell(row, 0).value_or("");
     if (std::optional<std::uint8_t> terminal = TryTerminalNumber(number))
         state.terminal = *terminal;
-    std::lock_guard guard(LinkLock);
-    state.ticked = TickedTerminals;
-    state.good = TerminalGood;
+    std::lock_guard guard(table.LinkLock);
+    state.ticked = table.TickedTerminals;
+    state.good = table.TerminalGood;
     return state;
 }
 
 } // namespace
 
-TDownloadPage::TDownloadPage(MessageBoxService& boxes, QWidget* parent)
+TDownloadPage::TDownloadPage(TerminalTable& table, MessageBoxService& boxes, QWidget* parent)
     : QWidget(parent)
+    , m_table(table)
     , m_boxes(boxes)
 {
     setObjectName("tsUnload");
@@ -84,7 +86,7 @@ void TDownloadPage::setupCategories()
 
 void TDownloadPage::setupControls()
 {
-    Tv_Down = new TerminalTree(this);
+    Tv_Down = new TerminalTree(m_table, this);
     Tv_Down->setObjectName("Tv_Down");
     lblCp = new QLabel(QStringLiteral("0"), this);
     lblCp->setObjectName("lblCp");
@@ -99,8 +101,8 @@ void TDownloadPage::setupControls()
     sgSendCpSys->setColumnWidth(1, 360);
     sgSendCpSys->setCell(0, 0, gbk("机 号"));
     sgSendCpSys->setCell(0, 1, gbk("下 传 情 况"));
-    sgSendCpSys->setColourRule([grid = sgSendCpSys](int row, int column) {
-        return GridCellColour(StatusGrid::Download, row, column, rowState(*grid, row));
+    sgSendCpSys->setColourRule([&table = m_table, grid = sgSendCpSys](int row, int column) {
+        return GridCellColour(StatusGrid::Download, row, column, rowState(table, *grid, row));
     });
     bbtnXc = new QPushButton(u("开始\n下传"), this);
     bbtnXc->setObjectName("bbtnXc");
@@ -186,19 +188,19 @@ std::vector<int> TDownloadPage::tickedTags() const
 
 void TDownloadPage::bbtnXcClick()
 {
-    if (ThreadMode.load() == ThreadModeValue::LinkTest) {
+    if (m_table.ThreadMode.load() == ThreadModeValue::LinkTest) {
         notice("请先停止测试!");
         return;
     }
     if (bbtnXc->property(kTagProperty).toInt() != 0) {
         // The download sees it at its next step; the thread resets the button.
-        DownloadRunning = 0;
+        m_table.DownloadRunning = 0;
         return;
     }
     TIntArr ticked = CollectTickedTerminals(Tv_Down->nodes());
     {
-        std::lock_guard guard(LinkLock);
-        TickedTerminals = ticked;
+        std::lock_guard guard(m_table.LinkLock);
+        m_table.TickedTerminals = ticked;
     }
     if (ticked.empty()) {
         notice("请选中要接收的点菜机!");
@@ -206,8 +208,8 @@ void TDownloadPage::bbtnXcClick()
     }
     std::vector<bool> categories = CategoriesOfTags(tickedTags());
     {
-        std::lock_guard guard(LinkLock);
-        DownloadCategories = categories;
+        std::lock_guard guard(m_table.LinkLock);
+        m_table.DownloadCategories = categories;
     }
     if (std::find(categories.begin(), categories.end(), true) == categories.end()) {
         notice("请选中需要下载的内容!");
@@ -218,13 +220,13 @@ void TDownloadPage::bbtnXcClick()
     bbtnXc->setProperty(kTagProperty, 1);
     bbtnXc->setText(u("停止\n下传"));
     Com_Down->setEnabled(false);
-    DownloadRunning = 1;
+    m_table.DownloadRunning = 1;
     {
-        std::lock_guard guard(LinkLock);
-        ModePort = toGbk(Com_Down->currentText());
+        std::lock_guard guard(m_table.LinkLock);
+        m_table.ModePort = toGbk(Com_Down->currentText());
     }
     // Last: the polling thread reads the values above once it sees the mode.
-    ThreadMode = ThreadModeValue::Download;
+    m_table.ThreadMode = ThreadModeValue::Download;
 }
 
 void TDownloadPage::ResetDownloadButton()

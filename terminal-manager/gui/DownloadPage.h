@@ -18,6 +18,10 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
+namespace tavrin {
+class TerminalTable;
+}
+
 namespace tavrin::gui {
 
 class MessageBoxService;
@@ -27,7 +31,7 @@ class TerminalTree;
 class TDownloadPage final : public QWidget {
     Q_OBJECT
 public:
-    explicit TDownloadPage(MessageBoxService& boxes, QWidget* parent = nullptr);
+    TDownloadPage(TerminalTable& table, MessageBoxService& boxes, QWidget* parent = nullptr);
 
     bool treeEmpty() const;
     void BuildTerminalTree();
@@ -50,6 +54,7 @@ private:
     void notice(const char* text);
     std::vector<int> tickedTags() const;
 
+    TerminalTable& m_table;
     MessageBoxService& m_boxes;
     std::vector<QCheckBox*> m_categories;
     TerminalTree* Tv_Down = nullptr;

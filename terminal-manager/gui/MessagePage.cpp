@@ -40,7 +40,7 @@ TMessagePage::TMessagePage(Services services, QWidget* parent)
 
 void TMessagePage::setupControls()
 {
-    Tv_Send = new TerminalTree(this);
+    Tv_Send = new TerminalTree(m_services.table, this);
     Tv_Send->setObjectName(QStringLiteral("Tv_Send"));
     Label9 = new QLabel(QStringLiteral("0"), this);
     Label9->setObjectName(QStringLiteral("Label9"));
@@ -101,7 +101,7 @@ void TMessagePage::setupLayout()
 
 bool TMessagePage::treeEmpty() const { return Tv_Send->isEmptyTree(); }
 
-void TMessagePage::BuildTerminalTree() { Tv_Send->build(AllTerminalNumbers(), TreeExpansion::Collapsed); }
+void TMessagePage::BuildTerminalTree() { Tv_Send->build(AllTerminalNumbers(m_services.table), TreeExpansion::Collapsed); }
 
 void TMessagePage::Tv_SendClick() { showTicked(); }
 

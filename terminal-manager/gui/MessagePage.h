@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace tavrin {
 class MessageDatabase;
+class TerminalTable;
 enum class MailboxTag;
 } // namespace tavrin
 
@@ -33,6 +34,7 @@ class TMessagePage final : public QWidget {
     Q_OBJECT
 public:
     struct Services {
+        TerminalTable& table;
         MessageBoxService& boxes;
         // The terminal manager's database; without one nothing is sent and the
         // mailboxes stay closed.

@@ -7,11 +7,11 @@
 
 namespace tavrin::gui {
 
-ReadThreadControl::ReadThreadControl(
-    TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view, IDownloadView* downloadView)
+ReadThreadControl::ReadThreadControl(TerminalTable& table, TTransTxt& relay, QtMainThreadCalls& mainThread,
+    IPollingView& view, IDownloadView* downloadView)
     : m_relay(relay)
     , m_mainThread(mainThread)
-    , m_thread(std::make_unique<TReadThread>(relay, mainThread, view))
+    , m_thread(std::make_unique<TReadThread>(table, relay, mainThread, view))
 {
     m_relay.setQueue(&m_thread->Queue());
     if (downloadView)

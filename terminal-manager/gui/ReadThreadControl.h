@@ -12,6 +12,7 @@
 namespace tavrin {
 class IDownloadView;
 class IPollingView;
+class TerminalTable;
 class TReadThread;
 class TTransTxt;
 } // namespace tavrin
@@ -23,8 +24,8 @@ class QtMainThreadCalls;
 class ReadThreadControl final : public PollingControl {
 public:
     // With a download view the thread's download mode runs the menu-data download.
-    ReadThreadControl(
-        TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view, IDownloadView* downloadView = nullptr);
+    ReadThreadControl(TerminalTable& table, TTransTxt& relay, QtMainThreadCalls& mainThread, IPollingView& view,
+        IDownloadView* downloadView = nullptr);
     ~ReadThreadControl() override;
 
     void start() override;

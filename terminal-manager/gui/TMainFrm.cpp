@@ -20,6 +20,7 @@
 #include "terminal-manager/gui/TrayIconService.h"
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/link/ProgramLocation.h"
 #include "terminal-manager/net/StationNotices.h"
 #include "terminal-manager/polling/LinkTest.h"
@@ -70,13 +71,13 @@ struct TerminalRow {
     char loginState = '0';
 };
 
-std::vector<TerminalRow> terminalRowsOf(int portIndex)
+std::vector<TerminalRow> terminalRowsOf(TerminalTable& table, int portIndex)
 {
     std::vector<TerminalRow> rows;
-    std::lock_guard guard(LinkLock);
-    if (portIndex < 0 || portIndex >= static_cast<int>(Ports.size()))
+    std::lock_guard guard(table.LinkLock);
+    if (portIndex < 0 || portIndex >= static_cast<int>(table.Ports.size()))
         return rows;
-    for (const TDcjXx& terminal : Ports[static_cast<size_t>(portIndex)].Terminals)
+    for (const TDcjXx& terminal : table.Ports[static_cast<size_t>(portIndex)].Terminals)
         rows.push_back({terminal.No, terminal.WaiterName, terminal.LoginState});
     return rows;
 }
@@ -141,7 +142,7 @@ void TMainFrm::setupPages()
 
 QWidget* TMainFrm::setupMessagePage()
 {
-    tsFsxx = new TMessagePage({m_services.boxes, &m_messages, NotifyStationComputer});
+    tsFsxx = new TMessagePage({m_services.table, m_services.boxes, &m_messages, NotifyStationComputer});
     return tsFsxx;
 }
 
@@ -171,7 +172,7 @@ QWidget* TMainFrm::setupMonitorPage()
 
 QWidget* TMainFrm::setupTestPage()
 {
-    TTestPage::Services services{m_services.boxes, [this] { return m_polling.get(); }, [this] { Edt_timeExit(); }};
+    TTestPage::Services services{m_services.table, m_services.boxes, [this] { return m_polling.get(); }, [this] { Edt_timeExit(); }};
     tsCs = new TTestPage(services);
     Edt_time = &tsCs->waitField();
     connect(tsCs, &TTestPage::waitTimeLeft, this, [this] { Edt_timeExit(); });
@@ -180,7 +181,7 @@ QWidget* TMainFrm::setupTestPage()
 
 QWidget* TMainFrm::setupDownloadPage()
 {
-    tsUnload = new TDownloadPage(m_services.boxes);
+    tsUnload = new TDownloadPage(m_services.table, m_services.boxes);
     return tsUnload;
 }
 
@@ -292,22 +293,24 @@ void TMainFrm::setUpdateStatements()
 void TMainFrm::applySettings()
 {
     LoadSettings(m_services.settingsPath, m_settings);
+    TerminalTable& table = m_services.table;
     {
-        std::lock_guard guard(LinkLock);
-        ModePort = m_settings.modePort;
+        std::lock_guard guard(table.LinkLock);
+        table.ModePort = m_settings.modePort;
+        TDcj_Szxx& printing = table.DcjSettings;
+        printing.PrintOrderList = m_settings.printOrderTicket;
+        printing.PrintCheckout = m_settings.performCheckout;
+        printing.PrintBill = m_settings.printBill;
+        printing.PrintConsumption = m_settings.printConsumptionList;
+        printing.PrintReturn = m_settings.printReturnTicket;
+        printing.PrintTableChange = m_settings.printTableChangeTicket;
+        printing.PrintTableMerge = m_settings.printTableMergeTicket;
+        printing.HeadWaiterNo = m_settings.captainTerminal;
+        printing.HelpNo = m_settings.helpTerminal;
+        printing.Loaded = m_settings.loaded;
     }
-    WaitTimeSetting = m_settings.waitTimeSetting;
-    WaitTime = m_settings.waitTime;
-    DcjSettings.PrintOrderList = m_settings.printOrderTicket;
-    DcjSettings.PrintCheckout = m_settings.performCheckout;
-    DcjSettings.PrintBill = m_settings.printBill;
-    DcjSettings.PrintConsumption = m_settings.printConsumptionList;
-    DcjSettings.PrintReturn = m_settings.printReturnTicket;
-    DcjSettings.PrintTableChange = m_settings.printTableChangeTicket;
-    DcjSettings.PrintTableMerge = m_settings.printTableMergeTicket;
-    DcjSettings.HeadWaiterNo = m_settings.captainTerminal;
-    DcjSettings.HelpNo = m_settings.helpTerminal;
-    DcjSettings.Loaded = m_settings.loaded;
+    table.WaitTimeSetting = m_settings.waitTimeSetting;
+    table.WaitTime = m_settings.waitTime;
     if (m_settings.waitTimeStored)
         Edt_time->setText(QString::number(m_settings.waitTimeSetting));
 }
@@ -328,12 +331,7 @@ void TMainFrm::removeHiddenPages()
 
 void TMainFrm::BuildPortMenu()
 {
-    std::vector<std::string> names;
-    {
-        std::lock_guard guard(LinkLock);
-        for (const TMComDcj& port : Ports)
-            names.push_back(port.PortName);
-    }
+    std::vector<std::string> names = m_services.table.PortNames();
     for (size_t i = 0; i < names.size(); ++i) {
         QAction* action = m_portMenu->addAction(fromGbk(platform::text::asciiUpper(names[i])));
         action->setCheckable(true);
@@ -362,7 +360,7 @@ void TMainFrm::ShowPortTerminals(int portIndex)
     m_shownPort = portIndex;
     m_portMenu->menuAction()->setProperty(kTagProperty, portIndex);
     ListView->clearRows();
-    for (const TerminalRow& row : terminalRowsOf(portIndex))
+    for (const TerminalRow& row : terminalRowsOf(m_services.table, portIndex))
         ListView->addRow(row.number);
     applyTerminalList();
 }
@@ -381,7 +379,7 @@ void TMainFrm::SyncTerminalList()
 
 void TMainFrm::applyTerminalList()
 {
-    std::vector<TerminalRow> rows = terminalRowsOf(m_shownPort);
+    std::vector<TerminalRow> rows = terminalRowsOf(m_services.table, m_shownPort);
     int count = std::min(static_cast<int>(rows.size()), ListView->rowCount());
     for (int i = 0; i < count; ++i)
         ListView->setRowState(i, rows[static_cast<size_t>(i)].loginState, rows[static_cast<size_t>(i)].waiter);
@@ -505,7 +503,7 @@ void TMainFrm::showEvent(QShowEvent* event)
 
 void TMainFrm::Edt_timeExit()
 {
-    WaitTimeDecision decision = tavrin::Edt_timeExit(toGbk(Edt_time->text()), m_settings, m_services.settingsPath);
+    WaitTimeDecision decision = tavrin::Edt_timeExit(toGbk(Edt_time->text()), m_settings, m_services.table, m_services.settingsPath);
     switch (decision.outcome) {
     case WaitTimeOutcome::EmptyField:
         Edt_time->setFocus();
@@ -548,7 +546,7 @@ void TMainFrm::pageChanged(int index)
         if (tsCs->treeEmpty()) {
             tsCs->BuildTerminalTree();
             tsCs->FillStatusGrid();
-            Edt_time->setText(QString::number(WaitTimeSetting.load()));
+            Edt_time->setText(QString::number(m_services.table.WaitTimeSetting.load()));
         }
         break;
     case 3:
@@ -615,7 +613,7 @@ void TMainFrm::WMHostCommand(std::int64_t wParam, std::int64_t lParam)
     }
     switch (routeHostCommand(lParam)) {
     case HostCommandRoute::ShortMessage:
-        TakeHostShortMessage();
+        TakeHostShortMessage(m_services.table);
         break;
     case HostCommandRoute::PortAnswer:
         if (m_polling)

@@ -7,7 +7,7 @@
 // shows it, minimizing hides it into the notification area again.
 //
 // It owns the polling thread's control but never waits for the thread while
-// holding LinkLock; the thread reaches the form only through the main-thread calls
+// holding the terminal table's LinkLock; the thread reaches the form only through the main-thread calls
 // (the trace by the asynchronous post, the list by the synchronous call).
 
 #include "terminal-manager/app/TerminalSettings.h"
@@ -41,6 +41,10 @@ class QTabWidget;
 class QTableWidget;
 class QTreeWidget;
 
+namespace tavrin {
+class TerminalTable;
+}
+
 namespace tavrin::gui {
 
 class HostChannel;
@@ -61,6 +65,8 @@ inline constexpr std::int64_t SC_MINIMIZE = 0xF020;
 inline constexpr std::int64_t WM_LBUTTONDOWN = 0x201;
 
 struct MainFormServices {
+    // The terminal table the program's set-up made; it outlives the form.
+    TerminalTable& table;
     TrayIconService& tray;
     MessageBoxService& boxes;
     HostChannel& host;
@@ -135,6 +141,8 @@ public:
     const db::UpdateSql& Uqry_Jz() const { return m_Uqry_Jz; }
     const db::UpdateSql& UQry_Dcj() const { return m_UQry_Dcj; }
 
+    // The terminal table the form and its pages work on (the program's one table).
+    TerminalTable& table() { return m_services.table; }
     const TerminalSettings& settings() const { return m_settings; }
     int shownPort() const { return m_shownPort; }
     const TraceMemoLines& traceLines() const { return m_trace; }

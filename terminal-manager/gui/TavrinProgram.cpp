@@ -25,6 +25,7 @@
 #include "terminal-manager/gui/WinMsgHostChannel.h"
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkClock.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/link/TraceSink.h"
 #include "terminal-manager/net/MessageServer.h"
 #include "terminal-manager/net/StationNotices.h"
@@ -128,10 +129,10 @@ public:
 private:
     MainFormServices services()
     {
-        MainFormServices s{m_tray, m_boxes, *m_channel, m_login.get(), {}, {}, {}};
-        s.loadStationsAndTerminals = [this] { m_relay.LoadStationsAndTerminals(); };
+        MainFormServices s{m_table, m_tray, m_boxes, *m_channel, m_login.get(), {}, {}, {}};
+        s.loadStationsAndTerminals = [this] { m_relay.LoadStationsAndTerminals(m_table); };
         s.createPollingThread = [this]() -> std::unique_ptr<PollingControl> {
-            return std::make_unique<ReadThreadControl>(m_relay, *m_calls, *m_form, m_form.get());
+            return std::make_unique<ReadThreadControl>(m_table, m_relay, *m_calls, *m_form, m_form.get());
         };
         s.settingsPath = settingsFilePath();
         s.databaseSettings = db::loadDatabaseSettings(db::databaseSettingsPath());
@@ -142,7 +143,7 @@ private:
     void startMessageServer()
     {
         m_messageServer = std::make_unique<MessageServer>(
-            [](const NetMessage& message) { MsgServMSG(message.Sender, message.Text); });
+            [this](const NetMessage& message) { MsgServMSG(m_table, message.Sender, message.Text); });
         if (!m_messageServer->start(StationMessagePort()))
             AssertLog("message server not started: " + m_messageServer->errorString(), "MsgServ", 1);
     }
@@ -191,6 +192,8 @@ private:
         m_form.reset();
     }
 
+    // The ports and terminals; first in, last out: every layer below works on it.
+    TerminalTable m_table;
     const platform::winmsg::MessageFolder& m_folder;
     WinMsgHostNotifier m_notifier;
     TTransTxt_Duzi m_relay;

@@ -2,6 +2,7 @@
 
 #include "terminal-manager/gui/GbkText.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 #include <QComboBox>
 
@@ -41,8 +42,9 @@ const QIcon& tickImage(int index)
 
 } // namespace
 
-TerminalTree::TerminalTree(QWidget* parent)
+TerminalTree::TerminalTree(TerminalTable& table, QWidget* parent)
     : QTreeWidget(parent)
+    , m_table(table)
 {
     setHeaderHidden(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -62,12 +64,7 @@ void TerminalTree::build(const std::vector<std::string>& numbers, TreeExpansion 
 
 void TerminalTree::buildForPort(QComboBox& portList)
 {
-    std::vector<std::string> names;
-    {
-        std::lock_guard guard(LinkLock);
-        for (const TMComDcj& port : Ports)
-            names.push_back(port.PortName);
-    }
+    std::vector<std::string> names = m_table.PortNames();
     if (names.empty())
         return;
     if (portList.count() == 0) {
@@ -77,7 +74,7 @@ void TerminalTree::buildForPort(QComboBox& portList)
             portList.setCurrentIndex(0);
     }
     if (portList.count() > 0)
-        build(TerminalsOfPort(toGbk(portList.currentText())));
+        build(TerminalsOfPort(m_table, toGbk(portList.currentText())));
 }
 
 std::vector<TickNode> TerminalTree::nodes() const

@@ -14,6 +14,10 @@ class QComboBox;
 
 #include "terminal-manager/app/PageRules.h"
 
+namespace tavrin {
+class TerminalTable;
+}
+
 namespace tavrin::gui {
 
 enum class TreeExpansion { Expanded, Collapsed };
@@ -21,7 +25,8 @@ enum class TreeExpansion { Expanded, Collapsed };
 class TerminalTree final : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit TerminalTree(QWidget* parent = nullptr);
+    // The tree of the terminals in table.
+    explicit TerminalTree(TerminalTable& table, QWidget* parent = nullptr);
 
     // Root and one unticked node per number.
     void build(const std::vector<std::string>& numbers, TreeExpansion expansion = TreeExpansion::Expanded);
@@ -42,6 +47,8 @@ protected:
 
 private:
     void setTick(QTreeWidgetItem& item, int image);
+
+    TerminalTable& m_table;
 };
 
 } // namespace tavrin::gui

@@ -10,6 +10,7 @@
 #include "terminal-manager/gui/TavrinApplication.h"
 #include "terminal-manager/gui/TerminalTree.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,7 +54,7 @@ TTestPage::TTestPage(Services services, QWidget* parent)
 
 void TTestPage::setupControls()
 {
-    Tv_Test = new TerminalTree(this);
+    Tv_Test = new TerminalTree(m_services.table, this);
     Tv_Test->setObjectName("Tv_Test");
     Label4 = new QLabel(QStringLiteral("0"), this);
     Label4->setObjectName("Label4");
@@ -187,7 +188,7 @@ void TTestPage::notice(const char* caption, const char* text)
 
 void TTestPage::sbStartTestClick()
 {
-    if (ThreadMode.load() == ThreadModeValue::Download) {
+    if (m_services.table.ThreadMode.load() == ThreadModeValue::Download) {
         notice("系统提示!", "请先停止下载");
         return;
     }
@@ -196,17 +197,17 @@ void TTestPage::sbStartTestClick()
     int tag = sbStartTest->property(kTagProperty).toInt();
     if (tag != 0) {
         setPicture("STARTTEST");
-        ThreadMode = ThreadModeValue::Polling;
+        m_services.table.ThreadMode = ThreadModeValue::Polling;
         Sb_clear->setEnabled(true);
         Sb_Save->setEnabled(true);
         Com_Test->setEnabled(true);
     } else {
         TIntArr ticked = CollectTickedTerminals(Tv_Test->nodes());
         {
-            std::lock_guard guard(LinkLock);
-            TickedTerminals = ticked;
+            std::lock_guard guard(m_services.table.LinkLock);
+            m_services.table.TickedTerminals = ticked;
             if (!ticked.empty())
-                ModePort = toGbk(Com_Test->currentText());
+                m_services.table.ModePort = toGbk(Com_Test->currentText());
         }
         if (ticked.empty()) {
             notice("系统提示!", "请选中要测试的点菜机!");
@@ -216,7 +217,7 @@ void TTestPage::sbStartTestClick()
         Sb_clear->setEnabled(false);
         Sb_Save->setEnabled(false);
         Com_Test->setEnabled(false);
-        ThreadMode = ThreadModeValue::LinkTest;
+        m_services.table.ThreadMode = ThreadModeValue::LinkTest;
         PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
         if (thread && thread->paused())
             thread->resume();
@@ -227,7 +228,7 @@ void TTestPage::sbStartTestClick()
 void TTestPage::Sb_clearClick()
 {
     PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
-    if (thread && ThreadMode.load() == ThreadModeValue::LinkTest) {
+    if (thread && m_services.table.ThreadMode.load() == ThreadModeValue::LinkTest) {
         notice("提示", "请先停止测试");
         return;
     }

@@ -16,6 +16,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace tavrin {
+class TerminalTable;
+}
+
 namespace tavrin::gui {
 
 class MessageBoxService;
@@ -27,6 +31,7 @@ class TTestPage final : public QWidget {
     Q_OBJECT
 public:
     struct Services {
+        TerminalTable& table;
         MessageBoxService& boxes;
         // The polling thread, when there is one.
         std::function<PollingControl*()> polling;

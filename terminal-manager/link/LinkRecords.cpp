@@ -6,20 +6,6 @@
 
 namespace tavrin {
 
-std::mutex LinkLock;
-std::vector<TMComDcj> Ports;
-std::int32_t CurrentPort = 0;
-
-std::atomic<ThreadModeValue> ThreadMode{ThreadModeValue::Polling};
-std::string ModePort;
-TIntArr TickedTerminals;
-std::vector<bool> DownloadCategories;
-std::vector<bool> TerminalGood;
-std::atomic<std::uint8_t> DownloadRunning{0};
-std::atomic<double> WaitTime{60};
-std::atomic<std::uint16_t> WaitTimeSetting{60};
-TDcj_Szxx DcjSettings;
-
 const std::array<std::string, 12>& CategoryNames()
 {
     static const std::array<std::string, 12> names = [] {
@@ -62,22 +48,6 @@ bool AcceptTerminalNo(std::string_view no)
     AssertLog("terminal list line skipped: '" + std::string(no) + "' is not a terminal number from 1 to 254",
         "MultCom_Operate", 0);
     return false;
-}
-
-void ResetLinkRecords()
-{
-    std::lock_guard guard(LinkLock);
-    Ports.clear();
-    CurrentPort = 0;
-    ThreadMode = ThreadModeValue::Polling;
-    ModePort.clear();
-    TickedTerminals.clear();
-    DownloadCategories.clear();
-    TerminalGood.clear();
-    DownloadRunning = 0;
-    WaitTime = 60;
-    WaitTimeSetting = 60;
-    DcjSettings = TDcj_Szxx{};
 }
 
 } // namespace tavrin

@@ -1,21 +1,13 @@
 #pragma once
 
 // The records the whole link layer works on: one TDcjXx per ordering terminal,
-// one TMComDcj per base station (its serial port and its terminals), and the
-// port table Ports in the order of the host's station list. Together with the
-// values the main form's pages set for the polling thread.
-//
-// Ports, CurrentPort and every port and terminal record are shared by the polling
-// thread, the main thread and the network server's threads: every change and every
-// multi-field read happens while holding LinkLock. Nobody calls into a form, waits
-// for another thread or reads or writes a serial line while holding it. All texts
-// are GBK byte strings.
+// one TMComDcj per base station (its serial port and its terminals), and the small
+// records beside them. The one table that holds them, and who may touch what from
+// which thread, is TerminalTable. All texts are GBK byte strings.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,26 +76,9 @@ struct TTwoFlds {
     std::string Value;
 };
 
-// The one lock over Ports, CurrentPort and the records.
-extern std::mutex LinkLock;
-extern std::vector<TMComDcj> Ports;
-extern std::int32_t CurrentPort;
-
-// Values the main form and its pages set for the polling thread. The pages fill
-// ModePort, TickedTerminals and DownloadCategories before they store ThreadMode.
-// ModePort, TickedTerminals and TerminalGood are written and read under LinkLock
-// only; the polling thread works on a copy of them.
-// What the polling thread does in its steps; any other stored value polls.
+// What the polling thread does in its steps (TerminalTable::ThreadMode); any other
+// stored value polls.
 enum class ThreadModeValue : std::uint8_t { Polling = 0, LinkTest = 1, Download = 2 };
-extern std::atomic<ThreadModeValue> ThreadMode;
-extern std::string ModePort;
-extern TIntArr TickedTerminals;
-extern std::vector<bool> DownloadCategories; // indexes 0..11, only 2..11 used
-extern std::vector<bool> TerminalGood; // one per TickedTerminals entry; changed under LinkLock
-extern std::atomic<std::uint8_t> DownloadRunning;
-extern std::atomic<double> WaitTime; // ms; 60 until the settings are read
-extern std::atomic<std::uint16_t> WaitTimeSetting; // ms; 60 until the settings are read
-extern TDcj_Szxx DcjSettings;
 
 // The ten download categories by index 2..11 (GBK); indexes 0 and 1 are empty.
 const std::array<std::string, 12>& CategoryNames();
@@ -126,9 +101,5 @@ inline std::uint8_t TerminalNumber(const TDcjXx& terminal) { return TerminalNumb
 // false: the loader skips the line, since a terminal that no frame can address
 // would stop its port's cycle at every visit.
 bool AcceptTerminalNo(std::string_view no);
-
-// Puts every shared value above back to its start value and empties the tables
-// (program end, and between tests).
-void ResetLinkRecords();
 
 } // namespace tavrin

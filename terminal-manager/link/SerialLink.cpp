@@ -25,11 +25,6 @@ using platform::serial::Port;
 using platform::serial::PurgeBuffers;
 using platform::text::utf8ToGbk;
 
-PortHandle SelectedHandle;
-std::unique_ptr<platform::event::NamedEvent> PortEvent;
-double TxEndTime = 0;
-double SilenceLimit = 60;
-
 namespace {
 
 constexpr const char* kUnit = "MultCom_Operate";
@@ -115,26 +110,26 @@ ByteRead readOneByte(Port& port, int location, char& byte)
 
 // True when the single-port operations may go on: the event is signalled, or
 // waiting for it failed in another way than a time-out.
-bool portEventAllows()
+bool portEventAllows(const TerminalTable& table)
 {
-    if (!PortEvent)
+    if (!table.PortEvent)
         return true;
-    return PortEvent->wait(kPortEventWaitMs) != platform::event::EventWait::TimedOut;
+    return table.PortEvent->wait(kPortEventWaitMs) != platform::event::EventWait::TimedOut;
 }
 
-ByteRead selectedReadByte(char& byte)
+ByteRead selectedReadByte(TerminalTable& table, char& byte)
 {
-    PortHandle port = SelectedHandle;
+    PortHandle port = table.SelectedHandle;
     if (!port)
         return ByteRead::Nothing;
-    if (!portEventAllows())
+    if (!portEventAllows(table))
         return ByteRead::Skipped;
     return readOneByte(*port, kReadLocation, byte);
 }
 
-void showResponseTime()
+void showResponseTime(const TerminalTable& table)
 {
-    double delay = std::nearbyint(now() - TxEndTime);
+    double delay = std::nearbyint(now() - table.TxEndTime);
     if (delay <= 0)
         return;
     // Only a text that differs from the one shown goes to the main thread; the same
@@ -152,12 +147,12 @@ void showResponseTime()
 
 // Until the silence after the last byte exceeds SilenceLimit: blocks on the port
 // for the rest of it (plus the millisecond the limit must be exceeded by).
-void waitForMoreInput(double silenceStart)
+void waitForMoreInput(const TerminalTable& table, double silenceStart)
 {
-    double remaining = silenceStart + SilenceLimit - now() + 1;
+    double remaining = silenceStart + table.SilenceLimit - now() + 1;
     if (remaining < 1)
         remaining = 1;
-    PortHandle port = SelectedHandle;
+    PortHandle port = table.SelectedHandle;
     if (port)
         port->waitReadable(remaining);
     else
@@ -178,18 +173,21 @@ platform::serial::PortOpener& portOpener()
     return besideTheProgram;
 }
 
-bool CreatePortEvent(const std::string& folder)
+bool CreatePortEvent(TerminalTable& table, const std::string& folder)
 {
     platform::error::Error error;
-    PortEvent = platform::event::NamedEvent::openOrCreate(kPortEventName, true, folder, &error);
-    if (!PortEvent)
+    table.PortEvent = platform::event::NamedEvent::openOrCreate(kPortEventName, true, folder, &error);
+    if (!table.PortEvent)
         AssertLog(error.text(), kUnit, 0);
-    return PortEvent != nullptr;
+    return table.PortEvent != nullptr;
 }
 
-bool CreatePortEvent() { return CreatePortEvent(platform::event::NamedEvent::defaultFolder()); }
+bool CreatePortEvent(TerminalTable& table)
+{
+    return CreatePortEvent(table, platform::event::NamedEvent::defaultFolder());
+}
 
-void ClosePortEvent() { PortEvent.reset(); }
+void ClosePortEvent(TerminalTable& table) { table.PortEvent.reset(); }
 
 PortHandle OpenPort(std::string_view name)
 {
@@ -210,33 +208,28 @@ PortHandle OpenPort(std::string_view name)
     return PortHandle(std::move(port));
 }
 
-void OpenAllPorts()
+void OpenAllPorts(TerminalTable& table)
 {
     // Opening shows message boxes, which must not happen under the lock.
-    std::vector<std::string> names;
-    {
-        std::lock_guard guard(LinkLock);
-        for (const TMComDcj& port : Ports)
-            names.push_back(port.PortName);
-    }
+    std::vector<std::string> names = table.PortNames();
     std::vector<PortHandle> handles;
     for (const std::string& name : names)
         handles.push_back(OpenPort(name));
-    std::lock_guard guard(LinkLock);
-    for (size_t i = 0; i < handles.size() && i < Ports.size(); ++i)
-        Ports[i].Handle = std::move(handles[i]);
+    std::lock_guard guard(table.LinkLock);
+    for (size_t i = 0; i < handles.size() && i < table.Ports.size(); ++i)
+        table.Ports[i].Handle = std::move(handles[i]);
 }
 
-void CloseAllPorts()
+void CloseAllPorts(TerminalTable& table)
 {
     std::vector<PortHandle> closing;
     {
-        std::lock_guard guard(LinkLock);
-        for (TMComDcj& port : Ports)
+        std::lock_guard guard(table.LinkLock);
+        for (TMComDcj& port : table.Ports)
             if (port.Handle)
                 closing.push_back(std::exchange(port.Handle, {}));
     }
-    SelectedHandle.reset();
+    table.SelectedHandle.reset();
     closing.clear();
     failureReports().forgetAll();
 }
@@ -279,49 +272,49 @@ std::string PortReadByte(const PortHandle& handle)
     return {};
 }
 
-void PurgeInput()
+void PurgeInput(TerminalTable& table)
 {
-    PortHandle port = SelectedHandle;
-    if (!port || !portEventAllows())
+    PortHandle port = table.SelectedHandle;
+    if (!port || !portEventAllows(table))
         return;
     std::optional<std::size_t> waiting = port->clearErrors();
     if (waiting && *waiting > 0)
         port->purge(PurgeBuffers::Input);
 }
 
-void WriteFrame(std::string_view frame)
+void WriteFrame(TerminalTable& table, std::string_view frame)
 {
     double t = TransmissionTime(frame.size());
-    TxEndTime = now() + t;
-    SilenceLimit = t + WaitTime.load();
-    PortHandle port = SelectedHandle;
-    if (!port || !portEventAllows())
+    table.TxEndTime = now() + t;
+    table.SilenceLimit = t + table.WaitTime.load();
+    PortHandle port = table.SelectedHandle;
+    if (!port || !portEventAllows(table))
         return;
     port->writeAll(frame);
     if (TraceSink* memo = TraceMemo.load())
         TraceHex(frame, memo, "Tx");
 }
 
-std::string ReadByte()
+std::string ReadByte(TerminalTable& table)
 {
     char byte = 0;
-    return selectedReadByte(byte) == ByteRead::Byte ? std::string(1, byte) : std::string();
+    return selectedReadByte(table, byte) == ByteRead::Byte ? std::string(1, byte) : std::string();
 }
 
 namespace {
 
 // One frame by the assembly rules, without the purge that ends a read.
-std::string collectFrame()
+std::string collectFrame(TerminalTable& table)
 {
     std::string collected;
     double silenceStart = now();
     for (;;) {
         char byte = 0;
-        ByteRead got = selectedReadByte(byte);
+        ByteRead got = selectedReadByte(table, byte);
         if (got == ByteRead::Failed)
             break; // a line that hung up is not silence to be waited out
-        if (got != ByteRead::Byte && now() - silenceStart > SilenceLimit) {
-            got = selectedReadByte(byte);
+        if (got != ByteRead::Byte && now() - silenceStart > table.SilenceLimit) {
+            got = selectedReadByte(table, byte);
             if (got != ByteRead::Byte)
                 break;
         }
@@ -332,14 +325,14 @@ std::string collectFrame()
             continue;
         }
         if (got == ByteRead::Nothing) {
-            waitForMoreInput(silenceStart);
+            waitForMoreInput(table, silenceStart);
             continue;
         }
         silenceStart = now();
         auto value = static_cast<std::uint8_t>(byte);
         AssemblyStep step = AssembleByte(collected, value);
         if (value == 0x00)
-            showResponseTime();
+            showResponseTime(table);
         if (step != AssemblyStep::Collecting)
             break;
     }
@@ -356,57 +349,59 @@ bool isFrameOfAnotherTerminal(const std::string& frame, std::uint8_t T)
 
 } // namespace
 
-std::string ReadFrame()
+std::string ReadFrame(TerminalTable& table)
 {
-    std::string collected = collectFrame();
-    PurgeInput();
+    std::string collected = collectFrame(table);
+    PurgeInput(table);
     return collected;
 }
 
-std::string ReadFrameFrom(std::uint8_t T)
+std::string ReadFrameFrom(TerminalTable& table, std::uint8_t T)
 {
-    std::string collected = collectFrame();
+    std::string collected = collectFrame(table);
     for (int skipped = 0; skipped < kMaxForeignFrames && isFrameOfAnotherTerminal(collected, T); ++skipped) {
         TraceHex(collected, TraceMemo.load(), "Rx");
-        collected = collectFrame();
+        collected = collectFrame(table);
     }
-    PurgeInput();
+    PurgeInput(table);
     return collected;
 }
 
-bool SendAndWait(std::string_view frame, int tries)
+bool SendAndWait(TerminalTable& table, std::string_view frame, int tries)
 {
     std::uint8_t T = frame.size() > 1 ? static_cast<std::uint8_t>(frame[1]) : 0;
-    PurgeInput();
-    WriteFrame(frame);
+    PurgeInput(table);
+    WriteFrame(table, frame);
     for (int i = 1; i <= tries; ++i) {
-        std::string answer = ReadFrameFrom(T);
+        std::string answer = ReadFrameFrom(table, T);
         std::uint8_t K = 255;
         std::string payload;
         if (ParseFrame(T, answer, "", K, payload) && K != kTypeNak)
             return true;
         if (i < tries)
-            WriteFrame(frame);
+            WriteFrame(table, frame);
     }
     return false;
 }
 
-void SelectPort(std::string_view name)
+void SelectPort(TerminalTable& table, std::string_view name)
 {
-    std::lock_guard guard(LinkLock);
     PortHandle chosen;
-    for (const TMComDcj& port : Ports)
-        if (platform::text::equalsIgnoringAsciiCase(port.PortName, name))
-            chosen = port.Handle;
-    SelectedHandle = chosen;
+    {
+        std::lock_guard guard(table.LinkLock);
+        for (const TMComDcj& port : table.Ports)
+            if (platform::text::equalsIgnoringAsciiCase(port.PortName, name))
+                chosen = port.Handle;
+    }
+    table.SelectedHandle = std::move(chosen);
 }
 
-bool WaitForAnyInput(double timeoutMs, int wakeDescriptor)
+bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor)
 {
     std::vector<PortHandle> handles;
     {
-        std::lock_guard guard(LinkLock);
-        for (const TMComDcj& port : Ports)
+        std::lock_guard guard(table.LinkLock);
+        for (const TMComDcj& port : table.Ports)
             if (port.Handle)
                 handles.push_back(port.Handle);
     }

@@ -7,14 +7,16 @@
 //    thread makes them without the table's lock, so nobody who takes the lock ever
 //    waits for a line (RecordWrite is the record's side of a write, under the lock);
 //  - single-port operations of the link test and the download (PurgeInput,
-//    WriteFrame, ReadByte, ReadFrame, SendAndWait), on SelectedHandle, which give
-//    way to other programs through the named event "串口操作" (PortEvent).
+//    WriteFrame, ReadByte, ReadFrame, SendAndWait), on the table's SelectedHandle,
+//    which give way to other programs through the named event "串口操作" (the
+//    table's PortEvent).
 // Ports are opened by their Windows-style names through the installed port opener
 // (the port map beside the program unless a test installs fakes). Failures of the
 // polling cycle go to the assertion log (unit MultCom_Operate); opening failures
 // to the message sink. Runs on the polling thread except OpenAllPorts.
 
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 #include <memory>
 #include <string>
@@ -37,15 +39,6 @@ inline constexpr double kPortEventWaitMs = 5;
 // More waiting input than this is thrown away unread.
 inline constexpr std::size_t kMaxWaitingInput = 4096;
 
-// The port used by the single-port operations; empty when none.
-extern PortHandle SelectedHandle;
-// The event "串口操作"; null until CreatePortEvent() (then operations go on).
-extern std::unique_ptr<platform::event::NamedEvent> PortEvent;
-// When the last single-port write will have left the port (link clock, ms).
-extern double TxEndTime;
-// How long ReadFrame waits after the last byte: transmission time + WaitTime.
-extern double SilenceLimit;
-
 // (length + 8) / 900 * 1000 ms: 900 bytes a second with 8 bytes of allowance.
 double TransmissionTime(std::size_t frameLength);
 
@@ -54,18 +47,20 @@ double TransmissionTime(std::size_t frameLength);
 void setPortOpener(platform::serial::PortOpener* opener);
 platform::serial::PortOpener& portOpener();
 
-// Creates (or opens) PortEvent as a manual-reset event, signalled when new.
-// False when it cannot be made; the operations then never stand aside.
-bool CreatePortEvent();
+// Creates (or opens) the table's PortEvent as a manual-reset event, signalled when
+// new. False when it cannot be made; the operations then never stand aside.
+bool CreatePortEvent(TerminalTable& table);
 // The same in a given event folder (tests).
-bool CreatePortEvent(const std::string& folder);
-void ClosePortEvent();
+bool CreatePortEvent(TerminalTable& table, const std::string& folder);
+void ClosePortEvent(TerminalTable& table);
 
 // Opens and sets up (19200 8N1) one port; empty on failure, after the message box
 // "打开通信端口(<name>)错误!" or "通信端口(<name>)设置错误!", title "提示".
 PortHandle OpenPort(std::string_view name);
-void OpenAllPorts();
-void CloseAllPorts();
+// Opens every port of the table; the boxes are shown without LinkLock.
+void OpenAllPorts(TerminalTable& table);
+// Takes the handles out of the table (and SelectedHandle), then closes them.
+void CloseAllPorts(TerminalTable& table);
 
 // The polling cycle's operations on one port's line; made without LinkLock. An empty
 // handle (a port that did not open) writes and reads nothing. portName names the
@@ -76,27 +71,28 @@ std::string PortReadByte(const PortHandle& handle);
 // collected so far is dropped, the frame kept for a repetition, and the answer
 // wait runs from the end of its transmission. A frame lost on a failing line is
 // timed like one sent: the cycle then moves on by its silence rules, as with a
-// terminal that does not answer. Called holding LinkLock.
+// terminal that does not answer. Called holding the table's LinkLock.
 void RecordWrite(TMComDcj& record, std::string_view frame, double writtenAt);
 
-// The single-port operations on SelectedHandle.
-void PurgeInput();
-void WriteFrame(std::string_view frame);
-std::string ReadByte();
-std::string ReadFrame();
+// The single-port operations on the table's SelectedHandle; polling thread only,
+// without LinkLock.
+void PurgeInput(TerminalTable& table);
+void WriteFrame(TerminalTable& table, std::string_view frame);
+std::string ReadByte(TerminalTable& table);
+std::string ReadFrame(TerminalTable& table);
 // ReadFrame for the answer of terminal T: a whole frame of another terminal that
 // comes first is a late answer to an earlier frame (the polling cycle's last poll, a
 // try given up on), so it is traced and read past, with nothing purged behind it,
 // and the wait goes on for T's (at most kMaxForeignFrames of them).
 inline constexpr int kMaxForeignFrames = 4;
-std::string ReadFrameFrom(std::uint8_t T);
+std::string ReadFrameFrom(TerminalTable& table, std::uint8_t T);
 // Input already waiting when the frame is written is no answer to it and is purged
 // first; the answers are read with ReadFrameFrom.
-bool SendAndWait(std::string_view frame, int tries);
+bool SendAndWait(TerminalTable& table, std::string_view frame, int tries);
 
 // SelectedHandle := the Handle of the last port whose PortName equals name
 // without regard to ASCII case; empty when none does. Takes LinkLock.
-void SelectPort(std::string_view name);
+void SelectPort(TerminalTable& table, std::string_view name);
 
 // Blocks until one of the open ports has input waiting, fails, or timeoutMs has
 // passed; for the polling thread's idle pass instead of a fixed sleep. Takes
@@ -104,6 +100,6 @@ void SelectPort(std::string_view name);
 // an open port it sleeps the time on the link clock. False when it timed out.
 // A readable `wakeDescriptor` (the thread queue's quit descriptor) ends the wait
 // early, as a time-out.
-bool WaitForAnyInput(double timeoutMs, int wakeDescriptor = -1);
+bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor = -1);
 
 } // namespace tavrin

@@ -3,6 +3,7 @@
 #include "terminal-manager/app/NumberText.h"
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/net/MessageClient.h"
 
 #include <charconv>
@@ -43,13 +44,13 @@ std::optional<int> NoticeTerminalNumber(std::string_view text)
     return value;
 }
 
-void MsgServMSG(std::string_view /*senderName*/, std::string_view text)
+void MsgServMSG(TerminalTable& table, std::string_view /*senderName*/, std::string_view text)
 {
     const std::optional<int> number = NoticeTerminalNumber(text);
     if (!number)
         return;
-    std::lock_guard lock(LinkLock);
-    for (TMComDcj& port : Ports) {
+    std::lock_guard lock(table.LinkLock);
+    for (TMComDcj& port : table.Ports) {
         for (TDcjXx& terminal : port.Terminals) {
             const std::optional<std::uint8_t> terminalNumber = TryTerminalNumber(terminal.No);
             if (terminalNumber && *terminalNumber == *number) {

@@ -7,6 +7,7 @@
 // table released and applies the outcome under the table's lock. The waits inside
 // it take the polling thread's message queue.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,7 +59,9 @@ class ITransInter {
 public:
     virtual ~ITransInter() = default;
     virtual RelayOutcome Relay(const RelayRequest& request) = 0;
-    virtual bool RequestDownloadData() = 0;
+    // Asks the host for fresh menu files; gives up as soon as downloadRunning drops
+    // (the download page's stop).
+    virtual bool RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning) = 0;
     // name: the restaurant's name (GBK); now: the local date and time to show.
     virtual bool ReadHotelName(std::string& name, platform::clock::LocalDateTime& now) = 0;
 };

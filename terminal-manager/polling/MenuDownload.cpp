@@ -28,9 +28,10 @@ std::uint8_t terminalByte(std::int32_t terminal) { return static_cast<std::uint8
 
 } // namespace
 
-MenuDownload::MenuDownload(ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view,
-    ThreadMessageQueue& queue, platform::clock::Clock& clock)
-    : m_files(files)
+MenuDownload::MenuDownload(TerminalTable& table, ICategoryFiles& files, IMainThreadCalls& mainThread,
+    IDownloadView& view, ThreadMessageQueue& queue, platform::clock::Clock& clock)
+    : m_table(table)
+    , m_files(files)
     , m_mainThread(mainThread)
     , m_view(view)
     , m_queue(queue)
@@ -44,8 +45,8 @@ void MenuDownload::DownloadMenuData(const TIntArr& terminals, std::vector<bool> 
     m_record = 0;
     m_count = 0;
     {
-        std::lock_guard guard(LinkLock);
-        TerminalGood.assign(m_terminals.size(), false);
+        std::lock_guard guard(m_table.LinkLock);
+        m_table.TerminalGood.assign(m_terminals.size(), false);
     }
     for (std::size_t i = 0; i < m_terminals.size(); ++i)
         ShowDownloadState(i, kDownloadStateNotice, 0);
@@ -57,7 +58,7 @@ void MenuDownload::DownloadMenuData(const TIntArr& terminals, std::vector<bool> 
         if (!terminalGood(i))
             ShowDownloadState(i, kDownloadStateFinal, 0);
     m_mainThread.post([view = &m_view] { view->RepaintDownloadGrid(); });
-    WaitTime = kDownloadWaitTimeMs;
+    m_table.WaitTime = kDownloadWaitTimeMs;
 
     Ending ending = Ending::Normal;
     for (int index = kFirstDownloadCategory; index <= kLastDownloadCategory && ending == Ending::Normal; ++index)
@@ -82,7 +83,7 @@ bool MenuDownload::noticePhase()
             anyLeft = true;
             if (!running())
                 return false;
-            if (SendAndWait(BuildShortFrame(terminalByte(m_terminals[i]), kTypeDownloadNotice), kShortFrameTries)) {
+            if (SendAndWait(m_table, BuildShortFrame(terminalByte(m_terminals[i]), kTypeDownloadNotice), kShortFrameTries)) {
                 setTerminalGood(i, true);
                 ShowDownloadState(i, kDownloadStateNotice, 0);
             }
@@ -106,7 +107,7 @@ MenuDownload::Ending MenuDownload::sendCategory(int index)
     }
     m_count = count;
     for (int record = 1; record <= count; ++record) {
-        PurgeInput();
+        PurgeInput(m_table);
         m_record = record;
         if (!running())
             return Ending::Stop;
@@ -135,7 +136,7 @@ bool MenuDownload::BroadcastRecord(int index, int record)
         return true;
     const bool dish = index == kDishCategory;
     const double firstWait = record == 1 ? category->firstRecordWaitMs : 0;
-    WriteFrame(frame);
+    WriteFrame(m_table, frame);
     pause(record == 1 ? firstWait : (dish ? kLaterDishRecordWaitMs : kLaterRecordWaitMs));
     for (std::size_t i = 0; i < m_terminals.size(); ++i) {
         if (!terminalGood(i))
@@ -147,15 +148,15 @@ bool MenuDownload::BroadcastRecord(int index, int record)
                 return true;
             // What lies on the line before the poll (a late answer to an earlier frame)
             // is no answer to it.
-            PurgeInput();
-            WriteFrame(BuildShortFrame(terminal, kTypeNone));
-            if (EvaluateAnswer(terminal, ReadFrameFrom(terminal)) == AnswerHasRecord)
+            PurgeInput(m_table);
+            WriteFrame(m_table, BuildShortFrame(terminal, kTypeNone));
+            if (EvaluateAnswer(terminal, ReadFrameFrom(m_table, terminal)) == AnswerHasRecord)
                 break;
             if (++failures == kPollTries) {
                 setTerminalGood(i, false);
                 break;
             }
-            WriteFrame(frame);
+            WriteFrame(m_table, frame);
             pause(record == 1 ? firstWait : (dish ? kDishResendWaitMs : kLaterRecordWaitMs));
         }
     }
@@ -167,7 +168,7 @@ void MenuDownload::SendToAllTerminals()
     for (std::size_t i = 0; i < m_terminals.size(); ++i) {
         if (!terminalGood(i))
             continue;
-        if (!SendAndWait(BuildShortFrame(terminalByte(m_terminals[i]), kTypeNextScreen), kShortFrameTries))
+        if (!SendAndWait(m_table, BuildShortFrame(terminalByte(m_terminals[i]), kTypeNextScreen), kShortFrameTries))
             setTerminalGood(i, false);
     }
     for (std::size_t i = 0; i < m_terminals.size(); ++i)
@@ -178,21 +179,21 @@ void MenuDownload::ShowDownloadState(std::size_t position, int state, int record
 {
     if (position >= m_terminals.size())
         return;
-    std::string text = DownloadStateText(DownloadRunning.load() != 0, terminalGood(position), state, record, m_count);
+    std::string text = DownloadStateText(m_table.DownloadRunning.load() != 0, terminalGood(position), state, record, m_count);
     int terminal = m_terminals[position];
     m_mainThread.post([view = &m_view, terminal, text = std::move(text)] { view->WriteDownloadState(terminal, text); });
 }
 
 bool MenuDownload::AnyTerminalLeft() const
 {
-    std::lock_guard guard(LinkLock);
-    for (bool good : TerminalGood)
+    std::lock_guard guard(m_table.LinkLock);
+    for (bool good : m_table.TerminalGood)
         if (good)
             return true;
     return false;
 }
 
-bool MenuDownload::running() const { return DownloadRunning.load() != 0 && !m_queue.quitPosted(); }
+bool MenuDownload::running() const { return m_table.DownloadRunning.load() != 0 && !m_queue.quitPosted(); }
 
 void MenuDownload::pause(double ms)
 {
@@ -202,20 +203,20 @@ void MenuDownload::pause(double ms)
 
 bool MenuDownload::terminalGood(std::size_t position) const
 {
-    std::lock_guard guard(LinkLock);
-    return position < TerminalGood.size() && TerminalGood[position];
+    std::lock_guard guard(m_table.LinkLock);
+    return position < m_table.TerminalGood.size() && m_table.TerminalGood[position];
 }
 
 void MenuDownload::setTerminalGood(std::size_t position, bool good)
 {
-    std::lock_guard guard(LinkLock);
-    if (position < TerminalGood.size())
-        TerminalGood[position] = good;
+    std::lock_guard guard(m_table.LinkLock);
+    if (position < m_table.TerminalGood.size())
+        m_table.TerminalGood[position] = good;
 }
 
 void InstallMenuDownload(TReadThread& thread, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view)
 {
-    auto download = std::make_shared<MenuDownload>(files, mainThread, view, thread.Queue(), linkClock());
+    auto download = std::make_shared<MenuDownload>(thread.Table(), files, mainThread, view, thread.Queue(), linkClock());
     thread.Steps().setDownload([download](const TIntArr& terminals, const std::vector<bool>& categories) {
         download->DownloadMenuData(terminals, categories);
     });

@@ -8,13 +8,13 @@
 //
 // It runs on the polling thread, in download mode, after the host confirmed fresh
 // menu files; it uses the single-port operations of SerialLink alone. It works on
-// copies of the ticked terminals and the category selection; TerminalGood is sized,
-// changed and read under LinkLock, since the page reads it for its colours. State
+// copies of the ticked terminals and the category selection; the table's TerminalGood
+// is sized, changed and read under LinkLock, since the page reads it for its colours. State
 // texts and the repaint go to the page by the ordered asynchronous post; the failure
 // box is a synchronous call, so the download ends only when the box is closed, or
 // when the main thread no longer runs calls (program end).
 //
-// It stops at its next check when DownloadRunning is cleared, and when the thread is
+// It stops at its next check when the table's DownloadRunning is cleared, and when the thread is
 // asked to stop (its queue's quit also cuts the pauses short).
 
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 namespace platform::clock {
 class Clock;
@@ -45,8 +46,8 @@ public:
     static constexpr int kPollTries = 10;
     static constexpr int kShortFrameTries = 3;
 
-    MenuDownload(ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view, ThreadMessageQueue& queue,
-        platform::clock::Clock& clock);
+    MenuDownload(TerminalTable& table, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view,
+        ThreadMessageQueue& queue, platform::clock::Clock& clock);
 
     // The whole download over terminals (page order) for the categories set in
     // selection (indexes 2..11 read).
@@ -69,6 +70,7 @@ private:
     bool terminalGood(std::size_t position) const;
     void setTerminalGood(std::size_t position, bool good);
 
+    TerminalTable& m_table;
     ICategoryFiles& m_files;
     IMainThreadCalls& m_mainThread;
     IDownloadView& m_view;
@@ -79,7 +81,7 @@ private:
     int m_count = 0;
 };
 
-// Puts a MenuDownload on the thread's download hook (its queue, the link clock);
+// Puts a MenuDownload on the thread's download hook (its table and queue, the link clock);
 // the download lives as long as the hook.
 void InstallMenuDownload(TReadThread& thread, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view);
 

@@ -27,15 +27,16 @@ constexpr double kPastDeadlineMs = 0.01;
 
 } // namespace
 
-PollingCycle::PollingCycle(ThreadMessageQueue& queue)
-    : m_queue(queue)
+PollingCycle::PollingCycle(TerminalTable& table, ThreadMessageQueue& queue)
+    : m_table(table)
+    , m_queue(queue)
 {
 }
 
 PollingCycle::AwaitedFrame& PollingCycle::awaited(std::size_t port)
 {
-    if (m_awaited.size() < Ports.size())
-        m_awaited.resize(Ports.size(), AwaitedFrame::None);
+    if (m_awaited.size() < m_table.Ports.size())
+        m_awaited.resize(m_table.Ports.size(), AwaitedFrame::None);
     return m_awaited[port];
 }
 
@@ -47,8 +48,8 @@ TDcjXx& PollingCycle::currentTerminal()
 
 void PollingCycle::PollFirstTerminals()
 {
-    for (std::size_t p = 0; p < Ports.size(); ++p) {
-        TMComDcj& port = Ports[p];
+    for (std::size_t p = 0; p < m_table.Ports.size(); ++p) {
+        TMComDcj& port = m_table.Ports[p];
         if (port.Terminals.empty())
             continue;
         // One terminal number that is not a number must not keep the other ports,
@@ -65,20 +66,20 @@ void PollingCycle::PollFirstTerminals()
 
 void PollingCycle::moveToNextPort()
 {
-    CurrentPort = (CurrentPort + 1) % std::max<int>(1, static_cast<int>(Ports.size()));
+    m_table.CurrentPort = (m_table.CurrentPort + 1) % std::max<int>(1, static_cast<int>(m_table.Ports.size()));
     // One pause per pass over the ports, whatever the pass came to: a first port that
     // times out on every visit (one that failed to open) must not keep it away.
-    if (CurrentPort == 0)
+    if (m_table.CurrentPort == 0)
         requestIdleWait();
 }
 
 void PollingCycle::write(int port, std::string_view frame)
 {
-    if (port < 0 || static_cast<std::size_t>(port) >= Ports.size()) {
+    if (port < 0 || static_cast<std::size_t>(port) >= m_table.Ports.size()) {
         AssertLog("port index " + std::to_string(port) + " out of range", "MultCom_Operate", kWriteLocation);
         return;
     }
-    TMComDcj& record = Ports[static_cast<std::size_t>(port)];
+    TMComDcj& record = m_table.Ports[static_cast<std::size_t>(port)];
     if (!record.Handle)
         return;
     // A copy first: the frame may be the record's own LastFrame, which RecordWrite replaces.
@@ -101,12 +102,12 @@ void PollingCycle::FlushWrites()
     }
     // A write that blocked on a line that stopped taking bytes starts the answer wait
     // only once it has returned, as if the lock had been held across it.
-    std::lock_guard lock(LinkLock);
+    std::lock_guard lock(m_table.LinkLock);
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const PendingWrite& pending = writes[i];
-        if (pending.port < 0 || static_cast<std::size_t>(pending.port) >= Ports.size())
+        if (pending.port < 0 || static_cast<std::size_t>(pending.port) >= m_table.Ports.size())
             continue;
-        TMComDcj& record = Ports[static_cast<std::size_t>(pending.port)];
+        TMComDcj& record = m_table.Ports[static_cast<std::size_t>(pending.port)];
         if (record.Handle == pending.handle && record.LastFrame == pending.frame)
             record.LastActivity = writtenAt[i] + TransmissionTime(pending.frame.size());
     }
@@ -117,15 +118,15 @@ void PollingCycle::requestIdleWait()
     m_idleWanted = true;
     m_idleDeadline = nearestDeadline();
     m_anyOpenPort
-        = std::any_of(Ports.begin(), Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
+        = std::any_of(m_table.Ports.begin(), m_table.Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
 }
 
 PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
 {
     m_queue.drain();
     ReceivePlan plan;
-    if (CurrentPort < 0 || static_cast<std::size_t>(CurrentPort) >= Ports.size()
-        || ThreadMode.load() != ThreadModeValue::Polling) {
+    if (m_table.CurrentPort < 0 || static_cast<std::size_t>(m_table.CurrentPort) >= m_table.Ports.size()
+        || m_table.ThreadMode.load() != ThreadModeValue::Polling) {
         // Nothing to work: pause as a pass over the ports does, instead of spinning.
         requestIdleWait();
         return plan;
@@ -136,9 +137,10 @@ PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
         return plan;
     }
     plan.read = true;
-    plan.port = CurrentPort;
+    plan.port = m_table.CurrentPort;
     plan.handle = port.Handle;
     plan.lastActivity = port.LastActivity;
+    plan.waitTime = m_table.WaitTime.load();
     plan.quiet = m_quietPass;
     return plan;
 }
@@ -150,7 +152,7 @@ PollingCycle::Received PollingCycle::ReadPlanned(const ReceivePlan& plan)
         return received;
     auto readByte = [&plan] { return plan.quiet ? std::string() : PortReadByte(plan.handle); };
     received.byte = readByte();
-    if (received.byte.empty() && linkClock().nowMs() - plan.lastActivity > WaitTime.load()) {
+    if (received.byte.empty() && linkClock().nowMs() - plan.lastActivity > plan.waitTime) {
         received.byte = readByte();
         received.expired = received.byte.empty();
     }
@@ -159,7 +161,7 @@ PollingCycle::Received PollingCycle::ReadPlanned(const ReceivePlan& plan)
 
 bool PollingCycle::ReceivePoll(const ReceivePlan& plan, const Received& received)
 {
-    if (!plan.read || plan.port != CurrentPort || static_cast<std::size_t>(CurrentPort) >= Ports.size())
+    if (!plan.read || plan.port != m_table.CurrentPort || static_cast<std::size_t>(m_table.CurrentPort) >= m_table.Ports.size())
         return false;
     try {
         TMComDcj& port = currentPortRecord();
@@ -230,7 +232,7 @@ bool PollingCycle::ParseRequestFrame()
         }
         if (type == kTypeOrder)
             terminal.RequestType = kTypeOrder;
-        write(CurrentPort, BuildShortFrame(number, kTypeAck));
+        write(m_table.CurrentPort, BuildShortFrame(number, kTypeAck));
         port.Retries = 0;
         return false;
     }
@@ -261,10 +263,10 @@ void PollingCycle::SendNextPacket()
     TMComDcj& port = currentPortRecord();
     TDcjXx& terminal = currentTerminal();
     int i = terminal.PacketIndex;
-    bool inScreen = awaited(static_cast<std::size_t>(CurrentPort)) == AwaitedFrame::ReplyPacket;
+    bool inScreen = awaited(static_cast<std::size_t>(m_table.CurrentPort)) == AwaitedFrame::ReplyPacket;
     if (inScreen && i % kPacketsPerScreen != 0 && i >= 0 && static_cast<std::size_t>(i) < terminal.Packets.size()) {
         port.Retries = 0;
-        write(CurrentPort, BuildCurrentPacket(terminal));
+        write(m_table.CurrentPort, BuildCurrentPacket(terminal));
         terminal.PacketIndex = i + 1;
         return;
     }
@@ -279,7 +281,7 @@ void PollingCycle::HandleNoAnswer()
     if (port.LinkState == 0) {
         if (!port.Payload.empty() && port.Retries < kMaxRetries) {
             ++port.Retries;
-            write(CurrentPort, BuildShortFrame(TerminalNumber(currentTerminal()), kTypeNak));
+            write(m_table.CurrentPort, BuildShortFrame(TerminalNumber(currentTerminal()), kTypeNak));
             moveToNextPort();
         } else {
             NextTerminal();
@@ -288,7 +290,7 @@ void PollingCycle::HandleNoAnswer()
     }
     if (port.Retries < kMaxRetries) {
         ++port.Retries;
-        write(CurrentPort, port.LastFrame);
+        write(m_table.CurrentPort, port.LastFrame);
     } else {
         NextTerminal();
     }
@@ -301,7 +303,7 @@ void PollingCycle::NextTerminal()
     port.LinkState = 0;
     port.Payload.clear();
     port.PacketNo = 0;
-    awaited(static_cast<std::size_t>(CurrentPort)) = AwaitedFrame::None;
+    awaited(static_cast<std::size_t>(m_table.CurrentPort)) = AwaitedFrame::None;
     int count = std::max<int>(1, static_cast<int>(port.Terminals.size()));
     port.TerminalIndex = (port.TerminalIndex + 1) % count;
     if (!port.Terminals.empty()) {
@@ -309,10 +311,10 @@ void PollingCycle::NextTerminal()
         std::uint8_t number = TerminalNumber(terminal);
         if (terminal.QueuedCount > 0) {
             terminal.RequestType = kRequestMessageWaiting;
-            write(CurrentPort, BuildShortFrame(number, kTypePrevScreen));
+            write(m_table.CurrentPort, BuildShortFrame(number, kTypePrevScreen));
         } else {
             terminal.RequestType = kTypeNone;
-            write(CurrentPort, BuildShortFrame(number, kTypeNone));
+            write(m_table.CurrentPort, BuildShortFrame(number, kTypeNone));
         }
     }
     moveToNextPort();
@@ -321,8 +323,8 @@ void PollingCycle::NextTerminal()
 void PollingCycle::SendReply(const std::string& frame)
 {
     currentPortRecord().LinkState = 1;
-    awaited(static_cast<std::size_t>(CurrentPort)) = AwaitedFrame::SingleFrame;
-    write(CurrentPort, frame);
+    awaited(static_cast<std::size_t>(m_table.CurrentPort)) = AwaitedFrame::SingleFrame;
+    write(m_table.CurrentPort, frame);
 }
 
 std::string PollingCycle::BuildCurrentPacket(TDcjXx& terminal)
@@ -340,7 +342,7 @@ void PollingCycle::SendCurrentPacket()
         return;
     std::string frame = BuildCurrentPacket(terminal);
     SendReply(frame);
-    awaited(static_cast<std::size_t>(CurrentPort)) = AwaitedFrame::ReplyPacket;
+    awaited(static_cast<std::size_t>(m_table.CurrentPort)) = AwaitedFrame::ReplyPacket;
     ++terminal.PacketIndex;
 }
 
@@ -378,20 +380,20 @@ bool PollingCycle::ContinueScreens()
 
 void PollingCycle::ResetPortStates()
 {
-    CurrentPort = 0;
-    for (std::size_t p = 0; p < Ports.size(); ++p) {
-        Ports[p].TerminalIndex = 0;
-        Ports[p].Payload.clear();
-        Ports[p].LinkState = 0;
+    m_table.CurrentPort = 0;
+    for (std::size_t p = 0; p < m_table.Ports.size(); ++p) {
+        m_table.Ports[p].TerminalIndex = 0;
+        m_table.Ports[p].Payload.clear();
+        m_table.Ports[p].LinkState = 0;
         awaited(p) = AwaitedFrame::None;
     }
 }
 
 double PollingCycle::nearestDeadline() const
 {
-    double waitTime = WaitTime.load();
+    double waitTime = m_table.WaitTime.load();
     std::optional<double> nearest;
-    for (const TMComDcj& port : Ports) {
+    for (const TMComDcj& port : m_table.Ports) {
         if (port.Terminals.empty() || !port.Handle)
             continue;
         double deadline = port.LastActivity + waitTime + kPastDeadlineMs;
@@ -416,7 +418,7 @@ void PollingCycle::WaitWhenIdle()
     bool wokeForNothing = m_lastWaitWoke && !m_byteSinceWait;
     m_byteSinceWait = false;
     if (m_anyOpenPort && !wokeForNothing) {
-        m_lastWaitWoke = WaitForAnyInput(remaining, m_queue.quitDescriptor());
+        m_lastWaitWoke = WaitForAnyInput(m_table, remaining, m_queue.quitDescriptor());
         // No port had input when the wait ran out: the pass that follows only deals
         // with the answer waits that ended, without asking each port for a byte.
         m_quietPass = !m_lastWaitWoke;

@@ -11,15 +11,18 @@
 // reads the line without it, ReceivePoll under the lock takes the byte in. Frames the
 // cycle sends while it holds the lock are kept in order and go out at the next
 // FlushWrites, which the polling thread calls without the lock before it reads a line
-// again or waits. Every other call is made by the polling thread holding LinkLock,
-// except WaitWhenIdle, which blocks and is made without it. The cycle decides nothing
-// about requests: a completed request is for the thread's dispatch (PollingSteps).
+// again or waits. Every other call is made by the polling thread holding the table's
+// LinkLock, except WaitWhenIdle, which blocks and is made without it. The cycle decides
+// nothing about requests: a completed request is for the thread's dispatch
+// (PollingSteps). The cycle works on the table it is given and keeps no record of
+// its own beyond what each port waits to have acknowledged.
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 namespace tavrin {
 
@@ -27,7 +30,7 @@ class ThreadMessageQueue;
 
 class PollingCycle {
 public:
-    explicit PollingCycle(ThreadMessageQueue& queue);
+    PollingCycle(TerminalTable& table, ThreadMessageQueue& queue);
 
     // What a receive step reads: nothing (the step has been dealt with), or one byte
     // from the current port's line.
@@ -36,6 +39,7 @@ public:
         int port = -1;
         PortHandle handle;
         double lastActivity = 0;
+        double waitTime = 0; // the answer wait in force
         bool quiet = false; // the pass after a wait that found no input reads nothing
     };
     struct Received {
@@ -58,7 +62,7 @@ public:
     bool ContinueScreens();
     void ResetPortStates();
 
-    TMComDcj& currentPortRecord() { return Ports.at(static_cast<std::size_t>(CurrentPort)); }
+    TMComDcj& currentPortRecord() { return m_table.Ports.at(static_cast<std::size_t>(m_table.CurrentPort)); }
     TDcjXx& currentTerminal();
 
     // Writes the frames sent since the last call, in order, then records under
@@ -83,6 +87,7 @@ private:
     double nearestDeadline() const;
     AwaitedFrame& awaited(std::size_t port);
 
+    TerminalTable& m_table;
     ThreadMessageQueue& m_queue;
     bool m_idleWanted = false;
     double m_idleDeadline = 0;

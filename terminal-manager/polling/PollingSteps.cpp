@@ -26,24 +26,25 @@ struct ModeSnapshot {
     std::vector<bool> categories;
 };
 
-ModeSnapshot takeModeSnapshot()
+ModeSnapshot takeModeSnapshot(TerminalTable& table)
 {
-    std::lock_guard guard(LinkLock);
-    return {ModePort, TickedTerminals, DownloadCategories};
+    std::lock_guard guard(table.LinkLock);
+    return {table.ModePort, table.TickedTerminals, table.DownloadCategories};
 }
 
 constexpr int kStepFailureLocation = 88;
 
 } // namespace
 
-PollingSteps::PollingSteps(
-    ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view, StopCheck stopRequested)
-    : m_relay(relay)
+PollingSteps::PollingSteps(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread,
+    IPollingView& view, StopCheck stopRequested)
+    : m_table(table)
+    , m_relay(relay)
     , m_mainThread(mainThread)
     , m_view(view)
     , m_stopRequested(std::move(stopRequested))
     , m_queue(linkClock())
-    , m_cycle(m_queue)
+    , m_cycle(m_table, m_queue)
 {
 }
 
@@ -51,7 +52,7 @@ void PollingSteps::Begin()
 {
     m_testSeq = 0;
     {
-        std::lock_guard lock(LinkLock);
+        std::lock_guard lock(m_table.LinkLock);
         m_cycle.PollFirstTerminals();
     }
     m_cycle.FlushWrites();
@@ -62,9 +63,9 @@ void PollingSteps::RunProtectedStep()
     auto fail = [this](const char* message) {
         // What the step sent before it failed goes out, as it would have when sent.
         m_cycle.FlushWrites();
-        ThreadMode = ThreadModeValue::Polling;
+        m_table.ThreadMode = ThreadModeValue::Polling;
         {
-            std::lock_guard lock(LinkLock);
+            std::lock_guard lock(m_table.LinkLock);
             m_cycle.ResetPortStates();
         }
         AssertLog(message, "U_LessThread", kStepFailureLocation);
@@ -84,7 +85,7 @@ void PollingSteps::RunStep()
 {
     if (RunSpecialMode())
         return;
-    std::unique_lock lock(LinkLock);
+    std::unique_lock lock(m_table.LinkLock);
     PollingCycle::ReceivePlan plan = m_cycle.PrepareReceive();
     lock.unlock();
     PollingCycle::Received received = PollingCycle::ReadPlanned(plan);
@@ -108,7 +109,7 @@ void PollingSteps::RunStep()
 
 bool PollingSteps::RunSpecialMode()
 {
-    switch (ThreadMode.load()) {
+    switch (m_table.ThreadMode.load()) {
     case ThreadModeValue::LinkTest:
         RunTestPass();
         return true;
@@ -122,12 +123,12 @@ bool PollingSteps::RunSpecialMode()
 
 void PollingSteps::RunTestPass()
 {
-    ModeSnapshot mode = takeModeSnapshot();
-    SelectPort(mode.port);
+    ModeSnapshot mode = takeModeSnapshot(m_table);
+    SelectPort(m_table, mode.port);
     const TIntArr& terminals = mode.terminals;
     if (terminals.empty()) {
         // Nothing to test: pause like an idle pass instead of turning the loop over.
-        m_queue.sleepUnlessQuit(WaitTime.load());
+        m_queue.sleepUnlessQuit(m_table.WaitTime.load());
         return;
     }
     for (std::int32_t terminal : terminals) {
@@ -135,8 +136,8 @@ void PollingSteps::RunTestPass()
             break;
         linkClock().sleepMs(1);
         auto number = static_cast<std::uint8_t>(terminal);
-        WriteFrame(BuildTerminalFrame(number, kTypeTest));
-        std::string answer = ReadFrame();
+        WriteFrame(m_table, BuildTerminalFrame(number, kTypeTest));
+        std::string answer = ReadFrame(m_table);
         int code = EvaluateTestAnswer(number, answer, m_testSeq);
         m_mainThread.call([this, terminal, code] { m_view.ShowTestResult(terminal, code); });
     }
@@ -150,8 +151,8 @@ void PollingSteps::RunDownload()
         PollingSteps& steps;
         ~DownloadEnd()
         {
-            ThreadMode = ThreadModeValue::Polling;
-            WaitTime = static_cast<double>(WaitTimeSetting.load());
+            steps.m_table.ThreadMode = ThreadModeValue::Polling;
+            steps.m_table.WaitTime = static_cast<double>(steps.m_table.WaitTimeSetting.load());
             try {
                 steps.m_mainThread.call([this] { steps.m_view.ResetDownloadButton(); });
             } catch (const std::exception& error) {
@@ -162,9 +163,9 @@ void PollingSteps::RunDownload()
             }
         }
     } end{*this};
-    ModeSnapshot mode = takeModeSnapshot();
-    SelectPort(mode.port);
-    if (m_relay.RequestDownloadData() && m_download)
+    ModeSnapshot mode = takeModeSnapshot(m_table);
+    SelectPort(m_table, mode.port);
+    if (m_relay.RequestDownloadData(m_table.DownloadRunning) && m_download)
         m_download(mode.terminals, mode.categories);
 }
 
@@ -196,10 +197,10 @@ void PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
     if (!relayedAtOnce(type)) {
         std::string key(1, static_cast<char>(type));
         key += current.Payload;
-        if (IsRepeatedRequest(CurrentPort, key))
+        if (IsRepeatedRequest(m_table.CurrentPort, key))
             return;
     }
-    RelayRequest request{CurrentPort, current.TerminalIndex, current.PortName, requester.No, current.Payload,
+    RelayRequest request{m_table.CurrentPort, current.TerminalIndex, current.PortName, requester.No, current.Payload,
         static_cast<std::uint8_t>(type), number, requester.RecordLength};
     lock.unlock();
     // A power-on reply goes out before the host hears of the request.
@@ -224,7 +225,7 @@ void PollingSteps::ApplyOutcome(const RelayRequest& request, const RelayOutcome&
 {
     // Only this thread moves the cycle on, so the terminal that asked is still the
     // current one; a table that was replaced meanwhile has no such terminal.
-    if (request.port != CurrentPort || static_cast<std::size_t>(CurrentPort) >= Ports.size())
+    if (request.port != m_table.CurrentPort || static_cast<std::size_t>(m_table.CurrentPort) >= m_table.Ports.size())
         return;
     TMComDcj& port = m_cycle.currentPortRecord();
     if (request.terminal != port.TerminalIndex || static_cast<std::size_t>(request.terminal) >= port.Terminals.size())
@@ -278,7 +279,7 @@ std::string PollingSteps::BuildTerminalFrame(std::uint8_t terminal, int type)
 
 bool PollingSteps::IsRepeatedRequest(int portIndex, const std::string& key)
 {
-    TMComDcj& port = Ports.at(static_cast<std::size_t>(portIndex));
+    TMComDcj& port = m_table.Ports.at(static_cast<std::size_t>(portIndex));
     TDcjXx& terminal = port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
     double window = repeatWindowMs(key.empty() ? kTypeNone : static_cast<unsigned char>(key[0]));
     double now = linkClock().nowMs();
@@ -296,7 +297,7 @@ bool PollingSteps::IsRepeatedRequest(int portIndex, const std::string& key)
 void PollingSteps::SetTerminalLogin(int terminal, const std::string& waiterCode, const std::string& waiterName)
 {
     double now = linkClock().nowMs();
-    for (TMComDcj& port : Ports) {
+    for (TMComDcj& port : m_table.Ports) {
         for (TDcjXx& record : port.Terminals) {
             auto number = TryTerminalNumber(record.No);
             if (!number || *number != terminal)

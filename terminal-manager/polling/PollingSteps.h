@@ -9,9 +9,10 @@
 // one by one.
 //
 // It never touches a form: list, test-result and download-button updates go to the
-// main thread by synchronous calls made without LinkLock. It holds LinkLock only to
-// read and change the records: the lines are read and written, the relay runs and
-// the main thread is called with the lock released. A request is copied out of the
+// main thread by synchronous calls made without LinkLock. It works the terminal table
+// it is given and holds the table's LinkLock only to read and change the records:
+// the lines are read and written, the relay runs and the main thread is called with
+// the lock released. A request is copied out of the
 // records under the lock, relayed without it, and the relay's outcome is applied to
 // the terminal under the lock again.
 //
@@ -47,10 +48,12 @@ public:
     // True once the owner wants the steps to end; a test pass stops between terminals.
     using StopCheck = std::function<bool()>;
 
-    PollingSteps(ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view, StopCheck stopRequested = {});
+    PollingSteps(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view,
+        StopCheck stopRequested = {});
     PollingSteps(const PollingSteps&) = delete;
     PollingSteps& operator=(const PollingSteps&) = delete;
 
+    TerminalTable& Table() { return m_table; }
     ThreadMessageQueue& Queue() { return m_queue; }
     PollingCycle& Cycle() { return m_cycle; }
     void setDownload(DownloadFunction download) { m_download = std::move(download); }
@@ -79,6 +82,7 @@ private:
     void RunDownload();
     bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
 
+    TerminalTable& m_table;
     ITransInter& m_relay;
     IMainThreadCalls& m_mainThread;
     IPollingView& m_view;

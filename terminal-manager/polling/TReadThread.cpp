@@ -14,12 +14,13 @@ constexpr int kShutdownFailureLocation = 88;
 
 } // namespace
 
-TReadThread::TReadThread(ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view)
-    : m_steps(relay, mainThread, view, [this] { return StopRequested(); })
+TReadThread::TReadThread(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view)
+    : m_table(table)
+    , m_steps(table, relay, mainThread, view, [this] { return StopRequested(); })
 {
-    CreatePortEvent();
-    OpenAllPorts();
-    ThreadMode = ThreadModeValue::Polling;
+    CreatePortEvent(m_table);
+    OpenAllPorts(m_table);
+    m_table.ThreadMode = ThreadModeValue::Polling;
 }
 
 TReadThread::~TReadThread()
@@ -85,7 +86,7 @@ bool TReadThread::Shutdown(double boundMs)
         AssertLog("polling thread did not end; ports left open", "U_LessThread", kShutdownFailureLocation);
         return false;
     }
-    CloseAllPorts();
+    CloseAllPorts(m_table);
     return true;
 }
 

@@ -23,9 +23,10 @@ namespace tavrin {
 
 class TReadThread {
 public:
-    // Opens the ports (OpenAllPorts) and the port event on the creating thread and
-    // sets ThreadMode to polling; the thread runs from Start().
-    TReadThread(ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view);
+    // Opens the table's ports (OpenAllPorts) and the port event on the creating thread
+    // and sets ThreadMode to polling; the thread runs from Start(). The table outlives
+    // the thread.
+    TReadThread(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view);
     ~TReadThread();
     TReadThread(const TReadThread&) = delete;
     TReadThread& operator=(const TReadThread&) = delete;
@@ -44,6 +45,7 @@ public:
     // The thread's message queue (which the relay's waits take), and the steps it runs.
     ThreadMessageQueue& Queue() { return m_steps.Queue(); }
     PollingSteps& Steps() { return m_steps; }
+    TerminalTable& Table() { return m_table; }
 
     // For the download, which runs long: true once Stop() was asked.
     bool StopRequested() const;
@@ -62,6 +64,7 @@ private:
     bool m_stop = false;
     bool m_finished = false;
     long m_stepCount = 0;
+    TerminalTable& m_table;
     PollingSteps m_steps;
     std::thread m_thread;
 };

@@ -4,6 +4,7 @@
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/FrameCodec.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/relay/TxtLists.h"
 
 #include <filesystem>
@@ -72,7 +73,7 @@ std::optional<std::string> buildShortMessageFrame(const HostMessageLine& message
     return CompleteFrame(frame);
 }
 
-int QueueHostMessage(std::string_view line)
+int QueueHostMessage(TerminalTable& table, std::string_view line)
 {
     HostMessageLine message = parseHostMessageLine(line);
     std::optional<std::string> frame = buildShortMessageFrame(message);
@@ -83,8 +84,8 @@ int QueueHostMessage(std::string_view line)
         return 0;
     }
     int queued = 0;
-    std::lock_guard guard(LinkLock);
-    for (TMComDcj& port : Ports) {
+    std::lock_guard guard(table.LinkLock);
+    for (TMComDcj& port : table.Ports) {
         for (TDcjXx& terminal : port.Terminals) {
             std::optional<std::uint8_t> number = TryTerminalNumber(terminal.No);
             if (!number || *number != message.receiver)
@@ -97,11 +98,11 @@ int QueueHostMessage(std::string_view line)
     return queued;
 }
 
-int TakeHostShortMessage()
+int TakeHostShortMessage(TerminalTable& table)
 {
     std::vector<std::string> lines;
     bool read = LoadTxtList("DX", lines);
-    int queued = (read && !lines.empty()) ? QueueHostMessage(lines.front()) : 0;
+    int queued = (read && !lines.empty()) ? QueueHostMessage(table, lines.front()) : 0;
     std::error_code ignored;
     std::filesystem::remove(TxtFolder + "DX.Txt", ignored);
     return queued;

@@ -17,6 +17,8 @@
 
 namespace tavrin {
 
+class TerminalTable;
+
 // The wrapped text of one short message is at most this long: 193 data bytes less
 // the packet total, the packet number and the 3-byte sender.
 inline constexpr std::size_t kMaxShortMessageText = 188;
@@ -33,13 +35,13 @@ HostMessageLine parseHostMessageLine(std::string_view line);
 // and cut to kMaxShortMessageText. Empty for a receiver out of range.
 std::optional<std::string> buildShortMessageFrame(const HostMessageLine& message);
 
-// Queues the frame on every matching terminal under LinkLock; returns how many
-// terminals got it.
-int QueueHostMessage(std::string_view line);
+// Queues the frame on every matching terminal of the table under its LinkLock;
+// returns how many terminals got it.
+int QueueHostMessage(TerminalTable& table, std::string_view line);
 
 // Loads TXT/DX.Txt, queues its first line, and deletes the file whether or not it
 // could be read. Throws like LoadTxtList when the folder cannot be created (the
 // file is then left in place).
-int TakeHostShortMessage();
+int TakeHostShortMessage(TerminalTable& table);
 
 } // namespace tavrin

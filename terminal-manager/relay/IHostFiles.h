@@ -12,11 +12,14 @@
 
 namespace tavrin {
 
+class TerminalTable;
+
 class IHostFiles : public ICategoryFiles {
 public:
     ~IHostFiles() override = default;
-    // Builds Ports from 基站.Txt and 点菜机.Txt; either unreadable leaves Ports as it was.
-    virtual void LoadStationsAndTerminals() = 0;
+    // Builds the table's Ports from 基站.Txt and 点菜机.Txt; either unreadable leaves
+    // them as they were. Made before the polling thread runs.
+    virtual void LoadStationsAndTerminals(TerminalTable& table) = 0;
     // True once the host's answer to the request line has arrived; list holds it.
     virtual bool WaitAnswer(const std::string& requestLine, std::vector<std::string>& list) = 0;
 };

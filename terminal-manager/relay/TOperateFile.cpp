@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/clock/Clock.h"
-#include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/polling/ThreadMessageQueue.h"
 #include "terminal-manager/relay/AnswerFile.h"
 #include "terminal-manager/relay/HostNotifier.h"
@@ -13,7 +12,7 @@ namespace tavrin {
 
 namespace {
 
-// DownloadRunning is a plain flag of the download page with nothing to wake the
+// The download page's running flag is a plain flag of the download page with nothing to wake the
 // queue when it drops, so the handshake looks at it this often while it waits.
 constexpr double kStopCheckMs = 100;
 
@@ -47,14 +46,14 @@ bool TOperateFile::WaitAnswerFile(const std::string& requestLine, std::vector<st
     }
 }
 
-bool TOperateFile::RequestDownloadData()
+bool TOperateFile::RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning)
 {
     if (!m_queue)
         return false;
     const double deadline = m_clock.nowMs() + kMenuFilesWaitMs;
     if (!m_host.post(WM_HOSTCMD, 0, kMenuFilesCode))
         return false;
-    while (DownloadRunning.load() != 0) {
+    while (downloadRunning.load() != 0) {
         double now = m_clock.nowMs();
         if (now >= deadline)
             return false;

@@ -6,6 +6,8 @@
 // that asks the host for fresh menu files before a download. Neither holds
 // LinkLock; neither keeps state from one call to the next.
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,8 +38,8 @@ public:
     virtual bool WaitAnswerFile(const std::string& requestLine, std::vector<std::string>& list);
 
     // Posts the host WM_HOSTCMD 11 and waits for WM_HOSTREPLY 11; false after 5 s,
-    // on a quit, or as soon as the download is stopped (DownloadRunning off).
-    virtual bool RequestDownloadData();
+    // on a quit, or as soon as the download is stopped (downloadRunning off).
+    virtual bool RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning);
 
 private:
     HostNotifier& m_host;

@@ -9,6 +9,7 @@
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/ConversionError.h"
 #include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/relay/AnswerFile.h"
 #include "terminal-manager/relay/HostLists.h"
 #include "terminal-manager/relay/HostNotifier.h"
@@ -216,7 +217,10 @@ bool TTransTxt::WaitAnswer(const std::string& requestLine, std::vector<std::stri
     return m_operateFile.WaitAnswerFile(requestLine, list);
 }
 
-bool TTransTxt::RequestDownloadData() { return m_operateFile.RequestDownloadData(); }
+bool TTransTxt::RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning)
+{
+    return m_operateFile.RequestDownloadData(downloadRunning);
+}
 
 bool TTransTxt::ReadHotelName(std::string& name, platform::clock::LocalDateTime& now)
 {
@@ -227,16 +231,14 @@ bool TTransTxt::ReadHotelName(std::string& name, platform::clock::LocalDateTime&
     return true;
 }
 
-void TTransTxt::LoadStationsAndTerminals()
+void TTransTxt::LoadStationsAndTerminals(TerminalTable& table)
 {
     std::vector<std::string> stations;
     if (!LoadHostList("基站", stations))
         return;
     if (!LoadHostList("点菜机", m_workList))
         return;
-    std::vector<TMComDcj> table = BuildPortTable(stations, m_workList);
-    std::lock_guard lock(LinkLock);
-    Ports = std::move(table);
+    table.ReplacePorts(BuildPortTable(stations, m_workList));
 }
 
 int TTransTxt::CountCategoryRecords(int index)

@@ -30,8 +30,8 @@
 #include "terminal-manager/gui/TfPrintForm.h"
 #include "terminal-manager/gui/Tlogin.h"
 #include "terminal-manager/gui/Tlogin_mmxg0.h"
-#include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/relay/TxtLists.h"
 
 #include "tests/support/TempFolder.h"
@@ -61,13 +61,11 @@ protected:
         dish("C001", "01");
         openOrderWithLine("A1", "001");
         guitest::ensureApplication();
-        ResetLinkRecords();
         setProgramPath(m_folder / "tavrin");
         InitTxtFolder();
     }
     void TearDown() override
     {
-        ResetLinkRecords();
         setProgramPath("");
         PassDatabase::TearDown();
     }
@@ -91,8 +89,9 @@ protected:
 
     void tavrinMainForm(const Check& check)
     {
-        MainFormServices services{m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
-        services.loadStationsAndTerminals = [] { Ports = {guitest::terminalPort("Com1", {"001", "005"})}; };
+        TerminalTable table;
+        MainFormServices services{table, m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
+        services.loadStationsAndTerminals = [&table] { table.Ports = {guitest::terminalPort("Com1", {"001", "005"})}; };
         services.createPollingThread = [this] { return std::make_unique<guitest::FakePolling>(m_polling); };
         TMainFrm form(services);
         form.InitMainForm();

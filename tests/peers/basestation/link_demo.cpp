@@ -10,6 +10,7 @@
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
 #include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/link/TraceSink.h"
 
 #include <stdlib.h>
@@ -32,23 +33,23 @@ public:
 void say(const std::string& text) { std::printf("%s\n", text.c_str()); }
 
 // The line of port 0, copied out of its record as the polling cycle does.
-PortHandle port()
+PortHandle port(TerminalTable& table)
 {
-    std::lock_guard guard(LinkLock);
-    return Ports.empty() ? PortHandle() : Ports[0].Handle;
+    std::lock_guard guard(table.LinkLock);
+    return table.Ports.empty() ? PortHandle() : table.Ports[0].Handle;
 }
 
 // One frame from port 0 by the polling cycle's single-byte reads; empty after
 // WaitTime of silence.
-std::string receive()
+std::string receive(TerminalTable& table)
 {
     std::string collected;
     auto& clock = platform::clock::systemClock();
     double last = clock.nowMs();
-    while (clock.nowMs() - last <= WaitTime.load()) {
-        std::string byte = PortReadByte(port());
+    while (clock.nowMs() - last <= table.WaitTime.load()) {
+        std::string byte = PortReadByte(port(table));
         if (byte.empty()) {
-            WaitForAnyInput(last + WaitTime.load() - clock.nowMs() + 1);
+            WaitForAnyInput(table, last + table.WaitTime.load() - clock.nowMs() + 1);
             continue;
         }
         last = clock.nowMs();
@@ -63,18 +64,18 @@ std::string receive()
     return {};
 }
 
-void send(const std::string& frame)
+void send(TerminalTable& table, const std::string& frame)
 {
-    PortHandle handle = port();
+    PortHandle handle = port(table);
     PortWrite(handle, frame, "Com1");
 }
 
-void serveTerminal(std::uint8_t T)
+void serveTerminal(TerminalTable& table, std::uint8_t T)
 {
-    send(BuildShortFrame(T, 0));
+    send(table, BuildShortFrame(T, 0));
     std::string request;
     for (int naks = 0;;) {
-        std::string frame = receive();
+        std::string frame = receive(table);
         std::uint8_t K = 255;
         std::string payload;
         if (!ParseFrame(T, frame, "RxCom1", K, payload)) {
@@ -90,17 +91,17 @@ void serveTerminal(std::uint8_t T)
                 say("  NAK after NAK: on to the next terminal");
                 return;
             }
-            send(BuildShortFrame(T, 0));
+            send(table, BuildShortFrame(T, 0));
             continue;
         }
         request += payload.substr(2);
         if (payload[0] != payload[1]) {
-            send(BuildShortFrame(T, kTypeAck));
+            send(table, BuildShortFrame(T, kTypeAck));
             continue;
         }
         say("  request of type " + std::to_string(K) + ": " + gbkToUtf8(request));
-        send(BuildDataFrame(T, K, 1, 1, utf8ToGbk("已下单, 谢谢")));
-        std::string ack = receive();
+        send(table, BuildDataFrame(T, K, 1, 1, utf8ToGbk("已下单, 谢谢")));
+        std::string ack = receive(table);
         ParseFrame(T, ack, "RxCom1", K, payload);
         say(K == kTypeAck ? "  reply acknowledged" : "  reply not acknowledged");
         return;
@@ -125,6 +126,7 @@ int main()
     peer.setMode(4, peers::TerminalMode::Nak);
     say("Base station on " + peer.devicePath() + " (Com1 in " + folder + "/serial-ports.map)");
 
+    TerminalTable table;
     PrintedTrace trace;
     TraceMemo = &trace;
     TMComDcj station;
@@ -134,26 +136,26 @@ int main()
         terminal.No = no;
         station.Terminals.push_back(terminal);
     }
-    Ports.push_back(station);
-    OpenAllPorts();
-    if (!Ports[0].Handle)
+    table.Ports.push_back(station);
+    OpenAllPorts(table);
+    if (!table.Ports[0].Handle)
         return 1;
 
     for (const TDcjXx& terminal : station.Terminals) {
         say("Terminal " + terminal.No + ":");
-        serveTerminal(TerminalNumber(terminal));
+        serveTerminal(table, TerminalNumber(terminal));
     }
 
     say("Link test frame to terminal 001 (single-port operations):");
-    SelectPort("COM1");
+    SelectPort(table, "COM1");
     std::string test{'\0', '\x01', '\xFE', '\x55', '\xAA', '\x01'};
     for (int i = 1; i <= 0x34; ++i)
         test += static_cast<char>(i);
-    bool answered = SendAndWait(CompleteFrame(test), 3);
+    bool answered = SendAndWait(table, CompleteFrame(test), 3);
     say(answered ? "  echoed" : "  not answered");
 
     TraceMemo = nullptr;
-    CloseAllPorts();
+    CloseAllPorts(table);
     std::filesystem::remove_all(folder);
     return answered ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "terminal-manager/link/FrameCodec.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/relay/HostCommandRoute.h"
 #include "terminal-manager/relay/HostShortMessage.h"
 #include "terminal-manager/relay/TxtLists.h"
@@ -33,7 +34,6 @@ class ShortMessageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetLinkRecords();
         setProgramPath(m_folder / "tavrin");
         InitTxtFolder();
         TMComDcj first;
@@ -42,13 +42,9 @@ protected:
         TMComDcj second;
         second.PortName = "Com2";
         second.Terminals = {terminal("005")};
-        Ports = {first, second};
+        m_table.Ports = {first, second};
     }
-    void TearDown() override
-    {
-        ResetLinkRecords();
-        setProgramPath("");
-    }
+    void TearDown() override { setProgramPath(""); }
     void writeDx(const std::vector<std::string>& lines)
     {
         fs::create_directories(TxtFolder);
@@ -58,6 +54,7 @@ protected:
     }
 
     testsupport::TempFolder m_folder;
+    TerminalTable m_table;
 };
 
 } // namespace
@@ -67,16 +64,16 @@ TEST_F(ShortMessageTest, FirstLineReachesEveryTerminalOfThatNumberAsOneFrameAndT
     std::string text = gbk("厨房已收到");
     writeDx({"001 005 " + text, "002 006 second line is not read"});
 
-    EXPECT_EQ(TakeHostShortMessage(), 3);
+    EXPECT_EQ(TakeHostShortMessage(m_table), 3);
 
     std::string expected = CompleteFrame(std::string("\x00\x05\xFA\x1C\xE3\x01\x01", 7) + "001" + text);
     for (auto [port, index] : {std::pair{0, 0}, {0, 2}, {1, 0}}) {
-        const TDcjXx& t = Ports[port].Terminals[index];
+        const TDcjXx& t = m_table.Ports[port].Terminals[index];
         ASSERT_EQ(t.QueuedFrames.size(), 1u);
         EXPECT_EQ(t.QueuedFrames[0], expected);
         EXPECT_EQ(t.QueuedCount, 1);
     }
-    EXPECT_TRUE(Ports[0].Terminals[1].QueuedFrames.empty());
+    EXPECT_TRUE(m_table.Ports[0].Terminals[1].QueuedFrames.empty());
     EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
 }
 
@@ -93,10 +90,10 @@ TEST_F(ShortMessageTest, ReceiversNoFrameCanAddressQueueNothingAndTheFileStillGo
     for (std::string receiver : {"abc", "000", "255", "999", "   "}) {
         SCOPED_TRACE(receiver);
         writeDx({"001 " + receiver + " text"});
-        EXPECT_EQ(TakeHostShortMessage(), 0);
+        EXPECT_EQ(TakeHostShortMessage(m_table), 0);
         EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
     }
-    for (const TMComDcj& port : Ports)
+    for (const TMComDcj& port : m_table.Ports)
         for (const TDcjXx& t : port.Terminals)
             EXPECT_EQ(t.QueuedCount, 0);
     EXPECT_NE(testsupport::readFile(logFilePath()).find("Short message skipped"), std::string::npos);
@@ -124,9 +121,9 @@ TEST_F(ShortMessageTest, LongTextIsCutAtACharacterBoundaryToWhatAFrameCarries)
 
 TEST_F(ShortMessageTest, MissingOrEmptyFileQueuesNothing)
 {
-    EXPECT_EQ(TakeHostShortMessage(), 0);
+    EXPECT_EQ(TakeHostShortMessage(m_table), 0);
     writeDx({});
-    EXPECT_EQ(TakeHostShortMessage(), 0);
+    EXPECT_EQ(TakeHostShortMessage(m_table), 0);
     EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
 }
 

@@ -8,6 +8,7 @@
 #include "terminal-manager/link/AppError.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,7 @@ protected:
 
     TempFolder m_dir{"terminal_settings"};
     std::string m_file = m_dir.file("tavrin.dat");
+    tavrin::TerminalTable m_table;
 };
 
 } // namespace
@@ -178,13 +180,13 @@ TEST(WaitTimeRule, Decisions)
 TEST_F(TerminalSettingsTest, ApplyingTheWaitTimeWritesOnlyANewValue)
 {
     TerminalSettings values;
-    EXPECT_EQ(tavrin::Edt_timeExit("30", values, m_file).outcome, WaitTimeOutcome::TooShort);
-    EXPECT_EQ(tavrin::Edt_timeExit("60", values, m_file).outcome, WaitTimeOutcome::Unchanged);
+    EXPECT_EQ(tavrin::Edt_timeExit("30", values, m_table, m_file).outcome, WaitTimeOutcome::TooShort);
+    EXPECT_EQ(tavrin::Edt_timeExit("60", values, m_table, m_file).outcome, WaitTimeOutcome::Unchanged);
     EXPECT_FALSE(std::filesystem::exists(m_file)) << "nothing written for a refused or unchanged value";
     EXPECT_EQ(values.waitTimeSetting, 60);
 
     store(SettingKey::PortName, "Com4");
-    EXPECT_EQ(tavrin::Edt_timeExit("31", values, m_file).outcome, WaitTimeOutcome::Applied);
+    EXPECT_EQ(tavrin::Edt_timeExit("31", values, m_table, m_file).outcome, WaitTimeOutcome::Applied);
     EXPECT_EQ(values.waitTimeSetting, 31);
     EXPECT_EQ(values.waitTime, 31.0);
     EXPECT_EQ(stored(SettingKey::AnswerWaitTime), "31");
@@ -196,19 +198,16 @@ TEST_F(TerminalSettingsTest, AfterAFailedWriteTheNewWaitTimeIsInForceForTheLinkT
     std::filesystem::create_directory(m_dir.file("folder.dat"));
     const std::string unwritable[] = {m_dir.file("gone/tavrin.dat"), m_dir.file("folder.dat")};
     for (const std::string& path : unwritable) {
-        tavrin::WaitTimeSetting = 60;
-        tavrin::WaitTime = 60.0;
+        tavrin::TerminalTable table;
         TerminalSettings values;
         // The error reaches the handler; the value is in force in memory already.
-        EXPECT_THROW(tavrin::Edt_timeExit("500", values, path), tavrin::AppError) << path;
+        EXPECT_THROW(tavrin::Edt_timeExit("500", values, table, path), tavrin::AppError) << path;
         EXPECT_EQ(values.waitTimeSetting, 500) << path;
-        EXPECT_EQ(tavrin::WaitTimeSetting.load(), 500) << path;
-        EXPECT_EQ(tavrin::WaitTime.load(), 500.0) << path;
+        EXPECT_EQ(table.WaitTimeSetting.load(), 500) << path;
+        EXPECT_EQ(table.WaitTime.load(), 500.0) << path;
         // Typed again, the value is the one in force: nothing more is tried.
-        EXPECT_EQ(tavrin::Edt_timeExit("500", values, path).outcome, WaitTimeOutcome::Unchanged) << path;
+        EXPECT_EQ(tavrin::Edt_timeExit("500", values, table, path).outcome, WaitTimeOutcome::Unchanged) << path;
     }
-    tavrin::WaitTimeSetting = 60;
-    tavrin::WaitTime = 60.0;
 }
 
 TEST(TerminalNumberRule, EmptyOrAbove240IsRefused)

@@ -6,6 +6,7 @@
 #include "terminal-manager/gui/Tlogin.h"
 #include "terminal-manager/gui/TloginService.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/login/HostLogin.h"
 #include "terminal-manager/relay/HostNotifier.h"
 #include "terminal-manager/relay/TxtLists.h"
@@ -77,6 +78,7 @@ protected:
     guitest::RecordingBoxes m_boxes;
     platform::clock::FakeClock m_clock;
     int m_exits = 0;
+    TerminalTable m_table; // the forms' table; it outlives them
 };
 
 TEST_F(LoginDialogTest, OperatorFieldTakesDigitsOnlyAndEnterMovesOn)
@@ -192,7 +194,7 @@ TEST_F(LoginDialogTest, ExitFromTheIconsLogInHidesTheFormBehindOneIcon)
     TMainFrm* formSeen = nullptr;
     Tlogin::Services dialogServices{m_host, m_boxes, m_clock, [&formSeen] { formSeen->MinimizeToTray(); }};
     TloginService service(dialogServices, nullptr);
-    TMainFrm form({tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
+    TMainFrm form({m_table, tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
     formSeen = &form;
     form.ShowTrayIcon();
     ASSERT_EQ(tray.adds, 1);
@@ -214,7 +216,7 @@ TEST_F(LoginDialogTest, ClosingTheFormEndsAnOpenLogInWaitingOrNot)
     for (bool waiting : {false, true}) {
         guitest::FakeTray tray;
         TloginService service(services(), nullptr);
-        TMainFrm form({tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
+        TMainFrm form({m_table, tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
         int closedSignals = 0;
         QObject::connect(&form, &TMainFrm::closed, [&closedSignals] { ++closedSignals; });
         m_boxes.shown.clear();

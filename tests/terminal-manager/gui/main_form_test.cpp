@@ -12,6 +12,7 @@
 #include "terminal-manager/gui/TerminalListView.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/relay/TxtLists.h"
 
 #include "tests/support/TempFolder.h"
@@ -52,18 +53,16 @@ protected:
     void SetUp() override
     {
         ensureApplication();
-        ResetLinkRecords();
         setProgramPath(m_folder / "tavrin");
         InitTxtFolder();
-        MainFormServices services{m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
-        services.loadStationsAndTerminals = [this] { Ports = m_ports; };
+        MainFormServices services{m_table, m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
+        services.loadStationsAndTerminals = [this] { m_table.Ports = m_ports; };
         services.createPollingThread = [this] { return std::make_unique<FakePolling>(m_polling); };
         m_form = std::make_unique<TMainFrm>(services);
     }
     void TearDown() override
     {
         m_form.reset();
-        ResetLinkRecords();
         setProgramPath("");
     }
     void twoPorts()
@@ -85,6 +84,7 @@ protected:
     FakeLogin m_login;
     PollingRecord m_polling;
     std::vector<TMComDcj> m_ports;
+    TerminalTable m_table; // before the form, which works on it
     std::unique_ptr<TMainFrm> m_form;
 };
 
@@ -191,9 +191,9 @@ TEST_F(MainFormTest, ShortMessageCodeQueuesTheFrameAndDeletesTheFile)
     fs::create_directories(TxtFolder);
     std::ofstream(TxtFolder + "DX.Txt", std::ios::binary) << "001 005 hello\r\n";
     m_form->WindowMessage(WM_HOSTCMD, 0, 0);
-    EXPECT_EQ(Ports[0].Terminals[1].QueuedCount, 1);
-    EXPECT_EQ(Ports[1].Terminals[0].QueuedCount, 1);
-    EXPECT_EQ(Ports[0].Terminals[0].QueuedCount, 0);
+    EXPECT_EQ(m_table.Ports[0].Terminals[1].QueuedCount, 1);
+    EXPECT_EQ(m_table.Ports[1].Terminals[0].QueuedCount, 1);
+    EXPECT_EQ(m_table.Ports[0].Terminals[0].QueuedCount, 0);
     EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
 }
 
@@ -224,8 +224,8 @@ TEST_F(MainFormTest, PortMenuShowsTheFirstPortAndRebuildsOnlyForAnotherPort)
     EXPECT_EQ(list->viewStyle(), ListViewStyle::LargeIcon);
 
     {
-        std::lock_guard guard(LinkLock);
-        Ports[0].Terminals.push_back(terminal("009"));
+        std::lock_guard guard(m_table.LinkLock);
+        m_table.Ports[0].Terminals.push_back(terminal("009"));
     }
     m_form->ShowPortTerminals(0);
     EXPECT_EQ(list->rowCount(), 2);
@@ -322,9 +322,9 @@ TEST_F(MainFormTest, ListRefreshesAskedForInOneLoopTurnAreAppliedOnceAndLater)
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowText(1, 2), QString::fromUtf8("关机"));
     {
-        std::lock_guard lock(LinkLock);
-        Ports[0].Terminals[1].LoginState = '1';
-        Ports[0].Terminals[1].WaiterName = "Wang";
+        std::lock_guard lock(m_table.LinkLock);
+        m_table.Ports[0].Terminals[1].LoginState = '1';
+        m_table.Ports[0].Terminals[1].WaiterName = "Wang";
     }
     m_form->SyncTerminalList();
     m_form->SyncTerminalList();
@@ -346,12 +346,12 @@ TEST_F(MainFormTest, WaitTimeFieldRefusesShortTimesAndWritesANewOne)
     m_form->Edt_timeExit();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("等待时间必须大于30毫秒"));
-    EXPECT_EQ(WaitTimeSetting.load(), 60);
+    EXPECT_EQ(m_table.WaitTimeSetting.load(), 60);
 
     field->setText(QStringLiteral("31"));
     m_form->Edt_timeExit();
-    EXPECT_EQ(WaitTimeSetting.load(), 31);
-    EXPECT_EQ(WaitTime.load(), 31.0);
+    EXPECT_EQ(m_table.WaitTimeSetting.load(), 31);
+    EXPECT_EQ(m_table.WaitTime.load(), 31.0);
     TerminalSettings reread;
     LoadSettings(m_folder / "tavrin.dat", reread);
     EXPECT_EQ(reread.waitTimeSetting, 31);

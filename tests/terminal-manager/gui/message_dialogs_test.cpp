@@ -18,6 +18,7 @@
 #include "terminal-manager/gui/TerminalTree.h"
 #include "terminal-manager/gui/TfPrintForm.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/mail/MocyMessageDatabase.h"
 #include "terminal-manager/net/MessageServer.h"
 #include "terminal-manager/net/StationNotices.h"
@@ -62,12 +63,10 @@ protected:
     {
         ensureTavrinApplication("message_dialogs_test");
         static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(&m_handler);
-        ResetLinkRecords();
     }
     void TearDown() override
     {
         static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(nullptr);
-        ResetLinkRecords();
     }
 
     std::vector<std::string> boxTexts()
@@ -97,6 +96,7 @@ protected:
     ServiceErrorMessageBox m_errorBox{m_boxes};
     AppExceptionHandler m_handler{m_screen, m_errorBox};
     FakeMessageDatabase m_database;
+    TerminalTable m_table; // before the pages of the tests below, which work on it
 };
 
 struct Notice {
@@ -110,12 +110,12 @@ protected:
     void SetUp() override
     {
         DialogsTest::SetUp();
-        Ports = {terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})};
-        m_page = std::make_unique<TMessagePage>(
-            TMessagePage::Services{m_boxes, &m_database, [this](std::string_view computer, std::string_view text) {
-                                       m_notices.push_back({std::string(computer), std::string(text)});
-                                       return true;
-                                   }});
+        m_table.Ports = {terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})};
+        m_page = std::make_unique<TMessagePage>(TMessagePage::Services{
+            m_table, m_boxes, &m_database, [this](std::string_view computer, std::string_view text) {
+                m_notices.push_back({std::string(computer), std::string(text)});
+                return true;
+            }});
         m_page->show();
         m_page->BuildTerminalTree();
         tree()->expandAll();
@@ -157,8 +157,8 @@ protected:
 
 TEST_F(MessagePageTest, TreeHoldsEveryTerminalNumberOnceAscendingAndStartsFolded)
 {
-    Ports = {terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})};
-    TMessagePage page({m_boxes, &m_database, {}});
+    m_table.Ports = {terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})};
+    TMessagePage page({m_table, m_boxes, &m_database, {}});
     EXPECT_TRUE(page.treeEmpty());
     page.BuildTerminalTree();
     auto* view = page.findChild<TerminalTree*>(QStringLiteral("Tv_Send"));
@@ -223,8 +223,9 @@ protected:
         exec("Insert Into 无线基站 (编号, 名称, 状态, 计算机, 串口) Values ('01', 'a', '1', '127.0.0.1', 'COM1')");
         exec("Insert Into 无线终端 (编号, 可用状态, 出厂号, 基站编号) Values ('003', '1', '', '01'), ('017', '1', '', "
              "'01')");
-        Ports = {terminalPort("Com1", {"003", "017"})};
-        m_page = std::make_unique<TMessagePage>(TMessagePage::Services{m_boxes, &m_database, NotifyStationComputer});
+        m_table.Ports = {terminalPort("Com1", {"003", "017"})};
+        m_page = std::make_unique<TMessagePage>(
+            TMessagePage::Services{m_table, m_boxes, &m_database, NotifyStationComputer});
         m_page->show();
         m_page->BuildTerminalTree();
         m_page->findChild<TerminalTree*>(QStringLiteral("Tv_Send"))->expandAll();

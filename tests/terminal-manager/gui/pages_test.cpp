@@ -15,6 +15,7 @@
 #include "terminal-manager/gui/TestPage.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/polling/DownloadRules.h"
 #include "terminal-manager/polling/LinkTest.h"
 #include "terminal-manager/relay/HostNotifier.h"
@@ -50,13 +51,12 @@ protected:
     {
         ensureTavrinApplication("pages_test");
         static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(&m_handler);
-        ResetLinkRecords();
         setProgramPath(m_folder / "tavrin");
         InitTxtFolder();
         m_ports = {terminalPort("Com1", {"001", "002", "003", "004"}), terminalPort("COM1", {"005"}),
             terminalPort("Com2", {"007"}), terminalPort("Com1", {"009"})};
-        MainFormServices services{m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
-        services.loadStationsAndTerminals = [this] { Ports = m_ports; };
+        MainFormServices services{m_table, m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
+        services.loadStationsAndTerminals = [this] { m_table.Ports = m_ports; };
         services.createPollingThread = [this] { return std::make_unique<FakePolling>(m_polling); };
         m_form = std::make_unique<TMainFrm>(services);
         m_form->InitMainForm();
@@ -66,7 +66,6 @@ protected:
     {
         m_form.reset();
         static_cast<TavrinApplication*>(QApplication::instance())->setExceptionHandler(nullptr);
-        ResetLinkRecords();
         setProgramPath("");
     }
 
@@ -111,6 +110,7 @@ protected:
     ServiceErrorMessageBox m_errorBox{m_boxes};
     AppExceptionHandler m_handler{m_screen, m_errorBox};
     std::vector<TMComDcj> m_ports;
+    TerminalTable m_table; // before the form, which works on it
     std::unique_ptr<TMainFrm> m_form;
 };
 
@@ -177,19 +177,19 @@ TEST_F(PagesTest, SetMenusAndRecommendedDishesBringTheirContents)
     } cases[] = {{"cbCptc", {5, 6}}, {"CheckBox3", {7, 8}}, {"cbCp", {2}}, {"cbShortMessage", {11}}};
     for (const Case& c : cases) {
         m_boxes.shown.clear();
-        ThreadMode = ThreadModeValue::Polling;
+        m_table.ThreadMode = ThreadModeValue::Polling;
         child<QPushButton>("bbtnXc")->setProperty("tag", 0);
         for (QCheckBox* box : child<TDownloadPage>("tsUnload")->findChildren<QCheckBox*>())
             if (box->property("tag").toInt() > 500)
                 box->setChecked(false);
         tickAllAndStartDownload(c.box);
         std::vector<int> set;
-        std::lock_guard guard(LinkLock);
-        for (int i = 0; i < static_cast<int>(DownloadCategories.size()); ++i)
-            if (DownloadCategories[static_cast<std::size_t>(i)])
+        std::lock_guard guard(m_table.LinkLock);
+        for (int i = 0; i < static_cast<int>(m_table.DownloadCategories.size()); ++i)
+            if (m_table.DownloadCategories[static_cast<std::size_t>(i)])
                 set.push_back(i);
         EXPECT_EQ(set, c.categories) << c.box;
-        EXPECT_EQ(DownloadCategories.size(), 12u);
+        EXPECT_EQ(m_table.DownloadCategories.size(), 12u);
     }
 }
 
@@ -204,9 +204,9 @@ TEST_F(PagesTest, StartsAreRefusedWithTheirMessages)
     click("cbXc");
     click("bbtnXc");
     // A download runs: no test; a test runs: no download, no clearing.
-    ThreadMode = ThreadModeValue::Download;
+    m_table.ThreadMode = ThreadModeValue::Download;
     click("sbStartTest");
-    ThreadMode = ThreadModeValue::LinkTest;
+    m_table.ThreadMode = ThreadModeValue::LinkTest;
     click("bbtnXc");
     m_form->PollingThread();
     child<QPushButton>("Sb_clear")->setEnabled(true);
@@ -232,17 +232,17 @@ TEST_F(PagesTest, ADownloadStartHandsOverAndItsStopOnlyClearsTheRunningFlag)
     EXPECT_EQ(button->property("tag").toInt(), 1);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
     EXPECT_FALSE(ports->isEnabled());
-    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::Download);
-    EXPECT_EQ(DownloadRunning.load(), 1);
+    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::Download);
+    EXPECT_EQ(m_table.DownloadRunning.load(), 1);
     {
-        std::lock_guard guard(LinkLock);
-        EXPECT_EQ(ModePort, "COM1");
-        EXPECT_EQ(TickedTerminals, (TIntArr{1, 2, 3, 4, 5, 9}));
+        std::lock_guard guard(m_table.LinkLock);
+        EXPECT_EQ(m_table.ModePort, "COM1");
+        EXPECT_EQ(m_table.TickedTerminals, (TIntArr{1, 2, 3, 4, 5, 9}));
     }
     EXPECT_TRUE(m_polling.paused) << "a download start leaves a monitor pause in force";
 
     click("bbtnXc");
-    EXPECT_EQ(DownloadRunning.load(), 0);
+    EXPECT_EQ(m_table.DownloadRunning.load(), 0);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
     EXPECT_EQ(button->property("tag").toInt(), 1);
     m_form->ResetDownloadButton();
@@ -259,17 +259,17 @@ TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
     click("sbStartTest");
     auto* button = child<QPushButton>("sbStartTest");
     EXPECT_EQ(button->property("picture").toString(), QStringLiteral("STOPTEST"));
-    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::LinkTest);
+    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::LinkTest);
     EXPECT_FALSE(m_polling.paused);
     EXPECT_FALSE(child<QComboBox>("Com_Test")->isEnabled());
     {
-        std::lock_guard guard(LinkLock);
-        EXPECT_EQ(TickedTerminals, (TIntArr{3}));
-        EXPECT_EQ(ModePort, "COM1");
+        std::lock_guard guard(m_table.LinkLock);
+        EXPECT_EQ(m_table.TickedTerminals, (TIntArr{3}));
+        EXPECT_EQ(m_table.ModePort, "COM1");
     }
     click("sbStartTest");
     EXPECT_EQ(button->property("picture").toString(), QStringLiteral("STARTTEST"));
-    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::Polling);
     EXPECT_TRUE(child<QPushButton>("Sb_clear")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
     EXPECT_TRUE(child<QComboBox>("Com_Test")->isEnabled());
@@ -295,8 +295,8 @@ TEST_F(PagesTest, ADroppedOutTerminalsStateIsRedWhileTheDownloadFlagIsUp)
     tickAllAndStartDownload("cbCplb");
     auto& grid = child<TDownloadPage>("tsUnload")->grid();
     {
-        std::lock_guard guard(LinkLock);
-        TerminalGood = {true, false, true, true, true, true};
+        std::lock_guard guard(m_table.LinkLock);
+        m_table.TerminalGood = {true, false, true, true, true, true};
     }
     m_form->WriteDownloadState(2, utf8ToGbk("下载失败!"));
     EXPECT_EQ(grid.cell(2, 1), utf8ToGbk("下载失败!"));
@@ -358,10 +358,10 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     field->setFocus();
     field->setText(QStringLiteral("80"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(WaitTimeSetting.load(), 60);
+    EXPECT_EQ(m_table.WaitTimeSetting.load(), 60);
     QFocusEvent leaving(QEvent::FocusOut);
     QApplication::sendEvent(field, &leaving);
-    EXPECT_EQ(WaitTimeSetting.load(), 80);
+    EXPECT_EQ(m_table.WaitTimeSetting.load(), 80);
     EXPECT_EQ(child<QPushButton>("sbStartTest")->focusPolicy(), Qt::NoFocus);
 
     // A refused value shows its message once when the start button is pressed.
@@ -372,6 +372,6 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     click("sbStartTest");
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, utf8ToGbk("等待时间必须大于30毫秒"));
-    EXPECT_EQ(ThreadMode.load(), ThreadModeValue::LinkTest);
-    EXPECT_EQ(WaitTimeSetting.load(), 80);
+    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::LinkTest);
+    EXPECT_EQ(m_table.WaitTimeSetting.load(), 80);
 }

@@ -16,8 +16,8 @@
 #include "terminal-manager/gui/TMainFrm.h"
 #include "terminal-manager/gui/Tlogin.h"
 #include "terminal-manager/gui/Tlogin_mmxg0.h"
-#include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/relay/TxtLists.h"
 
 #include <QLabel>
@@ -198,11 +198,11 @@ TEST_F(PasswordDialogs, AFailedSaveKeepsTheDialogAndThePassword)
 
 TEST_F(PasswordDialogs, MainFormSetsUpItsDatabaseAndClosesItsSessionOnEveryPageChange)
 {
-    ResetLinkRecords();
+    TerminalTable table;
     guitest::FakeTray tray;
     guitest::FakeLogin login;
     guitest::PollingRecord polling;
-    MainFormServices services{tray, m_boxes, m_host, &login, {}, {}, m_folder.file("tavrin.dat")};
+    MainFormServices services{table, tray, m_boxes, m_host, &login, {}, {}, m_folder.file("tavrin.dat")};
     services.loadStationsAndTerminals = [] {};
     services.createPollingThread = [&polling] { return std::make_unique<guitest::FakePolling>(polling); };
     services.databaseSettings = m_mocy.settings();
@@ -242,7 +242,6 @@ TEST_F(PasswordDialogs, MainFormSetsUpItsDatabaseAndClosesItsSessionOnEveryPageC
     }
     form.reset();
     EXPECT_EQ(db::MainDatabase(), nullptr);
-    ResetLinkRecords();
 }
 
 } // namespace

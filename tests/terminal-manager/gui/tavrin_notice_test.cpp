@@ -24,6 +24,7 @@
 
 #include "terminal-manager/gui/TMainFrm.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/net/MessageServer.h"
 #include "terminal-manager/net/StationNotices.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
@@ -60,13 +61,28 @@ void closeMainForm()
     tavrintest::onMainThread([] { tavrintest::topLevel<tavrin::gui::TMainFrm>()->close(); });
 }
 
-// QueuedCount of the first terminal with that number on the first port.
+// The program's terminal table, as its main form holds it; null without the form.
+tavrin::TerminalTable* programTable()
+{
+    tavrin::TerminalTable* table = nullptr;
+    tavrintest::onMainThread([&table] {
+        if (auto* form = tavrintest::topLevel<tavrin::gui::TMainFrm>())
+            table = &form->table();
+    });
+    return table;
+}
+
+// QueuedCount of the first terminal with that number on the first port of the
+// program's table.
 int queuedCount(const char* number)
 {
-    std::lock_guard lock(tavrin::LinkLock);
-    if (tavrin::Ports.empty())
+    tavrin::TerminalTable* table = programTable();
+    if (!table)
         return -1;
-    for (const tavrin::TDcjXx& terminal : tavrin::Ports[0].Terminals)
+    std::lock_guard lock(table->LinkLock);
+    if (table->Ports.empty())
+        return -1;
+    for (const tavrin::TDcjXx& terminal : table->Ports[0].Terminals)
         if (terminal.No == number)
             return terminal.QueuedCount;
     return -1;

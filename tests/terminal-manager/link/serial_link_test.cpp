@@ -8,6 +8,7 @@
 #include "terminal-manager/link/ProgramLocation.h"
 #include "terminal-manager/link/SerialLink.h"
 #include "terminal-manager/link/StatusSink.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/link/TraceSink.h"
 
 #include "platform/serial/FakePortOpener.h"
@@ -62,13 +63,11 @@ protected:
         setStatusSink(&m_ui);
         TraceMemo = &m_ui;
         setPortOpener(&m_opener);
-        ResetLinkRecords();
     }
     void TearDown() override
     {
-        CloseAllPorts();
-        ClosePortEvent();
-        ResetLinkRecords();
+        CloseAllPorts(m_table);
+        ClosePortEvent(m_table);
         TraceMemo = nullptr;
         setPortOpener(nullptr);
         setStatusSink(nullptr);
@@ -87,10 +86,10 @@ protected:
     std::shared_ptr<FakePort> selectedFake()
     {
         auto fake = addFake("Com1");
-        Ports.push_back(station("Com1"));
-        OpenAllPorts();
-        SelectPort("com1");
-        EXPECT_TRUE(SelectedHandle);
+        m_table.Ports.push_back(station("Com1"));
+        OpenAllPorts(m_table);
+        SelectPort(m_table, "com1");
+        EXPECT_TRUE(m_table.SelectedHandle);
         return fake;
     }
     std::string log() const { return testsupport::readFile(logFilePath()); }
@@ -108,6 +107,7 @@ protected:
     platform::clock::FakeClock m_logClock;
     platform::serial::FakePortOpener m_opener;
     Recorder m_ui;
+    TerminalTable m_table;
 };
 
 size_t count(const std::string& text, const std::string& what)
@@ -125,11 +125,11 @@ TEST_F(SerialLinkTest, OpenAllPortsShowsOneMessagePerFailingPort)
     auto good = addFake("Com1");
     auto refusing = addFake("Com3");
     refusing->setRefuseSettings(true);
-    Ports = {station("Com1"), station("Com2"), station("Com3")};
-    OpenAllPorts();
-    EXPECT_TRUE(Ports[0].Handle);
-    EXPECT_FALSE(Ports[1].Handle);
-    EXPECT_FALSE(Ports[2].Handle);
+    m_table.Ports = {station("Com1"), station("Com2"), station("Com3")};
+    OpenAllPorts(m_table);
+    EXPECT_TRUE(m_table.Ports[0].Handle);
+    EXPECT_FALSE(m_table.Ports[1].Handle);
+    EXPECT_FALSE(m_table.Ports[2].Handle);
     ASSERT_EQ(m_ui.boxes.size(), 2u);
     EXPECT_EQ(m_ui.boxes[0], utf8ToGbk("打开通信端口(Com2)错误!|提示"));
     EXPECT_EQ(m_ui.boxes[1], utf8ToGbk("通信端口(Com3)设置错误!|提示"));
@@ -139,34 +139,34 @@ TEST_F(SerialLinkTest, OpenAllPortsShowsOneMessagePerFailingPort)
     EXPECT_EQ(good->lineSettings()->parity, platform::serial::Parity::None);
     EXPECT_EQ(good->lineSettings()->stopBits, platform::serial::StopBits::One);
 
-    SelectPort("COM1");
-    CloseAllPorts();
-    EXPECT_FALSE(Ports[0].Handle);
-    EXPECT_FALSE(SelectedHandle);
+    SelectPort(m_table, "COM1");
+    CloseAllPorts(m_table);
+    EXPECT_FALSE(m_table.Ports[0].Handle);
+    EXPECT_FALSE(m_table.SelectedHandle);
 }
 
 TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
 {
     auto fake = addFake("Com1");
-    Ports = {station("Com1")};
-    OpenAllPorts();
-    Ports[0].RxBuffer = "partial";
+    m_table.Ports = {station("Com1")};
+    OpenAllPorts(m_table);
+    m_table.Ports[0].RxBuffer = "partial";
     fake->pushInput("stale");
     std::string poll = BuildShortFrame(3, 0);
-    PortWrite(Ports[0].Handle, poll, "Com1");
-    RecordWrite(Ports[0], poll, m_clock.nowMs());
+    PortWrite(m_table.Ports[0].Handle, poll, "Com1");
+    RecordWrite(m_table.Ports[0], poll, m_clock.nowMs());
     EXPECT_EQ(fake->purges(), std::vector<PurgeBuffers>{PurgeBuffers::Both});
     EXPECT_EQ(fake->inputWaiting(), 0u);
     EXPECT_EQ(fake->takeWritten(), poll);
-    EXPECT_EQ(Ports[0].RxBuffer, "");
-    EXPECT_EQ(Ports[0].LastFrame, poll);
-    EXPECT_DOUBLE_EQ(Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
+    EXPECT_EQ(m_table.Ports[0].RxBuffer, "");
+    EXPECT_EQ(m_table.Ports[0].LastFrame, poll);
+    EXPECT_DOUBLE_EQ(m_table.Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
     EXPECT_EQ(m_ui.trace, std::vector<std::string>{"0003FCFF TxCom1"});
 
-    PortWrite(Ports[0].Handle, poll, "Com1"); // nothing waiting: no purge
+    PortWrite(m_table.Ports[0].Handle, poll, "Com1"); // nothing waiting: no purge
     EXPECT_EQ(fake->purges().size(), 1u);
-    Ports[0].Handle.reset();
-    PortWrite(Ports[0].Handle, poll, "Com1"); // a port that did not open: nothing at all
+    m_table.Ports[0].Handle.reset();
+    PortWrite(m_table.Ports[0].Handle, poll, "Com1"); // a port that did not open: nothing at all
     EXPECT_EQ(m_ui.trace.size(), 2u);
     EXPECT_DOUBLE_EQ(TransmissionTime(6), 15.555555555555555);
     EXPECT_NEAR(TransmissionTime(61), 76.7, 0.05);
@@ -175,14 +175,14 @@ TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
 TEST_F(SerialLinkTest, PortReadByteThrowsAwayABacklog)
 {
     auto fake = addFake("Com1");
-    Ports = {station("Com1")};
-    OpenAllPorts();
-    EXPECT_EQ(PortReadByte(Ports[0].Handle), "");
+    m_table.Ports = {station("Com1")};
+    OpenAllPorts(m_table);
+    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "");
     fake->pushInput(std::string(5000, 'x'));
-    EXPECT_EQ(PortReadByte(Ports[0].Handle), "");
+    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "");
     EXPECT_EQ(fake->inputWaiting(), 0u);
     fake->pushInput(std::string(4096, 'y'));
-    EXPECT_EQ(PortReadByte(Ports[0].Handle), "y");
+    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "y");
     EXPECT_EQ(fake->inputWaiting(), 4095u);
     EXPECT_EQ(PortReadByte(PortHandle()), ""); // a port that did not open
 }
@@ -190,36 +190,36 @@ TEST_F(SerialLinkTest, PortReadByteThrowsAwayABacklog)
 TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
 {
     auto fake = addFake("Com1");
-    Ports = {station("Com1")};
-    OpenAllPorts();
+    m_table.Ports = {station("Com1")};
+    OpenAllPorts(m_table);
     fake->hangUp();
     for (int i = 0; i < 5; ++i) {
         nextSecond();
-        EXPECT_EQ(PortReadByte(Ports[0].Handle), "");
+        EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "");
     }
     std::string entries = log();
     EXPECT_EQ(count(entries, "hang-up on Com1 MultCom_Operate--488"), 1u) << entries;
 
     auto writes = addFake("Com2");
-    Ports = {station("Com2")};
-    OpenAllPorts();
+    m_table.Ports = {station("Com2")};
+    OpenAllPorts(m_table);
     writes->setFailWrites(true);
     nextSecond();
-    PortWrite(Ports[0].Handle, BuildShortFrame(3, 0), "Com2");
+    PortWrite(m_table.Ports[0].Handle, BuildShortFrame(3, 0), "Com2");
     EXPECT_EQ(count(log(), "write failed on Com2 MultCom_Operate--451"), 1u) << log();
 }
 
 TEST_F(SerialLinkTest, ReadFrameCollectsOneFrameWithinTheSilence)
 {
     auto fake = selectedFake();
-    WriteFrame(BuildShortFrame(3, 0)); // 4 bytes: 13.3 ms on the line
-    EXPECT_DOUBLE_EQ(SilenceLimit, 12.0 / 900 * 1000 + 60);
+    WriteFrame(m_table, BuildShortFrame(3, 0)); // 4 bytes: 13.3 ms on the line
+    EXPECT_DOUBLE_EQ(m_table.SilenceLimit, 12.0 / 900 * 1000 + 60);
     fake->takeWritten();
     fake->scheduleInput(1010, std::string("\x12\x34\x00\x03", 4));
     fake->scheduleInput(1050,
         "\xFC\xFF"
         "after");
-    EXPECT_EQ(ReadFrame(), std::string("\x00\x03\xFC\xFF", 4));
+    EXPECT_EQ(ReadFrame(m_table), std::string("\x00\x03\xFC\xFF", 4));
     EXPECT_TRUE(m_ui.status.empty()); // the answer began before the write had left the port
     EXPECT_EQ(fake->inputWaiting(), 0u); // what followed the frame is purged
 }
@@ -227,16 +227,16 @@ TEST_F(SerialLinkTest, ReadFrameCollectsOneFrameWithinTheSilence)
 TEST_F(SerialLinkTest, ReadFrameShowsTheResponseTime)
 {
     auto fake = selectedFake();
-    WriteFrame(BuildShortFrame(3, 0));
+    WriteFrame(m_table, BuildShortFrame(3, 0));
     fake->scheduleInput(1020, std::string("\x00\x03\xFC\xFF", 4));
-    EXPECT_EQ(ReadFrame().size(), 4u);
+    EXPECT_EQ(ReadFrame(m_table).size(), 4u);
     // 20 ms after the write began, 13.3 ms of it on the line.
     EXPECT_EQ(m_ui.status, std::vector<std::string>{"1" + utf8ToGbk(" 最后响应时间间隔: 7 毫秒")});
 
     m_ui.status.clear();
-    WriteFrame(BuildShortFrame(3, 0));
+    WriteFrame(m_table, BuildShortFrame(3, 0));
     fake->scheduleInput(m_clock.nowMs() + 5, std::string("\x00\x03\xFC\xFF", 4));
-    EXPECT_EQ(ReadFrame().size(), 4u);
+    EXPECT_EQ(ReadFrame(m_table).size(), 4u);
     EXPECT_TRUE(m_ui.status.empty()); // an answer that began before the write ended shows nothing
 }
 
@@ -255,21 +255,21 @@ TEST_F(SerialLinkTest, ReadFrameEndsOnSilenceStrayBytesOrLength)
         {"an answer after the silence is not waited for", std::string("\x00\x03\xFC\xFF", 4), 200, ""},
     };
     for (const Case& c : cases) {
-        WriteFrame(BuildShortFrame(3, 0));
+        WriteFrame(m_table, BuildShortFrame(3, 0));
         double start = m_clock.nowMs();
         fake->scheduleInput(start + c.at, c.input);
-        EXPECT_EQ(ReadFrame(), c.expected) << c.rule;
+        EXPECT_EQ(ReadFrame(m_table), c.expected) << c.rule;
         fake->purge(PurgeBuffers::Input);
         m_clock.set(start + 1000);
         fake->purge(PurgeBuffers::Input);
     }
     // Silence: ReadFrame blocks on the port for the rest of the limit, it does not
     // step through it millisecond by millisecond.
-    WriteFrame(BuildShortFrame(3, 0));
+    WriteFrame(m_table, BuildShortFrame(3, 0));
     double start = m_clock.nowMs();
-    EXPECT_EQ(ReadFrame(), "");
-    EXPECT_GT(m_clock.nowMs() - start, SilenceLimit);
-    EXPECT_LE(m_clock.nowMs() - start, SilenceLimit + 2);
+    EXPECT_EQ(ReadFrame(m_table), "");
+    EXPECT_GT(m_clock.nowMs() - start, m_table.SilenceLimit);
+    EXPECT_LE(m_clock.nowMs() - start, m_table.SilenceLimit + 2);
 }
 
 TEST_F(SerialLinkTest, SendAndWaitRetriesAfterNakOrSilence)
@@ -281,12 +281,12 @@ TEST_F(SerialLinkTest, SendAndWaitRetriesAfterNakOrSilence)
         ++writes;
         port.pushInput(writes == 1 ? BuildShortFrame(3, 2) : BuildShortFrame(3, 1));
     });
-    EXPECT_TRUE(SendAndWait(frame, 3));
+    EXPECT_TRUE(SendAndWait(m_table, frame, 3));
     EXPECT_EQ(writes, 2);
 
     writes = 0;
     fake->setResponder([&](FakePort&, std::string_view) { ++writes; });
-    EXPECT_FALSE(SendAndWait(frame, 3));
+    EXPECT_FALSE(SendAndWait(m_table, frame, 3));
     EXPECT_EQ(writes, 3);
 
     writes = 0;
@@ -294,11 +294,11 @@ TEST_F(SerialLinkTest, SendAndWaitRetriesAfterNakOrSilence)
         ++writes;
         port.pushInput(BuildShortFrame(4, 1)); // another terminal's answer does not count
     });
-    EXPECT_FALSE(SendAndWait(frame, 2));
+    EXPECT_FALSE(SendAndWait(m_table, frame, 2));
     EXPECT_EQ(writes, 2);
 
     writes = 0;
-    EXPECT_FALSE(SendAndWait(frame, 0));
+    EXPECT_FALSE(SendAndWait(m_table, frame, 0));
     EXPECT_EQ(writes, 1);
 }
 
@@ -306,30 +306,30 @@ TEST_F(SerialLinkTest, SingleOperationsStandAsideWhileTheEventIsReset)
 {
     auto fake = selectedFake();
     const std::string events = m_folder / "events";
-    ASSERT_TRUE(CreatePortEvent(events));
+    ASSERT_TRUE(CreatePortEvent(m_table, events));
     auto other = platform::event::NamedEvent::openOrCreate(kPortEventName, true, events, nullptr);
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->reset());
 
     fake->pushInput("abc");
-    WriteFrame(BuildShortFrame(3, 0));
+    WriteFrame(m_table, BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), "");
-    EXPECT_EQ(ReadByte(), "");
-    PurgeInput();
+    EXPECT_EQ(ReadByte(m_table), "");
+    PurgeInput(m_table);
     EXPECT_EQ(fake->inputWaiting(), 3u);
-    EXPECT_DOUBLE_EQ(TxEndTime, 1000 + 12.0 / 900 * 1000); // timed even when skipped
+    EXPECT_DOUBLE_EQ(m_table.TxEndTime, 1000 + 12.0 / 900 * 1000); // timed even when skipped
 
     // Input waits that may not be read: the read gives up after the silence.
     double start = m_clock.nowMs();
-    EXPECT_EQ(ReadFrame(), "");
-    EXPECT_GT(m_clock.nowMs() - start, SilenceLimit);
+    EXPECT_EQ(ReadFrame(m_table), "");
+    EXPECT_GT(m_clock.nowMs() - start, m_table.SilenceLimit);
     EXPECT_EQ(fake->inputWaiting(), 3u);
 
     ASSERT_TRUE(other->set());
-    WriteFrame(BuildShortFrame(3, 0));
+    WriteFrame(m_table, BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), BuildShortFrame(3, 0));
-    EXPECT_EQ(ReadByte(), "a");
-    PurgeInput();
+    EXPECT_EQ(ReadByte(m_table), "a");
+    PurgeInput(m_table);
     EXPECT_EQ(fake->inputWaiting(), 0u);
 }
 
@@ -353,16 +353,16 @@ TEST_F(SerialLinkTest, AResetByAProgramThatEndedDoesNotOutliveIt)
     ::close(ready[0]);
     ::close(ready[1]);
     ASSERT_EQ(done, '1');
-    ASSERT_TRUE(CreatePortEvent(events));
-    WriteFrame(BuildShortFrame(3, 0));
+    ASSERT_TRUE(CreatePortEvent(m_table, events));
+    WriteFrame(m_table, BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), "");
 
     // Killed, and the link set up again as by a new start: the event is set.
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
-    ClosePortEvent();
-    ASSERT_TRUE(CreatePortEvent(events));
-    WriteFrame(BuildShortFrame(3, 0));
+    ClosePortEvent(m_table);
+    ASSERT_TRUE(CreatePortEvent(m_table, events));
+    WriteFrame(m_table, BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), BuildShortFrame(3, 0));
 }
 
@@ -370,26 +370,26 @@ TEST_F(SerialLinkTest, SelectPortTakesTheLastMatchWithoutRegardToCase)
 {
     addFake("Com1");
     addFake("Com2");
-    Ports = {station("Com1"), station("Com2"), station("COM1")};
-    OpenAllPorts();
-    SelectPort("com1");
-    EXPECT_EQ(SelectedHandle, Ports[2].Handle);
-    SelectPort("Com9");
-    EXPECT_FALSE(SelectedHandle);
-    EXPECT_EQ(ReadFrame(), ""); // nothing selected: silence
+    m_table.Ports = {station("Com1"), station("Com2"), station("COM1")};
+    OpenAllPorts(m_table);
+    SelectPort(m_table, "com1");
+    EXPECT_EQ(m_table.SelectedHandle, m_table.Ports[2].Handle);
+    SelectPort(m_table, "Com9");
+    EXPECT_FALSE(m_table.SelectedHandle);
+    EXPECT_EQ(ReadFrame(m_table), ""); // nothing selected: silence
 }
 
 TEST_F(SerialLinkTest, WaitForAnyInputBlocksUntilInputOrTheDeadline)
 {
     auto a = addFake("Com1");
     auto b = addFake("Com2");
-    Ports = {station("Com1"), station("Com2")};
-    OpenAllPorts();
+    m_table.Ports = {station("Com1"), station("Com2")};
+    OpenAllPorts(m_table);
     b->scheduleInput(1030, "x");
-    EXPECT_TRUE(WaitForAnyInput(100));
+    EXPECT_TRUE(WaitForAnyInput(m_table, 100));
     EXPECT_EQ(m_clock.nowMs(), 1030);
-    EXPECT_EQ(PortReadByte(Ports[1].Handle), "x");
-    EXPECT_FALSE(WaitForAnyInput(50));
+    EXPECT_EQ(PortReadByte(m_table.Ports[1].Handle), "x");
+    EXPECT_FALSE(WaitForAnyInput(m_table, 50));
     EXPECT_EQ(m_clock.nowMs(), 1080);
 }
 
@@ -400,13 +400,11 @@ protected:
     {
         setProgramPath(m_folder / "tavrin");
         setMessageSink(&m_ui);
-        ResetLinkRecords();
         ASSERT_TRUE(m_peer.writePortMap(m_folder.path(), "Com5"));
     }
     void TearDown() override
     {
-        CloseAllPorts();
-        ResetLinkRecords();
+        CloseAllPorts(m_table);
         setMessageSink(nullptr);
         setProgramPath("");
     }
@@ -418,7 +416,7 @@ protected:
             std::string byte = readByte();
             if (byte.empty()) {
                 ++idle;
-                WaitForAnyInput(20);
+                WaitForAnyInput(m_table, 20);
                 continue;
             }
             if (AssembleByteStep(collected, byte[0]))
@@ -428,13 +426,13 @@ protected:
     }
     // The cycle's calls, made as the polling thread makes them: on the line copied
     // out of its record under the lock, which is never held across the line's I/O.
-    static PortHandle line()
+    PortHandle line()
     {
-        std::lock_guard guard(LinkLock);
-        return Ports[0].Handle;
+        std::lock_guard guard(m_table.LinkLock);
+        return m_table.Ports[0].Handle;
     }
-    static void write(const std::string& frame) { PortWrite(line(), frame, "Com5"); }
-    static std::string readByte() { return PortReadByte(line()); }
+    void write(const std::string& frame) { PortWrite(line(), frame, "Com5"); }
+    std::string readByte() { return PortReadByte(line()); }
     static bool AssembleByteStep(std::string& collected, char byte)
     {
         if (byte == '\0') {
@@ -450,6 +448,7 @@ protected:
     testsupport::TempFolder m_folder;
     peers::BaseStationPeer m_peer;
     Recorder m_ui;
+    TerminalTable m_table;
 };
 
 TEST_F(SerialLinkPtyTest, RequestInPacketsAndAReplyOverThePty)
@@ -458,9 +457,9 @@ TEST_F(SerialLinkPtyTest, RequestInPacketsAndAReplyOverThePty)
         = utf8ToGbk("01桌 宫保鸡丁 x2; 鱼香肉丝 x1; 米饭 x3; 清蒸鲈鱼 x1; 啤酒 x6; 可乐 x2; 果盘 x1");
     m_peer.setTerminal(3, {});
     m_peer.queueRequest(3, 18, request, 30);
-    Ports = {station("COM5")}; // the station list spells the name as it likes
-    OpenAllPorts();
-    ASSERT_TRUE(Ports[0].Handle) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
+    m_table.Ports = {station("COM5")}; // the station list spells the name as it likes
+    OpenAllPorts(m_table);
+    ASSERT_TRUE(m_table.Ports[0].Handle) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
 
     write(BuildShortFrame(3, 0));
     std::string payload;
@@ -504,16 +503,16 @@ TEST_F(SerialLinkPtyTest, SecondOpenAndPathNamesFail)
 
 TEST_F(SerialLinkPtyTest, PeerThatHangsUpIsReportedNotWaitedOut)
 {
-    Ports = {station("Com5")};
-    OpenAllPorts();
-    ASSERT_TRUE(Ports[0].Handle);
-    SelectPort("Com5");
+    m_table.Ports = {station("Com5")};
+    OpenAllPorts(m_table);
+    ASSERT_TRUE(m_table.Ports[0].Handle);
+    SelectPort(m_table, "Com5");
     m_peer.hangUp();
-    EXPECT_EQ(PortReadByte(Ports[0].Handle), "");
+    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "");
     EXPECT_NE(testsupport::readFile(logFilePath()).find("hang-up on"), std::string::npos);
     // Were the hang-up taken for silence, this would wait for a very long time.
-    WaitTime = 1.0e7;
-    WriteFrame(BuildShortFrame(3, 0));
-    EXPECT_EQ(ReadFrame(), "");
-    EXPECT_FALSE(SendAndWait(BuildShortFrame(3, 0), 3));
+    m_table.WaitTime = 1.0e7;
+    WriteFrame(m_table, BuildShortFrame(3, 0));
+    EXPECT_EQ(ReadFrame(m_table), "");
+    EXPECT_FALSE(SendAndWait(m_table, BuildShortFrame(3, 0), 3));
 }

@@ -1,6 +1,7 @@
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/net/MessageClient.h"
 #include "terminal-manager/net/MessageFrame.h"
 #include "terminal-manager/net/MessageServer.h"
@@ -150,18 +151,16 @@ class StationNoticeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetLinkRecords();
         setProgramPath(m_folder.path() + "/tavrin");
         // Com1 holds terminal 5 twice; Com2 once, behind another terminal.
-        Ports.resize(2);
-        Ports[0].PortName = "Com1";
-        Ports[0].Terminals = {terminal("005"), terminal("005"), terminal("007")};
-        Ports[1].PortName = "Com2";
-        Ports[1].Terminals = {terminal("003"), terminal("005")};
+        m_table.Ports.assign(2, TMComDcj());
+        m_table.Ports[0].PortName = "Com1";
+        m_table.Ports[0].Terminals = {terminal("005"), terminal("005"), terminal("007")};
+        m_table.Ports[1].PortName = "Com2";
+        m_table.Ports[1].Terminals = {terminal("003"), terminal("005")};
     }
     void TearDown() override
     {
-        ResetLinkRecords();
         setProgramPath("");
         ::unsetenv("TAVRIN_MESSAGE_PORT");
     }
@@ -173,15 +172,16 @@ protected:
     }
     std::vector<int> counts()
     {
-        std::lock_guard lock(LinkLock);
+        std::lock_guard lock(m_table.LinkLock);
         std::vector<int> all;
-        for (const TMComDcj& port : Ports)
+        for (const TMComDcj& port : m_table.Ports)
             for (const TDcjXx& t : port.Terminals)
                 all.push_back(t.QueuedCount);
         return all;
     }
 
     testsupport::TempFolder m_folder;
+    TerminalTable m_table;
 };
 
 TEST_F(StationNoticeTest, RaisesTheFirstTerminalOfEachPortWithTheNumber)
@@ -197,12 +197,12 @@ TEST_F(StationNoticeTest, RaisesTheFirstTerminalOfEachPortWithTheNumber)
     };
     for (const Case& c : cases) {
         SetUp();
-        MsgServMSG("A", c.text);
+        MsgServMSG(m_table, "A", c.text);
         EXPECT_EQ(counts(), c.counts) << '"' << c.text << '"';
     }
     SetUp();
-    MsgServMSG("A", "005");
-    MsgServMSG("someone", "005");
+    MsgServMSG(m_table, "A", "005");
+    MsgServMSG(m_table, "someone", "005");
     EXPECT_EQ(counts(), (std::vector<int>{2, 0, 0, 0, 2}));
 }
 
@@ -254,7 +254,7 @@ TEST_F(StationNoticeTest, PortSettingTakesOnlyAPortNumber)
 
 TEST_F(StationNoticeTest, ConcurrentNoticesAreAllCounted)
 {
-    MessageServer server([](const NetMessage& m) { MsgServMSG(m.Sender, m.Text); });
+    MessageServer server([this](const NetMessage& m) { MsgServMSG(m_table, m.Sender, m.Text); });
     ASSERT_TRUE(server.start(0, MessageServer::Scope::LoopbackOnly)) << server.errorString();
     constexpr int kClients = 8;
     constexpr int kEach = 50;

@@ -2,8 +2,8 @@
 
 // Test doubles around the polling thread: a relay that records what it is handed and
 // may answer, a view that records the main-thread updates, main threads (inline, and
-// a loop the test thread runs), and a fixture that gives each test its own link
-// records, fake ports on a FakeClock and a folder for the assertion log.
+// a loop the test thread runs), and a fixture that gives each test its own terminal
+// table, fake ports on a FakeClock and a folder for the assertion log.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
 #include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/polling/IMainThreadCalls.h"
 #include "terminal-manager/polling/IPollingView.h"
 #include "terminal-manager/polling/ITransInter.h"
@@ -119,7 +121,7 @@ public:
             onProcess();
         return outcome;
     }
-    bool RequestDownloadData() override
+    bool RequestDownloadData(const std::atomic<std::uint8_t>& /*downloadRunning*/) override
     {
         ++downloadRequests;
         return downloadConfirmed;
@@ -144,29 +146,36 @@ public:
     int downloadRequests = 0;
 };
 
-// Takes LinkLock as the real lists do: a synchronous call made while the polling
-// thread holds the lock would hang here.
+// Takes the table's LinkLock as the real lists do: a synchronous call made while the
+// polling thread holds the lock would hang here.
 class RecordingView final : public tavrin::IPollingView {
 public:
+    explicit RecordingView(tavrin::TerminalTable& table)
+        : m_table(table)
+    {
+    }
     void SyncTerminalList() override
     {
-        std::lock_guard lock(tavrin::LinkLock);
+        std::lock_guard lock(m_table.LinkLock);
         ++syncs;
     }
     void ShowTestResult(int terminal, int code) override
     {
-        std::lock_guard lock(tavrin::LinkLock);
+        std::lock_guard lock(m_table.LinkLock);
         testResults.emplace_back(terminal, code);
     }
     void ResetDownloadButton() override
     {
-        std::lock_guard lock(tavrin::LinkLock);
+        std::lock_guard lock(m_table.LinkLock);
         ++buttonResets;
     }
 
     std::atomic<int> syncs{0};
     std::vector<std::pair<int, int>> testResults;
     std::atomic<int> buttonResets{0};
+
+private:
+    tavrin::TerminalTable& m_table;
 };
 
 // Runs everything at once on the calling thread: for scenarios driven on one thread.
@@ -180,13 +189,13 @@ public:
     }
 };
 
-// One base station "Com1" with the given terminals on a FakePort (and more ports on
-// request), the link on a FakeClock, the assertion log in a folder of the test's own.
+// The test's own terminal table with one base station "Com1" and the given terminals
+// on a FakePort (and more ports on request), the link on a FakeClock, the assertion
+// log in a folder of the test's own.
 class PollingFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tavrin::ResetLinkRecords();
         m_dir = m_temp.path();
         std::filesystem::create_directories(m_dir);
         tavrin::setProgramPath((m_dir / "tavrin").string());
@@ -199,13 +208,12 @@ protected:
     {
         thread.reset();
         steps.reset();
-        tavrin::CloseAllPorts();
-        tavrin::ClosePortEvent();
+        tavrin::CloseAllPorts(m_table);
+        tavrin::ClosePortEvent(m_table);
         tavrin::setPortOpener(nullptr);
         tavrin::setLinkClock(nullptr);
         tavrin::setLogClock(nullptr);
         tavrin::setProgramPath("");
-        tavrin::ResetLinkRecords();
     }
 
     // portClock: what the fake's scheduled input and waits run on (the FakeClock
@@ -222,7 +230,7 @@ protected:
             terminal.No = number;
             record.Terminals.push_back(terminal);
         }
-        tavrin::Ports.push_back(record);
+        m_table.Ports.push_back(record);
         return port;
     }
 
@@ -230,14 +238,14 @@ protected:
     // and the port event are opened as the thread would open them.
     void createSteps(tavrin::IMainThreadCalls& mainThread)
     {
-        tavrin::CreatePortEvent();
-        tavrin::OpenAllPorts();
-        steps = std::make_unique<tavrin::PollingSteps>(relay, mainThread, view);
+        tavrin::CreatePortEvent(m_table);
+        tavrin::OpenAllPorts(m_table);
+        steps = std::make_unique<tavrin::PollingSteps>(m_table, relay, mainThread, view);
     }
     // The thread, which opens the ports itself and runs the steps from Start().
     void createThread(tavrin::IMainThreadCalls& mainThread)
     {
-        thread = std::make_unique<tavrin::TReadThread>(relay, mainThread, view);
+        thread = std::make_unique<tavrin::TReadThread>(m_table, relay, mainThread, view);
     }
 
 public:
@@ -283,10 +291,11 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    tavrin::TerminalTable m_table;
     platform::clock::FakeClock clock;
     platform::serial::FakePortOpener opener;
     RecordingRelay relay;
-    RecordingView view;
+    RecordingView view{m_table};
     InlineMainThread inlineMain;
     std::unique_ptr<tavrin::PollingSteps> steps;
     std::unique_ptr<tavrin::TReadThread> thread;

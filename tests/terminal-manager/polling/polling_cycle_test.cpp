@@ -5,7 +5,6 @@
 #include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
-using tavrin::Ports;
 
 namespace {
 
@@ -87,7 +86,7 @@ TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
     }
     ASSERT_EQ(writeCount(), 3u);
     // Each silent poll costs its transmission time plus the answer wait.
-    double each = tavrin::TransmissionTime(4) + tavrin::WaitTime.load();
+    double each = tavrin::TransmissionTime(4) + m_table.WaitTime.load();
     EXPECT_NEAR(writeTimes()[1] - writeTimes()[0], each, 0.1);
     EXPECT_NEAR(writeTimes()[2] - writeTimes()[1], each, 0.1);
     // Blocking waits, not a busy loop of steps.
@@ -158,7 +157,7 @@ TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
     for (int i = 0; i < 20000 && writeCount() < exchanges.size(); ++i)
         steps->RunProtectedStep();
     EXPECT_EQ(writeCount(), exchanges.size());
-    EXPECT_EQ(Ports[0].Terminals[0].PacketIndex, 8);
+    EXPECT_EQ(m_table.Ports[0].Terminals[0].PacketIndex, 8);
 }
 
 // A message-waiting poll answered with the idle answer sends the first queued
@@ -168,7 +167,7 @@ TEST_F(PollingCycleTest, MessageWaitingPollSendsTheQueuedMessageAndKeepsLastType
 {
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
-    tavrin::TDcjXx& terminal = Ports[0].Terminals[0];
+    tavrin::TDcjXx& terminal = m_table.Ports[0].Terminals[0];
     terminal.LastType = 40;
     const std::string first = tavrin::BuildDataFrame(1, 28, 1, 1, "first");
     const std::string second = tavrin::BuildDataFrame(1, 28, 1, 1, "second");
@@ -191,12 +190,12 @@ TEST_F(PollingCycleTest, MessageWaitingPollWithoutFramesClearsTheCount)
 {
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
-    Ports[0].Terminals[0].QueuedCount = 3;
+    m_table.Ports[0].Terminals[0].QueuedCount = 3;
     script(*port, {{poll(1), ""}, {bare(1, 3), idle(1)}, {poll(1), ""}});
     steps->Begin();
     runScript();
     EXPECT_TRUE(relay.requests.empty());
-    EXPECT_EQ(Ports[0].Terminals[0].QueuedCount, 0);
+    EXPECT_EQ(m_table.Ports[0].Terminals[0].QueuedCount, 0);
 }
 
 // After a screen was broken off, the acknowledgement of a power-on reply ends the
@@ -223,7 +222,7 @@ TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
     ASSERT_EQ(writeCount(), 8u);
     EXPECT_EQ(writes()[6].substr(0, 14), "00 01 FE 05 FA");
     EXPECT_EQ(writes()[7], poll(1));
-    EXPECT_EQ(Ports[0].Terminals[0].PacketIndex, 2);
+    EXPECT_EQ(m_table.Ports[0].Terminals[0].PacketIndex, 2);
     EXPECT_EQ(relay.requests.back().type, 5);
 }
 
@@ -244,7 +243,7 @@ TEST_F(PollingCycleTest, HungUpStationDoesNotMakeThePassSpin)
         ++stepsRun;
     }
     EXPECT_EQ(writeCount(), 4u);
-    EXPECT_GE(clock.nowMs() - start, 3 * tavrin::WaitTime.load());
+    EXPECT_GE(clock.nowMs() - start, 3 * m_table.WaitTime.load());
     EXPECT_LT(stepsRun, 200);
 }
 
@@ -257,10 +256,10 @@ TEST_F(PollingCycleTest, StationThatFailedToOpenDoesNotMakeThePassSpin)
     missing.Terminals.resize(2);
     missing.Terminals[0].No = "001";
     missing.Terminals[1].No = "002";
-    Ports.push_back(missing);
+    m_table.Ports.push_back(missing);
     auto port = addPort("Com2", {"003"});
     createSteps(inlineMain);
-    ASSERT_EQ(Ports[0].Handle, nullptr);
+    ASSERT_EQ(m_table.Ports[0].Handle, nullptr);
     script(*port, {{poll(3), ""}, {poll(3), ""}, {poll(3), ""}});
     steps->Begin();
     int stepsRun = 0;

@@ -7,7 +7,6 @@
 #include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
-using tavrin::Ports;
 
 namespace {
 
@@ -15,7 +14,6 @@ class PollingOverPty : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tavrin::ResetLinkRecords();
         m_dir = m_temp.path();
         std::filesystem::create_directories(m_dir);
         tavrin::setProgramPath((m_dir / "tavrin").string());
@@ -29,7 +27,7 @@ protected:
             terminal.No = number;
             station.Terminals.push_back(terminal);
         }
-        Ports.push_back(station);
+        m_table.Ports.push_back(station);
         relay.clock = &platform::clock::systemClock();
     }
     void TearDown() override
@@ -39,21 +37,21 @@ protected:
             EXPECT_TRUE(thread->Shutdown(5000));
         }
         thread.reset();
-        tavrin::ClosePortEvent();
+        tavrin::ClosePortEvent(m_table);
         tavrin::setPortOpener(nullptr);
         tavrin::setProgramPath("");
-        tavrin::ResetLinkRecords();
     }
     void start()
     {
-        thread = std::make_unique<tavrin::TReadThread>(relay, loop, view);
-        ASSERT_NE(Ports[0].Handle, nullptr);
+        thread = std::make_unique<tavrin::TReadThread>(m_table, relay, loop, view);
+        ASSERT_NE(m_table.Ports[0].Handle, nullptr);
         thread->Start();
     }
 
+    tavrin::TerminalTable m_table;
     peers::BaseStationPeer peer;
     RecordingRelay relay;
-    RecordingView view;
+    RecordingView view{m_table};
     TestMainLoop loop;
     std::unique_ptr<tavrin::TReadThread> thread;
 
@@ -85,7 +83,7 @@ TEST_F(PollingOverPty, ThreePacketRequestIsRelayedAndTheReplyGoesOutScreenByScre
     std::vector<RecordingRelay::Request> requests;
     {
         // The polling thread records under LinkLock and is still running.
-        std::lock_guard<std::mutex> lock(tavrin::LinkLock);
+        std::lock_guard<std::mutex> lock(m_table.LinkLock);
         requests = relay.requests;
     }
     ASSERT_EQ(requests.size(), 1u);
@@ -111,11 +109,14 @@ TEST_F(PollingOverPty, LinkTestPassCountsEchoesAndSilence)
     peer.setMode(3, peers::TerminalMode::Silent);
     start();
     // As the test page does: the port and the terminals first, then the mode.
-    tavrin::ModePort = "com1";
-    tavrin::TickedTerminals = {1, 3};
-    tavrin::ThreadMode = tavrin::ThreadModeValue::LinkTest;
+    {
+        std::lock_guard guard(m_table.LinkLock);
+        m_table.ModePort = "com1";
+        m_table.TickedTerminals = {1, 3};
+    }
+    m_table.ThreadMode = tavrin::ThreadModeValue::LinkTest;
     ASSERT_TRUE(loop.runUntil([&] { return view.testResults.size() >= 6; }));
-    tavrin::ThreadMode = tavrin::ThreadModeValue::Polling;
+    m_table.ThreadMode = tavrin::ThreadModeValue::Polling;
     // The first read of the first pass may still meet the idle answer to the last
     // poll (the single-port write does not purge); passes two and three are clean.
     std::vector<std::pair<int, int>> later(view.testResults.begin() + 2, view.testResults.begin() + 6);

@@ -9,7 +9,6 @@
 #include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
-using tavrin::Ports;
 
 namespace {
 
@@ -83,9 +82,9 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
 {
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
-    Ports[0].Terminals[0].LoginState = '1';
-    Ports[0].Terminals[0].WaiterCode = "07";
-    Ports[0].Terminals[0].WaiterName = "Li";
+    m_table.Ports[0].Terminals[0].LoginState = '1';
+    m_table.Ports[0].Terminals[0].WaiterCode = "07";
+    m_table.Ports[0].Terminals[0].WaiterName = "Li";
     std::size_t writesAtRelay = 0;
     relay.onProcess = [&] { writesAtRelay = writeCount(); };
     // 2026-12-16 (a Wednesday) 09:30:05; "HOTEL1" centred in 20 bytes.
@@ -97,7 +96,7 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
     ASSERT_EQ(relay.requests.size(), 1u);
     EXPECT_EQ(relay.requests[0].type, 5);
     EXPECT_EQ(writesAtRelay, 2u); // the reply went out before the host heard of it
-    const tavrin::TDcjXx& t = Ports[0].Terminals[0];
+    const tavrin::TDcjXx& t = m_table.Ports[0].Terminals[0];
     EXPECT_EQ(t.LoginState, '0');
     EXPECT_EQ(t.WaiterCode, "");
     EXPECT_EQ(t.WaiterName, "");
@@ -151,16 +150,16 @@ TEST_F(PollingThreadTest, RelaysOutcomeIsAppliedToTheTerminalThatAsked)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         steps.reset();
-        tavrin::CloseAllPorts();
-        Ports.clear();
+        tavrin::CloseAllPorts(m_table);
+        m_table.Ports.clear();
         auto port = addPort("Com" + std::to_string(++portNumber), {"001"});
         createSteps(inlineMain);
-        Ports[0].Terminals[0].LastType = 40;
+        m_table.Ports[0].Terminals[0].LastType = 40;
         relay.nextOutcome = c.outcome;
         script(*port, {{poll(1), request(1, c.type, 1, 1, "XY")}, {c.reply, ack(1)}, {poll(1), ""}});
         steps->Begin();
         runScript();
-        const tavrin::TDcjXx& t = Ports[0].Terminals[0];
+        const tavrin::TDcjXx& t = m_table.Ports[0].Terminals[0];
         EXPECT_EQ(t.LastType, c.type);
         EXPECT_EQ(t.RequestLine, "REQ  001");
         EXPECT_EQ(t.RequestKey.empty(), !c.keyKept || c.type == 29); // a log-in is never answered again
@@ -197,16 +196,16 @@ TEST_F(PollingThreadTest, FailureInAStepIsLoggedResetsPortsAndPollingGoesOn)
     auto port = addPort("Com1", {"001", "x02"});
     createSteps(inlineMain);
     steps->Begin();
-    Ports[0].TerminalIndex = 1; // the terminal whose number is no number
-    Ports[0].LinkState = 0;
+    m_table.Ports[0].TerminalIndex = 1; // the terminal whose number is no number
+    m_table.Ports[0].LinkState = 0;
     port->pushInput(bytes(request(2, 40, 1, 1, "Z")));
     // The frame arrives byte by byte, one step each; the step that completes it fails.
     for (int i = 0; i < 30 && logText().find("U_LessThread--88") == std::string::npos; ++i)
         step();
     EXPECT_NE(logText().find("not a valid terminal number U_LessThread--88"), std::string::npos);
-    EXPECT_EQ(Ports[0].TerminalIndex, 0);
-    EXPECT_EQ(Ports[0].LinkState, 0);
-    EXPECT_EQ(tavrin::CurrentPort, 0);
+    EXPECT_EQ(m_table.Ports[0].TerminalIndex, 0);
+    EXPECT_EQ(m_table.Ports[0].LinkState, 0);
+    EXPECT_EQ(m_table.CurrentPort, 0);
     // Back on the first terminal, which is polled again by the silence rules.
     port->takeWritten();
     for (int i = 0; i < 200 && port->written().empty(); ++i)
@@ -232,26 +231,26 @@ TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
         if (written.size() == 61 && static_cast<unsigned char>(written[1]) == 1)
             far.pushInput(written);
     });
-    tavrin::ModePort = "COM1";
-    tavrin::TickedTerminals = {1, 2};
-    tavrin::ThreadMode = tavrin::ThreadModeValue::LinkTest;
+    m_table.ModePort = "COM1";
+    m_table.TickedTerminals = {1, 2};
+    m_table.ThreadMode = tavrin::ThreadModeValue::LinkTest;
     steps->Begin();
     step();
     std::vector<std::pair<int, int>> expected = {{1, tavrin::TestEchoCorrect}, {2, tavrin::TestNoAnswer}};
     EXPECT_EQ(view.testResults, expected);
     EXPECT_EQ(steps->TestSeq(), 2);
-    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
+    EXPECT_EQ(m_table.ThreadMode.load(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
 }
 
 TEST_F(PollingThreadTest, LinkTestWithoutTickedTerminalsPausesInsteadOfSpinning)
 {
     addPort("Com1", {"001"});
     createSteps(inlineMain);
-    tavrin::ModePort = "Com1";
-    tavrin::ThreadMode = tavrin::ThreadModeValue::LinkTest;
+    m_table.ModePort = "Com1";
+    m_table.ThreadMode = tavrin::ThreadModeValue::LinkTest;
     double before = clock.sleptMs();
     step(5);
-    EXPECT_GE(clock.sleptMs() - before, 5 * tavrin::WaitTime.load());
+    EXPECT_GE(clock.sleptMs() - before, 5 * m_table.WaitTime.load());
     EXPECT_TRUE(view.testResults.empty());
 }
 
@@ -271,19 +270,19 @@ TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
     bool ran = false;
     steps->setDownload([&](const tavrin::TIntArr&, const std::vector<bool>&) {
         ran = true;
-        tavrin::WaitTime = 300.0;
+        m_table.WaitTime = 300.0;
         if (GetParam().throws)
             throw std::runtime_error("download broke off");
     });
-    tavrin::WaitTimeSetting = 80;
-    tavrin::WaitTime = 60.0;
-    tavrin::ModePort = "Com1";
-    tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
+    m_table.WaitTimeSetting = 80;
+    m_table.WaitTime = 60.0;
+    m_table.ModePort = "Com1";
+    m_table.ThreadMode = tavrin::ThreadModeValue::Download;
     steps->Begin();
     steps->RunProtectedStep();
     EXPECT_EQ(ran, GetParam().confirmed);
-    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(tavrin::WaitTime.load(), 80.0);
+    EXPECT_EQ(m_table.ThreadMode.load(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime.load(), 80.0);
     EXPECT_EQ(view.buttonResets.load(), 1);
     EXPECT_EQ(logText().find("download broke off") != std::string::npos, GetParam().throws);
 }
@@ -297,8 +296,8 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
 {
     auto port = addPort("Com1", {"001", "002"});
     createSteps(inlineMain);
-    Ports[0].Terminals[0].LoginState = '1';
-    Ports[0].Terminals[0].WaiterName = "Li";
+    m_table.Ports[0].Terminals[0].LoginState = '1';
+    m_table.Ports[0].Terminals[0].WaiterName = "Li";
     int polls = 0;
     bool powerOnSent = false;
     port->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
@@ -321,5 +320,5 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
     for (int i = 0; i < 200000 && polls < 800; ++i)
         step();
     EXPECT_EQ(view.syncs.load(), 1) << "the power-on logged terminal 1 off";
-    EXPECT_EQ(Ports[0].Terminals[0].LoginState, '0');
+    EXPECT_EQ(m_table.Ports[0].Terminals[0].LoginState, '0');
 }

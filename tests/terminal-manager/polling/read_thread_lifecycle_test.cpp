@@ -12,7 +12,6 @@
 #include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
-using tavrin::Ports;
 
 namespace {
 
@@ -135,13 +134,13 @@ TEST_F(ReadThreadLifecycle, StopEndsTheRelaysWaitAndShutdownClosesPortsAfterJoin
     EXPECT_TRUE(thread->Shutdown(5000));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(outcome.load(), static_cast<int>(tavrin::TakeStatus::Quit));
-    EXPECT_EQ(Ports[0].Handle, nullptr);
+    EXPECT_EQ(m_table.Ports[0].Handle, nullptr);
 }
 
-// Takes LinkLock on another thread, as the main form does for a redraw.
-std::future<void> lockOnAnotherThread()
+// Takes the table's LinkLock on another thread, as the main form does for a redraw.
+std::future<void> lockOnAnotherThread(tavrin::TerminalTable& table)
 {
-    return std::async(std::launch::async, [] { std::lock_guard lock(tavrin::LinkLock); });
+    return std::async(std::launch::async, [&table] { std::lock_guard lock(table.LinkLock); });
 }
 
 bool readyWithin(std::future<void>& taken, double boundMs = 10000)
@@ -175,12 +174,12 @@ TEST_F(ReadThreadLifecycle, BlockedWriteAndRelayLeaveTheRecordsToTheMainThread)
     createThread(loop);
     thread->Start();
     ASSERT_TRUE(eventually([&] { return writeGate.isInside(); }));
-    std::future<void> taken = lockOnAnotherThread();
+    std::future<void> taken = lockOnAnotherThread(m_table);
     EXPECT_TRUE(readyWithin(taken)) << "the polling thread held the lock across a write";
     writeGate.release();
     taken.wait();
     ASSERT_TRUE(loop.runUntil([&] { return relayGate.isInside(); }));
-    taken = lockOnAnotherThread();
+    taken = lockOnAnotherThread(m_table);
     EXPECT_TRUE(readyWithin(taken)) << "the polling thread held the lock across the relay";
     relayGate.release();
     taken.wait();
@@ -199,7 +198,7 @@ TEST_F(ReadThreadLifecycle, TraceLinesArePostedSoTheThreadNeverWaitsForTheMainTh
     // The main thread takes LinkLock again and again and runs no task meanwhile; a
     // trace that waited for the main thread would stop the polling thread here.
     EXPECT_TRUE(eventually([&] {
-        std::lock_guard lock(tavrin::LinkLock);
+        std::lock_guard lock(m_table.LinkLock);
         return thread->StepsRun() > 100;
     }));
     EXPECT_TRUE(lines.empty());

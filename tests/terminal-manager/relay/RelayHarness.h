@@ -3,8 +3,8 @@
 // Doubles around the relay: a record of what the relay's outcomes give the terminal
 // (as the polling thread sends it), a host that records its notices and may answer them by writing the answer
 // file and posting the notice into the thread's queue, a relay whose file steps can
-// be made to fail, and a fixture with its own exchange folder and log that hands the
-// relay a request and keeps its outcome.
+// be made to fail, and a fixture with its own exchange folder, log and terminal table
+// that hands the relay a request and keeps its outcome.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,6 +22,7 @@
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/polling/ITransInter.h"
 #include "terminal-manager/polling/ThreadMessageQueue.h"
 #include "terminal-manager/relay/HostNotifier.h"
@@ -149,14 +150,12 @@ protected:
         tavrin::setProgramPath((m_dir / "tavrin").string());
         tavrin::setLogClock(&m_clock);
         tavrin::TxtFolder = (m_dir / "TXT").string() + "/";
-        tavrin::ResetLinkRecords();
         m_relay.setQueue(&m_queue);
     }
 
     void TearDown() override
     {
         m_relay.setQueue(nullptr);
-        tavrin::ResetLinkRecords();
         tavrin::TxtFolder.clear();
         tavrin::setLogClock(nullptr);
         tavrin::setProgramPath("");
@@ -197,6 +196,7 @@ protected:
     testsupport::TempFolder m_temp;
     fs::path m_dir;
     platform::clock::FakeClock m_clock;
+    tavrin::TerminalTable m_table;
     tavrin::ThreadMessageQueue m_queue{m_clock};
     RecordedReplies m_link;
     ScriptedHost m_host;

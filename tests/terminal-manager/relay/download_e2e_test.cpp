@@ -41,7 +41,6 @@ class DownloadEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tavrin::ResetLinkRecords();
         m_dir = m_temp.path();
         fs::create_directories(m_dir / "TXT");
         tavrin::setProgramPath((m_dir / "tavrin").string());
@@ -59,7 +58,7 @@ protected:
         ASSERT_TRUE(m_host->call(R"({"cmd": "write", "name": "点菜机", "lines": ["007 大厅 1", "008 大厅 1"]})"));
         m_notifier = std::make_unique<tavrin::WinMsgHostNotifier>(*m_folder, m_host->handle());
         m_relay = std::make_unique<tavrin::TTransTxt_Duzi>(*m_notifier, platform::clock::systemClock());
-        m_relay->LoadStationsAndTerminals();
+        m_relay->LoadStationsAndTerminals(m_table);
         m_window = platform::winmsg::Window::create(*m_folder, "TfrmMain", "tavrin");
         ASSERT_TRUE(m_window);
         ASSERT_TRUE(platform::winmsg::postMessage(
@@ -81,18 +80,17 @@ protected:
         m_thread.reset();
         m_window.reset();
         m_host.reset();
-        tavrin::ClosePortEvent();
+        tavrin::ClosePortEvent(m_table);
         tavrin::setPortOpener(nullptr);
         tavrin::TxtFolder.clear();
         tavrin::setProgramPath("");
-        tavrin::ResetLinkRecords();
     }
 
     // The thread with the download installed as the program installs it, and the
     // main form's routing of the host's code 11 into the thread's queue.
     void start()
     {
-        m_thread = std::make_unique<tavrin::TReadThread>(*m_relay, m_loop, m_view);
+        m_thread = std::make_unique<tavrin::TReadThread>(m_table, *m_relay, m_loop, m_view);
         m_relay->setQueue(&m_thread->Queue());
         tavrin::InstallMenuDownload(*m_thread, *m_relay, m_loop, m_page);
         tavrin::ThreadMessageQueue& queue = m_thread->Queue();
@@ -113,15 +111,15 @@ protected:
     void startDownload(std::vector<int> categories)
     {
         {
-            std::lock_guard guard(tavrin::LinkLock);
-            tavrin::ModePort = "COM1";
-            tavrin::TickedTerminals = {7, 8};
-            tavrin::DownloadCategories.assign(12, false);
+            std::lock_guard guard(m_table.LinkLock);
+            m_table.ModePort = "COM1";
+            m_table.TickedTerminals = {7, 8};
+            m_table.DownloadCategories.assign(12, false);
             for (int index : categories)
-                tavrin::DownloadCategories[static_cast<std::size_t>(index)] = true;
+                m_table.DownloadCategories[static_cast<std::size_t>(index)] = true;
         }
-        tavrin::DownloadRunning = 1;
-        tavrin::ThreadMode = tavrin::ThreadModeValue::Download;
+        m_table.DownloadRunning = 1;
+        m_table.ThreadMode = tavrin::ThreadModeValue::Download;
     }
 
     static std::string padded(const std::string& text, std::size_t width)
@@ -131,6 +129,7 @@ protected:
 
     testsupport::TempFolder m_temp{"download_e2e"};
     fs::path m_dir;
+    tavrin::TerminalTable m_table;
     std::optional<platform::winmsg::MessageFolder> m_folder;
     std::unique_ptr<host_peer::HostPeerProcess> m_host;
     peers::BaseStationPeer m_station;
@@ -139,7 +138,7 @@ protected:
     std::unique_ptr<tavrin::TTransTxt_Duzi> m_relay;
     std::unique_ptr<platform::winmsg::Window> m_window;
     polling_test::TestMainLoop m_loop;
-    polling_test::RecordingView m_view;
+    polling_test::RecordingView m_view{m_table};
     PageTexts m_page;
     std::unique_ptr<tavrin::TReadThread> m_thread;
     std::thread m_forwarder;
@@ -176,6 +175,6 @@ TEST_F(DownloadEndToEnd, TheHostsFreshFilesReachEveryTerminalAndAFailingOneEndsW
     EXPECT_EQ(m_station.endFramesTo(8), 0);
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[7]), "下载成功!");
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[8]), "下载失败!");
-    EXPECT_EQ(tavrin::ThreadMode.load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(tavrin::WaitTime.load(), static_cast<double>(tavrin::WaitTimeSetting.load()));
+    EXPECT_EQ(m_table.ThreadMode.load(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime.load(), static_cast<double>(m_table.WaitTimeSetting.load()));
 }

@@ -66,15 +66,15 @@ TEST_F(HostFiles, StationsAndTerminalsMakeThePortTable)
         "030 upper A\r\n"
         "040 trailing blank 1 \r\n"
         "7\r\n");
-    m_relay.LoadStationsAndTerminals();
-    ASSERT_EQ(tavrin::Ports.size(), 3u);
-    EXPECT_EQ(tavrin::Ports[0].PortName, "Com2");
-    EXPECT_EQ(numbersOf(tavrin::Ports[0]), (std::vector<std::string>{"012", "007"}));
-    EXPECT_EQ(tavrin::Ports[1].PortName, "com5");
-    EXPECT_EQ(numbersOf(tavrin::Ports[1]), (std::vector<std::string>{"003"}));
-    EXPECT_EQ(tavrin::Ports[2].PortName, "Com7");
-    EXPECT_EQ(numbersOf(tavrin::Ports[2]), (std::vector<std::string>{"030"})); // station "a" is "A"
-    for (const tavrin::TMComDcj& port : tavrin::Ports) {
+    m_relay.LoadStationsAndTerminals(m_table);
+    ASSERT_EQ(m_table.Ports.size(), 3u);
+    EXPECT_EQ(m_table.Ports[0].PortName, "Com2");
+    EXPECT_EQ(numbersOf(m_table.Ports[0]), (std::vector<std::string>{"012", "007"}));
+    EXPECT_EQ(m_table.Ports[1].PortName, "com5");
+    EXPECT_EQ(numbersOf(m_table.Ports[1]), (std::vector<std::string>{"003"}));
+    EXPECT_EQ(m_table.Ports[2].PortName, "Com7");
+    EXPECT_EQ(numbersOf(m_table.Ports[2]), (std::vector<std::string>{"030"})); // station "a" is "A"
+    for (const tavrin::TMComDcj& port : m_table.Ports) {
         EXPECT_EQ(port.TerminalIndex, 0);
         for (const tavrin::TDcjXx& terminal : port.Terminals)
             EXPECT_EQ(terminal.LoginState, '0');
@@ -86,17 +86,17 @@ TEST_F(HostFiles, StationsAndTerminalsMakeThePortTable)
 
 TEST_F(HostFiles, UnreadableListLeavesThePortTable)
 {
-    tavrin::Ports.resize(1);
-    tavrin::Ports[0].PortName = "Com1";
+    m_table.Ports.resize(1);
+    m_table.Ports[0].PortName = "Com1";
     writeList("点菜机", "001 1\r\n");
-    m_relay.LoadStationsAndTerminals();
-    ASSERT_EQ(tavrin::Ports.size(), 1u);
-    EXPECT_EQ(tavrin::Ports[0].PortName, "Com1");
+    m_relay.LoadStationsAndTerminals(m_table);
+    ASSERT_EQ(m_table.Ports.size(), 1u);
+    EXPECT_EQ(m_table.Ports[0].PortName, "Com1");
 
     fs::remove(txt("点菜机.Txt"));
     writeList("基站", "1 Com2\r\n");
-    m_relay.LoadStationsAndTerminals();
-    EXPECT_EQ(tavrin::Ports[0].PortName, "Com1");
+    m_relay.LoadStationsAndTerminals(m_table);
+    EXPECT_EQ(m_table.Ports[0].PortName, "Com1");
 }
 
 TEST_F(HostFiles, RestaurantNameAndTime)
@@ -190,26 +190,26 @@ TEST_F(HostFiles, BrokenListFilesFromTheDataFolder)
     // Lone LF line ends and no break after the last line.
     placeDataFile("stations-lf-no-final-break.Txt", "基站");
     placeDataFile("terminals-lf-no-final-break.Txt", "点菜机");
-    m_relay.LoadStationsAndTerminals();
-    ASSERT_EQ(tavrin::Ports.size(), 2u);
-    EXPECT_EQ(tavrin::Ports[0].PortName, "Com2");
-    EXPECT_EQ(numbersOf(tavrin::Ports[0]), (std::vector<std::string>{"012"}));
-    EXPECT_EQ(tavrin::Ports[1].PortName, "com5");
-    EXPECT_EQ(numbersOf(tavrin::Ports[1]), (std::vector<std::string>{"003"}));
+    m_relay.LoadStationsAndTerminals(m_table);
+    ASSERT_EQ(m_table.Ports.size(), 2u);
+    EXPECT_EQ(m_table.Ports[0].PortName, "Com2");
+    EXPECT_EQ(numbersOf(m_table.Ports[0]), (std::vector<std::string>{"012"}));
+    EXPECT_EQ(m_table.Ports[1].PortName, "com5");
+    EXPECT_EQ(numbersOf(m_table.Ports[1]), (std::vector<std::string>{"003"}));
 
     // A 0x00 inside a number makes its line unusable; a 0xFF after the station is a
     // trailing blank, which costs the line its station.
     placeDataFile("stations-lf-no-final-break.Txt", "基站");
     placeDataFile("terminals-frame-bytes.Txt", "点菜机");
-    m_relay.LoadStationsAndTerminals();
-    ASSERT_EQ(tavrin::Ports.size(), 2u);
-    EXPECT_EQ(numbersOf(tavrin::Ports[0]), (std::vector<std::string>{"012"}));
-    EXPECT_TRUE(tavrin::Ports[1].Terminals.empty());
+    m_relay.LoadStationsAndTerminals(m_table);
+    ASSERT_EQ(m_table.Ports.size(), 2u);
+    EXPECT_EQ(numbersOf(m_table.Ports[0]), (std::vector<std::string>{"012"}));
+    EXPECT_TRUE(m_table.Ports[1].Terminals.empty());
 
     // An empty station list is a restaurant without base stations.
     placeDataFile("stations-empty.Txt", "基站");
-    m_relay.LoadStationsAndTerminals();
-    EXPECT_TRUE(tavrin::Ports.empty());
+    m_relay.LoadStationsAndTerminals(m_table);
+    EXPECT_TRUE(m_table.Ports.empty());
 }
 
 TEST(PasswordTrace, PasswordBytesOfReceivedLogInsAreMasked)

@@ -65,10 +65,10 @@ TEST_F(HostileBytes, FrameDelimitersFromTheHostsFilesGoOutAsBlanks)
                 port.PortName = "Com3";
                 port.Terminals.resize(1);
                 port.Terminals[0].No = "005";
-                tavrin::Ports = {port};
+                m_table.Ports = {port};
                 writeFile(txt("DX.Txt"), "001 005 " + dirty + "\r\n");
-                EXPECT_EQ(tavrin::TakeHostShortMessage(), 1);
-                const auto& frames = tavrin::Ports[0].Terminals[0].QueuedFrames;
+                EXPECT_EQ(tavrin::TakeHostShortMessage(m_table), 1);
+                const auto& frames = m_table.Ports[0].Terminals[0].QueuedFrames;
                 return frames.empty() ? std::string() : frames.back();
             },
             "001A B C"},

@@ -34,7 +34,6 @@ class RelayEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        tavrin::ResetLinkRecords();
         m_dir = m_temp.path();
         fs::create_directories(m_dir / "TXT");
         tavrin::setProgramPath((m_dir / "tavrin").string());
@@ -54,9 +53,9 @@ protected:
         ASSERT_TRUE(m_host->call(R"({"cmd": "write", "name": "点菜机", "lines": ["007 大厅 1"]})"));
         m_notifier = std::make_unique<tavrin::WinMsgHostNotifier>(*m_folder, m_host->handle());
         m_relay = std::make_unique<tavrin::TTransTxt_Duzi>(*m_notifier, platform::clock::systemClock());
-        m_relay->LoadStationsAndTerminals();
-        ASSERT_EQ(tavrin::Ports.size(), 1u);
-        ASSERT_EQ(tavrin::Ports[0].Terminals.size(), 1u);
+        m_relay->LoadStationsAndTerminals(m_table);
+        ASSERT_EQ(m_table.Ports.size(), 1u);
+        ASSERT_EQ(m_table.Ports[0].Terminals.size(), 1u);
 
         m_window = platform::winmsg::Window::create(*m_folder, "TfrmMain", "tavrin");
         ASSERT_TRUE(m_window);
@@ -79,19 +78,18 @@ protected:
         m_thread.reset();
         m_window.reset();
         m_host.reset();
-        tavrin::ClosePortEvent();
+        tavrin::ClosePortEvent(m_table);
         tavrin::setPortOpener(nullptr);
         tavrin::TxtFolder.clear();
         tavrin::setProgramPath("");
-        tavrin::ResetLinkRecords();
     }
 
     // The polling thread, the relay's view of it, and the main form's forwarding of
     // the host's answer notices into the thread's queue.
     void start()
     {
-        m_thread = std::make_unique<tavrin::TReadThread>(*m_relay, m_loop, m_view);
-        ASSERT_NE(tavrin::Ports[0].Handle, nullptr);
+        m_thread = std::make_unique<tavrin::TReadThread>(m_table, *m_relay, m_loop, m_view);
+        ASSERT_NE(m_table.Ports[0].Handle, nullptr);
         m_relay->setQueue(&m_thread->Queue());
         tavrin::ThreadMessageQueue& queue = m_thread->Queue();
         m_window->setHandler([&queue](const platform::winmsg::ReceivedMessage& received) -> std::int64_t {
@@ -136,6 +134,7 @@ protected:
 
     testsupport::TempFolder m_temp;
     fs::path m_dir;
+    tavrin::TerminalTable m_table;
     std::optional<platform::winmsg::MessageFolder> m_folder;
     std::unique_ptr<host_peer::HostPeerProcess> m_host;
     peers::BaseStationPeer m_station;
@@ -144,7 +143,7 @@ protected:
     std::unique_ptr<tavrin::TTransTxt_Duzi> m_relay;
     std::unique_ptr<platform::winmsg::Window> m_window;
     polling_test::TestMainLoop m_loop;
-    polling_test::RecordingView m_view;
+    polling_test::RecordingView m_view{m_table};
     std::unique_ptr<tavrin::TReadThread> m_thread;
     std::thread m_forwarder;
     std::atomic<bool> m_stopForwarding{false};
@@ -254,10 +253,10 @@ TEST_F(RelayEndToEnd, LogInIsAnsweredAndItsPasswordStaysOutOfTheTrace)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(readFile(m_dir / "TXT" / "T1.Txt"), "DL   007\r\n0000000001 A001 pass1234\r\n");
     {
-        std::lock_guard lock(tavrin::LinkLock);
-        EXPECT_EQ(tavrin::Ports[0].Terminals[0].WaiterName, "ZHANG");
-        EXPECT_EQ(tavrin::Ports[0].Terminals[0].WaiterCode, "A001");
-        EXPECT_EQ(tavrin::Ports[0].Terminals[0].LoginState, '1');
+        std::lock_guard lock(m_table.LinkLock);
+        EXPECT_EQ(m_table.Ports[0].Terminals[0].WaiterName, "ZHANG");
+        EXPECT_EQ(m_table.Ports[0].Terminals[0].WaiterCode, "A001");
+        EXPECT_EQ(m_table.Ports[0].Terminals[0].LoginState, '1');
     }
     std::size_t maskedLines = 0;
     for (const std::string& line : memo.lines()) {
