@@ -101,7 +101,10 @@ void TMessagePage::setupLayout()
 
 bool TMessagePage::treeEmpty() const { return Tv_Send->isEmptyTree(); }
 
-void TMessagePage::BuildTerminalTree() { Tv_Send->build(AllTerminalNumbers(m_services.table), TreeExpansion::Collapsed); }
+void TMessagePage::BuildTerminalTree()
+{
+    Tv_Send->build(AllTerminalNumbers(m_services.table), TreeExpansion::Collapsed);
+}
 
 void TMessagePage::Tv_SendClick() { showTicked(); }
 

@@ -20,8 +20,8 @@
 #include "terminal-manager/gui/TrayIconService.h"
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkRecords.h"
-#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/link/ProgramLocation.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/net/StationNotices.h"
 #include "terminal-manager/polling/LinkTest.h"
 #include "terminal-manager/relay/HostCommandRoute.h"
@@ -172,7 +172,8 @@ QWidget* TMainFrm::setupMonitorPage()
 
 QWidget* TMainFrm::setupTestPage()
 {
-    TTestPage::Services services{m_services.table, m_services.boxes, [this] { return m_polling.get(); }, [this] { Edt_timeExit(); }};
+    TTestPage::Services services{
+        m_services.table, m_services.boxes, [this] { return m_polling.get(); }, [this] { Edt_timeExit(); }};
     tsCs = new TTestPage(services);
     Edt_time = &tsCs->waitField();
     connect(tsCs, &TTestPage::waitTimeLeft, this, [this] { Edt_timeExit(); });
@@ -503,7 +504,8 @@ void TMainFrm::showEvent(QShowEvent* event)
 
 void TMainFrm::Edt_timeExit()
 {
-    WaitTimeDecision decision = tavrin::Edt_timeExit(toGbk(Edt_time->text()), m_settings, m_services.table, m_services.settingsPath);
+    WaitTimeDecision decision
+        = tavrin::Edt_timeExit(toGbk(Edt_time->text()), m_settings, m_services.table, m_services.settingsPath);
     switch (decision.outcome) {
     case WaitTimeOutcome::EmptyField:
         Edt_time->setFocus();

@@ -83,7 +83,8 @@ bool MenuDownload::noticePhase()
             anyLeft = true;
             if (!running())
                 return false;
-            if (SendAndWait(m_table, BuildShortFrame(terminalByte(m_terminals[i]), kTypeDownloadNotice), kShortFrameTries)) {
+            if (SendAndWait(
+                    m_table, BuildShortFrame(terminalByte(m_terminals[i]), kTypeDownloadNotice), kShortFrameTries)) {
                 setTerminalGood(i, true);
                 ShowDownloadState(i, kDownloadStateNotice, 0);
             }
@@ -179,7 +180,8 @@ void MenuDownload::ShowDownloadState(std::size_t position, int state, int record
 {
     if (position >= m_terminals.size())
         return;
-    std::string text = DownloadStateText(m_table.DownloadRunning.load() != 0, terminalGood(position), state, record, m_count);
+    std::string text
+        = DownloadStateText(m_table.DownloadRunning.load() != 0, terminalGood(position), state, record, m_count);
     int terminal = m_terminals[position];
     m_mainThread.post([view = &m_view, terminal, text = std::move(text)] { view->WriteDownloadState(terminal, text); });
 }
@@ -216,7 +218,8 @@ void MenuDownload::setTerminalGood(std::size_t position, bool good)
 
 void InstallMenuDownload(TReadThread& thread, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view)
 {
-    auto download = std::make_shared<MenuDownload>(thread.Table(), files, mainThread, view, thread.Queue(), linkClock());
+    auto download
+        = std::make_shared<MenuDownload>(thread.Table(), files, mainThread, view, thread.Queue(), linkClock());
     thread.Steps().setDownload([download](const TIntArr& terminals, const std::vector<bool>& categories) {
         download->DownloadMenuData(terminals, categories);
     });

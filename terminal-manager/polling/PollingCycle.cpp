@@ -117,8 +117,8 @@ void PollingCycle::requestIdleWait()
 {
     m_idleWanted = true;
     m_idleDeadline = nearestDeadline();
-    m_anyOpenPort
-        = std::any_of(m_table.Ports.begin(), m_table.Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
+    m_anyOpenPort = std::any_of(
+        m_table.Ports.begin(), m_table.Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
 }
 
 PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
@@ -161,7 +161,8 @@ PollingCycle::Received PollingCycle::ReadPlanned(const ReceivePlan& plan)
 
 bool PollingCycle::ReceivePoll(const ReceivePlan& plan, const Received& received)
 {
-    if (!plan.read || plan.port != m_table.CurrentPort || static_cast<std::size_t>(m_table.CurrentPort) >= m_table.Ports.size())
+    if (!plan.read || plan.port != m_table.CurrentPort
+        || static_cast<std::size_t>(m_table.CurrentPort) >= m_table.Ports.size())
         return false;
     try {
         TMComDcj& port = currentPortRecord();

@@ -36,8 +36,8 @@ constexpr int kStepFailureLocation = 88;
 
 } // namespace
 
-PollingSteps::PollingSteps(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread,
-    IPollingView& view, StopCheck stopRequested)
+PollingSteps::PollingSteps(
+    TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view, StopCheck stopRequested)
     : m_table(table)
     , m_relay(relay)
     , m_mainThread(mainThread)
