@@ -557,22 +557,10 @@ ProcessResult runTavrin(const Options& options, Traffic traffic, const std::stri
     namespace fs = std::filesystem;
     fs::path folder = fs::temp_directory_path() / ("tavrin-bench-" + std::to_string(::getpid()));
     fs::remove_all(folder);
-    fs::create_directories(folder / "TXT");
+    writeHostLists(folder / "TXT", options);
     fs::create_directories(folder / "msg");
     fs::permissions(folder / "msg", fs::perms::owner_all, fs::perm_options::replace);
     fs::copy_file(tavrin, folder / "tavrin");
-    {
-        std::ofstream stations(folder / "TXT" / "基站.Txt", std::ios::binary);
-        std::ofstream terminals(folder / "TXT" / "点菜机.Txt", std::ios::binary);
-        for (int p = 1; p <= options.ports; ++p) {
-            stations << p << "hostCom" << p << "\r\n";
-            for (int t = 1; t <= options.terminals; ++t) {
-                char line[32];
-                std::snprintf(line, sizeof line, "%03d hall %d\r\n", t, p);
-                terminals << line;
-            }
-        }
-    }
     PeersProcess peers = startPeers(options, traffic, folder.string());
 
     std::vector<std::string> env;

@@ -215,9 +215,11 @@ void OpenAllPorts(TerminalTable& table)
     std::vector<PortHandle> handles;
     for (const std::string& name : names)
         handles.push_back(OpenPort(name));
+    // A handle the record held before goes with `handles`, after the lock is let go:
+    // closing a line can wait for output it never takes.
     std::lock_guard guard(table.LinkLock);
     for (size_t i = 0; i < handles.size() && i < table.Ports.size(); ++i)
-        table.Ports[i].Handle = std::move(handles[i]);
+        std::swap(table.Ports[i].Handle, handles[i]);
 }
 
 void CloseAllPorts(TerminalTable& table)
