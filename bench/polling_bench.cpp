@@ -498,9 +498,14 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
         form->RepaintDownloadGrid();
     });
     timer.start(10);
-    QTimer::singleShot(static_cast<int>(seconds * 1000) + 1000, [] { QCoreApplication::quit(); });
+    // The measurement ends before the quit: quitting closes the form, which stops the
+    // polling thread and waits for it (up to a write's time-out on the stalled line),
+    // and that is the program's end, not its running.
+    QTimer::singleShot(static_cast<int>(seconds * 1000) + 1000, [&timer] {
+        timer.stop();
+        QCoreApplication::quit();
+    });
     QCoreApplication::exec();
-    timer.stop();
     form->close();
     calls.shutdown();
     form.reset();
