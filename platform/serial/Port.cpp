@@ -12,7 +12,7 @@
 namespace platform::serial {
 namespace {
 
-WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor)
+WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor, std::vector<bool>* ready)
 {
     std::vector<pollfd> fds;
     for (Port* port : ports)
@@ -32,6 +32,9 @@ WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs, int w
             return WaitResult::TimedOut;
         if (wakeDescriptor >= 0 && fds.back().revents != 0)
             return WaitResult::TimedOut;
+        if (ready)
+            for (std::size_t i = 0; i < ports.size(); ++i)
+                (*ready)[i] = fds[i].revents != 0;
         for (const pollfd& p : fds)
             if (p.revents & POLLIN)
                 return WaitResult::Readable;
@@ -39,15 +42,8 @@ WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs, int w
     }
 }
 
-} // namespace
-
-WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor)
+WaitResult waitFakes(std::span<Port* const> ports, double timeoutMs)
 {
-    if (ports.empty())
-        return WaitResult::TimedOut;
-    bool allDescriptors = std::all_of(ports.begin(), ports.end(), [](Port* p) { return p->descriptor() >= 0; });
-    if (allDescriptors)
-        return pollDescriptors(ports, timeoutMs, wakeDescriptor);
     // Fakes (tests): look at each port, then let the fake whose scheduled input
     // comes first wait for it, so the fake clock moves no further than needed.
     for (Port* port : ports) {
@@ -67,6 +63,24 @@ WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int w
     if (!waiter)
         waiter = ports.front();
     return waiter->waitReadable(timeoutMs);
+}
+
+} // namespace
+
+WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor, std::vector<bool>* ready)
+{
+    if (ready)
+        ready->assign(ports.size(), false);
+    if (ports.empty())
+        return WaitResult::TimedOut;
+    bool allDescriptors = std::all_of(ports.begin(), ports.end(), [](Port* p) { return p->descriptor() >= 0; });
+    if (allDescriptors)
+        return pollDescriptors(ports, timeoutMs, wakeDescriptor, ready);
+    WaitResult result = waitFakes(ports, timeoutMs);
+    if (ready && result != WaitResult::TimedOut)
+        for (std::size_t i = 0; i < ports.size(); ++i)
+            (*ready)[i] = ports[i]->waitReadable(0) != WaitResult::TimedOut;
+    return result;
 }
 
 } // namespace platform::serial

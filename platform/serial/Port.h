@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::serial {
 
@@ -98,7 +99,10 @@ public:
 // passed. Ports with descriptors are polled together; a fake among them is asked
 // in turn (see the implementation). Returns Readable when any port is ready.
 // A `wakeDescriptor` (>= 0) that turns readable ends the poll early with TimedOut,
-// so another thread can cut a long wait short; fakes do not look at it.
-WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor = -1);
+// so another thread can cut a long wait short; fakes do not look at it. With `ready`,
+// it is filled with one entry a port: true for a port that had input waiting or had
+// failed when the wait ended (all false after a time-out).
+WaitResult waitAnyReadable(
+    std::span<Port* const> ports, double timeoutMs, int wakeDescriptor = -1, std::vector<bool>* ready = nullptr);
 
 } // namespace platform::serial

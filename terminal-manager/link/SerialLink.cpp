@@ -398,15 +398,22 @@ void SelectPort(TerminalTable& table, std::string_view name)
     table.SelectedHandle = std::move(chosen);
 }
 
-bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor)
+bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor, std::vector<bool>* readyPorts)
 {
     std::vector<PortHandle> handles;
+    std::vector<std::size_t> indexes; // the table index of each handle
+    std::size_t portCount = 0;
     {
         std::lock_guard guard(table.LinkLock);
-        for (const TMComDcj& port : table.Ports)
-            if (port.Handle)
-                handles.push_back(port.Handle);
+        portCount = table.Ports.size();
+        for (std::size_t i = 0; i < portCount; ++i)
+            if (table.Ports[i].Handle) {
+                handles.push_back(table.Ports[i].Handle);
+                indexes.push_back(i);
+            }
     }
+    if (readyPorts)
+        readyPorts->assign(portCount, false);
     if (handles.empty()) {
         linkClock().sleepMs(timeoutMs);
         return false;
@@ -414,8 +421,13 @@ bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor)
     std::vector<Port*> ports;
     for (const PortHandle& handle : handles)
         ports.push_back(handle.get());
-    return platform::serial::waitAnyReadable(ports, timeoutMs, wakeDescriptor)
+    std::vector<bool> ready;
+    bool woke = platform::serial::waitAnyReadable(ports, timeoutMs, wakeDescriptor, &ready)
         != platform::serial::WaitResult::TimedOut;
+    if (readyPorts)
+        for (std::size_t i = 0; i < ready.size(); ++i)
+            (*readyPorts)[indexes[i]] = ready[i];
+    return woke;
 }
 
 } // namespace tavrin

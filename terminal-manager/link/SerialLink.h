@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::serial {
 class PortOpener;
@@ -99,7 +100,10 @@ void SelectPort(TerminalTable& table, std::string_view name);
 // LinkLock briefly to copy the handles, so the caller must not hold it. Without
 // an open port it sleeps the time on the link clock. False when it timed out.
 // A readable `wakeDescriptor` (the thread queue's quit descriptor) ends the wait
-// early, as a time-out.
-bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor = -1);
+// early, as a time-out. With `readyPorts`, it is filled with one entry a port of the
+// table (by index): true for a port that had input waiting or had failed when the
+// wait ended; all false after a time-out.
+bool WaitForAnyInput(
+    TerminalTable& table, double timeoutMs, int wakeDescriptor = -1, std::vector<bool>* readyPorts = nullptr);
 
 } // namespace tavrin

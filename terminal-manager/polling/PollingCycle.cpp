@@ -141,7 +141,10 @@ PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
     plan.handle = port.Handle;
     plan.lastActivity = port.LastActivity;
     plan.waitTime = m_table.WaitTime.load();
-    plan.quiet = m_quietPass;
+    // After a wait that woke, a port the wait did not find ready is not asked for a
+    // byte in this pass: nothing was waiting there a moment ago.
+    std::size_t index = static_cast<std::size_t>(m_table.CurrentPort);
+    plan.quiet = m_quietPass || (m_onlyReadyPorts && (index >= m_readyPorts.size() || !m_readyPorts[index]));
     return plan;
 }
 
@@ -410,6 +413,7 @@ void PollingCycle::WaitWhenIdle()
         return;
     m_idleWanted = false;
     m_quietPass = false;
+    m_onlyReadyPorts = false;
     double remaining = m_idleDeadline - linkClock().nowMs();
     if (remaining <= 0)
         return;
@@ -419,10 +423,12 @@ void PollingCycle::WaitWhenIdle()
     bool wokeForNothing = m_lastWaitWoke && !m_byteSinceWait;
     m_byteSinceWait = false;
     if (m_anyOpenPort && !wokeForNothing) {
-        m_lastWaitWoke = WaitForAnyInput(m_table, remaining, m_queue.quitDescriptor());
+        m_lastWaitWoke = WaitForAnyInput(m_table, remaining, m_queue.quitDescriptor(), &m_readyPorts);
         // No port had input when the wait ran out: the pass that follows only deals
-        // with the answer waits that ended, without asking each port for a byte.
+        // with the answer waits that ended, without asking each port for a byte. When
+        // it woke, the pass asks only the ports that were ready.
         m_quietPass = !m_lastWaitWoke;
+        m_onlyReadyPorts = m_lastWaitWoke;
     } else {
         m_lastWaitWoke = false;
         m_queue.sleepUnlessQuit(remaining);

@@ -95,6 +95,9 @@ private:
     bool m_lastWaitWoke = false;
     bool m_byteSinceWait = false;
     bool m_quietPass = false;
+    // The ports the last wait found ready, by index, and whether the pass keeps to them.
+    std::vector<bool> m_readyPorts;
+    bool m_onlyReadyPorts = false;
     // What the frame a port waits to have acknowledged is: the acknowledgement of a
     // reply packet goes on with the screen, that of any other frame ends the exchange.
     std::vector<AwaitedFrame> m_awaited;

@@ -393,6 +393,28 @@ TEST_F(SerialLinkTest, WaitForAnyInputBlocksUntilInputOrTheDeadline)
     EXPECT_EQ(m_clock.nowMs(), 1080);
 }
 
+// The ready ports come back by their index in the table, a port that did not open
+// included: the polling cycle asks only those for a byte in the pass after the wait.
+TEST_F(SerialLinkTest, WaitForAnyInputNamesTheReadyPortsByTheirTableIndex)
+{
+    auto a = addFake("Com1");
+    auto c = addFake("Com3");
+    m_table.Ports = {station("Com1"), station("Com2"), station("Com3")};
+    OpenAllPorts(m_table); // Com2 has no fake: it does not open
+    ASSERT_FALSE(m_table.Ports[1].Handle);
+    std::vector<bool> ready;
+    c->scheduleInput(1010, "x");
+    EXPECT_TRUE(WaitForAnyInput(m_table, 100, -1, &ready));
+    EXPECT_EQ(ready, (std::vector<bool>{false, false, true}));
+    a->pushInput("y");
+    EXPECT_TRUE(WaitForAnyInput(m_table, 100, -1, &ready));
+    EXPECT_EQ(ready, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "y");
+    EXPECT_EQ(PortReadByte(m_table.Ports[2].Handle), "x");
+    EXPECT_FALSE(WaitForAnyInput(m_table, 50, -1, &ready));
+    EXPECT_EQ(ready, (std::vector<bool>(3, false)));
+}
+
 // The same link over a real pseudo-terminal, with the base-station peer.
 class SerialLinkPtyTest : public ::testing::Test {
 protected:
