@@ -141,10 +141,10 @@ PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
     plan.handle = port.Handle;
     plan.lastActivity = port.LastActivity;
     plan.waitTime = m_table.WaitTime.load();
-    // After a wait that woke, a port the wait did not find ready is not asked for a
+    // After a wait on the ports, a port the wait did not find ready is not asked for a
     // byte in this pass: nothing was waiting there a moment ago.
     std::size_t index = static_cast<std::size_t>(m_table.CurrentPort);
-    plan.quiet = m_quietPass || (m_onlyReadyPorts && (index >= m_readyPorts.size() || !m_readyPorts[index]));
+    plan.quiet = m_onlyReadyPorts && (index >= m_readyPorts.size() || !m_readyPorts[index]);
     return plan;
 }
 
@@ -412,7 +412,6 @@ void PollingCycle::WaitWhenIdle()
     if (!m_idleWanted)
         return;
     m_idleWanted = false;
-    m_quietPass = false;
     m_onlyReadyPorts = false;
     double remaining = m_idleDeadline - linkClock().nowMs();
     if (remaining <= 0)
@@ -424,11 +423,9 @@ void PollingCycle::WaitWhenIdle()
     m_byteSinceWait = false;
     if (m_anyOpenPort && !wokeForNothing) {
         m_lastWaitWoke = WaitForAnyInput(m_table, remaining, m_queue.quitDescriptor(), &m_readyPorts);
-        // No port had input when the wait ran out: the pass that follows only deals
-        // with the answer waits that ended, without asking each port for a byte. When
-        // it woke, the pass asks only the ports that were ready.
-        m_quietPass = !m_lastWaitWoke;
-        m_onlyReadyPorts = m_lastWaitWoke;
+        // The pass that follows asks only the ports that were ready; after a time-out
+        // none was, so it only deals with the answer waits that ended.
+        m_onlyReadyPorts = true;
     } else {
         m_lastWaitWoke = false;
         m_queue.sleepUnlessQuit(remaining);

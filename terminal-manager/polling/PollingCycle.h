@@ -40,7 +40,7 @@ public:
         PortHandle handle;
         double lastActivity = 0;
         double waitTime = 0; // the answer wait in force
-        bool quiet = false; // the pass after a wait that found no input reads nothing
+        bool quiet = false; // the pass after a wait reads only the ports it found ready
     };
     struct Received {
         std::string byte; // empty: nothing came
@@ -94,7 +94,6 @@ private:
     bool m_anyOpenPort = false;
     bool m_lastWaitWoke = false;
     bool m_byteSinceWait = false;
-    bool m_quietPass = false;
     // The ports the last wait found ready, by index, and whether the pass keeps to them.
     std::vector<bool> m_readyPorts;
     bool m_onlyReadyPorts = false;

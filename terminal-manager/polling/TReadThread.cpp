@@ -15,12 +15,11 @@ constexpr int kShutdownFailureLocation = 88;
 } // namespace
 
 TReadThread::TReadThread(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view)
-    : m_table(table)
-    , m_steps(table, relay, mainThread, view, [this] { return StopRequested(); })
+    : m_steps(table, relay, mainThread, view, [this] { return StopRequested(); })
 {
-    CreatePortEvent(m_table);
-    OpenAllPorts(m_table);
-    m_table.ThreadMode = ThreadModeValue::Polling;
+    CreatePortEvent(table);
+    OpenAllPorts(table);
+    table.ThreadMode = ThreadModeValue::Polling;
 }
 
 TReadThread::~TReadThread()
@@ -86,7 +85,7 @@ bool TReadThread::Shutdown(double boundMs)
         AssertLog("polling thread did not end; ports left open", "U_LessThread", kShutdownFailureLocation);
         return false;
     }
-    CloseAllPorts(m_table);
+    CloseAllPorts(m_steps.Table());
     return true;
 }
 

@@ -45,7 +45,7 @@ public:
     // The thread's message queue (which the relay's waits take), and the steps it runs.
     ThreadMessageQueue& Queue() { return m_steps.Queue(); }
     PollingSteps& Steps() { return m_steps; }
-    TerminalTable& Table() { return m_table; }
+    TerminalTable& Table() { return m_steps.Table(); }
 
     // For the download, which runs long: true once Stop() was asked.
     bool StopRequested() const;
@@ -64,7 +64,6 @@ private:
     bool m_stop = false;
     bool m_finished = false;
     long m_stepCount = 0;
-    TerminalTable& m_table;
     PollingSteps m_steps;
     std::thread m_thread;
 };
