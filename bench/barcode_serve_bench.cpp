@@ -3,7 +3,8 @@
 // from the shipped schema: 5,000 lines of 500 open orders, the rest of settled orders of
 // which a tenth is unserved, with order numbers whose last three digits and dish codes
 // that collide as in a real database. 1,000 scans of distinct open lines; it prints the
-// median and the 95th percentile of one scan. Goal: median below 5 ms.
+// median and the 95th percentile of one scan as `name value` lines (serve_median_ms,
+// serve_p95_ms). Goal: median below 5 ms; exits 2 when it is over.
 //
 //   barcode_serve_bench [FOLDER]    (default: bench-data/barcode_serve in the build tree)
 
@@ -144,9 +145,8 @@ int main(int argc, char** argv)
     std::sort(millis.begin(), millis.end());
     const double median = millis[millis.size() / 2];
     const double p95 = millis[millis.size() * 95 / 100];
-    std::printf(
-        "barcode serving over 100,000 dish lines, %d scans: median %.3f ms, p95 %.3f ms (goal: median < 5 ms)\n",
-        kScans, median, p95);
+    std::printf("dish_lines %d\nscans %d\nserve_median_ms %.3f\nserve_p95_ms %.3f\n", kOrders * kLinesPerOrder, kScans,
+        median, p95);
     sqlca.disconnect();
     return median < 5.0 ? 0 : 2;
 }

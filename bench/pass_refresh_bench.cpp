@@ -4,8 +4,9 @@
 // orders with 20,000 lines, 60 rooms and 400 dishes of two restaurants. SQLite opens
 // the same file through the server's own open function (so the text collation exists)
 // and prepares, binds, steps through every column of every row and finalizes each
-// statement the view runs. Prints the medians of 20 rounds and their ratio per view
-// (the goal: below 1.5).
+// statement the view runs. Prints the medians of 20 rounds and their ratio per view as
+// `name value` lines (refresh_ms_<view>, sqlite_ms_<view>, refresh_over_sqlite_<view>);
+// the goal is a ratio below 1.5 for each view. Exits 3 when a ratio is over it.
 //
 //   pass_refresh_bench [FOLDER]    (default: a new folder under $TMPDIR or /tmp)
 
@@ -20,6 +21,8 @@
 #include "platform/dbserver/Sqlite.h"
 
 #include "window-platform/core/ListLibrary.h"
+#include "window-platform/data/DataStore.h"
+#include "window-platform/data/DatabaseValues.h"
 #include "window-platform/gui/DataWindow.h"
 
 #include <QApplication>
@@ -125,16 +128,37 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Prepare, step reading every column of every row, finalize.
-void runOnSqlite(sqlite3* handle, const std::string& sql)
+// A statement of a view as the server gets it: the SELECT with its retrieval arguments
+// turned into placeholders, and their values.
+struct Query {
+    std::string sql;
+    db::Row values;
+};
+
+Query plain(const std::string& select) { return {select, {}}; }
+
+Query bound(const quillet::RoomQuery& query)
+{
+    const auto [sql, values] = wp::bindRetrievalArguments(query.select, quillet::kRoomQueryArguments, query.arguments);
+    return {sql, wp::toDatabaseRow(values)};
+}
+
+// Prepare, bind, step reading every column of every row, finalize.
+void runOnSqlite(sqlite3* handle, const Query& query)
 {
     std::string error;
-    db::sqlite::Statement statement = db::sqlite::prepare(handle, sql, error);
+    db::sqlite::Statement statement = db::sqlite::prepare(handle, query.sql, error);
     if (!statement) {
-        std::cerr << sql << ": " << error << "\n";
+        std::cerr << query.sql << ": " << error << "\n";
         std::exit(1);
     }
     sqlite3_stmt* s = statement.get();
+    for (std::size_t i = 0; i < query.values.size(); ++i) {
+        if (!db::sqlite::bind(s, static_cast<int>(i) + 1, query.values[i])) {
+            std::cerr << query.sql << ": cannot bind value " << i + 1 << "\n";
+            std::exit(1);
+        }
+    }
     const int columns = sqlite3_column_count(s);
     volatile std::size_t bytes = 0;
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -156,7 +180,7 @@ void runOnSqlite(sqlite3* handle, const std::string& sql)
     }
 }
 
-std::string selectOf(const char* definition) { return wp::ListLibrary::find(definition)->select; }
+Query selectOf(const char* definition) { return plain(wp::ListLibrary::find(definition)->select); }
 
 } // namespace
 
@@ -212,19 +236,18 @@ int main(int argc, char** argv)
         return 1;
     }
     // What every refresh reads, then what each view adds.
-    const std::vector<std::string> common = {selectOf("d_cc_ctxf_l"), selectOf("d_cc_cpxf_l"), selectOf("d_cc_bfmc_l")};
+    const std::vector<Query> common = {selectOf("d_cc_ctxf_l"), selectOf("d_cc_cpxf_l"), selectOf("d_cc_bfmc_l")};
     struct View {
         int op;
         const char* name;
-        std::vector<std::string> extra;
+        std::vector<Query> extra;
     };
     const View views[] = {
-        {1, "room map", {quillet::roomQuery("01", std::nullopt, std::nullopt)}},
-        {2, "room list", {}},
-        {4, "sold out", {selectOf("d_xf_cpzl_l"), selectOf("d_cc_bmmc_l")}},
+        {1, "room_map", {bound(quillet::roomQuery("01", std::nullopt, std::nullopt))}},
+        {2, "room_list", {}},
+        {4, "sold_out", {selectOf("d_xf_cpzl_l"), selectOf("d_cc_bmmc_l")}},
     };
-    std::printf("%-10s %12s %12s %7s   (median of %d, ms; %ld open dish lines)\n", "view", "wf_dw_find", "sqlite3",
-        "ratio", kRounds, window.dw_1->rowCount());
+    std::printf("open_dish_lines %ld\nrounds %d\n", window.dw_1->rowCount(), kRounds);
     bool met = true;
     for (const View& view : views) {
         window.ii_op = view.op;
@@ -236,14 +259,16 @@ int main(int argc, char** argv)
             QApplication::processEvents(); // the repaint, outside the refresh
             direct.push_back(milliseconds([&] {
                 for (const auto* statements : {&common, &view.extra}) {
-                    for (const std::string& sql : *statements)
-                        runOnSqlite(handle.get(), sql);
+                    for (const Query& query : *statements)
+                        runOnSqlite(handle.get(), query);
                 }
             }));
         }
         const double ratio = median(refresh) / median(direct);
         met = met && ratio < 1.5;
-        std::printf("%-10s %12.2f %12.2f %7.2f\n", view.name, median(refresh), median(direct), ratio);
+        std::printf("refresh_ms_%s %.2f\nsqlite_ms_%s %.2f\nrefresh_over_sqlite_%s %.3f\n", view.name, median(refresh),
+            view.name, median(direct), view.name, ratio);
+        std::fflush(stdout);
     }
     quillet::sqlca.disconnect();
     handle.reset();
