@@ -1,8 +1,8 @@
 #pragma once
 
-// A folder of the test's own under the system's temporary folder, removed with
-// everything in it when the test ends. Unique per object, so tests that ctest
-// runs in parallel never share one.
+// A folder of the test's own under the system's temporary folder (or under the
+// parent given), removed with everything in it when the test ends. Unique per
+// object, so tests that ctest runs in parallel never share one.
 
 #include <stdlib.h>
 
@@ -29,9 +29,10 @@ inline void writeFile(const std::string& path, const std::string& bytes)
 
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& stem = "foh-test")
+    explicit TempFolder(const std::string& stem = "foh-test", const std::filesystem::path& parent = {})
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
+        std::string pattern
+            = ((parent.empty() ? std::filesystem::temp_directory_path() : parent) / (stem + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()))
             m_path = pattern;
     }

@@ -28,9 +28,11 @@ inline constexpr const char* kPassword = "fixture-sa-password";
 
 class DbServerFixture : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { useFolder(m_temp.path()); }
+    // The test's files and a new instance in `folder` from now on.
+    void useFolder(const fs::path& folder)
     {
-        m_dir = m_temp.path();
+        m_dir = folder;
         fs::create_directories(m_dir / "root");
         ::setenv("DBSERVER_ROOT", (m_dir / "root").c_str(), 1);
         ASSERT_TRUE(Instance::initialise((m_dir / "root").string(), kInstance, kPassword).ok());

@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 namespace dbserver_test {
@@ -63,11 +64,43 @@ gid_t anotherGroup()
     return ::getegid();
 }
 
+// Whether `account` may pass through `folder` (and every folder above it), as a child
+// of its own finds out: ownership, modes and ACLs all have their say.
+bool passableBy(uid_t account, const fs::path& folder)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0)
+            ::_exit(2);
+        ::_exit(::access(folder.c_str(), X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A folder for the files of a test that `account` must reach: the temporary folder the
+// suite was given when the account may pass through it (a private one, mode 0700 as
+// mktemp -d makes it, it may not), else the first of the system's shared ones it may.
+std::optional<fs::path> parentPassableBy(uid_t account)
+{
+    for (const fs::path& candidate :
+        {fs::temp_directory_path(), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
+        std::error_code error;
+        if (fs::is_directory(candidate, error) && passableBy(account, candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 class BackupRestoreFilesTest : public DbServerFixture {
 protected:
     void SetUp() override
     {
         DbServerFixture::SetUp();
+        openShop();
+    }
+    void openShop()
+    {
         makeDatabase("shop", "shop");
         m_master = master();
         m_master->setAutoCommit(true);
@@ -125,6 +158,19 @@ TEST_F(BackupRestoreFilesTest, ARestoreThatCannotKeepTheOwnerSaysSoAndChangesNot
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs a second account: runs as root only";
+    // The second account reaches the files only through folders it may pass.
+    std::optional<testsupport::TempFolder> reachable;
+    if (!passableBy(kNobody, m_dir.parent_path())) {
+        const std::optional<fs::path> parent = parentPassableBy(kNobody);
+        if (!parent)
+            GTEST_SKIP() << "account " << kNobody << " may pass through none of " << fs::temp_directory_path()
+                         << ", /tmp, /var/tmp and /dev/shm, so it cannot reach the database's files";
+        reachable.emplace("foh-test", *parent);
+        ASSERT_FALSE(reachable->path().empty()) << *parent;
+        m_master.reset();
+        ASSERT_NO_FATAL_FAILURE(useFolder(reachable->path()));
+        ASSERT_NO_FATAL_FAILURE(openShop());
+    }
     ASSERT_TRUE(backup(path("shop.bak")).ok());
     {
         auto shop = connect("shop");
