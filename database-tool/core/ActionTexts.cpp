@@ -57,6 +57,31 @@ const Piece& pieceOf(const Row& row, FrameText text)
     return row.success;
 }
 
+std::string_view actionName(Action action)
+{
+    switch (action) {
+    case Action::Attach:
+        return "attach";
+    case Action::Detach:
+        return "detach";
+    case Action::Backup:
+        return "backup";
+    case Action::Restore:
+        break;
+    }
+    return "restore";
+}
+
+std::string oneLine(std::string_view text)
+{
+    std::string line(text);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = ' ';
+    }
+    return line;
+}
+
 } // namespace
 
 ExistenceRefusal existenceRefusalOf(Action action)
@@ -86,6 +111,12 @@ std::string frameText(Action action, FrameText text, std::string_view name)
         return std::string(piece.before) + std::string(name) + std::string(piece.after);
     }
     return {};
+}
+
+std::string failureReport(Action action, std::string_view name, std::string_view serverText)
+{
+    return "ormsby: " + std::string(actionName(action)) + " of database \"" + oneLine(name)
+        + "\" failed: " + (serverText.empty() ? std::string("the server gave no reason") : oneLine(serverText));
 }
 
 } // namespace ormsby

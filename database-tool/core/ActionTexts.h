@@ -30,6 +30,12 @@ bool nameRefused(Action action, std::string_view name);
 // The text for `name` (the trimmed name the frame read).
 std::string frameText(Action action, FrameText text, std::string_view name);
 
+// The line the frame writes to standard error beside its failure box, for the
+// administrator: the action, the database and the server's own reason, which the box
+// leaves out (`ormsby: backup of database "shop" failed: <reason>`). Control characters
+// (line breaks included) become blanks, so a report is one line.
+std::string failureReport(Action action, std::string_view name, std::string_view serverText);
+
 // The title of every box of the frame.
 inline constexpr std::string_view kFrameTitle = "系统信息";
 

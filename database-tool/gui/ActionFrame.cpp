@@ -5,6 +5,8 @@
 
 #include "window-platform/gui/MessageBoxes.h"
 
+#include <iostream>
+
 namespace ormsby {
 
 bool confirm(const std::string& text)
@@ -41,10 +43,16 @@ void runActionFrame(const ActionSteps& steps, const FrameInputs& inputs, wp::Tra
     if (steps.prepare && !steps.prepare(name))
         return;
     const long code = steps.statement(name);
+    const std::string reason = tr_sql.SQLErrText;
     if (steps.cleanUp)
         steps.cleanUp();
-    if (code != 0)
+    if (code != 0) {
+        // The box keeps the tool's own text; the server's reason (a full disk, a database
+        // in use) goes to standard error. It never holds a password: the server's texts
+        // carry none, and the transaction object masks its own.
+        std::cerr << failureReport(action, name, reason) << std::endl;
         return say(FrameText::Failure);
+    }
     if (steps.successUpdates)
         steps.successUpdates(name);
     say(FrameText::Success);

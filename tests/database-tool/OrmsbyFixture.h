@@ -102,14 +102,18 @@ protected:
     }
 
     // Runs an administrative statement through a connection of the test's own.
-    bool serverExecute(const std::string& sql, const platform::dbserver::Row& values) const
+    platform::dbserver::Status serverRun(const std::string& sql, const platform::dbserver::Row& values) const
     {
         platform::dbserver::Status status;
         auto master = platform::dbserver::Connection::connect({serverName(), "sa", kPassword, "Master"}, status);
         if (!master)
-            return false;
+            return status;
         master->setAutoCommit(true);
-        return master->execute(sql, values).ok();
+        return master->execute(sql, values);
+    }
+    bool serverExecute(const std::string& sql, const platform::dbserver::Row& values) const
+    {
+        return serverRun(sql, values).ok();
     }
     bool serverAttach(const std::string& name, const std::string& stem) const
     {

@@ -119,5 +119,24 @@ TEST(ActionTexts, NameTestsOfEachAction)
         EXPECT_EQ(nameRefused(c.action, c.name), c.refused) << static_cast<int>(c.action) << " " << c.name;
 }
 
+// A report is one line, whatever the name or the server's text holds.
+TEST(ActionTexts, FailureReportIsOneLine)
+{
+    struct Case {
+        Action action;
+        const char* name;
+        const char* reason;
+        const char* report;
+    } cases[] = {
+        {Action::Backup, "shop", "Cannot write backup device '/x': No space left on device",
+            "ormsby: backup of database \"shop\" failed: Cannot write backup device '/x': No space left on device"},
+        {Action::Restore, "好味", "line 1\r\nline 2\ttab",
+            "ormsby: restore of database \"好味\" failed: line 1  line 2 tab"},
+        {Action::Attach, "a\nb", "", "ormsby: attach of database \"a b\" failed: the server gave no reason"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(failureReport(c.action, c.name, c.reason), c.report) << c.name;
+}
+
 } // namespace
 } // namespace ormsby

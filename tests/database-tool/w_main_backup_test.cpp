@@ -2,8 +2,12 @@
 
 #include "platform/fd/UniqueFd.h"
 
+#include "tests/support/CapturedStderr.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
+
+#include <functional>
 
 namespace ormsby_test {
 namespace {
@@ -102,6 +106,75 @@ TEST_F(ChosenShop, AFailedBackupLeavesTheOlderFileAsItWas)
     EXPECT_EQ(testsupport::readFile(work(std::string("bak/") + kBackupName)), first);
     EXPECT_EQ(filesIn(work("bak")), (std::vector<std::string>{kBackupName}));
     EXPECT_EQ(fs::current_path().string(), m_work);
+}
+
+// The box says that the action failed; why, the server's own text says, on standard
+// error, with the action and the database. The same statement run again by the test
+// gives that text: each case leaves the window as the next needs it (the restore and the
+// detach disconnect the chosen database first, so the test's statement meets the same).
+TEST_F(ChosenShop, AFailedActionWritesTheServersReasonToStandardError)
+{
+    copyShipped("shop2");
+    ASSERT_TRUE(serverAttach("shop2", "shop2"));
+    const std::string otherBackup = work("shop220240105080309.bak");
+    ASSERT_TRUE(serverExecute("BACKUP DATABASE shop2 TO DISK = ?", {otherBackup}));
+    testsupport::writeFile(work("junk_Data.MDF"), "not a database");
+    testsupport::writeFile(work("junk_Log.LDF"), "not a log file");
+    std::unique_ptr<platform::dbserver::Connection> user;
+    struct Case {
+        const char* action;
+        std::function<void()> act;
+        std::string statement;
+        platform::dbserver::Row values;
+        std::string database;
+        std::string box;
+    };
+    const std::string backupFile = work(std::string("bak/") + kBackupName);
+    const Case cases[] = {
+        // The backup's own file cannot be made: a folder stands in its place (mode bits would
+        // not stop root).
+        {"backup",
+            [&] {
+                fs::create_directories(backupFile);
+                backUp();
+            },
+            "BACKUP DATABASE shop TO DISK = ?", {backupFile}, "shop", "数据库shop备份失败!!!"},
+        {"restore", [&] { restore(otherBackup); }, "RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {otherBackup},
+            "shop", "数据库shop恢复失败!!!"},
+        // Another program works on the database.
+        {"detach",
+            [&] {
+                platform::dbserver::Status status;
+                user = platform::dbserver::Connection::connect({serverName(), "sa", kPassword, "shop"}, status);
+                ASSERT_TRUE(user) << status.errorText;
+                m_window->sle_database->setText("shop");
+                m_boxes->answer(kYes);
+                m_window->rb_1->click();
+            },
+            "EXEC sp_detach_db ?", {std::string("shop")}, "shop", "分离数据库shop失败!!!"},
+        {"attach", [&] { attach("junk", work("junk_Data.MDF"), work("junk_Log.LDF")); }, "EXEC sp_attach_db ?, ?, ?",
+            {std::string("junk"), work("junk_Data.MDF"), work("junk_Log.LDF")}, "junk", "数据库 junk 附加失败!!!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        std::string written;
+        {
+            testsupport::CapturedStderr errors;
+            c.act();
+            written = errors.text();
+        }
+        EXPECT_EQ(lastText(), c.box);
+        const platform::dbserver::Status again = serverRun(c.statement, c.values);
+        ASSERT_FALSE(again.ok()) << "the test's own statement should fail as well";
+        // A password is never written, also where a path happens to hold its letters.
+        std::string reason = again.errorText;
+        const std::string password = kPassword;
+        for (auto at = reason.find(password); at != std::string::npos; at = reason.find(password, at + 3))
+            reason.replace(at, password.size(), "***");
+        EXPECT_EQ(written,
+            "ormsby: " + std::string(c.action) + " of database \"" + c.database + "\" failed: " + reason + "\n");
+        EXPECT_EQ(written.find(password), std::string::npos) << written;
+    }
 }
 
 TEST_F(ChosenShop, ABakThatIsAFileStopsTheBackup)
