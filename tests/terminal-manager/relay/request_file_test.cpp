@@ -165,6 +165,7 @@ TEST_F(RequestFileBytes, ExactFileOfEachRequestType)
         + bytes("0D 1F 01")
         + "A001"
           "9";
+    const std::string recordLine = "0000123 00045 0002 Dish name    01 1 12:30:00 A001 9\r\n";
     struct Case {
         const char* rule;
         std::uint8_t type;
@@ -196,14 +197,15 @@ TEST_F(RequestFileBytes, ExactFileOfEachRequestType)
         {"flash error: the first four bytes of its text", 33, "", 0, "FLAS 007\r\n"},
         {"type 254: four blanks", 254, "", 0, "     007\r\n"},
         {"unknown type", 38, "abc", 3, "NOFu 007\r\n\r\n"},
-        // Order files are filled in below from the record line.
-        {"three order records, each with its time", 18, record + record + record, 39, ""},
-        {"order with a last packet length of 0: one record", 18, record, 0, ""},
+        {"three order records, each with its time", 18, record + record + record, 39,
+            "DC   007\r\n" + recordLine + recordLine + recordLine},
+        {"order with a last packet length of 0: one record", 18, record, 0, "DC   007\r\n" + recordLine},
+        // Records are cut at the length of the last packet's text: two records in it make one
+        // cut of both, and only the first one's fields are written.
+        {"order of two records in one packet: the second is dropped", 18, record + record, 78,
+            "DC   007\r\n" + recordLine},
     };
-    std::string recordLine = "0000123 00045 0002 Dish name    01 1 12:30:00 A001 9\r\n";
-    for (Case c : cases) {
-        if (c.type == 18)
-            c.file = "DC   007\r\n" + (c.recordLength ? recordLine + recordLine + recordLine : recordLine);
+    for (const Case& c : cases) {
         tavrin::RelayRequest request{0, 0, "Com3", "007", c.payload, c.type, 7, c.recordLength};
         std::string requestLine;
         ASSERT_TRUE(m_relay.WriteRequestFile(request, requestLine)) << c.rule;
