@@ -87,8 +87,9 @@ double cpuSeconds()
 int main(int argc, char** argv)
 {
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    char pattern[] = "/tmp/serial-idle-bench-XXXXXX";
-    if (!::mkdtemp(pattern))
+    // Under the temporary folder the user gives ($TMPDIR), else /tmp.
+    std::string pattern = (std::filesystem::temp_directory_path() / "serial-idle-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
         return 1;
     int master = -1, slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)

@@ -214,8 +214,9 @@ void ftp(const std::string& work)
 int main()
 {
     std::cout << std::boolalpha;
-    char pattern[] = "/tmp/connectivity-demo-XXXXXX";
-    if (!::mkdtemp(pattern))
+    // Under the temporary folder the user gives ($TMPDIR), else /tmp.
+    std::string pattern = (std::filesystem::temp_directory_path() / "connectivity-demo-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
         return 1;
     std::string work = pattern;
     ::setenv("WINMSG_DIR", (work + "/winmsg").c_str(), 1);

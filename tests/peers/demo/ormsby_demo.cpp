@@ -56,8 +56,9 @@ int main(int argc, char** argv)
     }
     const fs::path build = fs::absolute(argv[1]);
     const std::string picture = fs::absolute(argv[2]).string();
-    char pattern[] = "/tmp/ormsby-demo-XXXXXX";
-    if (!::mkdtemp(pattern))
+    // Under the temporary folder the user gives ($TMPDIR), else /tmp.
+    std::string pattern = (std::filesystem::temp_directory_path() / "ormsby-demo-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
         return 1;
     const fs::path root = pattern;
     const fs::path work = root / "work";
