@@ -95,7 +95,7 @@ void fill(db::Connection& c)
             {std::string(cydh), std::to_string(100 + number % 60), std::to_string(10 + number % 12) + ":00",
                 std::string(state), std::string(number % 5 ? "" : "全单叫起"), std::string(number % 4 ? "" : "催菜")});
         for (int line = 1; line <= lines; ++line) {
-            char xh[8];
+            char xh[16]; // room for any int, so the compiler sees no cut
             std::snprintf(xh, sizeof xh, "%03d", line);
             run("INSERT INTO cy_cpxf (cydh, cpbm, xh, zwmc, xssl, xsdj, xsje, rq, sj, th, zzbz, dybz, hsmc, chsj, "
                 "jsxm, "
