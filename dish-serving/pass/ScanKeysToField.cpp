@@ -37,8 +37,7 @@ bool ScanKeysToField::eventFilter(QObject* watched, QEvent* event)
     // field passing its Enter up to the window, must find them where they were sent.
     QWidget* window = m_field->window();
     QWidget* focused = window->focusWidget();
-    if (QApplication::activeWindow() != window || focused == m_field || !m_field->isVisible()
-        || !m_field->isEnabled())
+    if (QApplication::activeWindow() != window || focused == m_field || !m_field->isVisible() || !m_field->isEnabled())
         return false;
     auto& key = static_cast<QKeyEvent&>(*event);
     if (!isScanKey(key, focused))

@@ -23,8 +23,7 @@ bool installQtTranslations(const std::string& folder)
     translator->setObjectName(name);
     const QString from
         = folder.empty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : QString::fromStdString(folder);
-    if (!translator->load(name, from)
-        || !QCoreApplication::installTranslator(translator)) {
+    if (!translator->load(name, from) || !QCoreApplication::installTranslator(translator)) {
         delete translator;
         return false;
     }

@@ -146,7 +146,7 @@ private:
 std::vector<std::string> listedNames(QFileDialog& dialog, std::size_t atLeast)
 {
     std::vector<std::string> names;
-    QTest::qWaitFor(
+    const bool read = QTest::qWaitFor(
         [&] {
             auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
             names.clear();
@@ -155,6 +155,7 @@ std::vector<std::string> listedNames(QFileDialog& dialog, std::size_t atLeast)
             return names.size() >= atLeast;
         },
         20000);
+    EXPECT_TRUE(read) << "the dialog lists its folder";
     std::sort(names.begin(), names.end());
     return names;
 }
