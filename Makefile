@@ -23,7 +23,7 @@ endif
 
 PACKAGES := build-essential cmake pkg-config python3 \
             googletest libgtest-dev libgmock-dev libbenchmark-dev \
-            qt6-base-dev qt6-base-dev-tools libgl-dev \
+            qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev \
             libsqlite3-dev libcrypt-dev libcurl4-openssl-dev \
             xvfb xauth fonts-wqy-microhei python3-pyftpdlib clang-format \
             xdotool

@@ -1,5 +1,7 @@
 #include "database-tool/gui/ormsby.h"
 
+#include "platform/l10n/QtTranslations.h"
+
 #include <QCoreApplication>
 
 namespace ormsby {
@@ -7,6 +9,8 @@ namespace ormsby {
 void Application::create()
 {
     QCoreApplication::setApplicationName(QStringLiteral("ormsby"));
+    // The boxes' buttons and the file dialogs in Chinese, like the tool's own texts.
+    platform::l10n::installQtTranslations();
     m_sqlca = std::make_unique<wp::Transaction>();
 }
 

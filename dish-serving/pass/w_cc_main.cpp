@@ -5,6 +5,7 @@
 #include "dish-serving/pass/PassPresenters.h"
 #include "dish-serving/pass/PassRules.h"
 #include "dish-serving/pass/RoomMap.h"
+#include "dish-serving/pass/ScanKeysToField.h"
 #include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/startup/Globals.h"
 
@@ -108,6 +109,17 @@ w_cc_main::w_cc_main()
     dw_00->setClickedHandler([this](long row, const std::string& column) { dw_00_clicked(row, column); });
     dw_00->setDoubleClickedHandler([this](long row, const std::string& column) { dw_00_doubleclicked(row, column); });
     setupRowHighlights();
+    setupScanKeys();
+}
+
+void w_cc_main::setupScanKeys()
+{
+    auto* scanKeys = new ScanKeysToField(*sle_tm, this);
+    installEventFilter(scanKeys);
+    for (wp::Control* control : controlArray()) {
+        if (control != sle_tm)
+            control->widget().installEventFilter(scanKeys);
+    }
 }
 
 w_cc_main::~w_cc_main() = default;

@@ -110,6 +110,8 @@ public:
 
 private:
     void setupRowHighlights();
+    // A scan reaches the barcode field whichever control has the keyboard.
+    void setupScanKeys();
     // Both true when a code was scanned into the barcode field while their notice was up.
     bool serveBarcodeInField();
     bool askAndMarkDishLine(long ll_row);

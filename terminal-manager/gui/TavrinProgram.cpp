@@ -1,6 +1,7 @@
 #include "terminal-manager/gui/TavrinProgram.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/l10n/QtTranslations.h"
 #include "platform/process/Processes.h"
 #include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
@@ -243,6 +244,7 @@ int runTavrin(int argc, char** argv)
     TavrinApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tavrin"));
     app.setQuitOnLastWindowClosed(false);
+    platform::l10n::installQtTranslations();
     Program program(*folder, *hostWindow);
     if (!program.createWindows())
         return 1;

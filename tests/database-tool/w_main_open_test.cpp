@@ -1,9 +1,18 @@
 #include "tests/database-tool/OrmsbyFixture.h"
 
+#include "tests/support/BoxButtons.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/WindowMouse.h"
+
 #include "database-tool/core/Kernel32.h"
 #include "database-tool/gui/ormsby.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
 #include <QTest>
 
 namespace ormsby_test {
@@ -118,6 +127,102 @@ TEST_F(WindowOpen, TheApplicationOpensTheWindowAndItsCloseDisconnects)
     EXPECT_FALSE(w->tr_nowbase.isConnected());
     EXPECT_EQ(m_boxes->shown().size(), boxes) << "no message at close";
     ormsby.destroy();
+}
+
+// The file dialog the program shows, for a test that looks at the real one.
+class StandardFileDialogs : public wp::FileDialogs {
+public:
+    std::optional<std::string> openFile(
+        const std::string& title, const std::string& extension, const std::string& filter) override
+    {
+        return wp::FileDialogs::standard().openFile(title, extension, filter);
+    }
+
+private:
+    wp::ScopedInstall<wp::FileDialogs> m_install{*this};
+};
+
+// The names a file dialog lists in its folder, once it has read them.
+std::vector<std::string> listedNames(QFileDialog& dialog, std::size_t atLeast)
+{
+    std::vector<std::string> names;
+    const bool read = QTest::qWaitFor(
+        [&] {
+            auto* view = dialog.findChild<QListView*>(QStringLiteral("listView"));
+            names.clear();
+            for (int row = 0; view && row < view->model()->rowCount(view->rootIndex()); ++row)
+                names.push_back(view->model()->index(row, 0, view->rootIndex()).data().toString().toStdString());
+            return names.size() >= atLeast;
+        },
+        20000);
+    EXPECT_TRUE(read) << "the dialog lists its folder";
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The application object as main() runs it, with Qt's own boxes and file dialog: their
+// buttons and labels are Chinese, and the file filter reads as written and still finds
+// the files whatever the case of their names.
+TEST_F(WindowOpen, TheToolsBoxesAndFileDialogSpeakChinese)
+{
+    testsupport::writeFile(work("lower_Data.mdf"), "");
+    testsupport::writeFile(work("lower_Log.LDF"), "");
+    testsupport::writeFile(work("notes.txt"), "");
+    testsupport::writeFile(work("UPPER_Data.MDF"), "");
+    m_boxes.reset();
+    StandardFileDialogs dialogs;
+    struct Shown {
+        std::string text;
+        std::vector<std::string> buttons;
+    };
+    std::vector<Shown> boxes;
+    std::string dialogTitle, dialogFilters, cancelText, lookIn;
+    std::vector<std::string> listed;
+    testsupport::ModalAnswers answers([&](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+            boxes.push_back({box->text().toStdString(), testsupport::buttonTexts(*box)});
+            QAbstractButton* no = box->button(QMessageBox::No);
+            testsupport::clickThroughWindow(no ? *no : *box->buttons().constFirst());
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(&modal)) {
+            dialogTitle = dialog->windowTitle().toStdString();
+            dialogFilters = dialog->nameFilters().join(QStringLiteral(";;")).toStdString();
+            cancelText = testsupport::withoutMnemonic(dialog->labelText(QFileDialog::Reject));
+            lookIn = dialog->labelText(QFileDialog::LookIn).toStdString();
+            listed = listedNames(*dialog, 3);
+            // The cook types the name into the dialog's name field and presses Enter.
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setFocus();
+            testsupport::typeToWindow(dialog->windowHandle(), "lower_Data.mdf");
+            QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+        }
+    });
+    Application ormsby;
+    ormsby.create();
+    ormsby.open("");
+    w_main& w = *ormsby.mainWindow();
+    showActive(w);
+    testsupport::clickThroughWindow(*w.cb_file); // not connected yet
+    w.sle_servername->setText(serverName());
+    w.sle_code->setText(kPassword);
+    testsupport::clickThroughWindow(*w.cb_connect);
+    testsupport::clickThroughWindow(*w.cb_file);
+    const std::string chosen = w.sle_datafile->text();
+    testsupport::clickThroughWindow(*w.cb_database); // the attach asks first; No
+    ormsby.destroy();
+
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].text, "没有连接服务器, 不能附加数据库!!!");
+    EXPECT_EQ(boxes[1].text, "已经连接到数据库服务器。");
+    for (const Shown& box : {boxes[0], boxes[1]})
+        EXPECT_EQ(box.buttons, (std::vector<std::string>{"确定"})) << box.text;
+    EXPECT_EQ(boxes[2].buttons, (std::vector<std::string>{"是", "否"})) << boxes[2].text;
+    EXPECT_EQ(dialogTitle, "选择数据库文件");
+    EXPECT_EQ(dialogFilters, "DB files (*.MDF)");
+    EXPECT_EQ(cancelText, "取消");
+    EXPECT_NE(lookIn.find("查找范围"), std::string::npos) << lookIn;
+    EXPECT_EQ(listed, (std::vector<std::string>{"UPPER_Data.MDF", "dat", "lower_Data.mdf"}));
+    EXPECT_EQ(chosen, work("lower_Data.mdf"));
+    EXPECT_EQ(serverCount("lower"), 0) << "answered No";
 }
 
 } // namespace

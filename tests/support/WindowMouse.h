@@ -12,9 +12,11 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -54,6 +56,32 @@ inline void clickThroughWindow(QWidget& control, QPoint local)
     QApplication::processEvents();
     QTest::mouseClick(control.window()->windowHandle(), Qt::LeftButton, {}, control.mapTo(control.window(), local));
     QApplication::processEvents();
+}
+
+// A double-click at a point of the control (in its coordinates), given to the top-level
+// window as the mouse makes it: press, release, press (which Qt turns into the
+// double-click) and release. The last release comes from the event loop that runs next,
+// so when the double-click opened a modal window it arrives while that window is up, as
+// the hand lifts while the window appears.
+inline void doubleClickThroughWindow(QWidget& control, QPoint local)
+{
+    QApplication::processEvents();
+    QPointer<QWindow> window = control.window()->windowHandle();
+    const QPoint at = control.mapTo(control.window(), local);
+    const QPointF global = window->mapToGlobal(QPointF(at));
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    const int time = QTest::lastMouseTimestamp;
+    const auto send = [window, at, global, time](QEvent::Type type, Qt::MouseButtons buttons) {
+        if (window)
+            qt_handleMouseEvent(window, at, global, buttons, Qt::LeftButton, type, {}, time);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    QTimer::singleShot(0, [send] { send(QEvent::MouseButtonRelease, Qt::NoButton); });
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    QApplication::processEvents();
+    // The next click is a click of its own.
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
 }
 
 // Text typed as key events to a window (its focus widget takes them), ended with Enter

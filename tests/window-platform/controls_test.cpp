@@ -97,15 +97,15 @@ TEST(FileDialog, GivesPathAndBareNameOrBothEmptyOnCancel)
     EXPECT_EQ(dialogs.shownCount(), 2);
 }
 
-TEST(FileDialog, PatternsIgnoreLetterCaseAndRequestsAreRecorded)
+TEST(FileDialog, FiltersReadAsTheProgramWritesThemAndRequestsAreRecorded)
 {
     struct Case {
         const char* filter;
         const char* dialogFilter;
     } cases[] = {
-        {"BAK files,*.BAK", "BAK files (*.[bB][aA][kK])"},
-        {"DB files,*.MDF", "DB files (*.[mM][dD][fF])"},
-        {"数据,*.mdf;*.?1,All,*.*", "数据 (*.[mM][dD][fF] *.?1);;All (*.*)"},
+        {"BAK files,*.BAK", "BAK files (*.BAK)"},
+        {"DB files,*.MDF", "DB files (*.MDF)"},
+        {"数据, *.mdf ;*.?1,All,*.*", "数据 (*.mdf *.?1);;All (*.*)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wp::dialogFilterOf(c.filter), c.dialogFilter) << c.filter;

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <utility>
 
 namespace wp {
 
@@ -219,8 +220,10 @@ DataWindow::DataWindow(QWidget* parent, const char* name, UnitRect geometry, int
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     verticalHeader()->hide();
-    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) { onCellActivated(index, false); });
-    connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { onCellActivated(index, true); });
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (!m_releaseEndsDoubleClick)
+            onCellActivated(index, false);
+    });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, [this] { m_footer->update(); });
 }
 
@@ -280,21 +283,37 @@ int DataWindow::scrollToRow(long row)
     return 1;
 }
 
+void DataWindow::mousePressEvent(QMouseEvent* event)
+{
+    m_inDoubleClick = false;
+    QTableView::mousePressEvent(event);
+}
+
 void DataWindow::mouseReleaseEvent(QMouseEvent* event)
 {
     m_mouseAt = event->position().toPoint();
+    // The release that ends a double-click is no click of its own.
+    m_releaseEndsDoubleClick = std::exchange(m_inDoubleClick, false);
     QTableView::mouseReleaseEvent(event);
+    m_releaseEndsDoubleClick = false;
     m_mouseAt.reset();
 }
 
 void DataWindow::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    m_mouseAt = event->position().toPoint();
+    // What lies under the pointer is taken before the handler runs, and the handler runs
+    // once: a handler that changes the rows (a line served and filtered out, a row
+    // deleted) must not find its own change read as a second double-click. Outside the
+    // rows the handler gets row 0.
+    const QPoint at = event->position().toPoint();
+    const QPersistentModelIndex hit = indexAt(at);
+    m_mouseAt = at;
+    m_inDoubleClick = true;
+    // The view's own handling (the press it makes of a double-click off the pressed row),
+    // which signals nothing that is connected.
     QTableView::mouseDoubleClickEvent(event);
+    onCellActivated(hit.isValid() ? QModelIndex(hit) : QModelIndex(), true);
     m_mouseAt.reset();
-    // The view signals a double-click over a row only; outside the rows it names row 0.
-    if (!indexAt(event->position().toPoint()).isValid())
-        onCellActivated(QModelIndex(), true);
 }
 
 void DataWindow::keyPressEvent(QKeyEvent* event)

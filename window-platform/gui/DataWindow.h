@@ -14,7 +14,8 @@
 // the list's presenter, a plain function of the program; highlighted rows are drawn in
 // the highlight colour. Changes of values are drawn once per turn of the event loop, not
 // once per setItem. Events: clicked, doubleclicked (row and the name of the object hit;
-// row 0 outside the rows) and rowfocuschanged. Keys go first to the control's key handler
+// row 0 outside the rows; one call for each double-click, whatever the handler does to the
+// rows) and rowfocuschanged. Keys go first to the control's key handler
 // (the programs' `us_key`); the up and down arrows then move the current row, which raises
 // rowfocuschanged. A list with a key handler keeps its other keys; one without lets them
 // reach its window's `key` event.
@@ -86,6 +87,7 @@ protected:
     void contentsChanged(Change change) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void updateGeometries() override;
 
@@ -119,6 +121,8 @@ private:
     std::vector<ViewObject> m_objects;
     bool m_valuesPending = false;
     std::optional<QPoint> m_mouseAt; // in the viewport, while a click is being handled
+    bool m_inDoubleClick = false; // from a double-click to the next press or release
+    bool m_releaseEndsDoubleClick = false;
 
     DataWindowModel* m_model;
     DataWindowDelegate* m_delegate;

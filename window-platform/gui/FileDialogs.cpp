@@ -1,6 +1,7 @@
 #include "window-platform/gui/FileDialogs.h"
 
-#include <QApplication>
+#include "window-platform/gui/KeyboardReturn.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QStringList>
@@ -15,31 +16,27 @@ public:
     std::optional<std::string> openFile(
         const std::string& title, const std::string&, const std::string& filter) override
     {
-        const QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(title),
-            QDir::currentPath(), QString::fromStdString(dialogFilterOf(filter)));
-        if (path.isEmpty())
+        const KeyboardReturn keyboard;
+        QFileDialog dialog(keyboard.opener(), QString::fromStdString(title), QDir::currentPath(),
+            QString::fromStdString(dialogFilterOf(filter)));
+        // Qt's own dialog, not the desktop's: it speaks the program's language through the
+        // translations loaded at start, and it matches its patterns without regard to
+        // letter case, as long as the filter is not made case-sensitive.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        keyboard.giveBack();
+        if (!chosen)
             return std::nullopt;
-        return path.toStdString();
+        return dialog.selectedFiles().constFirst().toStdString();
     }
 };
 
 } // namespace
 
-std::string caseIgnoringPattern(const std::string& pattern)
-{
-    std::string out;
-    for (char c : pattern) {
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-        if (lower == upper)
-            out += c;
-        else
-            out += std::string("[") + lower + upper + "]";
-    }
-    return out;
-}
-
-// "Data files,*.mdf,All,*.*" -> "Data files (*.[mM][dD][fF]);;All (*.*)"
+// "Data files,*.mdf,All,*.*" -> "Data files (*.mdf);;All (*.*)"
 std::string dialogFilterOf(const std::string& filter)
 {
     const QStringList parts = QString::fromStdString(filter).split(QLatin1Char(','));
@@ -47,7 +44,7 @@ std::string dialogFilterOf(const std::string& filter)
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QStringList patterns;
         for (const QString& pattern : QString(parts[i + 1]).split(QLatin1Char(';'), Qt::SkipEmptyParts))
-            patterns << QString::fromStdString(caseIgnoringPattern(pattern.trimmed().toStdString()));
+            patterns << pattern.trimmed();
         entries << parts[i].trimmed() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return entries.join(QStringLiteral(";;")).toStdString();

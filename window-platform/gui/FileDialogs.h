@@ -2,8 +2,9 @@
 
 // The open-file dialog: the full path and the bare file name, both empty on cancel. It
 // goes through a seam, so tests answer it with ScriptedFileDialogs. The dialog opens in
-// the working directory, and its patterns ignore letter case as the programs' own file
-// system did ("*.BAK" shows "shop.bak").
+// the working directory, is Qt's own (in the language of the translations loaded at start),
+// and its patterns ignore letter case as the programs' own file system did ("*.BAK" shows
+// "shop.bak").
 
 #include "window-platform/gui/Seam.h"
 
@@ -31,10 +32,9 @@ public:
 int getFileOpenName(const std::string& title, std::string& path, std::string& fileName,
     const std::string& extension = {}, const std::string& filter = {});
 
-// A pattern that matches what `pattern` matches with ASCII letter case ignored, in the
-// dialog's wildcard syntax: "*.BAK" -> "*.[bB][aA][kK]".
-std::string caseIgnoringPattern(const std::string& pattern);
-// The dialog's filter for a "description,pattern" list: "BAK files (*.[bB][aA][kK])".
+// The dialog's filter for a "description,pattern" list, the patterns as the program
+// writes them: "BAK files,*.BAK" -> "BAK files (*.BAK)". The dialog matches them
+// without regard to letter case.
 std::string dialogFilterOf(const std::string& filter);
 
 // Answers the dialogs with the scripted paths in turn (an empty optional cancels), then

@@ -1,5 +1,7 @@
 #include "window-platform/gui/MessageBoxes.h"
 
+#include "window-platform/gui/KeyboardReturn.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -50,8 +52,9 @@ class QtMessageBoxes : public MessageBoxes {
 public:
     int show(const MessageBoxRequest& request) override
     {
+        const KeyboardReturn keyboard;
         QMessageBox box(iconOf(request.icon), QString::fromStdString(request.title),
-            QString::fromStdString(displayedText(request.text)), QMessageBox::NoButton, QApplication::activeWindow());
+            QString::fromStdString(displayedText(request.text)), QMessageBox::NoButton, keyboard.opener());
         const auto buttons = buttonsOf(request.buttons);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             QPushButton* button = box.addButton(buttons[i]);
@@ -59,6 +62,7 @@ public:
                 box.setDefaultButton(button);
         }
         box.exec();
+        keyboard.giveBack();
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             if (box.clickedButton() == box.button(buttons[i]))
                 return static_cast<int>(i) + 1;

@@ -1,10 +1,9 @@
 #include "window-platform/gui/ResponseWindows.h"
 
+#include "window-platform/gui/KeyboardReturn.h"
 #include "window-platform/gui/Window.h"
 
-#include <QApplication>
 #include <QEventLoop>
-#include <QPointer>
 
 namespace wp {
 namespace {
@@ -14,16 +13,16 @@ public:
     void run(Window& window) override
     {
         // The window that was active gets the keyboard back when the response window has
-        // closed, as the opener of a modal window does, so typing goes on where it was.
-        const QPointer<QWidget> opener = QApplication::activeWindow();
+        // closed, so typing goes on where it was.
+        const KeyboardReturn keyboard;
         QEventLoop loop;
         QObject::connect(&window, &Window::closed, &loop, &QEventLoop::quit);
         window.setWindowModality(Qt::ApplicationModal);
         window.openWindow();
         if (window.isVisible())
             loop.exec();
-        if (opener && opener->isVisible() && opener != &window)
-            opener->activateWindow();
+        if (keyboard.opener() != &window)
+            keyboard.giveBack();
     }
 };
 

@@ -8,6 +8,7 @@
 #include "dish-serving/startup/gui/f_register_sql.h"
 #include "dish-serving/startup/vrn_nvo_api.h"
 
+#include "platform/l10n/QtTranslations.h"
 #include "platform/process/Processes.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/qt/QtMessageWindow.h"
@@ -45,7 +46,9 @@ QuilletApplication::~QuilletApplication() { destroy(); }
 void QuilletApplication::create()
 {
     // The platform's standard objects (the message object, sqlca, the SQL areas and
-    // the error object) exist as globals from the program's start.
+    // the error object) exist as globals from the program's start. Qt's own texts (the
+    // buttons of every box, start-up's included) are in Chinese from here on.
+    platform::l10n::installQtTranslations();
 }
 
 QuilletApplication::Outcome QuilletApplication::open(const std::string& /*commandline*/)

@@ -5,10 +5,14 @@
 
 #include "tests/dish-serving/pass/ServingDatabase.h"
 
+#include "tests/support/ModalAnswers.h"
 #include "tests/support/WindowMouse.h"
 
 #include "dish-serving/pass/w_cc_main.h"
+#include "dish-serving/pass/w_cc_xfmm.h"
 #include "dish-serving/pass/w_mess.h"
+#include "dish-serving/pass/w_xt_gqxx.h"
+#include "dish-serving/pass/w_yesno.h"
 #include "dish-serving/startup/Globals.h"
 
 #include "window-platform/gui/CommandButton.h"
@@ -22,6 +26,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -90,6 +95,52 @@ private:
     int m_lost = 0;
 };
 
+// Keys as the keyboard sends them: to the window that has the keyboard at that moment;
+// with none, they are lost.
+void typeToFocusWindow(const std::string& text, Qt::Key end)
+{
+    for (const char c : text) {
+        if (QWindow* window = QGuiApplication::focusWindow())
+            QTest::keyClick(window, c);
+    }
+    if (QWindow* window = QGuiApplication::focusWindow())
+        QTest::keyClick(window, end);
+}
+
+// The centre of a row's first cell in a list, in the list's viewport.
+QPoint rowPoint(wp::DataWindow& list, long row)
+{
+    return list.visualRect(list.model()->index(static_cast<int>(row - 1), 0)).center();
+}
+
+// A click on the first answer of the two-choice dialog, where the cook clicks.
+void clickFirstAnswer(w_yesno& question)
+{
+    QApplication::processEvents();
+    const QRect first = question.dw_1->visualRect(question.dw_1->model()->index(0, 0));
+    testsupport::clickThroughWindow(*question.dw_1->viewport(), first.center());
+}
+
+// Whatever modal window is still up when a test has gone wrong is closed, so the test
+// reports instead of waiting for ever.
+class ModalGuard {
+public:
+    ModalGuard()
+    {
+        QObject::connect(&m_deadline, &QTimer::timeout, [] {
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "left open: " << modal->objectName().toStdString();
+                modal->close();
+                QApplication::processEvents();
+            }
+        });
+        m_deadline.start(20000);
+    }
+
+private:
+    QTimer m_deadline;
+};
+
 class PassMouse : public pass_test::ServingDatabase {
 protected:
     void SetUp() override
@@ -120,9 +171,12 @@ protected:
     // A click on a line of the dish list, at the centre of its first cell.
     void clickDishLine(long row)
     {
-        wp::DataWindow& list = *m_window.dw_1;
-        const QRect cell = list.visualRect(list.model()->index(static_cast<int>(row - 1), 0));
-        testsupport::clickThroughWindow(*list.viewport(), cell.center());
+        testsupport::clickThroughWindow(*m_window.dw_1->viewport(), rowPoint(*m_window.dw_1, row));
+    }
+    void pick(wp::DropDownListBox& list, const std::string& item)
+    {
+        list.setCurrentIndex(list.findItem(item) - 1);
+        emit list.activated(list.currentIndex());
     }
 
     wp::FixedScreen m_screen{wp::Environment{1024, 768}};
@@ -199,4 +253,186 @@ TEST_F(PassMouse, TwoScansInQuickSuccessionServeBothLinesWithANoticeEach)
     EXPECT_TRUE(boxes.shown().empty());
     EXPECT_EQ(m_window.sle_tm->text(), "");
     EXPECT_EQ(m_window.timerPeriod(), 30.0);
+}
+
+TEST_F(PassMouse, ADoubleClickOnTheLastUnservedLineAnsweredServedServesThatLineAloneAndAsksOnce)
+{
+    WatchedResponseWindows windows;
+    wp::ScriptedMessageBoxes boxes;
+    ModalGuard guard;
+    pick(*m_window.ddlb_zt, "未出品");
+    wp::DataWindow& lines = *m_window.dw_1;
+    ASSERT_EQ(lines.rowCount(), 2);
+    const long last = lines.rowCount();
+    const std::string served = lines.getItemString(last, "xh");
+    const std::string other = lines.getItemString(1, "xh");
+    const auto flagOf
+        = [&](const std::string& xh) { return servedFlag(kOrder, xh, xh == "005" ? "CP10025" : "CP10026"); };
+    // The cook clicks where the first answer is, each time a question comes up.
+    testsupport::ModalAnswers answers([](QWidget& modal) {
+        if (auto* question = dynamic_cast<w_yesno*>(&modal))
+            clickFirstAnswer(*question);
+        else if (auto* notice = dynamic_cast<w_mess*>(&modal))
+            QTest::keyClick(notice->windowHandle(), Qt::Key_Escape);
+    });
+    testsupport::doubleClickThroughWindow(*lines.viewport(), rowPoint(lines, last));
+    const std::string name = served == "005" ? "清蒸鱼" : "红烧肉";
+    EXPECT_EQ(windows.opened, (std::vector<std::string>{"w_yesno", "w_mess " + name + " 出品登记成功!!!"}));
+    EXPECT_EQ(flagOf(served), "1");
+    EXPECT_EQ(flagOf(other), "0") << "a line nobody touched";
+    EXPECT_TRUE(boxes.shown().empty());
+
+    // The list answers the mouse as before: a click makes a line current, and the next
+    // double-click asks about that line, once.
+    ASSERT_EQ(lines.rowCount(), 1);
+    clickDishLine(1);
+    EXPECT_EQ(lines.getRow(), 1);
+    windows.opened.clear();
+    testsupport::doubleClickThroughWindow(*lines.viewport(), rowPoint(lines, 1));
+    EXPECT_EQ(windows.opened.size(), 2u) << "the question and its notice";
+    EXPECT_EQ(flagOf(other), "1");
+}
+
+TEST_F(PassMouse, ADoubleClickBelowTheLastLineAsksAboutTheCurrentLineOnce)
+{
+    WatchedResponseWindows windows;
+    ModalGuard guard;
+    wp::DataWindow& lines = *m_window.dw_1;
+    clickDishLine(rowOf("006"));
+    testsupport::ModalAnswers answers([](QWidget& modal) {
+        if (auto* question = dynamic_cast<w_yesno*>(&modal))
+            QTest::keyClick(question->windowHandle(), Qt::Key_Escape);
+    });
+    const QPoint below(10, lines.viewport()->height() - 5);
+    ASSERT_FALSE(lines.indexAt(below).isValid());
+    testsupport::doubleClickThroughWindow(*lines.viewport(), below);
+    EXPECT_EQ(windows.opened, (std::vector<std::string>{"w_yesno"}));
+    EXPECT_EQ(servedFlag(kOrder, "006", "CP10026"), "0");
+}
+
+TEST_F(PassMouse, TheSoldOutEditorOpenedFromTheLastRowAndSavedOpensOnce)
+{
+    run("UPDATE cy_cpzl SET gqbz = '1'");
+    gs_jglb = "价格类别";
+    testsupport::clickThroughWindow(*m_window.rb_4);
+    wp::DataWindow& soldOut = *m_window.dw_4;
+    ASSERT_EQ(soldOut.rowCount(), 2);
+    WatchedResponseWindows windows;
+    ModalGuard guard;
+    // In the editor the cook removes the last dish and saves with F5; a second editor
+    // would be left with Esc.
+    int editorTurns = 0;
+    testsupport::ModalAnswers answers([&](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+            testsupport::clickThroughWindow(*box->button(QMessageBox::Yes));
+        } else if (auto* editor = dynamic_cast<w_xt_gqxx*>(&modal)) {
+            if (windows.opened.size() > 1)
+                QTest::keyClick(editor->windowHandle(), Qt::Key_Escape);
+            else if (editorTurns++ == 0)
+                testsupport::doubleClickThroughWindow(*editor->dw_2->viewport(), rowPoint(*editor->dw_2, 2));
+            else
+                typeToFocusWindow("", Qt::Key_F5);
+        }
+    });
+    testsupport::doubleClickThroughWindow(*soldOut.viewport(), rowPoint(soldOut, 2));
+    EXPECT_EQ(windows.opened, (std::vector<std::string>{"w_xt_gqxx"}));
+    EXPECT_EQ(soldOut.rowCount(), 1) << "saved, and read again after the editor closed";
+    EXPECT_EQ(read("SELECT COUNT(*) FROM cy_cpzl WHERE gqbz = '1'"), "1");
+}
+
+TEST_F(PassMouse, AfterAMessageBoxTheKeysTypedNextReachThePromptThatOpenedIt)
+{
+    insert("xt_yhzl", {{"yhbh", "001"}, {"yhxm", "张三"}, {"yhmm", "abc"}});
+    enum class Then { RightPassword, Esc };
+    for (const Then then : {Then::Esc, Then::RightPassword}) {
+        SCOPED_TRACE(then == Then::Esc ? "Esc" : "the right password");
+        WatchedResponseWindows windows;
+        ModalGuard guard;
+        std::vector<std::string> boxes;
+        int promptTurns = 0;
+        testsupport::ModalAnswers answers([&](QWidget& modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                boxes.push_back(box->text().toStdString());
+                typeToFocusWindow("", Qt::Key_Return);
+            } else if (dynamic_cast<w_cc_xfmm*>(&modal)) {
+                // First a wrong password; back from the box, the retry from the keyboard.
+                if (promptTurns++ == 0)
+                    typeToFocusWindow("abd", Qt::Key_Return);
+                else if (then == Then::Esc)
+                    typeToFocusWindow("", Qt::Key_Escape);
+                else
+                    typeToFocusWindow("abc", Qt::Key_Return);
+            }
+        });
+        testsupport::clickThroughWindow(*m_window.cb_esc);
+        EXPECT_EQ(windows.opened, (std::vector<std::string>{"w_cc_xfmm"}));
+        EXPECT_EQ(boxes, (std::vector<std::string>{"密码错误，请重新输入!!!"}));
+        EXPECT_EQ(promptTurns, 2);
+        EXPECT_EQ(m_window.isVisible(), then == Then::Esc);
+    }
+}
+
+TEST_F(PassMouse, AfterTheNotFoundBoxTheNextScanServesItsLine)
+{
+    ModalGuard guard;
+    WatchedResponseWindows windows;
+    std::vector<std::string> boxes;
+    testsupport::ModalAnswers answers([&](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+            boxes.push_back(box->text().toStdString());
+            typeToFocusWindow("", Qt::Key_Return);
+        }
+    });
+    Scanner scanner;
+    scanner.scanAt(0, "1230710026"); // the served line
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanner.done() && boxes.size() == 1 && windows.noneOpen(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 20000));
+    scanner.scanAt(0, "1230510025");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return scanner.done() && windows.opened.size() == 1 && windows.noneOpen(); }, 20000));
+    EXPECT_EQ(scanner.lost(), 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"未找到对应的点菜单!!!"}));
+    EXPECT_EQ(servedFlag(kOrder, "005", "CP10025"), "1");
+}
+
+TEST_F(PassMouse, AScanAfterAClickOnAListServesItsLineAndTheArrowsStillMoveTheList)
+{
+    struct Case {
+        const char* clicked;
+        wp::RadioButton* w_cc_main::*view;
+        wp::DataWindow* w_cc_main::*list;
+    } cases[] = {
+        {"a dish line", &w_cc_main::rb_1, &w_cc_main::dw_1},
+        {"a map cell", &w_cc_main::rb_1, &w_cc_main::dw_00},
+        {"an order", &w_cc_main::rb_2, &w_cc_main::dw_2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicked);
+        run("UPDATE cy_cpxf SET zzbz = '0' WHERE xh = '005'");
+        testsupport::clickThroughWindow(*(m_window.*c.view));
+        m_window.timerStart(0); // no refresh gives the barcode field the focus meanwhile
+        wp::DataWindow& list = *(m_window.*c.list);
+        ASSERT_GE(list.rowCount(), 1);
+        testsupport::clickThroughWindow(*list.viewport(), rowPoint(list, 1));
+        ASSERT_EQ(QApplication::focusWidget(), &list) << "the list takes the keyboard for its arrows";
+        WatchedResponseWindows windows;
+        wp::ScriptedMessageBoxes boxes;
+        Scanner scanner;
+        scanner.scanAt(0, "1230510025");
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return scanner.done() && windows.noneOpen() && !windows.opened.empty(); }, 20000));
+        EXPECT_EQ(scanner.lost(), 0);
+        EXPECT_EQ(servedFlag(kOrder, "005", "CP10025"), "1");
+        EXPECT_EQ(windows.opened, (std::vector<std::string>{"w_mess 清蒸鱼 出品登记成功!!!"}));
+        EXPECT_TRUE(boxes.shown().empty());
+    }
+    // A list with the keyboard still moves its row with the arrows.
+    testsupport::clickThroughWindow(*m_window.rb_1);
+    m_window.timerStart(0);
+    wp::DataWindow& lines = *m_window.dw_1;
+    ASSERT_GE(lines.rowCount(), 2);
+    clickDishLine(1);
+    QTest::keyClick(window(), Qt::Key_Down);
+    EXPECT_EQ(lines.getRow(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), &lines);
 }

@@ -4,6 +4,9 @@
 
 #include "tests/dish-serving/pass/ServingDatabase.h"
 
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/WindowMouse.h"
+
 #include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_xt_gqxx.h"
 #include "dish-serving/startup/Globals.h"
@@ -17,6 +20,8 @@
 #include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -334,4 +339,35 @@ TEST_F(SoldOutEditor, TheCurrentRowIsTheOnlyHighlightedOne)
         EXPECT_EQ(editor.dw_1->getSelectedRow(0), 3);
         EXPECT_EQ(editor.dw_1->getSelectedRow(3), 0);
     });
+}
+
+TEST_F(SoldOutEditor, ADoubleClickOnTheLastRowAnsweredYesRemovesThatDishAloneAndTheKeysComeBack)
+{
+    run("UPDATE cy_cpzl SET gqbz = '1' WHERE cpbm = 'CP001'");
+    run("DELETE FROM updated");
+    // The standard question, answered with a click on its Yes.
+    std::vector<std::string> questions;
+    testsupport::ModalAnswers answers([&](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+            questions.push_back(box->text().toStdString());
+            testsupport::clickThroughWindow(*box->button(QMessageBox::Yes));
+        }
+    });
+    bool closedByF5 = false;
+    edit([&](w_xt_gqxx& editor) {
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        wp::DataWindow& soldOut = *editor.dw_2;
+        ASSERT_EQ(codesOf(soldOut), (std::vector<std::string>{"CP001", "CP002"}));
+        const QRect last = soldOut.visualRect(soldOut.model()->index(1, 0));
+        testsupport::doubleClickThroughWindow(*soldOut.viewport(), last.center());
+        EXPECT_EQ(codesOf(soldOut), (std::vector<std::string>{"CP001"}));
+        EXPECT_EQ(questions, (std::vector<std::string>{"确实要删除当前项目吗？"}));
+        // The box has gone: F5 from the keyboard reaches the editor and saves.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == editor.windowHandle(); }, 20000));
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_F5);
+        closedByF5 = !editor.isVisible();
+    });
+    EXPECT_TRUE(closedByF5);
+    EXPECT_EQ(updatedRows(), (std::vector<std::string>{"CP002:01:0"}));
 }

@@ -15,15 +15,20 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "platform/text/Gbk.h"
 #include "terminal-manager/app/TrayIconRecord.h"
+#include "terminal-manager/gui/QtMessageBoxService.h"
 #include "terminal-manager/gui/TMainFrm.h"
 #include "terminal-manager/gui/Tlogin.h"
 #include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/BoxButtons.h"
+#include "tests/support/ModalAnswers.h"
 #include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
@@ -139,4 +144,63 @@ TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
         EXPECT_TRUE(hiddenAfterExit);
         EXPECT_TRUE(endedWithDialogOpen);
     }
+}
+
+// The boxes of the program as its own set-up leaves them: a refused log-in is told in a
+// box whose button says 确定, and a question's buttons say 是 and 否.
+TEST(TavrinProgram, ItsBoxesSayOKYesAndNoInChinese)
+{
+    tavrintest::ProgramFolder dir("tavrin_boxes");
+    host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+    ASSERT_NE(host.handle(), 0);
+    ASSERT_TRUE(host.call(R"({"cmd": "login", "table": {"12": "ab"}})"));
+    std::vector<std::string> texts; // main thread only
+    std::vector<std::vector<std::string>> buttons;
+    std::unique_ptr<testsupport::ModalAnswers> answers;
+    std::thread driver([&] {
+        const auto closeForm = [] { onMainThread([] { topLevel<tavrin::gui::TMainFrm>()->close(); }); };
+        auto announced = host.waitEvent("announced", 20000);
+        if (!announced)
+            return closeForm();
+        onMainThread([&] {
+            answers = std::make_unique<testsupport::ModalAnswers>([&](QWidget& modal) {
+                if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                    texts.push_back(box->text().toStdString());
+                    buttons.push_back(testsupport::buttonTexts(*box));
+                    box->buttons().constLast()->click();
+                }
+            });
+        });
+        const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
+        host.call(R"({"cmd": "post", "message": )" + std::to_string(tavrin::WM_TRAYICON)
+            + R"(, "wparam": 0, "lparam": )" + std::to_string(kLeftButtonDown) + R"(, "target": )" + form + "}");
+        if (!eventually(loginShown))
+            return closeForm();
+        onMainThread([] {
+            tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
+            dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
+            dialog->findChild<QLineEdit*>(QStringLiteral("pass"))->setText(QStringLiteral("no"));
+            clickLater(dialog, "Bit_ok");
+        });
+        eventually([&] { return texts.size() == 1; });
+        onMainThread([] {
+            QTimer::singleShot(0, [] {
+                tavrin::gui::QtMessageBoxService boxes;
+                boxes.show({tavrin::MessageBoxIcon::Information, platform::text::utf8ToGbk("提示"),
+                    platform::text::utf8ToGbk("确实要退出吗?"), tavrin::gui::MessageBoxButtons::YesNo});
+            });
+        });
+        eventually([&] { return texts.size() == 2; });
+        onMainThread([&] {
+            answers.reset();
+            if (tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>())
+                clickLater(dialog, "Bit_exit");
+            QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
+        });
+    });
+    const int status = dir.run(host.handle());
+    driver.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(texts, (std::vector<std::string>{"密码错误!", "确实要退出吗?"}));
+    EXPECT_EQ(buttons, (std::vector<std::vector<std::string>>{{"确定"}, {"是", "否"}}));
 }

@@ -1,5 +1,9 @@
 #include "tests/dish-serving/startup/gui/ShopFixture.h"
 
+#include "tests/support/BoxButtons.h"
+#include "tests/support/ModalAnswers.h"
+#include "tests/support/WindowMouse.h"
+
 #include "dish-serving/startup/DefaultDbPass.h"
 #include "dish-serving/startup/gui/QuilletApplication.h"
 #include "dish-serving/startup/vrn_nvo_api.h"
@@ -10,6 +14,7 @@
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/ResponseWindows.h"
 
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -154,6 +159,38 @@ TEST_F(StartupTest, ARunningCopyIsClosedBeforeTheMissingFileHalts)
     EXPECT_EQ(copy.message, (platform::winmsg::Message{16, 0, 1}));
     EXPECT_EQ(copy.kind, platform::winmsg::Kind::Sent);
     EXPECT_EQ(ProbePassWindow::opened, 0);
+}
+
+namespace {
+
+// The boxes the program shows, for a test that looks at the real ones.
+class StandardBoxes : public wp::MessageBoxes {
+public:
+    int show(const wp::MessageBoxRequest& request) override { return wp::MessageBoxes::standard().show(request); }
+
+private:
+    wp::ScopedInstall<wp::MessageBoxes> m_install{*this};
+};
+
+} // namespace
+
+TEST_F(StartupTest, TheBoxesSayOKYesAndNoInChineseFromStartUpOn)
+{
+    StandardBoxes standard;
+    std::vector<std::string> texts;
+    std::vector<std::vector<std::string>> buttons;
+    testsupport::ModalAnswers answers([&](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+            texts.push_back(box->text().toStdString());
+            buttons.push_back(testsupport::buttonTexts(*box));
+            testsupport::clickThroughWindow(*box->buttons().constLast());
+        }
+    });
+    std::filesystem::remove(setupFile());
+    EXPECT_EQ(start(), QuilletApplication::Outcome::Halted);
+    EXPECT_EQ(wp::messageBox("系统信息", "确实要删除当前项目吗？", wp::Icon::Question, wp::Buttons::YesNo, 2), 2);
+    EXPECT_EQ(texts, (std::vector<std::string>{"没有数据库连接文件,系统将关闭!", "确实要删除当前项目吗？"}));
+    EXPECT_EQ(buttons, (std::vector<std::vector<std::string>>{{"确定"}, {"是", "否"}}));
 }
 
 TEST_F(StartupTest, ARunningCopyThatNeverAnswersOnlyDelaysStartUp)
