@@ -87,10 +87,15 @@ public:
     std::string_view kind() const override { return "checkbox"; }
 };
 
+// A click checks a radio button, and a checked one stays checked, also when it is the
+// only one of its window (Qt would uncheck a lone one).
 class RadioButton : public CaptionedButton<QRadioButton> {
 public:
     using CaptionedButton::CaptionedButton;
     std::string_view kind() const override { return "radiobutton"; }
+
+protected:
+    void nextCheckState() override { setChecked(true); }
 };
 
 class MultiLineEdit : public ControlOf<QPlainTextEdit> {
