@@ -95,7 +95,13 @@ public:
     std::string_view kind() const override { return "radiobutton"; }
 
 protected:
-    void nextCheckState() override { setChecked(true); }
+    // Reached with the button checked by a click on a button of no group (the checked
+    // button of a group is not clicked off, and a group unchecks its previous choice here).
+    void nextCheckState() override
+    {
+        if (!isChecked() || group())
+            QRadioButton::nextCheckState();
+    }
 };
 
 class MultiLineEdit : public ControlOf<QPlainTextEdit> {

@@ -177,7 +177,8 @@ TEST_F(PassWindow, ViewsShowTheirListsAndKeepTheOrderLines)
     for (const Step& step : steps) {
         step.act();
         EXPECT_EQ(w.ii_op, step.view);
-        EXPECT_TRUE(step.checked->isChecked()) << step.checked->name();
+        for (const wp::RadioButton* button : {w.rb_1, w.rb_2, w.rb_4})
+            EXPECT_EQ(button->isChecked(), button == step.checked) << button->name() << " at view " << step.view;
         EXPECT_EQ(visibleLists(w), step.lists) << step.view;
         EXPECT_EQ(w.dw_3->rowCount(), 1);
         EXPECT_TRUE(w.sle_tm->hasFocus() || !QApplication::focusWidget());
