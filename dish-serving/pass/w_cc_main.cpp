@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QFont>
 #include <QPalette>
+#include <QScrollBar>
 
 #include <optional>
 #include <utility>
@@ -136,6 +137,8 @@ void w_cc_main::styleControls()
             palette.setColor(QPalette::WindowText, wp::qColorOf(*text));
         if (back) {
             palette.setColor(QPalette::Window, wp::qColorOf(*back));
+            // A button fills with its button colour unless told to fill with the window's.
+            widget->setBackgroundRole(QPalette::Window);
             widget->setAutoFillBackground(true);
         }
         widget->setPalette(palette);
@@ -216,6 +219,10 @@ void w_cc_main::refresh(BarcodeField barcode)
     if (m_refreshing)
         return;
     m_refreshing = true;
+    // The dish list stays where the cook has scrolled it (to 单号 or 服务员, further down):
+    // read anew, it would follow its current row back to the first line and column.
+    const int across = dw_1->horizontalScrollBar()->value();
+    const int down = dw_1->verticalScrollBar()->value();
     const long orders = dw_2->retrieve();
     dw_1->setFilter("");
     dw_1->filter();
@@ -231,6 +238,8 @@ void w_cc_main::refresh(BarcodeField barcode)
     st_xx->setText(statusText(orders, lines, served));
     dw_1->setFilter(servingFilter(ddlb_zt->text()));
     dw_1->filter();
+    dw_1->horizontalScrollBar()->setValue(across);
+    dw_1->verticalScrollBar()->setValue(down);
     if (ii_op == 4)
         dw_4->retrieve();
     else if (ii_op != 2)

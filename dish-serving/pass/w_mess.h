@@ -3,7 +3,8 @@
 // The notice that confirms a serving action: one line of large red text on a yellow strip
 // in the middle of the screen, from `gs_find.sname`. It closes at its first timer tick,
 // 2 seconds after opening, on Enter or Esc, or on a click on the text; it keeps its
-// designed size and centres itself. It returns nothing.
+// designed size while the text fits it, grows to show a longer text whole (wider up to the
+// screen's width, then in more lines), and centres itself. It returns nothing.
 //
 // A scanner does not wait for the notice: a code scanned while it is up must not be lost.
 // When told where typing belongs, the notice hands every key from the first one that is
@@ -42,6 +43,8 @@ public:
     wp::GroupBox* gb_1;
 
 private:
+    void fitToText();
+
     QPointer<QWidget> m_keysTo;
     bool m_handingOn = false;
     bool m_closedByHandedEnter = false;

@@ -3,6 +3,8 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 
+#include "tests/support/WindowMouse.h"
+
 #include <sys/stat.h>
 
 #include <functional>
@@ -250,6 +252,35 @@ TEST_F(AttachDetach, ADetachTakesOnlyItsDatabaseAndItsFilesAttachAgainWithTheirR
     std::int32_t rows = 0;
     EXPECT_EQ(w.tr_nowbase.selectInto("SELECT COUNT(*) FROM kept", {}, {&rows}), 0);
     EXPECT_EQ(rows, 1);
+}
+
+TEST_F(AttachDetach, AfterADetachTheListChoosesNothingAndTheChoiceStaysOnAtEveryClick)
+{
+    copyShipped("shop2");
+    ASSERT_TRUE(serverAttach("shop", "shop"));
+    ASSERT_TRUE(serverAttach("shop2", "shop2"));
+    w_main& w = openWindow();
+    connect();
+    choose("shop");
+    ASSERT_EQ(w.ddlb_dbs->text(), "shop");
+    EXPECT_FALSE(w.rb_1->isChecked());
+
+    m_boxes->answer(kYes);
+    testsupport::clickThroughWindow(*w.rb_1);
+    ASSERT_EQ(lastText(), "名称为shop的数据库已经分离完毕!!!");
+    EXPECT_EQ(listItems(), (std::vector<std::string>{"", "master", "shop2"}));
+    EXPECT_EQ(w.ddlb_dbs->currentIndex(), -1) << "nothing chosen";
+    EXPECT_EQ(w.ddlb_dbs->text(), "") << "not the next database's name";
+    EXPECT_EQ(w.sle_database->text() + w.sle_datafile->text() + w.sle_logfile->text(), "");
+    EXPECT_TRUE(w.rb_1->isChecked());
+
+    // Further clicks find the name empty and leave the choice on.
+    for (int click = 0; click < 2; ++click) {
+        testsupport::clickThroughWindow(*w.rb_1);
+        EXPECT_EQ(lastText(), "数据库名称不正确, 不能分离数据库!!!") << click;
+        EXPECT_TRUE(w.rb_1->isChecked()) << click;
+    }
+    EXPECT_EQ(serverCount("shop2"), 1);
 }
 
 TEST_F(AttachDetach, RefusedDetachesAndTheAnswerNo)

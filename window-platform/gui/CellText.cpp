@@ -4,6 +4,8 @@
 #include <QFontMetrics>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace wp {
 
 namespace {
@@ -32,7 +34,7 @@ CellText layOutCellText(const QString& text, const QFont& designed, const QRect&
     laid.font.setPixelSize(pixels);
     // A CJK face is drawn a little taller than the primary face's ascent and descent, so
     // what must fit is the glyphs' own extent, measured on the lines themselves.
-    const auto fits = [&](const QFont& font) {
+    const auto fitsHeight = [&](const QFont& font) {
         const QFontMetrics metrics(font);
         for (const QString& line : lines) {
             if (!line.isEmpty() && metrics.tightBoundingRect(line).height() > share)
@@ -40,7 +42,18 @@ CellText layOutCellText(const QString& text, const QFont& designed, const QRect&
         }
         return metrics.ascent() + metrics.descent() <= share + share / 4;
     };
-    while (count > 1 && pixels > kMinimumPixels && !fits(laid.font))
+    const auto fitsWidth = [&](const QFont& font) {
+        const QFontMetrics metrics(font);
+        return std::all_of(lines.begin(), lines.end(),
+            [&](const QString& line) { return metrics.horizontalAdvance(line) <= box.width(); });
+    };
+    // A text too long for its box shrinks by a quarter at most: past that it reads better
+    // cut than in letters too small to read at the pass.
+    const int widthFloor = std::max(kMinimumPixels, pixels * 3 / 4);
+    const auto fits = [&](const QFont& font, int size) {
+        return (count == 1 || fitsHeight(font)) && (size <= widthFloor || fitsWidth(font));
+    };
+    while (pixels > kMinimumPixels && !fits(laid.font, pixels))
         laid.font.setPixelSize(--pixels);
     const QFontMetrics metrics(laid.font);
     for (int i = 0; i < count; ++i) {

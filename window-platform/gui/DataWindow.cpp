@@ -6,6 +6,7 @@
 
 #include <QAbstractTableModel>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -61,11 +62,8 @@ QVariant DataWindowModel::data(const QModelIndex& index, int role) const
     const auto& object = m_list.m_objects[static_cast<std::size_t>(index.column())];
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(qtAlignmentOf(object.alignment));
-    if (role == Qt::FontRole) {
-        if (object.fontPoints <= 0 && object.weight == Weight::Normal)
-            return {};
+    if (role == Qt::FontRole)
         return m_list.fontOf(object.fontPoints, object.weight);
-    }
     if (role != Qt::DisplayRole && role != Qt::BackgroundRole && role != Qt::ForegroundRole)
         return {};
     const std::string& column = object.name;
@@ -135,7 +133,8 @@ QString shownText(std::string_view text)
 
 } // namespace
 
-// Paints a free-form list's objects in their boxes; a grid list's cells are Qt's own.
+// Paints a free-form list's objects in their boxes. A grid list's cell is Qt's own but for
+// its text, which is laid out as a free-form object's is, so it fits the cell alike.
 class DataWindowDelegate : public QStyledItemDelegate {
 public:
     explicit DataWindowDelegate(DataWindow& list)
@@ -146,7 +145,14 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         if (!m_list.freeForm()) {
-            QStyledItemDelegate::paint(painter, option, index);
+            QStyleOptionViewItem cell = option;
+            initStyleOption(&cell, index);
+            cell.text.clear();
+            const QWidget* view = cell.widget;
+            (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+            DrawnObject drawn = m_list.drawnCellAt(index, option.rect);
+            drawn.background = QColor();
+            paintObject(*painter, drawn, cell.palette);
             return;
         }
         painter->fillRect(option.rect, m_list.listBackground());
@@ -434,11 +440,11 @@ QColor DataWindow::listBackground() const
 
 QFont DataWindow::fontOf(int points, Weight weight) const
 {
+    // The lists' objects are Arial; one without a size of its own takes the list's size.
     QFont font = this->font();
-    if (points > 0) {
-        font.setFamily(QStringLiteral("Arial"));
+    font.setFamily(QStringLiteral("Arial"));
+    if (points > 0)
         font.setPointSize(points);
-    }
     font.setBold(weight == Weight::Bold);
     return font;
 }

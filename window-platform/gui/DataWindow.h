@@ -10,7 +10,8 @@
 // the object's font and colours, its lines fitted into its box (CellText.h), the gaps in
 // the list's background, and its header and footer bands' texts where they stand (a title
 // over no column included); a grid list draws its columns side by side under column
-// titles, in the objects' fonts. The look of a cell (its colours, or another text) comes from
+// titles, in the objects' fonts (Arial), each cell's text fitted into it as a free-form
+// object's is. The look of a cell (its colours, or another text) comes from
 // the list's presenter, a plain function of the program; highlighted rows are drawn in
 // the highlight colour. Changes of values are drawn once per turn of the event loop, not
 // once per setItem. Events: clicked, doubleclicked (row and the name of the object hit;

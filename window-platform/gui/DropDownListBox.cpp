@@ -89,7 +89,11 @@ int DropDownListBox::deleteItem(int index)
 {
     if (index < 1 || index > count())
         return -1;
+    // The chosen item deleted, none is chosen; Qt would choose its neighbour.
+    const bool chosen = currentIndex() == index - 1;
     removeItem(index - 1);
+    if (chosen)
+        setCurrentIndex(-1);
     return count();
 }
 

@@ -29,7 +29,8 @@ public:
     // counts unless told to ignore ASCII case (as the database server compares names).
     enum class LetterCase { Exact, IgnoringAscii };
     int findExactItem(std::string_view text, int start = 0, LetterCase letterCase = LetterCase::Exact) const;
-    // The number of items left, or -1 when there is no such item.
+    // The number of items left, or -1 when there is no such item. Deleting the chosen
+    // item leaves no item chosen and the text empty.
     int deleteItem(int index);
     int reset();
     int totalItems() const { return count(); }

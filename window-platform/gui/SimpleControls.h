@@ -87,10 +87,21 @@ public:
     std::string_view kind() const override { return "checkbox"; }
 };
 
+// A click checks a radio button, and a checked one stays checked, also when it is the
+// only one of its window (Qt would uncheck a lone one).
 class RadioButton : public CaptionedButton<QRadioButton> {
 public:
     using CaptionedButton::CaptionedButton;
     std::string_view kind() const override { return "radiobutton"; }
+
+protected:
+    // Reached with the button checked by a click on a button of no group (the checked
+    // button of a group is not clicked off, and a group unchecks its previous choice here).
+    void nextCheckState() override
+    {
+        if (!isChecked() || group())
+            QRadioButton::nextCheckState();
+    }
 };
 
 class MultiLineEdit : public ControlOf<QPlainTextEdit> {

@@ -1,12 +1,14 @@
 // The texts the pass screens must show, checked on what they paint at the two screen
 // sizes the shops run: the room map's cells with all their lines, the sold-out lists'
-// title, the order list's summary, the fonts of the lists, the two-choice dialog's answers
+// title, the order list's summary, the fonts of the lists, the longest texts of the
+// cashier's sample day whole in the lists and the notice, the two-choice dialog's answers
 // alone on its background and the sold-out editor's category list one line high.
 
 #include "tests/dish-serving/pass/PassDatabase.h"
 
 #include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_cc_main.h"
+#include "dish-serving/pass/w_mess.h"
 #include "dish-serving/pass/w_xt_gqxx.h"
 #include "dish-serving/pass/w_yesno.h"
 #include "dish-serving/startup/Globals.h"
@@ -18,12 +20,15 @@
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/ResponseWindows.h"
 #include "window-platform/gui/SimpleControls.h"
+#include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
+#include <QProcess>
+#include <QTest>
 
 #include <fstream>
 
@@ -71,6 +76,19 @@ protected:
         more.emplace("mc", mc);
         more.emplace("zt00", zt00);
         insert("cy_bfmc", more);
+    }
+    // The cashier peer writes a script of tests/peers/cashier into the database.
+    static void cashierWrites(const char* script)
+    {
+        QProcess peer;
+        peer.start(QStringLiteral(FOH_BINARY_DIR "/tests/peers/cashier/cashier_peer"),
+            {QString::fromStdString(dbserver_test::Instance::serverName(dbserver_test::kInstance)),
+                QString::fromUtf8(wp_test::kDatabase),
+                QStringLiteral(FOH_SOURCE_DIR "/tests/peers/cashier/") + QString::fromUtf8(script)});
+        peer.write(QByteArray(dbserver_test::kPassword) + "\n");
+        peer.closeWriteChannel();
+        ASSERT_TRUE(peer.waitForFinished(30000));
+        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
     }
     std::unique_ptr<w_cc_main> openPassWindow()
     {
@@ -180,6 +198,107 @@ TEST_F(PassTexts, TheSoldOutTitleAndTheOrderSummaryAreDrawnAndTheListsFontsAppli
         EXPECT_TRUE(bz.text.font.bold());
         EXPECT_FALSE(mc.text.font.bold());
         EXPECT_EQ(mc.text.font.pixelSize(), QFontInfo(QFont(QStringLiteral("Arial"), 11)).pixelSize());
+    }
+}
+
+// Every line of what a list draws for the object is the whole text, inside the object's box.
+void expectDrawnWhole(
+    const wp::DataWindow& list, long row, const char* object, const std::string& text, const std::string& where)
+{
+    const wp::DrawnObject drawn = list.drawnCell(row, object);
+    ASSERT_EQ(drawn.name, object) << where;
+    const QStringList lines = QString::fromStdString(text).split(QLatin1Char('\n'));
+    ASSERT_EQ(drawn.text.lines.size(), static_cast<std::size_t>(lines.size())) << where;
+    const QFontMetrics metrics(drawn.text.font);
+    for (std::size_t i = 0; i < drawn.text.lines.size(); ++i) {
+        const wp::CellLine& line = drawn.text.lines[i];
+        EXPECT_EQ(line.text, lines[static_cast<qsizetype>(i)]) << where << " line " << i;
+        EXPECT_LE(metrics.horizontalAdvance(line.text), line.rect.width()) << where << " line " << i;
+        EXPECT_TRUE(drawn.box.contains(line.rect)) << where << " line " << i;
+    }
+    EXPECT_GE(drawn.text.font.pixelSize() * 4, QFontInfo(list.font()).pixelSize() * 3)
+        << where << ": shrunk by a quarter at most";
+}
+
+TEST_F(PassTexts, TheLongestTextsOfTheSampleDayAreDrawnWholeInTheListsAndTheNotice)
+{
+    cashierWrites("sample.sql");
+    const std::string longDish = "特色秘制香辣蟹配时令蔬菜及手工面";
+    for (const Screen& screen : kScreens) {
+        wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};
+        auto window = openPassWindow();
+        wp::DataWindow& lines = *window->dw_1;
+        const long line = lines.find("cpbm = '0066601000'", 1, lines.rowCount());
+        ASSERT_GT(line, 0) << label(screen);
+        // The drill-down into order 101 from its cell of the room map.
+        window->dw_00->setRow(1);
+        window->dw_00->setColumn("m01");
+        window->dw_00_doubleclicked(1, "m01");
+        wp::DataWindow& order = *window->dw_3;
+        const long orderLine = order.find("cpbm = '0066601000'", 1, order.rowCount());
+        ASSERT_GT(orderLine, 0) << label(screen);
+        QApplication::processEvents();
+        const struct {
+            wp::DataWindow* list;
+            long row;
+            const char* object;
+            std::string text;
+        } cells[] = {
+            {&lines, line, "sj", "11:33:45"}, // 时间 with seconds
+            {&lines, line, "cpbm", "0066601000"}, // 编码 of ten characters
+            {&order, orderLine, "cpbm", "0066601000"}, {&order, orderLine, "sj", "11:33:45"},
+            {window->dw_00, 1, "m02", "芙蓉厅\n华夏旅行社\n李女士"}, // a unit of five characters
+        };
+        for (const auto& cell : cells)
+            expectDrawnWhole(*cell.list, cell.row, cell.object, cell.text,
+                label(screen) + " " + cell.list->name() + " " + cell.object);
+
+        // The notice of the line's scan: the name and its " 出品登记成功!!!" whole, in one line.
+        wp::ScriptedResponseWindows windows;
+        windows.script([&](wp::Window& opened) {
+            auto& notice = dynamic_cast<w_mess&>(opened);
+            const QString text = QString::fromStdString(longDish + " 出品登记成功!!!");
+            EXPECT_EQ(notice.st_mc->QLabel::text(), text);
+            const QFontMetrics metrics(notice.st_mc->font());
+            EXPECT_LE(metrics.horizontalAdvance(text), notice.st_mc->contentsRect().width()) << label(screen);
+            EXPECT_FALSE(notice.st_mc->wordWrap()) << label(screen);
+            EXPECT_TRUE(notice.rect().contains(notice.gb_1->geometry())) << label(screen);
+            EXPECT_TRUE(notice.gb_1->geometry().contains(notice.st_mc->geometry())) << label(screen);
+            EXPECT_TRUE(QRect(0, 0, screen.width, screen.height).contains(notice.geometry())) << label(screen);
+            EXPECT_LE(std::abs(notice.geometry().center().x() - screen.width / 2), 1) << label(screen);
+        });
+        window->sle_tm->setFocus();
+        QTest::keyClicks(window->sle_tm, QStringLiteral("1010366601"));
+        QTest::keyClick(window->sle_tm, Qt::Key_Return);
+        EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_mess"}) << label(screen);
+        EXPECT_TRUE(m_boxes.shown().empty()) << label(screen);
+        // Served now: back to unserved, so the next screen size serves it again.
+        ASSERT_EQ(sqlca.execute("UPDATE cy_cpxf SET zzbz = '0' WHERE cpbm = '0066601000'"), 0);
+        ASSERT_EQ(sqlca.commit(), 0);
+    }
+}
+
+TEST_F(PassTexts, ANoticeTooLongForTheScreenWrapsWithinItAndShowsEveryLine)
+{
+    const QString text
+        = QString::fromUtf8("特色秘制香辣蟹配时令蔬菜及手工面加特大份海鲜拼盘与两份米饭 出品登记成功!!!");
+    for (const Screen& screen : kScreens) {
+        wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};
+        wp::ScriptedResponseWindows windows;
+        windows.script([&](wp::Window& opened) {
+            auto& notice = dynamic_cast<w_mess&>(opened);
+            const QFontMetrics metrics(notice.st_mc->font());
+            const QRect label = notice.st_mc->contentsRect();
+            EXPECT_TRUE(notice.st_mc->wordWrap()) << screen.width;
+            EXPECT_LE(metrics.boundingRect(label, Qt::AlignCenter | Qt::TextWordWrap, text).height(), label.height())
+                << screen.width;
+            EXPECT_GT(notice.height(), wp::unitsToPixelsY(376)) << "taller by the further lines";
+            EXPECT_TRUE(QRect(0, 0, screen.width, screen.height).contains(notice.geometry())) << screen.width;
+            EXPECT_TRUE(notice.gb_1->geometry().contains(notice.st_mc->geometry())) << screen.width;
+        });
+        gs_find.sname = text.toStdString();
+        w_mess notice;
+        wp::openResponse(notice);
     }
 }
 

@@ -1,19 +1,28 @@
 #include "tests/dish-serving/pass/PassDatabase.h"
 
 #include "dish-serving/pass/w_cc_main.h"
+#include "dish-serving/pass/w_cc_xfmm.h"
+#include "dish-serving/startup/Globals.h"
 
+#include "window-platform/gui/CommandButton.h"
 #include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/DropDownListBox.h"
 #include "window-platform/gui/Environment.h"
 #include "window-platform/gui/MessageBoxes.h"
+#include "window-platform/gui/ResponseWindows.h"
 #include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 
 using quillet::sqlca;
 using quillet::w_cc_main;
@@ -168,10 +177,63 @@ TEST_F(PassWindow, ViewsShowTheirListsAndKeepTheOrderLines)
     for (const Step& step : steps) {
         step.act();
         EXPECT_EQ(w.ii_op, step.view);
-        EXPECT_TRUE(step.checked->isChecked()) << step.checked->name();
+        for (const wp::RadioButton* button : {w.rb_1, w.rb_2, w.rb_4})
+            EXPECT_EQ(button->isChecked(), button == step.checked) << button->name() << " at view " << step.view;
         EXPECT_EQ(visibleLists(w), step.lists) << step.view;
         EXPECT_EQ(w.dw_3->rowCount(), 1);
         EXPECT_TRUE(w.sle_tm->hasFocus() || !QApplication::focusWidget());
+    }
+}
+
+TEST_F(PassWindow, TheViewButtonsStandOnSilver)
+{
+    w_cc_main& w = open();
+    QApplication::processEvents();
+    const QImage painted = w.grab().toImage();
+    for (const wp::RadioButton* button : {w.rb_1, w.rb_2, w.rb_4}) {
+        // The colour of most of the button's pixels: what lies behind its mark and caption.
+        std::map<QRgb, int> colours;
+        const QRect box = button->geometry();
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                ++colours[painted.pixel(x, y)];
+        }
+        const auto most = std::max_element(
+            colours.begin(), colours.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(QColor(most->first), QColor(192, 192, 192)) << button->name();
+    }
+}
+
+TEST_F(PassWindow, TheDishListKeepsItsScrollAcrossEveryRefresh)
+{
+    dish("C001", "01");
+    for (int order = 10; order < 50; ++order)
+        openOrderWithLine("O" + std::to_string(order), "001", {{"fwyxm", "小王"}});
+    w_cc_main& w = open();
+    w.timer();
+    QApplication::processEvents();
+    wp::DataWindow& lines = *w.dw_1;
+    QScrollBar& across = *lines.horizontalScrollBar();
+    QScrollBar& down = *lines.verticalScrollBar();
+    ASSERT_GT(across.maximum(), 0);
+    ASSERT_GT(down.maximum(), 0);
+    // The cook scrolls to the waiters and down the list, then the refreshes come.
+    across.setValue(across.maximum());
+    down.setValue(down.maximum() / 2);
+    const int left = across.value();
+    const int top = down.value();
+    const std::pair<const char*, std::function<void()>> refreshes[] = {
+        {"the 30-second tick", [&] { w.timer(); }},
+        {"the serving filter", [&] { pick(*w.ddlb_zt, "全部"); }},
+        {"a view button", [&] { QTest::mouseClick(w.rb_2, Qt::LeftButton); }},
+    };
+    for (const auto& [what, refresh] : refreshes) {
+        refresh();
+        QApplication::processEvents();
+        EXPECT_EQ(across.value(), left) << what;
+        EXPECT_EQ(down.value(), top) << what;
+        const QRect waiter = lines.drawnCell(lines.rowAt(0) + 1, "fwyxm").box;
+        EXPECT_TRUE(lines.viewport()->geometry().intersects(waiter)) << what << ": 服务员 in view";
     }
 }
 
@@ -322,7 +384,7 @@ TEST_F(PassWindow, ShowsTheDayTheCashierPeerWrites)
     w_cc_main& w = open();
     w.timer();
     EXPECT_EQ(w.ii_twsl, 5);
-    EXPECT_EQ(w.st_xx->text(), "总单数:2  总菜品数:4  已出品:1  未出品:3");
+    EXPECT_EQ(w.st_xx->text(), "总单数:2  总菜品数:5  已出品:1  未出品:4");
     ASSERT_EQ(w.dw_00->rowCount(), 2);
     EXPECT_EQ(w.dw_00->getItemString(1, "m01"), "牡丹厅\r\n东方公司\r\n全单叫起");
     EXPECT_EQ(w.dw_00->getItemString(1, "m03"), "海棠厅\r\n王先生\r\n18:30");
@@ -333,11 +395,25 @@ TEST_F(PassWindow, ShowsTheDayTheCashierPeerWrites)
 
     cashier("add_order.sql");
     QTest::mouseClick(w.rb_4, Qt::LeftButton);
-    EXPECT_EQ(w.st_xx->text(), "总单数:3  总菜品数:6  已出品:1  未出品:5");
+    EXPECT_EQ(w.st_xx->text(), "总单数:3  总菜品数:7  已出品:1  未出品:6");
     ASSERT_EQ(w.dw_4->rowCount(), 1);
     EXPECT_EQ(w.dw_4->displayText(1, "bmbh"), "凉菜");
     EXPECT_EQ(w.dw_4->getItemString(1, "xsdj"), "12.10");
     EXPECT_TRUE(m_boxes.shown().empty());
+
+    // The day's operator leaves through the exit button with the sample's password.
+    wp::ScriptedResponseWindows windows;
+    windows.script([](wp::Window& window) {
+        auto& prompt = dynamic_cast<quillet::w_cc_xfmm&>(window);
+        QTest::keyClicks(prompt.sle_1, QStringLiteral("6688"));
+        QTest::keyClick(prompt.sle_1, Qt::Key_Return);
+    });
+    QTest::mouseClick(w.cb_esc, Qt::LeftButton);
+    EXPECT_EQ(windows.opened(), (Strings{"w_cc_xfmm"}));
+    EXPECT_TRUE(m_boxes.shown().empty()) << "no 密码错误";
+    EXPECT_EQ(quillet::gs_find.scode, "001");
+    EXPECT_EQ(quillet::gs_find.sname, "值班经理");
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(PassWindow, ARestaurantCodePresentButEmptyStaysEmpty)

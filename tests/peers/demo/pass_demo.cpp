@@ -5,9 +5,10 @@
 // which that refresh shows. Between the views the cook clicks a dish line, clicks back
 // into the barcode field and scans one sample dish's barcode, all through the X server
 // (xdotool); the notice that confirms it is pictured while it is up, and the pass window
-// after it. Last, a second pass window laid out for the smaller 800 x 600 screen
-// pictures its room map and its sold-out view. Then it closes the window, which ends
-// the program.
+// after it; the same for the dish of the sample's longest name, whose notice is sized for
+// it, and then a code that matches no line, whose message box is pictured. Last, a second
+// pass window laid out for the smaller 800 x 600 screen pictures its room map and its
+// sold-out view. Then it closes the window, which ends the program.
 //
 //   pass_demo <cashier_peer> <sample.sql> <add_order.sql> <picture folder>
 
@@ -23,7 +24,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -155,6 +158,31 @@ void scanBarcode(const QString& barcode, const char* noticePicture, const char* 
         *g_window, afterPicture, "pass window after the scan (" + before + " -> " + g_window->st_xx->text() + ")");
 }
 
+// A code that matches no line, scanned into the barcode field: the message box that says
+// so is pictured while it is up and then answered with its default button.
+void scanUnknownCode(const QString& barcode, const char* picture)
+{
+    g_window->activateWindow();
+    waitFor([] { return g_window->isActiveWindow(); }, 5);
+    wp::SingleLineEdit& field = *g_window->sle_tm;
+    clickAt(field, field.rect().center());
+    const auto boxSeen = std::make_shared<bool>(false);
+    QTimer::singleShot(700, [boxSeen, picture] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        *boxSeen = true;
+        savePicture(*box, picture, "message box after an unknown code (" + box->text().toStdString() + ")");
+        box->defaultButton() ? box->defaultButton()->click() : box->accept();
+    });
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("3"), barcode});
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    if (!waitFor([&] { return *boxSeen && QApplication::activeModalWidget() == nullptr; }, 10)) {
+        std::cerr << "pass_demo: no message box after the unknown code\n";
+        ++g_failures;
+    }
+}
+
 // The views whose texts must fit the smaller screen as well: a pass window of its own,
 // laid out for 800 x 600 at its open and pictured after its first refresh.
 void pictureSmallScreen()
@@ -199,6 +227,9 @@ int main(int argc, char** argv)
             showView("rb_2", "pass-room-list.png");
             // 水煮鱼, line 002 of order ...000101: order 101, line 02, dish 45601.
             scanBarcode(QStringLiteral("1010245601"), "pass-notice.png", "pass-after-scan.png");
+            // The dish of the longest name, line 003 of the same order: its notice is sized for it.
+            scanBarcode(QStringLiteral("1010366601"), "pass-notice-long-name.png", "pass-after-long-scan.png");
+            scanUnknownCode(QStringLiteral("9999999999"), "pass-message-box.png");
             runCashier(g_arguments[3]);
             showView("rb_4", "pass-sold-out.png");
             pictureSmallScreen();
