@@ -13,6 +13,7 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +99,26 @@ TEST_F(LoginDialogTest, OperatorFieldTakesDigitsOnlyAndEnterMovesOn)
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(child<QPushButton>(dialog, "Bit_xg")->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("请登录："));
+}
+
+TEST_F(LoginDialogTest, DialogIsFixedWithoutTitleBarButtonsAndMasksThePasswordWithStars)
+{
+    Tlogin dialog(services());
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the operator can resize it";
+    EXPECT_EQ(dialog.size(), dialog.minimumSize());
+    Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    auto* password = child<QLineEdit>(dialog, "pass");
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("ab12"));
+    EXPECT_EQ(password->text(), QStringLiteral("ab12"));
+    EXPECT_EQ(password->displayText(), QStringLiteral("****"));
 }
 
 TEST_F(LoginDialogTest, EnterInPasswordLogsInOnceAndAcceptanceClosesTheDialog)

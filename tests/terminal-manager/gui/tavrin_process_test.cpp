@@ -186,9 +186,15 @@ TEST_F(TavrinProcessTest, SettingsFileThatIsAFolderEndsTheProgramWithItsErrorAnd
     pid_t pid = m_pid;
     // The host has the program's handle before the set-up reads the settings.
     EXPECT_NE(announcedForm(), 0);
+    // Then the windows go, and the error's box waits for the operator (or a SIGTERM).
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!windowsOfTheProgram(pid).empty() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(windowsOfTheProgram(pid).empty());
+    ::kill(pid, SIGTERM);
     std::optional<int> status = waitExit(20000);
     ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_NE(*status, 0);
+    EXPECT_EQ(*status, 1);
     std::string log = readFile(m_dir / "tavrin.txt");
     EXPECT_NE(log.find("EReadError"), std::string::npos) << log;
     EXPECT_NE(log.find("tavrin.dat"), std::string::npos) << log;
