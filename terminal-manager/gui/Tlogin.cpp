@@ -133,7 +133,9 @@ bool Tlogin::eventFilter(QObject* watched, QEvent* event)
         }
         const QString text = key->text();
         const bool digit = text.size() == 1 && text[0] >= u'0' && text[0] <= u'9';
-        if (!text.isEmpty() && !digit && key->key() != Qt::Key_Backspace)
+        // Tab moves on between the fields, as in every dialog; it types nothing.
+        const bool moving = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!text.isEmpty() && !digit && !moving && key->key() != Qt::Key_Backspace)
             return true;
     } else if (watched == pass && isEnter(key)) {
         // While a request waits the button is disabled, and so is Enter.

@@ -96,6 +96,11 @@ TEST_F(LoginDialogTest, OperatorFieldTakesDigitsOnlyAndEnterMovesOn)
     QTest::keyClick(operatorField, Qt::Key_Return);
     EXPECT_EQ(operatorField->text(), QStringLiteral("123"));
     EXPECT_EQ(dialog.focusWidget(), password);
+    // Tab moves between the fields too and types nothing.
+    operatorField->setFocus();
+    QTest::keyClick(operatorField, Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), password);
+    EXPECT_EQ(operatorField->text(), QStringLiteral("123"));
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(child<QPushButton>(dialog, "Bit_xg")->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("请登录："));

@@ -136,13 +136,13 @@ TEST_F(HostileFiles, AnyLargerFileGivesTheTerminalsWhatItGaveReadWhole)
             linesOf({request}) + repeated("a" + repeated(dish, 9) + "\r\nab" + repeated(dish, 9) + "a\r\n", 2000),
             answerNow, replyOf},
         {"dishes longer than their record, a character across its end or not", "菜品表",
-            repeated(repeated("d", 105) + repeated(dish, 100) + "\r\n" + repeated("d", 106) + repeated(dish, 100) + "\r\n",
+            repeated(
+                repeated("d", 105) + repeated(dish, 100) + "\r\n" + repeated("d", 106) + repeated(dish, 100) + "\r\n",
                 150),
             categoryNow, categoryWhole},
         {"more dishes than a download can count", "菜品表", repeated("dish\r\n", 60000), categoryNow, categoryWhole,
             "菜品表.Txt: 50799 lines read as far as they can count"},
-        {"a short message far longer than a frame", "DX",
-            linesOf({shortHead + "a" + repeated(dish, 20000), "second"}),
+        {"a short message far longer than a frame", "DX", linesOf({shortHead + "a" + repeated(dish, 20000), "second"}),
             [this] {
                 m_table.Ports = {tavrin::TMComDcj{}};
                 m_table.Ports[0].Terminals.resize(1);
