@@ -44,6 +44,14 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kWmClose = 0x10;
 
+// The peak memory a run may take, in kilobytes as getrusage gives it. The address
+// sanitizer's shadow memory and quarantine come on top of the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakLimitKb = 200 * 1024;
+#else
+constexpr long kPeakLimitKb = 100 * 1024;
+#endif
+
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -330,6 +338,6 @@ TEST_F(TavrinProcessTest, AnswerOf40MegabytesIsCutToItsRepliesPacketsInFewMegaby
     std::optional<int> status = waitExit(20000);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0);
-    // Kilobytes: the program's whole peak, Qt and all, stays far below the answer's size.
-    EXPECT_LT(m_usage.ru_maxrss, 100 * 1024) << "peak " << m_usage.ru_maxrss / 1024 << " MB";
+    // The program's whole peak, Qt and all; reading the answer whole took it to 370 MB.
+    EXPECT_LT(m_usage.ru_maxrss, kPeakLimitKb) << "peak " << m_usage.ru_maxrss / 1024 << " MB";
 }
