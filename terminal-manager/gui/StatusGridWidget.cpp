@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 
 namespace tavrin::gui {
@@ -76,6 +78,21 @@ void StatusGridWidget::fillTerminalRows(const std::vector<TickNode>& terminals)
         for (int c = 1; c < columnCount(); ++c)
             setCell(first + i, c, empty);
     }
+}
+
+int StatusGridWidget::widthForText(const QString& text) const
+{
+    // What the item delegate keeps on each side of a cell's text, and the grid line.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+int StatusGridWidget::widthForColumns() const
+{
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < columnCount(); ++c)
+        width += columnWidth(c);
+    return width;
 }
 
 CellColour StatusGridWidget::cellColour(int row, int column) const

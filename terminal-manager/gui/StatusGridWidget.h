@@ -33,6 +33,10 @@ public:
     CellColour cellColour(int row, int column) const;
     Qt::Alignment cellAlignment(int row, int column) const;
     StatusGrid kind() const { return m_kind; }
+    // The column width a cell needs to show the text whole, in the grid's font.
+    int widthForText(const QString& text) const;
+    // The grid's width with all its columns, its vertical scroll bar and its frame.
+    int widthForColumns() const;
 
 private:
     StatusGrid m_kind;

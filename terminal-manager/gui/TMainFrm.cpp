@@ -38,18 +38,24 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QStringList>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <mutex>
 #include <utility>
@@ -59,6 +65,7 @@ namespace tavrin::gui {
 namespace {
 
 constexpr int kTabWidth = 56;
+constexpr int kTabIconSize = 50;
 constexpr int kTopPanelDesignWidth = 330;
 const char* const kTagProperty = "tag";
 
@@ -90,9 +97,12 @@ TMainFrm::TMainFrm(MainFormServices services, QWidget* parent)
 {
     setObjectName("TMainFrm");
     setWindowTitle(QStringLiteral("Tavrin"));
-    setWindowFlags(
-        Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A fixed border with minimize as its only button: closing is the host's, or
+    // SIGTERM's; a click must not end tavrin behind the host's back.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(631, 462);
+    placeInTheMiddleOfTheScreen();
     setupPages();
     setupStatusBar();
     setupTopPanel();
@@ -110,11 +120,41 @@ TMainFrm::~TMainFrm()
         db::SetMainDatabase(nullptr);
 }
 
+void TMainFrm::placeInTheMiddleOfTheScreen()
+{
+    QScreen* shown = screen();
+    if (!shown)
+        return;
+    QSize whole = size();
+    if (QWindow* window = windowHandle()) {
+        QMargins frame = window->frameMargins();
+        whole += QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    }
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, whole, shown->availableGeometry()).topLeft());
+}
+
+QIcon TMainFrm::tabIcon(QStyle::StandardPixmap picture) const
+{
+    // A style draws some of its pictures no larger than 16 px; every tab shows its
+    // picture at the one icon size.
+    const QSize size(kTabIconSize, kTabIconSize);
+    QPixmap drawn = style()->standardIcon(picture).pixmap(size);
+    if (drawn.size() == size)
+        return QIcon(drawn);
+    drawn = drawn.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPixmap square(size);
+    square.fill(Qt::transparent);
+    QPainter painter(&square);
+    painter.drawPixmap((size.width() - drawn.width()) / 2, (size.height() - drawn.height()) / 2, drawn);
+    painter.end();
+    return QIcon(square);
+}
+
 void TMainFrm::setupPages()
 {
     PControl = new QTabWidget(this);
     PControl->setObjectName("PControl");
-    PControl->setIconSize(QSize(50, 50));
+    PControl->setIconSize(QSize(kTabIconSize, kTabIconSize));
     PControl->setStyleSheet(
         QStringLiteral("QTabBar::tab { width: %1px; height: 55px; padding: 0px; margin: 0px; }").arg(kTabWidth));
     struct Page {
@@ -130,7 +170,7 @@ void TMainFrm::setupPages()
         {setupSettingsPage(), QStyle::SP_FileDialogDetailedView, "参数设置"},
     };
     for (const Page& page : pages) {
-        int index = PControl->addTab(page.page, style()->standardIcon(page.icon), QString());
+        int index = PControl->addTab(page.page, tabIcon(page.icon), QString());
         PControl->setTabToolTip(index, u(page.tip));
     }
     auto* layout = new QVBoxLayout(this);
@@ -279,7 +319,11 @@ void TMainFrm::InitMainForm()
     if (m_services.loadStationsAndTerminals)
         m_services.loadStationsAndTerminals();
     BuildPortMenu();
-    if (PollingControl* thread = PollingThread())
+    PollingControl* thread = PollingThread();
+    // Opening the ports may show a box, and a close taken meanwhile ends the program.
+    if (m_closing)
+        StopPollingThread();
+    else if (thread)
         thread->start();
 }
 
@@ -461,6 +505,15 @@ void TMainFrm::TraceLine(const std::string& line)
     if (m_trace.lines().size() <= before)
         Memo_rx->clear();
     Memo_rx->appendPlainText(fromGbk(line));
+    showNewestTraceLine();
+}
+
+void TMainFrm::showNewestTraceLine()
+{
+    // The trace follows the traffic: its newest line is the one in view.
+    Memo_rx->moveCursor(QTextCursor::End);
+    QScrollBar* bar = Memo_rx->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 void TMainFrm::setTraceShownListener(std::function<void(bool)> listener)
@@ -477,6 +530,8 @@ void TMainFrm::redrawTrace()
     for (const std::string& line : m_trace.lines())
         lines << fromGbk(line);
     Memo_rx->setPlainText(lines.join(QLatin1Char('\n')));
+    // Drawn as the form comes into view: the memo scrolls once it is laid out.
+    QTimer::singleShot(0, this, [this] { showNewestTraceLine(); });
 }
 
 void TMainFrm::StatusText(int panel, const std::string& text)
@@ -492,6 +547,11 @@ void TMainFrm::StatusText(int panel, const std::string& text)
 void TMainFrm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!m_placed) {
+        // The window's frame is known now: the whole window goes in the middle.
+        m_placed = true;
+        placeInTheMiddleOfTheScreen();
+    }
     if (m_traceStale)
         redrawTrace();
     for (int panel = 0; panel < 3; ++panel) {
@@ -719,8 +779,11 @@ void TMainFrm::closeEvent(QCloseEvent* event)
 
 void TMainFrm::CloseMainForm()
 {
-    if (m_closing)
+    // Every close ends the program: a later one asks for the end again.
+    if (m_closing) {
+        emit closed();
         return;
+    }
     m_closing = true;
     // An open log-in would refuse the application's quit and keep the program alive.
     if (m_services.login && m_services.login->isOpen())

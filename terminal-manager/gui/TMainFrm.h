@@ -21,6 +21,8 @@
 #include "terminal-manager/polling/IDownloadView.h"
 #include "terminal-manager/polling/IPollingView.h"
 
+#include <QIcon>
+#include <QStyle>
 #include <QWidget>
 
 #include <cstdint>
@@ -157,6 +159,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void placeInTheMiddleOfTheScreen();
+    QIcon tabIcon(QStyle::StandardPixmap picture) const;
     void setupPages();
     QWidget* setupMonitorPage();
     QWidget* setupMessagePage();
@@ -176,6 +180,7 @@ private:
     void showNotice(const std::string& caption, const std::string& text);
     void applyTerminalList();
     void redrawTrace();
+    void showNewestTraceLine();
 
     MainFormServices m_services;
     TerminalSettings m_settings;
@@ -184,6 +189,7 @@ private:
     std::unique_ptr<PollingControl> m_polling;
     int m_shownPort = -1;
     bool m_closing = false;
+    bool m_placed = false;
     // While the form is hidden the trace lines and status texts are kept, not drawn.
     bool m_traceStale = false;
     std::string m_statusTexts[3];

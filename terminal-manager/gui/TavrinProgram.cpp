@@ -3,13 +3,13 @@
 #include "platform/clock/Clock.h"
 #include "platform/l10n/QtTranslations.h"
 #include "platform/process/Processes.h"
-#include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/qt/QtMessageWindow.h"
 #include "terminal-manager/app/AppExceptionHandler.h"
 #include "terminal-manager/app/ErrorLog.h"
 #include "terminal-manager/app/ErrorMessage.h"
 #include "terminal-manager/app/TerminalSettings.h"
+#include "terminal-manager/gui/GbkText.h"
 #include "terminal-manager/gui/QtMainThreadCalls.h"
 #include "terminal-manager/gui/QtMessageBoxService.h"
 #include "terminal-manager/gui/QtScreenCapture.h"
@@ -18,6 +18,7 @@
 #include "terminal-manager/gui/RunningCopy.h"
 #include "terminal-manager/gui/ServiceErrorMessageBox.h"
 #include "terminal-manager/gui/ServiceMessageSink.h"
+#include "terminal-manager/gui/StartError.h"
 #include "terminal-manager/gui/TMainFrm.h"
 #include "terminal-manager/gui/TavrinApplication.h"
 #include "terminal-manager/gui/TerminationSignal.h"
@@ -109,7 +110,7 @@ public:
             m_form->BringToFront();
             return 1;
         });
-        QObject::connect(m_form.get(), &TMainFrm::closed, &app, &QApplication::quit, Qt::QueuedConnection);
+        QObject::connect(m_form.get(), &TMainFrm::closed, &app, [this] { endLoops(); });
         TerminationSignal signal([this] { m_form->close(); });
         if (m_notifier.hostWindow() != 0)
             m_channel->postToHost(WM_HOSTCMD, m_formWindow->handle(), m_formWindow->handle());
@@ -120,9 +121,13 @@ public:
             endAfterFailedSetUp(std::current_exception());
             return 1;
         }
-        m_form->ShowTrayIcon();
-        installSinks();
-        int status = app.exec();
+        int status = 0;
+        // A close taken while a box of the set-up was up has ended the program already.
+        if (!m_ended) {
+            m_form->ShowTrayIcon();
+            installSinks();
+            status = app.exec();
+        }
         finish();
         return status;
     }
@@ -162,9 +167,20 @@ private:
         setStatusSink(m_status.get());
     }
 
-    // No event loop runs yet, so no box: the error line goes to the log file and the
-    // message to standard error. The host already holds this program's handle; the
-    // windows go first so their entries leave the message folder at once.
+    // The form has closed. The main loop may not run yet: a box of the set-up (a port
+    // that cannot be opened) runs a loop of its own, and a quit asked for before the
+    // main loop starts is dropped. Exiting ends every loop that runs, the box's too,
+    // and keeps later boxes from waiting; run() then does not start the main loop.
+    void endLoops()
+    {
+        m_ended = true;
+        QCoreApplication::exit(0);
+    }
+
+    // The error line goes to the log file, the run-time's report to standard error and
+    // to the operator in a box, and then the program ends. The host already holds this
+    // program's handle; the windows go first so their entries leave the message folder
+    // at once, while the box waits for the operator.
     void endAfterFailedSetUp(const std::exception_ptr& error)
     {
         ErrorInfo info;
@@ -176,8 +192,8 @@ private:
         m_formWindow.reset();
         m_appWindow.reset();
         appendErrorLine(logFilePath(), captionPart(std::nullopt), info.className, info.message);
-        std::fprintf(
-            stderr, "tavrin: %s: %s\n", info.className.c_str(), platform::text::gbkToUtf8(info.message).c_str());
+        if (!m_ended)
+            ShowStartError(m_boxes, info.className, info.message);
         finish();
     }
 
@@ -215,6 +231,7 @@ private:
     std::unique_ptr<TloginService> m_login;
     std::unique_ptr<MessageServer> m_messageServer;
     std::unique_ptr<TMainFrm> m_form;
+    bool m_ended = false;
 };
 
 } // namespace
@@ -236,15 +253,17 @@ int runTavrin(int argc, char** argv)
     // Without the host's handle there is nobody to work for: no window is made.
     if (argc < 2)
         return 0;
-    std::optional<platform::winmsg::WindowHandle> hostWindow = hostHandleArgument(argv[1]);
-    if (!hostWindow) {
-        std::fprintf(stderr, "tavrin: '%s' is not a valid integer value\n", argv[1]);
-        return 1;
-    }
     TavrinApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tavrin"));
     app.setQuitOnLastWindowClosed(false);
     platform::l10n::installQtTranslations();
+    std::optional<platform::winmsg::WindowHandle> hostWindow = hostHandleArgument(argv[1]);
+    if (!hostWindow) {
+        QtMessageBoxService boxes;
+        ShowStartError(
+            boxes, "EConvertError", "'" + toGbk(QString::fromLocal8Bit(argv[1])) + "' is not a valid integer value");
+        return 1;
+    }
     Program program(*folder, *hostWindow);
     if (!program.createWindows())
         return 1;

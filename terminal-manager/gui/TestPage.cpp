@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,6 +26,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <mutex>
 
 namespace tavrin::gui {
@@ -33,6 +35,10 @@ namespace {
 const char* const kTagProperty = "tag";
 const char* const kPictureProperty = "picture";
 constexpr int kTestColumns = 8;
+constexpr int kTestColumnWidth = 52;
+// The widest text a count or rate cell holds: six-digit counts, rates such as 33.33%
+// (a rate has at most two decimals and stays below 100 but for 100%).
+constexpr const char* kWidestTestValue = "00.00%";
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -84,8 +90,12 @@ void TTestPage::setupControls()
     sgCs = new StatusGridWidget(StatusGrid::Test, kTestColumns, this);
     sgCs->setObjectName("sgCs");
     sgCs->setRowCount(3);
+    const int columnWidth = std::max(kTestColumnWidth, sgCs->widthForText(QString::fromLatin1(kWidestTestValue)));
     for (int c = 0; c < kTestColumns; ++c)
-        sgCs->setColumnWidth(c, 52);
+        sgCs->setColumnWidth(c, columnWidth);
+    // The group gives the grid room for all its columns: nothing to scroll sideways.
+    sgCs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sgCs->setMinimumWidth(sgCs->widthForColumns());
     sgCs->setRowHeight(0, 20);
     sgCs->setSpan(0, 0, 2, 1);
     sgCs->setSpan(0, 1, 1, 3);
@@ -141,9 +151,14 @@ void TTestPage::setupLayout()
 
 bool TTestPage::eventFilter(QObject* watched, QEvent* event)
 {
-    // Applied on losing the focus only: Enter alone changes nothing.
-    if (watched == Edt_time && event->type() == QEvent::FocusOut)
-        emit waitTimeLeft();
+    // Applied on losing the focus only: Enter alone changes nothing. A box (the
+    // refusal of this very field) or another window taking the activation leaves the
+    // focus in the field, which gets it back: that is no leaving.
+    if (watched == Edt_time && event->type() == QEvent::FocusOut) {
+        Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            emit waitTimeLeft();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -53,7 +53,7 @@ private:
 } // namespace
 
 Tlogin::Tlogin(Services services, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_services(std::move(services))
     , m_hostLogin(m_services.clock,
           {[this] { return m_services.host.postToHost(WM_HOSTCMD, 0, kLoginRequestCode); },
@@ -80,6 +80,8 @@ void Tlogin::setupControls()
     pass->setObjectName("pass");
     pass->setMaxLength(kPasswordLength);
     pass->setEchoMode(QLineEdit::Password);
+    // One "*" a character, whatever the style's own mask character.
+    pass->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     pass->installEventFilter(this);
     Bit_ok = new QPushButton(QStringLiteral("确定"), this);
     Bit_ok->setObjectName("Bit_ok");
@@ -112,6 +114,8 @@ void Tlogin::setupControls()
     connect(Bit_ok, &QPushButton::clicked, this, &Tlogin::Bit_okClick);
     connect(Bit_exit, &QPushButton::clicked, this, &Tlogin::Bit_exitClick);
     connect(Bit_xg, &QPushButton::clicked, this, &Tlogin::Bit_xgClick);
+    // A fixed dialog: its size is its layout's, and the operator cannot change it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     setTabOrder(com_gh, pass);
     setTabOrder(pass, Bit_ok);
     setTabOrder(Bit_ok, Bit_exit);
@@ -129,7 +133,9 @@ bool Tlogin::eventFilter(QObject* watched, QEvent* event)
         }
         const QString text = key->text();
         const bool digit = text.size() == 1 && text[0] >= u'0' && text[0] <= u'9';
-        if (!text.isEmpty() && !digit && key->key() != Qt::Key_Backspace)
+        // Tab moves on between the fields, as in every dialog; it types nothing.
+        const bool moving = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!text.isEmpty() && !digit && !moving && key->key() != Qt::Key_Backspace)
             return true;
     } else if (watched == pass && isEnter(key)) {
         // While a request waits the button is disabled, and so is Enter.

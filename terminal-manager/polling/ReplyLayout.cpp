@@ -12,14 +12,21 @@ namespace {
 
 constexpr int kReplyCutLocation = 531;
 
+void logCut(std::size_t packetCount)
+{
+    AssertLog("reply of " + std::to_string(packetCount) + " packets cut to " + std::to_string(kMaxReplyPackets),
+        "MultCom_Operate", kReplyCutLocation);
+}
+
 void capPackets(std::vector<std::string>& packets)
 {
     if (packets.size() <= kMaxReplyPackets)
         return;
-    AssertLog("reply of " + std::to_string(packets.size()) + " packets cut to " + std::to_string(kMaxReplyPackets),
-        "MultCom_Operate", kReplyCutLocation);
+    logCut(packets.size());
     packets.resize(kMaxReplyPackets);
 }
+
+std::size_t packetsFor(std::size_t bytes) { return (bytes + kPacketTextBytes - 1) / kPacketTextBytes; }
 
 void movePackets(std::string& buffer, std::vector<std::string>& packets, bool flushRest)
 {
@@ -50,11 +57,21 @@ std::vector<std::string> LayoutPackets(const std::vector<TTwoFlds>& lines)
 {
     std::vector<std::string> packets;
     std::string buffer;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t i = 0;
+    for (; i < lines.size() && packets.size() < kMaxReplyPackets; ++i) {
         buffer += AnswerLineRows(lines[i].Text, lines[i].Value);
         movePackets(buffer, packets, i + 1 == lines.size());
     }
-    capPackets(packets);
+    if (packets.size() <= kMaxReplyPackets && i == lines.size())
+        return packets;
+    // The packets past the last one sent are only counted, for the log: the rows of
+    // a long answer are never all built.
+    std::size_t restBytes = buffer.size() + (packets.size() - kMaxReplyPackets) * kPacketTextBytes;
+    for (; i < lines.size(); ++i)
+        restBytes += AnswerLineRows(lines[i].Text, lines[i].Value).size();
+    packets.resize(kMaxReplyPackets);
+    if (restBytes > 0)
+        logCut(kMaxReplyPackets + packetsFor(restBytes));
     return packets;
 }
 

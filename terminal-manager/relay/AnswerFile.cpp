@@ -1,6 +1,8 @@
 #include "terminal-manager/relay/AnswerFile.h"
 
 #include "platform/text/Gbk.h"
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/polling/ReplyLayout.h"
 
 namespace tavrin {
 
@@ -13,6 +15,17 @@ const std::string& BusyText()
 bool AnswersRequest(const std::vector<std::string>& lines, std::string_view requestLine)
 {
     return !lines.empty() && platform::text::equalsIgnoringAsciiCase(lines.front(), requestLine);
+}
+
+ListLimit AnswerFileLimit()
+{
+    constexpr std::size_t replyBytes = kMaxReplyPackets * kPacketTextBytes;
+    // Longer than any request line, which the first line must equal.
+    constexpr std::size_t firstLineBytes = 256;
+    ListLimit limit;
+    limit.lines = 1 + replyBytes / kRowBytes + 1;
+    limit.totalBytes = firstLineBytes + replyBytes + kRowBytes;
+    return limit;
 }
 
 std::optional<std::vector<TTwoFlds>> AnswerRows(const std::vector<std::string>& lines)

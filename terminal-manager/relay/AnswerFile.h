@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/relay/ListFileReader.h"
 
 namespace tavrin {
 
@@ -22,6 +23,12 @@ const std::string& BusyText();
 inline constexpr int kMaxAnswerDigit = 8;
 
 bool AnswersRequest(const std::vector<std::string>& lines, std::string_view requestLine);
+
+// What of an answer file can count: its first line, then as many lines and bytes as
+// fill the longest reply (every line is at least one display row, and no byte shows
+// in fewer display bytes than itself), and a row more, so the reply that is cut to
+// its packets is the same whatever follows.
+ListLimit AnswerFileLimit();
 
 // One row per line from line 2 on (text = the line, value empty); empty when the
 // answer has no second line.

@@ -3,6 +3,8 @@
 #include "platform/text/Gbk.h"
 #include "terminal-manager/link/AssertLog.h"
 
+#include <algorithm>
+
 namespace tavrin {
 
 namespace {
@@ -65,15 +67,21 @@ std::vector<TMComDcj> BuildPortTable(
 {
     std::vector<TerminalLine> terminals = usableTerminals(terminalLines);
     std::vector<TMComDcj> ports;
-    for (const std::string& line : stationLines) {
-        if (platform::text::trimBlanks(line).empty())
+    bool terminalsLeft = false;
+    std::size_t line = 0;
+    for (; line < stationLines.size() && ports.size() < kMaxStations; ++line) {
+        if (platform::text::trimBlanks(stationLines[line]).empty())
             continue;
         TMComDcj port;
-        port.PortName = StationPortName(line);
-        std::string station = StationNumber(line);
+        port.PortName = StationPortName(stationLines[line]);
+        std::string station = StationNumber(stationLines[line]);
         for (const TerminalLine& terminal : terminals) {
             if (station.empty() || !platform::text::equalsIgnoringAsciiCase(terminal.station, station))
                 continue;
+            if (port.Terminals.size() == kMaxPortTerminals) {
+                terminalsLeft = true;
+                break;
+            }
             TDcjXx record;
             record.No = terminal.number;
             record.LoginState = '0';
@@ -81,6 +89,14 @@ std::vector<TMComDcj> BuildPortTable(
         }
         ports.push_back(std::move(port));
     }
+    auto isBlank = [](const std::string& rest) { return platform::text::trimBlanks(rest).empty(); };
+    if (!std::all_of(stationLines.begin() + static_cast<std::ptrdiff_t>(line), stationLines.end(), isBlank))
+        AssertLog("station list lines from " + std::to_string(line + 1) + " on not taken: at most "
+                + std::to_string(kMaxStations) + " stations",
+            "U_TransTxt", kSkippedTerminalLocation + 1);
+    if (terminalsLeft)
+        AssertLog("terminal list: terminals after a port's " + std::to_string(kMaxPortTerminals) + "th not taken",
+            "U_TransTxt", kSkippedTerminalLocation + 2);
     return ports;
 }
 

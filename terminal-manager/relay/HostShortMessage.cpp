@@ -101,7 +101,7 @@ int QueueHostMessage(TerminalTable& table, std::string_view line)
 int TakeHostShortMessage(TerminalTable& table)
 {
     std::vector<std::string> lines;
-    bool read = LoadTxtList("DX", lines);
+    bool read = LoadTxtList("DX", lines, kShortMessageFileLimit);
     int queued = (read && !lines.empty()) ? QueueHostMessage(table, lines.front()) : 0;
     std::error_code ignored;
     std::filesystem::remove(TxtFolder + "DX.Txt", ignored);

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal-manager/relay/ListFileReader.h"
+
 namespace tavrin {
 
 class TerminalTable;
@@ -22,6 +24,12 @@ class TerminalTable;
 // The wrapped text of one short message is at most this long: 193 data bytes less
 // the packet total, the packet number and the 3-byte sender.
 inline constexpr std::size_t kMaxShortMessageText = 188;
+
+// What of DX.Txt can count: its first line, up to the text a frame carries (the
+// text starts after 8 bytes) and a display row of 20 bytes more, so a character cut
+// there is never one that shows.
+inline constexpr std::size_t kShortMessageLineBytes = 8 + kMaxShortMessageText + 20;
+inline constexpr ListLimit kShortMessageFileLimit{1, kShortMessageLineBytes, kShortMessageLineBytes};
 
 struct HostMessageLine {
     int receiver = 0; // positions 5-7 as a number, 0 when they are not one

@@ -29,10 +29,10 @@ std::string ExchangeFilePath(std::string_view name)
     return folder + std::string(name) + ".Txt";
 }
 
-bool LoadHostList(std::string_view name, std::vector<std::string>& lines)
+bool LoadHostList(std::string_view name, std::vector<std::string>& lines, const ListLimit& limit)
 {
     try {
-        return LoadTxtList(name, lines);
+        return LoadTxtList(name, lines, limit);
     } catch (const std::exception& error) {
         lines.clear();
         AssertLog(error.what(), "U_TransTxt", kListFolderLocation);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal-manager/relay/ListFileReader.h"
+
 namespace tavrin {
 
 enum class FileAccess {
@@ -21,7 +23,7 @@ std::string ExchangeFilePath(std::string_view name);
 
 // LoadTxtList, with a folder that cannot be made counted as an unreadable list (and
 // recorded in the assertion log).
-bool LoadHostList(std::string_view name, std::vector<std::string>& lines);
+bool LoadHostList(std::string_view name, std::vector<std::string>& lines, const ListLimit& limit = {});
 
 // Creates the file anew with the lines, each ended by CR LF. False when it cannot be
 // written; an existing file is then left as it was.

@@ -41,7 +41,8 @@ bool TOperateFile::WaitAnswerFile(const std::string& requestLine, std::vector<st
         if (!isAnswerNotice(taken.message))
             continue;
         // Any port's notice is read: only the first line tells whose answer it is.
-        if (LoadHostList("R" + std::to_string(taken.message.lParam), list) && AnswersRequest(list, requestLine))
+        if (LoadHostList("R" + std::to_string(taken.message.lParam), list, AnswerFileLimit())
+            && AnswersRequest(list, requestLine))
             return true;
     }
 }

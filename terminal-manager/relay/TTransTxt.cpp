@@ -10,6 +10,7 @@
 #include "terminal-manager/link/ConversionError.h"
 #include "terminal-manager/link/FrameCodec.h"
 #include "terminal-manager/link/TerminalTable.h"
+#include "terminal-manager/polling/DownloadRules.h"
 #include "terminal-manager/relay/AnswerFile.h"
 #include "terminal-manager/relay/HostLists.h"
 #include "terminal-manager/relay/HostNotifier.h"
@@ -224,7 +225,8 @@ bool TTransTxt::RequestDownloadData(const std::atomic<std::uint8_t>& downloadRun
 
 bool TTransTxt::ReadHotelName(std::string& name, platform::clock::LocalDateTime& now)
 {
-    if (!LoadHostList("酒店名称", m_workList) || m_workList.empty())
+    // Its first line, as far as the power-on frame can carry it.
+    if (!LoadHostList("酒店名称", m_workList, ListLimit{1, kMaxFrameData, kMaxFrameData}) || m_workList.empty())
         return false;
     name = m_workList.front();
     now = m_clock.localNow();
@@ -248,7 +250,13 @@ int TTransTxt::CountCategoryRecords(int index)
         return 0;
     }
     std::string name = platform::text::gbkToUtf8(CategoryNames()[static_cast<std::size_t>(index)]) + "表";
-    if (!LoadHostList(name, m_workList))
+    // As many records as the download can count, each as far as its record's width
+    // and the byte that may complete a character cut there.
+    ListLimit limit;
+    limit.lines = kMaxCategoryRecords;
+    limit.lineBytes = FindDownloadCategory(index)->width + 2;
+    limit.totalBytes = limit.lines * limit.lineBytes;
+    if (!LoadHostList(name, m_workList, limit))
         return 0;
     return static_cast<int>(m_workList.size());
 }

@@ -1,7 +1,6 @@
 #include "terminal-manager/relay/TxtLists.h"
 
 #include "platform/fs/AtomicFile.h"
-#include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
 #include "terminal-manager/link/AppError.h"
 #include "terminal-manager/link/AssertLog.h"
@@ -18,6 +17,8 @@ std::string OperatorName;
 std::string OperatorNo;
 
 namespace {
+
+constexpr int kListCutLocation = 42;
 
 std::string folderWithSlash()
 {
@@ -78,21 +79,26 @@ bool SavePrivateTxtList(std::string_view listName, const std::vector<std::string
         path, bytes, platform::fs::Flush::File, 0600, platform::fs::ExistingMode::Replace);
 }
 
-bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines)
+bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines, const ListLimit& limit)
 {
     lines.clear();
     std::string path = ensureTxtFolder() + std::string(listName) + ".Txt";
-    std::optional<std::string> read = platform::fs::readWholeFile(path);
+    std::optional<ListFile> read = ReadListFile(path, limit);
     if (!read)
         return false;
-    std::string bytes = std::move(*read);
+    const std::string fileName = platform::text::utf8ToGbk(listName) + ".Txt";
+    if (read->cut)
+        AssertLog(fileName + ": " + std::to_string(read->lines.size())
+                + " lines read as far as they can count; the rest is not read",
+            "U_TransTxt", kListCutLocation);
     // The host's texts go out in frames, where 0x00 starts and 0xFF ends one; valid
     // GBK holds neither, so they become blanks here, where every host file is read.
-    if (std::size_t blanked = BlankFrameDelimiters(bytes))
-        AssertLog(platform::text::utf8ToGbk(listName) + ".Txt: " + std::to_string(blanked)
-                + " bytes 0x00 or 0xFF read as blanks",
-            "U_TransTxt", 0);
-    lines = SplitTxtLines(bytes);
+    std::size_t blanked = 0;
+    for (std::string& line : read->lines)
+        blanked += BlankFrameDelimiters(line);
+    if (blanked > 0)
+        AssertLog(fileName + ": " + std::to_string(blanked) + " bytes 0x00 or 0xFF read as blanks", "U_TransTxt", 0);
+    lines = std::move(read->lines);
     return true;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal-manager/relay/ListFileReader.h"
+
 namespace tavrin {
 
 // program folder + "TXT/"; set by InitTxtFolder() at start-up, before any thread.
@@ -30,10 +32,12 @@ bool SaveTxtList(std::string_view listName, const std::vector<std::string>& line
 // also when it existed with other permissions.
 bool SavePrivateTxtList(std::string_view listName, const std::vector<std::string>& lines);
 
-// Empties lines, then reads the list file into it. False (lines empty) when the
-// file cannot be read, a missing file included. Throws like SaveTxtList. Bytes
-// 0x00 and 0xFF are read as blanks (one assertion-log entry for the file).
-bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines);
+// Empties lines, then reads the list file into it, up to the limit (a file that holds
+// more is read that far, and the cut is logged). False (lines empty) when the file
+// cannot be read: a missing file, and anything but a regular file. Throws like
+// SaveTxtList. Bytes 0x00 and 0xFF are read as blanks (one assertion-log entry for
+// the file).
+bool LoadTxtList(std::string_view listName, std::vector<std::string>& lines, const ListLimit& limit = {});
 
 // The lines of a list file's bytes (CR, LF or CR LF end a line).
 std::vector<std::string> SplitTxtLines(std::string_view bytes);

@@ -13,7 +13,10 @@
 #include "terminal-manager/gui/TrayIconService.h"
 #include "terminal-manager/link/LinkRecords.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -89,15 +92,30 @@ public:
     std::function<void()> clicked;
 };
 
+// Records every box and answers it. A modal one is a real QMessageBox, run in a loop
+// of its own and activated as the program's are, closed by its OK as soon as it is
+// up: what a box does to the focus and to the events around it happens as with the
+// operator.
 class RecordingBoxes final : public tavrin::gui::MessageBoxService {
 public:
     tavrin::gui::MessageBoxButton show(const tavrin::gui::MessageBoxRequest& request) override
     {
         shown.push_back(request);
+        if (modal) {
+            QMessageBox box(QMessageBox::Information, QString(), QString(), QMessageBox::Ok);
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, &box, [&box] {
+                if (box.isVisible())
+                    box.button(QMessageBox::Ok)->click();
+            });
+            closer.start(10);
+            box.exec();
+        }
         return answer;
     }
     std::vector<tavrin::gui::MessageBoxRequest> shown;
     tavrin::gui::MessageBoxButton answer = tavrin::gui::MessageBoxButton::Ok;
+    bool modal = false;
 };
 
 struct Post {

@@ -13,6 +13,7 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -95,9 +96,34 @@ TEST_F(LoginDialogTest, OperatorFieldTakesDigitsOnlyAndEnterMovesOn)
     QTest::keyClick(operatorField, Qt::Key_Return);
     EXPECT_EQ(operatorField->text(), QStringLiteral("123"));
     EXPECT_EQ(dialog.focusWidget(), password);
+    // Tab moves between the fields too and types nothing.
+    operatorField->setFocus();
+    QTest::keyClick(operatorField, Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), password);
+    EXPECT_EQ(operatorField->text(), QStringLiteral("123"));
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(child<QPushButton>(dialog, "Bit_xg")->isVisibleTo(&dialog));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("请登录："));
+}
+
+TEST_F(LoginDialogTest, DialogIsFixedWithoutTitleBarButtonsAndMasksThePasswordWithStars)
+{
+    Tlogin dialog(services());
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize()) << "the operator can resize it";
+    EXPECT_EQ(dialog.size(), dialog.minimumSize());
+    Qt::WindowFlags flags = dialog.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+    auto* password = child<QLineEdit>(dialog, "pass");
+    password->setFocus();
+    QTest::keyClicks(password, QStringLiteral("ab12"));
+    EXPECT_EQ(password->text(), QStringLiteral("ab12"));
+    EXPECT_EQ(password->displayText(), QStringLiteral("****"));
 }
 
 TEST_F(LoginDialogTest, EnterInPasswordLogsInOnceAndAcceptanceClosesTheDialog)

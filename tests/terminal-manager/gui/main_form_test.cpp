@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -288,6 +290,64 @@ TEST_F(MainFormTest, TraceTakesLinesOnlyWhileShownAndEmptiesPast700Lines)
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("after"));
 }
 
+TEST_F(MainFormTest, FormHasMinimizeAsItsOnlyBorderIconAFixedSizeAndOpensInTheMiddleOfTheScreen)
+{
+    m_form->InitMainForm();
+    Qt::WindowFlags flags = m_form->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowCloseButtonHint)) << "a close button ends tavrin behind the host's back";
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // Without it the window manager draws its default buttons, close included.
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_EQ(m_form->minimumSize(), QSize(631, 462));
+    EXPECT_EQ(m_form->maximumSize(), QSize(631, 462));
+
+    m_form->show();
+    QApplication::processEvents();
+    const QPoint middle = m_form->screen()->availableGeometry().center();
+    const QPoint centre = m_form->frameGeometry().center();
+    EXPECT_LE((centre - middle).manhattanLength(), 2) << "form at " << m_form->x() << "," << m_form->y();
+}
+
+TEST_F(MainFormTest, EveryTabShowsItsIconAtTheOneIconSize)
+{
+    m_form->InitMainForm();
+    auto* pages = child<QTabWidget>("PControl");
+    const QSize size = pages->iconSize();
+    EXPECT_EQ(size, QSize(50, 50));
+    for (int i = 0; i < pages->count(); ++i)
+        EXPECT_EQ(pages->tabIcon(i).actualSize(size), size) << pages->widget(i)->objectName().toStdString();
+}
+
+TEST_F(MainFormTest, TraceShowsItsNewestLineAsLinesAreAppendedAndWhenDrawnAfterHiding)
+{
+    m_form->InitMainForm();
+    auto* memo = child<QPlainTextEdit>("Memo_rx");
+    QTest::mouseClick(child<QPushButton>("sbListState"), Qt::LeftButton); // the trace in view
+    auto atNewestLine = [&] {
+        QApplication::processEvents();
+        QScrollBar* bar = memo->verticalScrollBar();
+        return bar->maximum() > 0 && bar->value() == bar->maximum();
+    };
+    // Drawn at once while the form shows.
+    m_form->show();
+    for (int i = 0; i < 120; ++i)
+        m_form->TraceLine("0003FCFF TxCom1 " + std::to_string(i));
+    EXPECT_TRUE(atNewestLine());
+    m_form->TraceLine("0003FCFF RxCom1 last");
+    EXPECT_TRUE(atNewestLine());
+
+    // Kept while the form hides in the notification area, drawn whole when it shows
+    // again, and followed from there on.
+    m_form->hide();
+    for (int i = 0; i < 120; ++i)
+        m_form->TraceLine("hidden " + std::to_string(i));
+    m_form->show();
+    EXPECT_TRUE(atNewestLine());
+    m_form->TraceLine("0003FCFF TxCom1 after");
+    EXPECT_TRUE(atNewestLine());
+}
+
 TEST_F(MainFormTest, HiddenFormKeepsTraceAndStatusByTheirRulesAndDrawsThemWhenShown)
 {
     m_form->InitMainForm();
@@ -392,10 +452,13 @@ TEST_F(MainFormTest, CloseStopsThePollingThreadAndRemovesTheIcon)
 {
     m_form->InitMainForm();
     m_form->ShowTrayIcon();
-    bool closed = false;
-    QObject::connect(m_form.get(), &TMainFrm::closed, [&] { closed = true; });
+    int closed = 0;
+    QObject::connect(m_form.get(), &TMainFrm::closed, [&] { ++closed; });
     m_form->close();
     EXPECT_TRUE(m_polling.shut);
     EXPECT_FALSE(m_tray.shown());
-    EXPECT_TRUE(closed);
+    EXPECT_EQ(closed, 1);
+    // Should the program's end have been lost, the next close asks for it again.
+    m_form->close();
+    EXPECT_EQ(closed, 2);
 }

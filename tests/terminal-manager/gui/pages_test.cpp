@@ -22,6 +22,7 @@
 #include "terminal-manager/relay/TxtLists.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowMouse.h"
 #include "tests/terminal-manager/gui/GuiFakes.h"
 
 #include <QCheckBox>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QTest>
 
@@ -374,4 +376,49 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     EXPECT_EQ(m_boxes.shown[0].text, utf8ToGbk("等待时间必须大于30毫秒"));
     EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::LinkTest);
     EXPECT_EQ(m_table.WaitTimeSetting.load(), 80);
+}
+
+TEST_F(PagesTest, ARefusedWaitTimeShowsItsMessageOnceWhenTheStartIsClickedFromTheField)
+{
+    m_boxes.modal = true; // a real box takes the activation, and the focus with it
+    showPage("tsCs");
+    clickNode("Tv_Test", 0);
+    QApplication::setActiveWindow(m_form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    auto* field = child<QLineEdit>("Edt_time");
+    testsupport::clickThroughWindow(*field);
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    field->selectAll();
+    testsupport::typeToWindow(m_form->windowHandle(), "20");
+    ASSERT_EQ(field->text(), QStringLiteral("20"));
+    testsupport::clickThroughWindow(*child<QPushButton>("sbStartTest"));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"提示!|等待时间必须大于30毫秒"}));
+    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::LinkTest) << "the test starts with the wait time in force";
+    EXPECT_EQ(m_table.WaitTimeSetting.load(), 60);
+}
+
+TEST_F(PagesTest, TheTestGridsEightColumnsFitTheirGroupAndShowTheirValuesWhole)
+{
+    showPage("tsCs");
+    QApplication::processEvents();
+    auto& grid = child<TTestPage>("tsCs")->grid();
+    // The widest a row gets: six-digit counts and rates with two decimals.
+    const char* widest[] = {"009", "999999", "999999", "33.33%", "999999", "999999", "999999", "66.67%"};
+    for (int c = 0; c < 8; ++c)
+        grid.setCell(2, c, widest[c]);
+    // What the cell's painter needs for its text, margins included, as the view asks it.
+    QStyleOptionViewItem option;
+    option.initFrom(grid.viewport());
+    option.widget = &grid;
+    int columns = 0;
+    for (int c = 0; c < 8; ++c) {
+        columns += grid.columnWidth(c);
+        QSize needed = grid.itemDelegate()->sizeHint(option, grid.model()->index(2, c));
+        EXPECT_LE(needed.width(), grid.columnWidth(c)) << "column " << c << " cuts " << widest[c];
+    }
+    EXPECT_GE(grid.viewport()->width(), columns) << "the columns are wider than the grid shows";
+    auto* group = qobject_cast<QWidget*>(grid.parent());
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->rect().contains(grid.geometry()))
+        << "the grid, " << grid.width() << " px wide, reaches out of its group of " << group->width() << " px";
 }

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/Gbk.h"
 #include "platform/winmsg/Messaging.h"
 #include "terminal-manager/app/TerminalSettings.h"
 #include "terminal-manager/app/Tmystream.h"
+#include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/polling/ReplyLayout.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/peers/host/HostPeerProcess.h"
 #include "tests/support/ListeningSocket.h"
@@ -38,6 +43,14 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint32_t kWmClose = 0x10;
+
+// The peak memory a run may take, in kilobytes as getrusage gives it. The address
+// sanitizer's shadow memory and quarantine come on top of the program's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kPeakLimitKb = 200 * 1024;
+#else
+constexpr long kPeakLimitKb = 100 * 1024;
+#endif
 
 std::string readFile(const fs::path& path)
 {
@@ -95,13 +108,14 @@ protected:
         ASSERT_EQ(::posix_spawn(&m_pid, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
     }
 
-    // The exit status, or nothing when the program still runs after boundMs.
+    // The exit status, or nothing when the program still runs after boundMs. What
+    // the program used (its peak memory) is kept in m_usage.
     std::optional<int> waitExit(int boundMs)
     {
         auto deadline = Clock::now() + std::chrono::milliseconds(boundMs);
         while (Clock::now() < deadline) {
             int status = 0;
-            pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+            pid_t done = ::wait4(m_pid, &status, WNOHANG, &m_usage);
             if (done == m_pid) {
                 m_pid = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -143,6 +157,7 @@ protected:
     std::unique_ptr<host_peer::HostPeerProcess> m_host;
     peers::BaseStationPeer m_station;
     pid_t m_pid = -1;
+    rusage m_usage{};
 };
 
 } // namespace
@@ -186,9 +201,15 @@ TEST_F(TavrinProcessTest, SettingsFileThatIsAFolderEndsTheProgramWithItsErrorAnd
     pid_t pid = m_pid;
     // The host has the program's handle before the set-up reads the settings.
     EXPECT_NE(announcedForm(), 0);
+    // Then the windows go, and the error's box waits for the operator (or a SIGTERM).
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (!windowsOfTheProgram(pid).empty() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(windowsOfTheProgram(pid).empty());
+    ::kill(pid, SIGTERM);
     std::optional<int> status = waitExit(20000);
     ASSERT_TRUE(status) << "the program did not end";
-    EXPECT_NE(*status, 0);
+    EXPECT_EQ(*status, 1);
     std::string log = readFile(m_dir / "tavrin.txt");
     EXPECT_NE(log.find("EReadError"), std::string::npos) << log;
     EXPECT_NE(log.find("tavrin.dat"), std::string::npos) << log;
@@ -244,4 +265,79 @@ TEST_F(TavrinProcessTest, TakenMessagePortIsLoggedAndPollingGoesOn)
     std::string log = readFile(m_dir / "tavrin.txt");
     EXPECT_NE(log.find("message server not started"), std::string::npos) << log;
     EXPECT_NE(log.find(port), std::string::npos) << log;
+}
+
+TEST_F(TavrinProcessTest, TerminalListThatIsAFifoLeavesTheProgramRunningAndClosable)
+{
+    // Opening a FIFO for reading waits for a writer, and the host never writes one.
+    fs::remove(m_dir / "TXT" / "点菜机.Txt");
+    ASSERT_EQ(::mkfifo((m_dir / "TXT" / "点菜机.Txt").c_str(), 0600), 0);
+    start();
+    pid_t pid = m_pid;
+    std::int64_t form = announcedForm();
+    ASSERT_NE(form, 0);
+    // A hello answered: the set-up has ended and the message loop runs.
+    ASSERT_TRUE(m_host->call(R"({"cmd": "hello"})"));
+    ASSERT_TRUE(m_host->waitEvent("announced", 20000)) << "the program hangs in its set-up";
+    auto folder = platform::winmsg::MessageFolder::openAt((m_dir / "msg").string());
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(
+        platform::winmsg::postMessage(*folder, static_cast<platform::winmsg::WindowHandle>(form), {kWmClose, 0, 0}));
+    std::optional<int> status = waitExit(20000);
+    ASSERT_TRUE(status) << "the program did not end on the close";
+    EXPECT_EQ(*status, 0);
+    EXPECT_TRUE(windowsOfTheProgram(pid).empty());
+}
+
+TEST_F(TavrinProcessTest, AnswerOf40MegabytesIsCutToItsRepliesPacketsInFewMegabytes)
+{
+    m_station.setTerminal(3, {});
+    m_station.queueRequest(3, 16, "0000101"); // CT: the bill of table 101
+    start();
+    std::int64_t form = announcedForm();
+    ASSERT_NE(form, 0);
+    ASSERT_TRUE(m_host->waitEvent("request", 30000)) << "no request reached the host";
+    // The host's answer, written whole and renamed into place: 40 MB of bill lines.
+    std::string answer = "CT   003\r\n";
+    const std::string line = platform::text::utf8ToGbk("红烧肉 一份 38.00 元 ") + std::string(20, '.') + "\r\n";
+    answer.reserve(40'000'000 + line.size());
+    while (answer.size() < 40'000'000)
+        answer += line;
+    {
+        std::ofstream out(m_dir / "TXT" / "R1.tmp", std::ios::binary);
+        out << answer;
+    }
+    fs::rename(m_dir / "TXT" / "R1.tmp", m_dir / "TXT" / "R1.Txt");
+    answer.clear();
+    answer.shrink_to_fit();
+    ASSERT_TRUE(m_host->call(
+        R"({"cmd": "post", "message": 1280, "wparam": 0, "lparam": 1, "target": )" + std::to_string(form) + "}"));
+
+    // The reply's first packet, as it always was: packet 1 of 254, the first rows.
+    std::vector<tavrin::TTwoFlds> rows;
+    for (int i = 0; i < 300; ++i)
+        rows.push_back({line.substr(0, line.size() - 2), ""});
+    const std::string firstPacket = tavrin::LayoutPackets(rows).front();
+    std::string reply;
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (reply.empty() && Clock::now() < deadline) {
+        for (const std::string& frame : m_station.frames())
+            if (frame.size() > 8 && static_cast<unsigned char>(frame[1]) == 3 && frame[3] != '\0')
+                if (frame.find(firstPacket) != std::string::npos)
+                    reply = frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(reply.empty()) << "the reply did not come";
+    EXPECT_EQ(static_cast<unsigned char>(reply[6]), 254) << "packet total";
+    EXPECT_EQ(static_cast<unsigned char>(reply[7]), 1) << "packet number";
+
+    auto folder = platform::winmsg::MessageFolder::openAt((m_dir / "msg").string());
+    ASSERT_TRUE(folder);
+    ASSERT_TRUE(
+        platform::winmsg::postMessage(*folder, static_cast<platform::winmsg::WindowHandle>(form), {kWmClose, 0, 0}));
+    std::optional<int> status = waitExit(20000);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    // The program's whole peak, Qt and all; reading the answer whole took it to 370 MB.
+    EXPECT_LT(m_usage.ru_maxrss, kPeakLimitKb) << "peak " << m_usage.ru_maxrss / 1024 << " MB";
 }
