@@ -75,6 +75,7 @@
 #include "terminal-manager/relay/TTransTxt_Duzi.h"
 #include "terminal-manager/relay/TxtLists.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/support/StalledPty.h"
 
 #include "tests/terminal-manager/polling/TestMainLoop.h"
 
@@ -329,49 +330,6 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     return result;
 }
 
-// A pty whose far side is never read, its buffer filled up beforehand: every write
-// to it blocks until the writer gives up.
-struct StalledLine {
-    int master = -1;
-    int filler = -1; // kept open: the last close of the device side would drop the bytes
-    std::string devicePath;
-    bool open()
-    {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
-            return false;
-        devicePath = ::ptsname(master);
-        filler = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (filler < 0)
-            return false;
-        int fill = filler;
-        termios raw{};
-        ::tcgetattr(fill, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(fill, TCSANOW, &raw);
-        // The pty moves written bytes on to the far side's buffer a little later, which
-        // makes room again: fill until a pause makes none.
-        std::string block(4096, '\x55');
-        long written = 0;
-        for (int round = 0; round < 200; ++round) {
-            long before = written;
-            for (ssize_t n = 0; (n = ::write(fill, block.data(), block.size())) > 0;)
-                written += n;
-            if (round > 0 && written == before)
-                break;
-            ::usleep(20000);
-        }
-        return written > 0;
-    }
-    ~StalledLine()
-    {
-        if (filler >= 0)
-            ::close(filler);
-        if (master >= 0)
-            ::close(master);
-    }
-};
-
 struct LagResult {
     double p99Ms = -1;
     double maxMs = -1;
@@ -434,12 +392,12 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
     if (stalled)
         answering.ports = options.ports - 1;
     PeersProcess peers = startPeers(answering, Traffic::IdleAnswers, folder);
-    StalledLine line;
+    testsupport::StalledPty line;
     if (stalled) {
         if (!line.open())
             std::exit(2);
         std::ofstream map(folder + "/serial-ports.map", std::ios::binary | std::ios::app);
-        map << "Com" << options.ports << "=" << line.devicePath << "\n";
+        map << "Com" << options.ports << "=" << line.devicePath() << "\n";
     }
 
     tavrin::setProgramPath(folder + "/tavrin");
