@@ -20,12 +20,16 @@
 //           state (both under the table's lock) every 100 ms and a 10 ms precise
 //           timer runs: how late each tick comes after the one before. Once with
 //           every line taking bytes, once with the last port's line stalled (its
-//           far side reads nothing and its buffer is full, so every write to it
-//           blocks until the port's write time-out).
+//           far side reads nothing and its buffer is full, so it takes no byte of
+//           any frame until the write limit gives the frame up). In both, the
+//           stations record when each poll reaches them: the longest time between
+//           two polls of one answering port is what the other ports see of a stalled
+//           line.
 //
 // Prints "cpu_over_wall <ratio> (<load>)" for each load,
-// "median_reply_ms <ms> samples <n>", and "main_thread_lag_p99_ms <ms>" and
-// "main_thread_lag_max_ms <ms>" for each of the two lag runs.
+// "median_reply_ms <ms> samples <n>", and "main_thread_lag_p99_ms <ms>",
+// "main_thread_lag_max_ms <ms>" and "answering_ports_poll_gap_max_ms <ms>" for each
+// of the two lag runs.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -132,6 +136,7 @@ void writeText(int fd, const std::string& text)
     std::vector<std::unique_ptr<peers::BaseStationPeer>> stations;
     std::mutex mutex;
     std::vector<double> latencies;
+    std::vector<std::vector<Clock::time_point>> polls(static_cast<std::size_t>(options.ports));
     std::string map;
     for (int p = 0; p < options.ports; ++p) {
         auto station = std::make_unique<peers::BaseStationPeer>();
@@ -139,6 +144,14 @@ void writeText(int fd, const std::string& text)
         if (traffic == Traffic::IdleAnswers) {
             for (int t = 1; t <= options.terminals; ++t)
                 station->setTerminal(static_cast<std::uint8_t>(t), {});
+            // When each poll reached the station; the script answers it.
+            station->setResponder([&mutex, &times = polls[static_cast<std::size_t>(p)]](const std::string& frame) {
+                if (frame.size() == 4) {
+                    std::lock_guard guard(mutex);
+                    times.push_back(Clock::now());
+                }
+                return std::string();
+            });
         }
         if (traffic == Traffic::Requests) {
             auto sentAt = std::make_shared<std::map<int, Clock::time_point>>();
@@ -183,8 +196,22 @@ void writeText(int fd, const std::string& text)
     std::size_t frames = 0;
     for (const auto& station : stations)
         frames += station->frames().size();
-    writeText(
-        ready, std::to_string(median) + " " + std::to_string(sorted.size()) + " " + std::to_string(frames) + "\n");
+    // The longest time between two polls of one station, and the fewest polls one got.
+    double longestGap = 0;
+    std::size_t fewestPolls = 0;
+    {
+        std::lock_guard guard(mutex);
+        for (std::size_t p = 0; p < polls.size(); ++p) {
+            const std::vector<Clock::time_point>& times = polls[p];
+            fewestPolls = p == 0 ? times.size() : std::min(fewestPolls, times.size());
+            for (std::size_t i = 1; i < times.size(); ++i)
+                longestGap
+                    = std::max(longestGap, std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+        }
+    }
+    writeText(ready,
+        std::to_string(median) + " " + std::to_string(sorted.size()) + " " + std::to_string(frames) + " "
+            + std::to_string(longestGap) + " " + std::to_string(fewestPolls) + "\n");
     stations.clear();
     std::_Exit(0);
 }
@@ -335,7 +362,9 @@ struct LagResult {
     double maxMs = -1;
     long ticks = 0;
     long listRedraws = 0;
-    bool writeTimedOut = false; // the assertion log shows a write that gave up
+    int timeoutEntries = 0; // how often it shows one
+    double otherPortsGapMs = -1; // the longest time between two polls of an answering port
+    long otherPortsFewestPolls = 0;
 };
 
 // The host's lists for the ports: station n on "Com<n>", terminals 001.. on each.
@@ -468,13 +497,21 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
     calls.shutdown();
     form.reset();
     tavrin::setPortOpener(nullptr);
-    stopPeers(peers);
+    std::string report = stopPeers(peers);
     LagResult result;
     result.listRedraws = redraws;
     {
+        double unused = 0;
+        long none = 0;
+        std::sscanf(report.c_str(), "%lf %ld %ld %lf %ld", &unused, &none, &none, &result.otherPortsGapMs,
+            &result.otherPortsFewestPolls);
+    }
+    {
         std::ifstream log(folder + "/tavrin.txt", std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        result.writeTimedOut = text.find("write timed out") != std::string::npos;
+        for (std::size_t at = text.find("write timed out"); at != std::string::npos;
+             at = text.find("write timed out", at + 1))
+            ++result.timeoutEntries;
     }
     fs::remove_all(folder);
     if (lags.empty())
@@ -610,13 +647,15 @@ int main(int argc, char** argv)
     std::printf("median_reply_ms %.3f samples %ld (wire time on a pty: 0)\n", median, samples);
     std::fflush(stdout);
     const std::pair<bool, const char*> lines[]
-        = {{false, "every line taking bytes"}, {true, "the last port's line stalled, its writes blocking"}};
+        = {{false, "every line taking bytes"}, {true, "the last port's line stalled, taking nothing"}};
     for (const auto& [stalled, name] : lines) {
         LagResult lag = runLag(options, stalled, options.lagSeconds);
         std::printf("main_thread_lag_p99_ms %.3f (%d ports x %d terminals answering, %s, %ld ticks of 10 ms)\n",
             lag.p99Ms, options.ports, options.terminals, name, lag.ticks);
-        std::printf("main_thread_lag_max_ms %.3f (%s; %ld list redraws; a write timed out: %s)\n", lag.maxMs, name,
-            lag.listRedraws, lag.writeTimedOut ? "yes" : "no");
+        std::printf("main_thread_lag_max_ms %.3f (%s; %ld list redraws; \"write timed out\" logged %d times)\n",
+            lag.maxMs, name, lag.listRedraws, lag.timeoutEntries);
+        std::printf("answering_ports_poll_gap_max_ms %.3f (%s; the fewest polls of one answering port: %ld)\n",
+            lag.otherPortsGapMs, name, lag.otherPortsFewestPolls);
         std::fflush(stdout);
     }
     return 0;

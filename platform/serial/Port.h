@@ -1,7 +1,8 @@
 #pragma once
 
-// One serial line as the link layer sees it: bytes waiting, purge, read, write,
-// line settings and a wait for input with a deadline. The termios implementation
+// One serial line as the link layer sees it: bytes waiting, purge, read, a write
+// that never waits, line settings and waits for input or for room to write, with a
+// deadline. The termios implementation
 // drives real devices and pseudo-terminals; FakePort stands in where the system
 // cannot produce a case (a port that refuses its settings, a flood of input) and
 // runs on a FakeClock.

@@ -188,18 +188,9 @@ bool PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
     TMComDcj& port = m_cycle.currentPortRecord();
     const RelayRequest request{m_table.CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload,
         static_cast<std::uint8_t>(type), TerminalNumber(terminal), terminal.RecordLength};
-    bool letGo = false;
-    if (type == kTypePowerOn) {
-        SetTerminalLogin(request.number, "", "");
-        // The restaurant's name is read from the host's file, without the lock.
-        lock.unlock();
-        std::string reply = BuildTerminalFrame(request.number, kTypePowerOn);
-        lock.lock();
-        letGo = true;
-        if (!IsCurrentRequester(request))
-            return letGo;
-        m_cycle.SendReply(reply);
-    }
+    const bool letGo = type == kTypePowerOn;
+    if (letGo && !SendPowerOnReply(lock, request))
+        return letGo;
     if (m_cycle.ContinueScreens())
         return letGo;
     if (type == kRequestMessageWaiting) {
@@ -218,6 +209,19 @@ bool PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
     RelayOutcome outcome = m_relay.Relay(request);
     lock.lock();
     ApplyOutcome(request, outcome);
+    return true;
+}
+
+bool PollingSteps::SendPowerOnReply(std::unique_lock<std::mutex>& lock, const RelayRequest& request)
+{
+    SetTerminalLogin(request.number, "", "");
+    // The restaurant's name is read from the host's file, without the lock.
+    lock.unlock();
+    std::string reply = BuildTerminalFrame(request.number, kTypePowerOn);
+    lock.lock();
+    if (!IsCurrentRequester(request))
+        return false;
+    m_cycle.SendReply(reply);
     return true;
 }
 

@@ -81,6 +81,9 @@ public:
     int TestSeq() const { return m_testSeq; }
 
 private:
+    // The power-on reply, built with the lock let go; false when the terminal that
+    // asked is no longer current once the lock is taken again.
+    bool SendPowerOnReply(std::unique_lock<std::mutex>& lock, const RelayRequest& request);
     void SendQueuedMessage(TDcjXx& terminal);
     void RunTestPass();
     void RunDownload();

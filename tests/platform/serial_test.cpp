@@ -282,6 +282,11 @@ TEST_F(PtyPair, WriteSomeTakesWhatTheDriverAcceptsNow)
     }
     EXPECT_EQ(taken, std::optional<size_t>(0));
     EXPECT_GT(total, 0u);
+    // The pty moves bytes on to the far side a little later, which makes room again:
+    // the line is full once a wait for room finds none.
+    for (int round = 0; round < 100 && port->waitWritable(50) == WaitResult::Writable; ++round)
+        while ((taken = port->writeSome(block)) && *taken > 0)
+            total += *taken;
     // A wait for room ends when the far side reads, and a wait over several ports asks
     // for room only where it is told to.
     EXPECT_EQ(port->waitWritable(0), WaitResult::TimedOut);
@@ -289,9 +294,7 @@ TEST_F(PtyPair, WriteSomeTakesWhatTheDriverAcceptsNow)
     PortWait outputToo{port.get(), true, true};
     std::vector<bool> ready;
     EXPECT_EQ(waitAny(std::span(&outputToo, 1), 20, -1, &ready), WaitResult::TimedOut);
-    std::string drained;
-    while (drained.size() < total)
-        drained += readMaster(total - drained.size());
+    EXPECT_EQ(readMaster(total).size(), total);
     EXPECT_EQ(port->waitWritable(2000), WaitResult::Writable);
     EXPECT_EQ(waitAny(std::span(&inputOnly, 1), 20, -1, &ready), WaitResult::TimedOut);
     EXPECT_EQ(waitAny(std::span(&outputToo, 1), 2000, -1, &ready), WaitResult::Writable);

@@ -145,7 +145,8 @@ TEST(TavrinPolling, WhatComesWhileAnotherPortsRequestIsWithTheHostIsTaken)
     EXPECT_TRUE(requestTaken) << "the request sent while another port's was relayed never reached the host";
     ASSERT_EQ(lastBeforeAck, reply2) << "Com2 was to wait for the acknowledgement of its reply";
     ASSERT_FALSE(afterAck.empty());
-    EXPECT_EQ(afterAck.front(), peers::pollFrame(2)) << "sent after the acknowledgement: " << peers::hex(afterAck.front());
+    EXPECT_EQ(afterAck.front(), peers::pollFrame(2))
+        << "sent after the acknowledgement: " << peers::hex(afterAck.front());
 }
 
 // Eight stations whose terminals answer every poll, 30 ms late, with a request of their

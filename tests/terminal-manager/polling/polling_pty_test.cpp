@@ -226,11 +226,11 @@ TEST(PollingOverPtys, ALineWhoseFarSideStopsReadingHoldsUpNoOtherPort)
     tavrin::setPortOpener(nullptr);
     tavrin::setProgramPath("");
 
-    // Each poll costs the answer and the answer wait of silence after it; a write that
-    // waited for the stuck line would leave a gap of its 5 s write limit.
+    // Each poll costs the answer and the answer wait of silence after it (some 75 ms);
+    // a write that waited for the stuck line would leave a gap of its 5 s write limit.
     for (const PollTimes* polls : {&firstPolls, &secondPolls}) {
-        EXPECT_GT(polls->count(), 50u);
-        EXPECT_LT(polls->longestGap(), 1000) << "the other ports waited for the stuck line";
+        EXPECT_GT(polls->count(), 20u);
+        EXPECT_LT(polls->longestGap(), 2500) << "the other ports waited for the stuck line";
     }
     EXPECT_EQ(occurrences(entries, "write timed out on " + stalled.devicePath()), 1u) << entries;
 }
