@@ -22,14 +22,14 @@
 //           every line taking bytes, once with the last port's line stalled (its
 //           far side reads nothing and its buffer is full, so it takes no byte of
 //           any frame until the write limit gives the frame up). In both, the
-//           stations record when each poll reaches them: the longest time between
-//           two polls of one answering port is what the other ports see of a stalled
-//           line.
+//           stations record when each poll reaches them: the time between two polls
+//           of one answering port (99th percentile, longest) is what the other ports
+//           see of a stalled line.
 //
 // Prints "cpu_over_wall <ratio> (<load>)" for each load,
 // "median_reply_ms <ms> samples <n>", and "main_thread_lag_p99_ms <ms>",
-// "main_thread_lag_max_ms <ms>" and "answering_ports_poll_gap_max_ms <ms>" for each
-// of the two lag runs.
+// "main_thread_lag_max_ms <ms>", "answering_ports_poll_gap_p99_ms <ms>" and
+// "answering_ports_poll_gap_max_ms <ms>" for each of the two lag runs.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -196,8 +196,9 @@ void writeText(int fd, const std::string& text)
     std::size_t frames = 0;
     for (const auto& station : stations)
         frames += station->frames().size();
-    // The longest time between two polls of one station, and the fewest polls one got.
-    double longestGap = 0;
+    // The times between two polls of one station (99th percentile and longest), and the
+    // fewest polls one station got.
+    std::vector<double> gaps;
     std::size_t fewestPolls = 0;
     {
         std::lock_guard guard(mutex);
@@ -205,13 +206,15 @@ void writeText(int fd, const std::string& text)
             const std::vector<Clock::time_point>& times = polls[p];
             fewestPolls = p == 0 ? times.size() : std::min(fewestPolls, times.size());
             for (std::size_t i = 1; i < times.size(); ++i)
-                longestGap
-                    = std::max(longestGap, std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+                gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
         }
     }
+    std::sort(gaps.begin(), gaps.end());
+    double gapP99 = gaps.empty() ? -1 : gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
+    double gapMax = gaps.empty() ? -1 : gaps.back();
     writeText(ready,
         std::to_string(median) + " " + std::to_string(sorted.size()) + " " + std::to_string(frames) + " "
-            + std::to_string(longestGap) + " " + std::to_string(fewestPolls) + "\n");
+            + std::to_string(gapP99) + " " + std::to_string(gapMax) + " " + std::to_string(fewestPolls) + "\n");
     stations.clear();
     std::_Exit(0);
 }
@@ -363,7 +366,9 @@ struct LagResult {
     long ticks = 0;
     long listRedraws = 0;
     int timeoutEntries = 0; // how often it shows one
-    double otherPortsGapMs = -1; // the longest time between two polls of an answering port
+    // The time between two polls of one answering port: 99th percentile and longest.
+    double otherPortsGapP99Ms = -1;
+    double otherPortsGapMaxMs = -1;
     long otherPortsFewestPolls = 0;
 };
 
@@ -503,8 +508,8 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
     {
         double unused = 0;
         long none = 0;
-        std::sscanf(report.c_str(), "%lf %ld %ld %lf %ld", &unused, &none, &none, &result.otherPortsGapMs,
-            &result.otherPortsFewestPolls);
+        std::sscanf(report.c_str(), "%lf %ld %ld %lf %lf %ld", &unused, &none, &none, &result.otherPortsGapP99Ms,
+            &result.otherPortsGapMaxMs, &result.otherPortsFewestPolls);
     }
     {
         std::ifstream log(folder + "/tavrin.txt", std::ios::binary);
@@ -654,8 +659,10 @@ int main(int argc, char** argv)
             lag.p99Ms, options.ports, options.terminals, name, lag.ticks);
         std::printf("main_thread_lag_max_ms %.3f (%s; %ld list redraws; \"write timed out\" logged %d times)\n",
             lag.maxMs, name, lag.listRedraws, lag.timeoutEntries);
+        std::printf("answering_ports_poll_gap_p99_ms %.3f (%s; between two polls of one answering port)\n",
+            lag.otherPortsGapP99Ms, name);
         std::printf("answering_ports_poll_gap_max_ms %.3f (%s; the fewest polls of one answering port: %ld)\n",
-            lag.otherPortsGapMs, name, lag.otherPortsFewestPolls);
+            lag.otherPortsGapMaxMs, name, lag.otherPortsFewestPolls);
         std::fflush(stdout);
     }
     return 0;
