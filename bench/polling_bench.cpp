@@ -20,12 +20,16 @@
 //           state (both under the table's lock) every 100 ms and a 10 ms precise
 //           timer runs: how late each tick comes after the one before. Once with
 //           every line taking bytes, once with the last port's line stalled (its
-//           far side reads nothing and its buffer is full, so every write to it
-//           blocks until the port's write time-out).
+//           far side reads nothing and its buffer is full, so it takes no byte of
+//           any frame until the write limit gives the frame up). In both, the
+//           stations record when each poll reaches them: the time between two polls
+//           of one answering port (99th percentile, longest) is what the other ports
+//           see of a stalled line.
 //
 // Prints "cpu_over_wall <ratio> (<load>)" for each load,
-// "median_reply_ms <ms> samples <n>", and "main_thread_lag_p99_ms <ms>" and
-// "main_thread_lag_max_ms <ms>" for each of the two lag runs.
+// "median_reply_ms <ms> samples <n>", and "main_thread_lag_p99_ms <ms>",
+// "main_thread_lag_max_ms <ms>", "answering_ports_poll_gap_p99_ms <ms>" and
+// "answering_ports_poll_gap_max_ms <ms>" for each of the two lag runs.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -75,6 +79,7 @@
 #include "terminal-manager/relay/TTransTxt_Duzi.h"
 #include "terminal-manager/relay/TxtLists.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/support/StalledPty.h"
 
 #include "tests/terminal-manager/polling/TestMainLoop.h"
 
@@ -131,6 +136,7 @@ void writeText(int fd, const std::string& text)
     std::vector<std::unique_ptr<peers::BaseStationPeer>> stations;
     std::mutex mutex;
     std::vector<double> latencies;
+    std::vector<std::vector<Clock::time_point>> polls(static_cast<std::size_t>(options.ports));
     std::string map;
     for (int p = 0; p < options.ports; ++p) {
         auto station = std::make_unique<peers::BaseStationPeer>();
@@ -138,6 +144,14 @@ void writeText(int fd, const std::string& text)
         if (traffic == Traffic::IdleAnswers) {
             for (int t = 1; t <= options.terminals; ++t)
                 station->setTerminal(static_cast<std::uint8_t>(t), {});
+            // When each poll reached the station; the script answers it.
+            station->setResponder([&mutex, &times = polls[static_cast<std::size_t>(p)]](const std::string& frame) {
+                if (frame.size() == 4) {
+                    std::lock_guard guard(mutex);
+                    times.push_back(Clock::now());
+                }
+                return std::string();
+            });
         }
         if (traffic == Traffic::Requests) {
             auto sentAt = std::make_shared<std::map<int, Clock::time_point>>();
@@ -182,8 +196,25 @@ void writeText(int fd, const std::string& text)
     std::size_t frames = 0;
     for (const auto& station : stations)
         frames += station->frames().size();
-    writeText(
-        ready, std::to_string(median) + " " + std::to_string(sorted.size()) + " " + std::to_string(frames) + "\n");
+    // The times between two polls of one station (99th percentile and longest), and the
+    // fewest polls one station got.
+    std::vector<double> gaps;
+    std::size_t fewestPolls = 0;
+    {
+        std::lock_guard guard(mutex);
+        for (std::size_t p = 0; p < polls.size(); ++p) {
+            const std::vector<Clock::time_point>& times = polls[p];
+            fewestPolls = p == 0 ? times.size() : std::min(fewestPolls, times.size());
+            for (std::size_t i = 1; i < times.size(); ++i)
+                gaps.push_back(std::chrono::duration<double, std::milli>(times[i] - times[i - 1]).count());
+        }
+    }
+    std::sort(gaps.begin(), gaps.end());
+    double gapP99 = gaps.empty() ? -1 : gaps[std::min(gaps.size() - 1, gaps.size() * 99 / 100)];
+    double gapMax = gaps.empty() ? -1 : gaps.back();
+    writeText(ready,
+        std::to_string(median) + " " + std::to_string(sorted.size()) + " " + std::to_string(frames) + " "
+            + std::to_string(gapP99) + " " + std::to_string(gapMax) + " " + std::to_string(fewestPolls) + "\n");
     stations.clear();
     std::_Exit(0);
 }
@@ -329,55 +360,16 @@ RunResult run(const Options& options, Traffic traffic, double seconds)
     return result;
 }
 
-// A pty whose far side is never read, its buffer filled up beforehand: every write
-// to it blocks until the writer gives up.
-struct StalledLine {
-    int master = -1;
-    int filler = -1; // kept open: the last close of the device side would drop the bytes
-    std::string devicePath;
-    bool open()
-    {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
-            return false;
-        devicePath = ::ptsname(master);
-        filler = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (filler < 0)
-            return false;
-        int fill = filler;
-        termios raw{};
-        ::tcgetattr(fill, &raw);
-        ::cfmakeraw(&raw);
-        ::tcsetattr(fill, TCSANOW, &raw);
-        // The pty moves written bytes on to the far side's buffer a little later, which
-        // makes room again: fill until a pause makes none.
-        std::string block(4096, '\x55');
-        long written = 0;
-        for (int round = 0; round < 200; ++round) {
-            long before = written;
-            for (ssize_t n = 0; (n = ::write(fill, block.data(), block.size())) > 0;)
-                written += n;
-            if (round > 0 && written == before)
-                break;
-            ::usleep(20000);
-        }
-        return written > 0;
-    }
-    ~StalledLine()
-    {
-        if (filler >= 0)
-            ::close(filler);
-        if (master >= 0)
-            ::close(master);
-    }
-};
-
 struct LagResult {
     double p99Ms = -1;
     double maxMs = -1;
     long ticks = 0;
     long listRedraws = 0;
-    bool writeTimedOut = false; // the assertion log shows a write that gave up
+    int timeoutEntries = 0; // how often it shows one
+    // The time between two polls of one answering port: 99th percentile and longest.
+    double otherPortsGapP99Ms = -1;
+    double otherPortsGapMaxMs = -1;
+    long otherPortsFewestPolls = 0;
 };
 
 // The host's lists for the ports: station n on "Com<n>", terminals 001.. on each.
@@ -434,12 +426,12 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
     if (stalled)
         answering.ports = options.ports - 1;
     PeersProcess peers = startPeers(answering, Traffic::IdleAnswers, folder);
-    StalledLine line;
+    testsupport::StalledPty line;
     if (stalled) {
         if (!line.open())
             std::exit(2);
         std::ofstream map(folder + "/serial-ports.map", std::ios::binary | std::ios::app);
-        map << "Com" << options.ports << "=" << line.devicePath << "\n";
+        map << "Com" << options.ports << "=" << line.devicePath() << "\n";
     }
 
     tavrin::setProgramPath(folder + "/tavrin");
@@ -510,13 +502,21 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
     calls.shutdown();
     form.reset();
     tavrin::setPortOpener(nullptr);
-    stopPeers(peers);
+    std::string report = stopPeers(peers);
     LagResult result;
     result.listRedraws = redraws;
     {
+        double unused = 0;
+        long none = 0;
+        std::sscanf(report.c_str(), "%lf %ld %ld %lf %lf %ld", &unused, &none, &none, &result.otherPortsGapP99Ms,
+            &result.otherPortsGapMaxMs, &result.otherPortsFewestPolls);
+    }
+    {
         std::ifstream log(folder + "/tavrin.txt", std::ios::binary);
         std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        result.writeTimedOut = text.find("write timed out") != std::string::npos;
+        for (std::size_t at = text.find("write timed out"); at != std::string::npos;
+             at = text.find("write timed out", at + 1))
+            ++result.timeoutEntries;
     }
     fs::remove_all(folder);
     if (lags.empty())
@@ -652,13 +652,17 @@ int main(int argc, char** argv)
     std::printf("median_reply_ms %.3f samples %ld (wire time on a pty: 0)\n", median, samples);
     std::fflush(stdout);
     const std::pair<bool, const char*> lines[]
-        = {{false, "every line taking bytes"}, {true, "the last port's line stalled, its writes blocking"}};
+        = {{false, "every line taking bytes"}, {true, "the last port's line stalled, taking nothing"}};
     for (const auto& [stalled, name] : lines) {
         LagResult lag = runLag(options, stalled, options.lagSeconds);
         std::printf("main_thread_lag_p99_ms %.3f (%d ports x %d terminals answering, %s, %ld ticks of 10 ms)\n",
             lag.p99Ms, options.ports, options.terminals, name, lag.ticks);
-        std::printf("main_thread_lag_max_ms %.3f (%s; %ld list redraws; a write timed out: %s)\n", lag.maxMs, name,
-            lag.listRedraws, lag.writeTimedOut ? "yes" : "no");
+        std::printf("main_thread_lag_max_ms %.3f (%s; %ld list redraws; \"write timed out\" logged %d times)\n",
+            lag.maxMs, name, lag.listRedraws, lag.timeoutEntries);
+        std::printf("answering_ports_poll_gap_p99_ms %.3f (%s; between two polls of one answering port)\n",
+            lag.otherPortsGapP99Ms, name);
+        std::printf("answering_ports_poll_gap_max_ms %.3f (%s; the fewest polls of one answering port: %ld)\n",
+            lag.otherPortsGapMaxMs, name, lag.otherPortsFewestPolls);
         std::fflush(stdout);
     }
     return 0;

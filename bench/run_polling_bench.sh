@@ -8,7 +8,10 @@
 # while the polling thread works 8 x 32 answering terminals and the form redraws its
 # terminal list and the download grid reads its rows' state every 100 ms: 99th
 # percentile below 10 ms and maximum below 50 ms, with every line taking bytes and
-# with one line whose writes block.
+# with one line that takes nothing; and in those two runs the time between two polls of
+# one answering port (a poll, its idle answer and the answer wait of 60 ms after it,
+# some 70 ms) below 100 ms at the 99th percentile and below 1 s at its longest, where a
+# write that waited for the stalled line would stop every port for its 5 s limit.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -20,4 +23,6 @@ echo "$out" | awk '
   /^median_reply_ms/ { if ($2 < 0 || $2 >= 2) { print "FAIL: median reply " $2 " ms"; bad = 1 } }
   /^main_thread_lag_p99_ms/ { if ($2 < 0 || $2 >= 10) { print "FAIL: main thread lag p99 " $2 " ms"; bad = 1 } }
   /^main_thread_lag_max_ms/ { if ($2 < 0 || $2 >= 50) { print "FAIL: main thread lag max " $2 " ms"; bad = 1 } }
+  /^answering_ports_poll_gap_p99_ms/ { if ($2 < 0 || $2 >= 100) { print "FAIL: poll gap p99 " $2 " ms"; bad = 1 } }
+  /^answering_ports_poll_gap_max_ms/ { if ($2 < 0 || $2 >= 1000) { print "FAIL: a port went " $2 " ms between polls"; bad = 1 } }
   END { exit bad }'

@@ -36,7 +36,6 @@ public:
     std::optional<std::size_t> clearErrors() override { return m_port->clearErrors(); }
     bool purge(PurgeBuffers which) override { return m_port->purge(which); }
     std::optional<std::size_t> read(char* buffer, std::size_t size) override { return m_port->read(buffer, size); }
-    bool writeAll(std::string_view bytes) override { return m_port->writeAll(bytes); }
     std::optional<std::size_t> writeSome(std::string_view bytes) override { return m_port->writeSome(bytes); }
     bool setLineSettings(const LineSettings& settings) override { return m_port->setLineSettings(settings); }
     // Each poll looks at the line once, without waiting.
@@ -46,6 +45,7 @@ public:
             ++m_looks;
         return m_port->waitReadable(timeoutMs);
     }
+    WaitResult waitWritable(double timeoutMs) override { return m_port->waitWritable(timeoutMs); }
     int descriptor() const override { return m_port->descriptor(); }
     std::string name() const override { return m_port->name(); }
     platform::error::Error lastError() const override { return m_port->lastError(); }

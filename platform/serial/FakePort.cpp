@@ -61,25 +61,6 @@ std::optional<std::size_t> FakePort::read(char* buffer, std::size_t size)
     return n;
 }
 
-bool FakePort::writeAll(std::string_view bytes)
-{
-    Responder responder;
-    {
-        std::lock_guard guard(m_mutex);
-        if (m_failWrites || m_hungUp) {
-            m_error = m_hungUp ? error::Error(error::Kind::HungUp, m_name)
-                               : error::Error(error::Kind::Other, m_name, "write failed on");
-            return false;
-        }
-        m_written.append(bytes);
-        ++m_writeCount;
-        responder = m_responder;
-    }
-    if (responder)
-        responder(*this, bytes);
-    return true;
-}
-
 std::optional<std::size_t> FakePort::writeSome(std::string_view bytes)
 {
     Responder responder;
@@ -92,7 +73,8 @@ std::optional<std::size_t> FakePort::writeSome(std::string_view bytes)
             return std::nullopt;
         }
         taken = bytes.substr(0, std::min(bytes.size(), m_writeRoom.value_or(bytes.size())));
-        if (taken.empty())
+        // A write of nothing is recorded like any other (a frame that came out empty).
+        if (taken.empty() && !bytes.empty())
             return 0;
         m_written.append(taken);
         ++m_writeCount;
@@ -135,6 +117,21 @@ WaitResult FakePort::waitReadable(double timeoutMs)
     std::lock_guard guard(m_mutex);
     releaseDueLocked();
     return m_input.empty() ? WaitResult::TimedOut : WaitResult::Readable;
+}
+
+WaitResult FakePort::waitWritable(double timeoutMs)
+{
+    auto now = [this] {
+        std::lock_guard guard(m_mutex);
+        if (m_hungUp)
+            return WaitResult::Failed;
+        return m_writeRoom.value_or(1) > 0 || m_failWrites ? WaitResult::Writable : WaitResult::TimedOut;
+    };
+    WaitResult result = now();
+    if (result != WaitResult::TimedOut || !(timeoutMs > 0))
+        return result;
+    m_clock->sleepMs(timeoutMs);
+    return now();
 }
 
 std::string FakePort::name() const { return m_name; }

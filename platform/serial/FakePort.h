@@ -3,8 +3,8 @@
 // A scripted port for tests: input is pushed at once or scheduled at a time of
 // the port's clock, every written byte is recorded, and the faults a real line
 // cannot be made to show on demand are switches (refuse the line settings, fail
-// writes, hang up). A responder called after each write lets a test play the far
-// side. waitReadable() never blocks for real when the clock is a FakeClock: it
+// writes, take only so many bytes or none, hang up). A responder called after each
+// write lets a test play the far side. waitReadable() never blocks for real when the clock is a FakeClock: it
 // moves the clock to the next scheduled input or to the deadline.
 //
 // Thread-safe: a test thread may push input while the link works the port.
@@ -36,10 +36,12 @@ public:
     std::optional<std::size_t> clearErrors() override;
     bool purge(PurgeBuffers which) override;
     std::optional<std::size_t> read(char* buffer, std::size_t size) override;
-    bool writeAll(std::string_view bytes) override;
     std::optional<std::size_t> writeSome(std::string_view bytes) override;
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
+    // Writable unless the room is 0 (or the port hung up); the room changes only when
+    // the test sets it, so a wait for room sleeps the whole time on the clock.
+    WaitResult waitWritable(double timeoutMs) override;
     std::string name() const override;
     error::Error lastError() const override;
     // Clock time of the next scheduled input not yet due; empty when none.
@@ -61,7 +63,7 @@ public:
     std::size_t inputWaiting() const;
     std::vector<PurgeBuffers> purges() const;
     std::optional<LineSettings> lineSettings() const;
-    // Successful writes (writeAll and writeSome calls that took bytes) so far.
+    // Successful writes (writeSome calls that took bytes) so far.
     std::size_t writeCount() const;
 
 private:

@@ -15,10 +15,10 @@ public:
     std::optional<std::size_t> clearErrors() override { return m_fake->clearErrors(); }
     bool purge(PurgeBuffers which) override { return m_fake->purge(which); }
     std::optional<std::size_t> read(char* buffer, std::size_t size) override { return m_fake->read(buffer, size); }
-    bool writeAll(std::string_view bytes) override { return m_fake->writeAll(bytes); }
     std::optional<std::size_t> writeSome(std::string_view bytes) override { return m_fake->writeSome(bytes); }
     bool setLineSettings(const LineSettings& settings) override { return m_fake->setLineSettings(settings); }
     WaitResult waitReadable(double timeoutMs) override { return m_fake->waitReadable(timeoutMs); }
+    WaitResult waitWritable(double timeoutMs) override { return m_fake->waitWritable(timeoutMs); }
     std::string name() const override { return m_fake->name(); }
     error::Error lastError() const override { return m_fake->lastError(); }
     std::optional<double> nextInputMs() const override { return m_fake->nextInputMs(); }

@@ -12,11 +12,17 @@
 namespace platform::serial {
 namespace {
 
-WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor, std::vector<bool>* ready)
+short eventsFor(const PortWait& wait)
+{
+    return static_cast<short>((wait.input ? POLLIN : 0) | (wait.output ? POLLOUT : 0));
+}
+
+WaitResult pollDescriptors(
+    std::span<const PortWait> waits, double timeoutMs, int wakeDescriptor, std::vector<bool>* ready)
 {
     std::vector<pollfd> fds;
-    for (Port* port : ports)
-        fds.push_back(pollfd{port->descriptor(), POLLIN, 0});
+    for (const PortWait& wait : waits)
+        fds.push_back(pollfd{wait.port->descriptor(), eventsFor(wait), 0});
     if (wakeDescriptor >= 0)
         fds.push_back(pollfd{wakeDescriptor, POLLIN, 0});
     double deadline = ::platform::clock::systemClock().nowMs() + timeoutMs;
@@ -33,54 +39,80 @@ WaitResult pollDescriptors(std::span<Port* const> ports, double timeoutMs, int w
         if (wakeDescriptor >= 0 && fds.back().revents != 0)
             return WaitResult::TimedOut;
         if (ready)
-            for (std::size_t i = 0; i < ports.size(); ++i)
+            for (std::size_t i = 0; i < waits.size(); ++i)
                 (*ready)[i] = fds[i].revents != 0;
-        for (const pollfd& p : fds)
-            if (p.revents & POLLIN)
+        bool writable = false;
+        for (std::size_t i = 0; i < waits.size(); ++i) {
+            if (fds[i].revents & POLLIN)
                 return WaitResult::Readable;
-        return WaitResult::Failed;
+            writable = writable || (fds[i].revents & POLLOUT);
+        }
+        return writable ? WaitResult::Writable : WaitResult::Failed;
     }
 }
 
-WaitResult waitFakes(std::span<Port* const> ports, double timeoutMs)
+// What a fake has now of what it is waited for; TimedOut when nothing.
+WaitResult lookAt(const PortWait& wait)
+{
+    if (wait.input) {
+        WaitResult now = wait.port->waitReadable(0);
+        if (now != WaitResult::TimedOut)
+            return now;
+    }
+    return wait.output ? wait.port->waitWritable(0) : WaitResult::TimedOut;
+}
+
+WaitResult waitFakes(std::span<const PortWait> waits, double timeoutMs)
 {
     // Fakes (tests): look at each port, then let the fake whose scheduled input
-    // comes first wait for it, so the fake clock moves no further than needed.
-    for (Port* port : ports) {
-        WaitResult now = port->waitReadable(0);
+    // comes first wait for it, so the fake clock moves no further than needed. A
+    // fake's room for output changes only when its test says so, so nothing is
+    // waited for on it.
+    for (const PortWait& wait : waits) {
+        WaitResult now = lookAt(wait);
         if (now != WaitResult::TimedOut)
             return now;
     }
     Port* waiter = nullptr;
     double soonest = 0;
-    for (Port* port : ports) {
-        std::optional<double> next = port->nextInputMs();
+    for (const PortWait& wait : waits) {
+        std::optional<double> next = wait.input ? wait.port->nextInputMs() : std::nullopt;
         if (next && (!waiter || *next < soonest)) {
-            waiter = port;
+            waiter = wait.port;
             soonest = *next;
         }
     }
-    if (!waiter)
-        waiter = ports.front();
-    return waiter->waitReadable(timeoutMs);
+    if (waiter)
+        return waiter->waitReadable(timeoutMs);
+    const PortWait& first = waits.front();
+    return first.input ? first.port->waitReadable(timeoutMs) : first.port->waitWritable(timeoutMs);
 }
 
 } // namespace
 
-WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor, std::vector<bool>* ready)
+WaitResult waitAny(std::span<const PortWait> waits, double timeoutMs, int wakeDescriptor, std::vector<bool>* ready)
 {
     if (ready)
-        ready->assign(ports.size(), false);
-    if (ports.empty())
+        ready->assign(waits.size(), false);
+    if (waits.empty())
         return WaitResult::TimedOut;
-    bool allDescriptors = std::all_of(ports.begin(), ports.end(), [](Port* p) { return p->descriptor() >= 0; });
+    bool allDescriptors
+        = std::all_of(waits.begin(), waits.end(), [](const PortWait& w) { return w.port->descriptor() >= 0; });
     if (allDescriptors)
-        return pollDescriptors(ports, timeoutMs, wakeDescriptor, ready);
-    WaitResult result = waitFakes(ports, timeoutMs);
+        return pollDescriptors(waits, timeoutMs, wakeDescriptor, ready);
+    WaitResult result = waitFakes(waits, timeoutMs);
     if (ready && result != WaitResult::TimedOut)
-        for (std::size_t i = 0; i < ports.size(); ++i)
-            (*ready)[i] = ports[i]->waitReadable(0) != WaitResult::TimedOut;
+        for (std::size_t i = 0; i < waits.size(); ++i)
+            (*ready)[i] = lookAt(waits[i]) != WaitResult::TimedOut;
     return result;
+}
+
+WaitResult waitAnyReadable(std::span<Port* const> ports, double timeoutMs, int wakeDescriptor, std::vector<bool>* ready)
+{
+    std::vector<PortWait> waits;
+    for (Port* port : ports)
+        waits.push_back(PortWait{port, true, false});
+    return waitAny(waits, timeoutMs, wakeDescriptor, ready);
 }
 
 } // namespace platform::serial

@@ -1,7 +1,8 @@
 #pragma once
 
-// One serial line as the link layer sees it: bytes waiting, purge, read, write,
-// line settings and a wait for input with a deadline. The termios implementation
+// One serial line as the link layer sees it: bytes waiting, purge, read, a write
+// that never waits, line settings and waits for input or for room to write, with a
+// deadline. The termios implementation
 // drives real devices and pseudo-terminals; FakePort stands in where the system
 // cannot produce a case (a port that refuses its settings, a flood of input) and
 // runs on a FakeClock.
@@ -40,7 +41,7 @@ struct LineSettings {
 
 enum class PurgeBuffers { Input, Output, Both };
 
-enum class WaitResult { Readable, TimedOut, Failed };
+enum class WaitResult { Readable, Writable, TimedOut, Failed };
 
 class Port {
 public:
@@ -57,10 +58,6 @@ public:
     // is waiting; empty on failure.
     virtual std::optional<std::size_t> read(char* buffer, std::size_t size) = 0;
 
-    // Writes every byte (waiting for room in the driver's buffer, within a bounded
-    // time); false when not all bytes could be written.
-    virtual bool writeAll(std::string_view bytes) = 0;
-
     // Writes what the driver takes now, without waiting: the number of bytes taken (0
     // when its buffer is full); empty on failure.
     virtual std::optional<std::size_t> writeSome(std::string_view bytes) = 0;
@@ -70,6 +67,9 @@ public:
     // Blocks until input is waiting, the far side hangs up (Failed) or timeoutMs
     // has passed. A timeout of 0 or less only looks.
     virtual WaitResult waitReadable(double timeoutMs) = 0;
+    // Blocks until the driver has room for output (Writable), the far side hangs up
+    // (Failed) or timeoutMs has passed. A timeout of 0 or less only looks.
+    virtual WaitResult waitWritable(double timeoutMs) = 0;
 
     // The file descriptor behind the port, for a poll over several ports; -1 when
     // the port has none (a fake).
@@ -95,13 +95,25 @@ public:
     virtual std::unique_ptr<Port> open(std::string_view portName, error::Error* error) = 0;
 };
 
-// Waits until one of the ports has input waiting or fails, or timeoutMs has
-// passed. Ports with descriptors are polled together; a fake among them is asked
-// in turn (see the implementation). Returns Readable when any port is ready.
-// A `wakeDescriptor` (>= 0) that turns readable ends the poll early with TimedOut,
-// so another thread can cut a long wait short; fakes do not look at it. With `ready`,
-// it is filled with one entry a port: true for a port that had input waiting or had
-// failed when the wait ended (all false after a time-out).
+// What a wait over several ports looks for on one of them: input, room for output
+// (a port with output still to write), or both. A failure always ends the wait.
+struct PortWait {
+    Port* port = nullptr;
+    bool input = true;
+    bool output = false;
+};
+
+// Waits until one of the ports has what it is waited for (input waiting, room for
+// output) or fails, or timeoutMs has passed. Ports with descriptors are polled
+// together; a fake among them is asked in turn (see the implementation). Returns
+// Readable, Writable or Failed when a port is ready, TimedOut otherwise. A
+// `wakeDescriptor` (>= 0) that turns readable ends the poll early with TimedOut, so
+// another thread can cut a long wait short; fakes do not look at it. With `ready`, it
+// is filled with one entry a port: true for a port that had what it was waited for,
+// or had failed, when the wait ended (all false after a time-out).
+WaitResult waitAny(
+    std::span<const PortWait> waits, double timeoutMs, int wakeDescriptor = -1, std::vector<bool>* ready = nullptr);
+// waitAny for input on every port.
 WaitResult waitAnyReadable(
     std::span<Port* const> ports, double timeoutMs, int wakeDescriptor = -1, std::vector<bool>* ready = nullptr);
 

@@ -172,37 +172,6 @@ std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
     }
 }
 
-bool TermiosPort::writeAll(std::string_view bytes)
-{
-    double deadline = ::platform::clock::systemClock().nowMs() + kWriteTimeoutMs;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(m_fd.get(), bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            short revents = 0;
-            double remaining = deadline - ::platform::clock::systemClock().nowMs();
-            if (remaining <= 0)
-                return fail(error::Kind::TimedOut, "write timed out on");
-            if (pollOne(m_fd.get(), POLLOUT, remaining, revents) < 0)
-                return failFromErrno("cannot wait to write", errno);
-            if (revents & (POLLHUP | POLLERR | POLLNVAL))
-                return fail(error::Kind::HungUp);
-            continue;
-        }
-        // A write that takes nothing and names no error is no hang-up.
-        if (n == 0)
-            return fail(error::Kind::Other, "cannot write", EIO);
-        return failFromErrno("cannot write", errno);
-    }
-    return true;
-}
-
 std::optional<std::size_t> TermiosPort::writeSome(std::string_view bytes)
 {
     if (bytes.empty())
@@ -296,6 +265,23 @@ WaitResult TermiosPort::waitReadable(double timeoutMs)
         return WaitResult::Failed;
     }
     return WaitResult::Readable;
+}
+
+WaitResult TermiosPort::waitWritable(double timeoutMs)
+{
+    short revents = 0;
+    int rc = pollOne(m_fd.get(), POLLOUT, timeoutMs, revents);
+    if (rc < 0) {
+        failFromErrno("cannot wait to write", errno);
+        return WaitResult::Failed;
+    }
+    if (rc == 0)
+        return WaitResult::TimedOut;
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        fail(error::Kind::HungUp);
+        return WaitResult::Failed;
+    }
+    return WaitResult::Writable;
 }
 
 } // namespace platform::serial

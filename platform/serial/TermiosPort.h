@@ -31,16 +31,13 @@ public:
     std::optional<std::size_t> clearErrors() override;
     bool purge(PurgeBuffers which) override;
     std::optional<std::size_t> read(char* buffer, std::size_t size) override;
-    bool writeAll(std::string_view bytes) override;
     std::optional<std::size_t> writeSome(std::string_view bytes) override;
     bool setLineSettings(const LineSettings& settings) override;
     WaitResult waitReadable(double timeoutMs) override;
+    WaitResult waitWritable(double timeoutMs) override;
     int descriptor() const override { return m_fd.get(); }
     std::string name() const override { return m_path; }
     error::Error lastError() const override { return m_error; }
-
-    // How long writeAll waits for the driver to take bytes before it gives up.
-    static constexpr double kWriteTimeoutMs = 5000;
 
 private:
     TermiosPort(fd::UniqueFd fd, std::string path, const termios& original);

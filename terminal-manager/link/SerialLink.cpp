@@ -8,6 +8,7 @@
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/FrameAssembler.h"
 #include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LineFailures.h"
 #include "terminal-manager/link/LinkClock.h"
 #include "terminal-manager/link/MessageSink.h"
 #include "terminal-manager/link/ProgramLocation.h"
@@ -16,7 +17,6 @@
 
 #include <atomic>
 #include <cmath>
-#include <map>
 #include <utility>
 
 namespace tavrin {
@@ -28,48 +28,9 @@ using platform::text::utf8ToGbk;
 namespace {
 
 constexpr const char* kUnit = "MultCom_Operate";
-constexpr int kWriteLocation = 451;
 constexpr int kReadLocation = 488;
 
 std::atomic<platform::serial::PortOpener*> g_opener{nullptr};
-
-// A port that has failed keeps failing on every pass of the cycle; its failure is
-// logged once, and again only after the port has worked in between or the
-// failure has changed, so a dead line does not flood the log.
-class FailureReports {
-public:
-    void failed(const Port* port, const std::string& message, int location)
-    {
-        {
-            std::lock_guard guard(m_mutex);
-            std::string& last = m_last[port];
-            if (last == message)
-                return;
-            last = message;
-        }
-        AssertLog(message, kUnit, location);
-    }
-    void worked(const Port* port)
-    {
-        std::lock_guard guard(m_mutex);
-        m_last.erase(port);
-    }
-    void forgetAll()
-    {
-        std::lock_guard guard(m_mutex);
-        m_last.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::map<const Port*, std::string> m_last;
-};
-
-FailureReports& failureReports()
-{
-    static FailureReports reports;
-    return reports;
-}
 
 double now() { return linkClock().nowMs(); }
 
@@ -90,10 +51,10 @@ ByteRead readOneByte(Port& port, int location, char& byte)
 {
     std::optional<std::size_t> waiting = port.clearErrors();
     if (!waiting) {
-        failureReports().failed(&port, port.errorString(), location);
+        lineFailures().Failed(port, port.errorString(), location);
         return ByteRead::Failed;
     }
-    failureReports().worked(&port);
+    lineFailures().Worked(port, location);
     if (*waiting == 0)
         return ByteRead::Nothing;
     if (*waiting > kMaxWaitingInput) {
@@ -102,7 +63,7 @@ ByteRead readOneByte(Port& port, int location, char& byte)
     }
     std::optional<std::size_t> got = port.read(&byte, 1);
     if (!got) {
-        failureReports().failed(&port, port.errorString(), location);
+        lineFailures().Failed(port, port.errorString(), location);
         return ByteRead::Failed;
     }
     return *got == 1 ? ByteRead::Byte : ByteRead::Nothing;
@@ -232,27 +193,14 @@ void CloseAllPorts(TerminalTable& table)
                 closing.push_back(std::exchange(port.Handle, {}));
     }
     table.SelectedHandle.reset();
+    table.PendingOutput.Clear();
     closing.clear();
-    failureReports().forgetAll();
+    lineFailures().ForgetAll();
 }
 
-void PortWrite(const PortHandle& handle, std::string_view frame, std::string_view portName)
+void PortWrite(TerminalTable& table, const PortHandle& handle, std::string_view frame, std::string_view portName)
 {
-    try {
-        if (!handle)
-            return;
-        Port& line = *handle;
-        std::optional<std::size_t> waiting = line.clearErrors();
-        if (!waiting)
-            failureReports().failed(&line, line.errorString(), kWriteLocation);
-        else if (*waiting > 0)
-            line.purge(PurgeBuffers::Both);
-        if (!line.writeAll(frame))
-            failureReports().failed(&line, line.errorString(), kWriteLocation);
-        TraceHex(frame, TraceMemo.load(), "Tx" + std::string(portName));
-    } catch (const std::exception& e) {
-        AssertLog(e.what(), kUnit, kWriteLocation);
-    }
+    table.PendingOutput.Write(handle, frame, "Tx" + std::string(portName), LineOutput::Writer::PollingCycle);
 }
 
 void RecordWrite(TMComDcj& record, std::string_view frame, double writtenAt)
@@ -292,9 +240,8 @@ void WriteFrame(TerminalTable& table, std::string_view frame)
     PortHandle port = table.SelectedHandle;
     if (!port || !portEventAllows(table))
         return;
-    port->writeAll(frame);
-    if (TraceSink* memo = TraceMemo.load())
-        TraceHex(frame, memo, "Tx");
+    table.PendingOutput.Write(port, frame, "Tx", LineOutput::Writer::SinglePort);
+    table.PendingOutput.Drain(port);
 }
 
 std::string ReadByte(TerminalTable& table)
@@ -418,12 +365,12 @@ bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor,
         linkClock().sleepMs(timeoutMs);
         return false;
     }
-    std::vector<Port*> ports;
+    std::vector<platform::serial::PortWait> waits;
     for (const PortHandle& handle : handles)
-        ports.push_back(handle.get());
+        waits.push_back({handle.get(), true, table.PendingOutput.Waiting(handle.get())});
     std::vector<bool> ready;
-    bool woke = platform::serial::waitAnyReadable(ports, timeoutMs, wakeDescriptor, &ready)
-        != platform::serial::WaitResult::TimedOut;
+    bool woke
+        = platform::serial::waitAny(waits, timeoutMs, wakeDescriptor, &ready) != platform::serial::WaitResult::TimedOut;
     if (readyPorts)
         for (std::size_t i = 0; i < ready.size(); ++i)
             (*readyPorts)[indexes[i]] = ready[i];

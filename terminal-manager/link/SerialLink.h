@@ -10,6 +10,8 @@
 //    WriteFrame, ReadByte, ReadFrame, SendAndWait), on the table's SelectedHandle,
 //    which give way to other programs through the named event "串口操作" (the
 //    table's PortEvent).
+// Both families write through the table's PendingOutput, so no write waits for a
+// line: what a line does not take at once waits for its port there.
 // Ports are opened by their Windows-style names through the installed port opener
 // (the port map beside the program unless a test installs fakes). Failures of the
 // polling cycle go to the assertion log (unit MultCom_Operate); opening failures
@@ -64,9 +66,11 @@ void OpenAllPorts(TerminalTable& table);
 void CloseAllPorts(TerminalTable& table);
 
 // The polling cycle's operations on one port's line; made without LinkLock. An empty
-// handle (a port that did not open) writes and reads nothing. portName names the
-// port in the trace ("Tx" + portName).
-void PortWrite(const PortHandle& handle, std::string_view frame, std::string_view portName);
+// handle (a port that did not open) writes and reads nothing. PortWrite hands the
+// frame to the table's PendingOutput, which writes what the line takes now and keeps
+// the rest for the port; the frame is reported done there (LineOutput::TakeDone).
+// portName names the port in the trace ("Tx" + portName).
+void PortWrite(TerminalTable& table, const PortHandle& handle, std::string_view frame, std::string_view portName);
 std::string PortReadByte(const PortHandle& handle);
 // The record's side of a frame written at writtenAt (link clock, ms): the input
 // collected so far is dropped, the frame kept for a repetition, and the answer
@@ -76,7 +80,9 @@ std::string PortReadByte(const PortHandle& handle);
 void RecordWrite(TMComDcj& record, std::string_view frame, double writtenAt);
 
 // The single-port operations on the table's SelectedHandle; polling thread only,
-// without LinkLock.
+// without LinkLock. WriteFrame returns once the line has taken the frame (after what
+// the polling cycle left for it) or has failed it, so that its answer is read after
+// it; a line that takes nothing fails it at the write limit.
 void PurgeInput(TerminalTable& table);
 void WriteFrame(TerminalTable& table, std::string_view frame);
 std::string ReadByte(TerminalTable& table);
@@ -95,14 +101,15 @@ bool SendAndWait(TerminalTable& table, std::string_view frame, int tries);
 // without regard to ASCII case; empty when none does. Takes LinkLock.
 void SelectPort(TerminalTable& table, std::string_view name);
 
-// Blocks until one of the open ports has input waiting, fails, or timeoutMs has
-// passed; for the polling thread's idle pass instead of a fixed sleep. Takes
-// LinkLock briefly to copy the handles, so the caller must not hold it. Without
-// an open port it sleeps the time on the link clock. False when it timed out.
-// A readable `wakeDescriptor` (the thread queue's quit descriptor) ends the wait
-// early, as a time-out. With `readyPorts`, it is filled with one entry a port of the
-// table (by index): true for a port that had input waiting or had failed when the
-// wait ended; all false after a time-out.
+// Blocks until one of the open ports has input waiting, fails, or has room for the
+// output it has waiting in PendingOutput, or timeoutMs has passed; for the polling
+// thread's idle pass instead of a fixed sleep. Takes LinkLock briefly to copy the
+// handles, so the caller must not hold it. Without an open port it sleeps the time
+// on the link clock. False when it timed out. A readable `wakeDescriptor` (the
+// thread queue's quit descriptor) ends the wait early, as a time-out. With
+// `readyPorts`, it is filled with one entry a port of the table (by index): true for
+// a port that had input waiting, room for its output or had failed when the wait
+// ended; all false after a time-out.
 bool WaitForAnyInput(
     TerminalTable& table, double timeoutMs, int wakeDescriptor = -1, std::vector<bool>* readyPorts = nullptr);
 

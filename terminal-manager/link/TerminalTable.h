@@ -18,10 +18,11 @@
 //    written whole without the lock: the test and download pages set ThreadMode and
 //    DownloadRunning after they have filled ModePort, TickedTerminals and
 //    DownloadCategories; the settings page and the polling thread set the waits.
-//  - SelectedHandle, PortEvent, TxEndTime and SilenceLimit are the polling thread's
-//    own (the single-port operations of the link test and the download); the main
-//    thread touches them only while that thread does not run (its creation and the
-//    program's end), and never under the lock.
+//  - SelectedHandle, PortEvent, TxEndTime and SilenceLimit (the single-port
+//    operations of the link test and the download) and PendingOutput (what the lines
+//    have still to take) are the polling thread's own; the main thread touches them
+//    only while that thread does not run (its creation and the program's end), and
+//    never under the lock.
 // Whoever holds LinkLock copies or changes records and lets go: nobody reads or
 // writes a serial line, calls into a form, waits for the host or for another thread
 // while holding it. All texts are GBK byte strings.
@@ -33,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal-manager/link/LineOutput.h"
 #include "terminal-manager/link/LinkRecords.h"
 
 namespace platform::event {
@@ -76,6 +78,9 @@ public:
     std::unique_ptr<platform::event::NamedEvent> PortEvent;
     double TxEndTime = 0;
     double SilenceLimit = 60;
+    // The frames written to the ports that their lines have not taken yet, each
+    // waiting for its own port; every write of the polling thread goes through it.
+    LineOutput PendingOutput;
 
     // The ports' names, copied under LinkLock.
     std::vector<std::string> PortNames();

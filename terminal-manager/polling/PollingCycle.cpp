@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 #include "platform/clock/Clock.h"
 #include "terminal-manager/link/AssertLog.h"
@@ -90,36 +91,29 @@ void PollingCycle::write(int port, std::string_view frame)
 
 void PollingCycle::FlushWrites()
 {
-    if (m_writes.empty())
-        return;
-    std::vector<PendingWrite> writes = std::move(m_writes);
-    m_writes.clear();
-    std::vector<double> writtenAt;
-    writtenAt.reserve(writes.size());
-    for (const PendingWrite& pending : writes) {
-        PortWrite(pending.handle, pending.frame, pending.portName);
-        writtenAt.push_back(linkClock().nowMs());
-    }
-    // A write that blocked on a line that stopped taking bytes starts the answer wait
-    // only once it has returned, as if the lock had been held across it.
-    std::lock_guard lock(m_table.LinkLock);
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const PendingWrite& pending = writes[i];
-        if (pending.port < 0 || static_cast<std::size_t>(pending.port) >= m_table.Ports.size())
-            continue;
-        TMComDcj& record = m_table.Ports[static_cast<std::size_t>(pending.port)];
-        if (record.Handle == pending.handle && record.LastFrame == pending.frame)
-            record.LastActivity = writtenAt[i] + TransmissionTime(pending.frame.size());
-    }
+    std::vector<PendingWrite> writes = std::exchange(m_writes, {});
+    for (const PendingWrite& pending : writes)
+        PortWrite(m_table, pending.handle, pending.frame, pending.portName);
+    RecordDoneWrites();
 }
 
-void PollingCycle::requestIdleWait()
+void PollingCycle::RecordDoneWrites()
 {
-    m_idleWanted = true;
-    m_idleDeadline = nearestDeadline();
-    m_anyOpenPort = std::any_of(
-        m_table.Ports.begin(), m_table.Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
+    std::vector<LineOutput::Done> done = m_table.PendingOutput.TakeDone();
+    if (done.empty())
+        return;
+    // The answer wait runs from the moment the frame's last byte went to its line, which
+    // for a line that made the frame wait for room is later than when it was sent.
+    std::lock_guard lock(m_table.LinkLock);
+    for (const LineOutput::Done& frame : done)
+        for (TMComDcj& record : m_table.Ports)
+            if (record.Handle == frame.handle && record.LastFrame == frame.frame)
+                record.LastActivity = frame.at + TransmissionTime(frame.frame.size());
 }
+
+void PollingCycle::requestIdleWait() { m_idleWanted = true; }
+
+void PollingCycle::ForgetReadyPorts() { m_onlyReadyPorts = false; }
 
 PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
 {
@@ -141,8 +135,11 @@ PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
     plan.handle = port.Handle;
     plan.lastActivity = port.LastActivity;
     plan.waitTime = m_table.WaitTime.load();
-    // After a wait on the ports, a port the wait did not find ready is not asked for a
-    // byte in this pass: nothing was waiting there a moment ago.
+    // A frame still going out to the terminal has not started its answer wait.
+    plan.outputWaiting = m_table.PendingOutput.Waiting(port.Handle.get());
+    // After a wait on the ports, a port the wait did not find ready need not be asked
+    // for a byte in this pass while its answer wait runs: nothing was waiting there a
+    // moment ago.
     std::size_t index = static_cast<std::size_t>(m_table.CurrentPort);
     plan.quiet = m_onlyReadyPorts && (index >= m_readyPorts.size() || !m_readyPorts[index]);
     return plan;
@@ -151,12 +148,16 @@ PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
 PollingCycle::Received PollingCycle::ReadPlanned(const ReceivePlan& plan)
 {
     Received received;
-    if (!plan.read)
+    if (!plan.read || plan.outputWaiting)
         return received;
-    auto readByte = [&plan] { return plan.quiet ? std::string() : PortReadByte(plan.handle); };
-    received.byte = readByte();
-    if (received.byte.empty() && linkClock().nowMs() - plan.lastActivity > plan.waitTime) {
-        received.byte = readByte();
+    auto over = [&plan] { return linkClock().nowMs() - plan.lastActivity > plan.waitTime; };
+    // A wait that is over is never taken for silence unread: whatever ran since the
+    // last look (a relay, a slow step) may have let the terminal's bytes in.
+    if (plan.quiet && !over())
+        return received;
+    received.byte = PortReadByte(plan.handle);
+    if (received.byte.empty() && over()) {
+        received.byte = PortReadByte(plan.handle);
         received.expired = received.byte.empty();
     }
     return received;
@@ -177,7 +178,7 @@ bool PollingCycle::ReceivePoll(const ReceivePlan& plan, const Received& received
             return false;
         }
         port.LastActivity = linkClock().nowMs();
-        m_byteSinceWait = true;
+        m_progressSinceWait = true;
         switch (AssembleByte(port.RxBuffer, static_cast<std::uint8_t>(received.byte[0]))) {
         case AssemblyStep::Complete:
             return true;
@@ -396,9 +397,12 @@ void PollingCycle::ResetPortStates()
 double PollingCycle::nearestDeadline() const
 {
     double waitTime = m_table.WaitTime.load();
-    std::optional<double> nearest;
+    // A frame that waits for room is given up at its line's write limit.
+    std::optional<double> nearest = m_table.PendingOutput.NextLimit();
+    if (nearest)
+        *nearest += kPastDeadlineMs;
     for (const TMComDcj& port : m_table.Ports) {
-        if (port.Terminals.empty() || !port.Handle)
+        if (port.Terminals.empty() || !port.Handle || m_table.PendingOutput.Waiting(port.Handle.get()))
             continue;
         double deadline = port.LastActivity + waitTime + kPastDeadlineMs;
         nearest = nearest ? std::min(*nearest, deadline) : deadline;
@@ -413,18 +417,30 @@ void PollingCycle::WaitWhenIdle()
         return;
     m_idleWanted = false;
     m_onlyReadyPorts = false;
-    double remaining = m_idleDeadline - linkClock().nowMs();
+    // Once a pass, the lines that made frames wait for room take what they can now.
+    m_progressSinceWait = m_table.PendingOutput.Service() || m_progressSinceWait;
+    RecordDoneWrites();
+    double deadline = 0;
+    bool anyOpenPort = false;
+    {
+        std::lock_guard lock(m_table.LinkLock);
+        deadline = nearestDeadline();
+        anyOpenPort = std::any_of(
+            m_table.Ports.begin(), m_table.Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
+    }
+    double remaining = deadline - linkClock().nowMs();
     if (remaining <= 0)
         return;
-    // A port that keeps reporting input or a hang-up while the passes read nothing
-    // from it (a station unplugged, bytes on a port without terminals) would end
-    // every wait at once: after such a wake-up the next pause sleeps to the deadline.
-    bool wokeForNothing = m_lastWaitWoke && !m_byteSinceWait;
-    m_byteSinceWait = false;
-    if (m_anyOpenPort && !wokeForNothing) {
+    // A port that keeps reporting input, room or a hang-up while the passes read and
+    // write nothing there (a station unplugged, bytes on a port without terminals)
+    // would end every wait at once: after such a wake-up the next pause sleeps to the
+    // deadline.
+    bool wokeForNothing = m_lastWaitWoke && !m_progressSinceWait;
+    m_progressSinceWait = false;
+    if (anyOpenPort && !wokeForNothing) {
         m_lastWaitWoke = WaitForAnyInput(m_table, remaining, m_queue.quitDescriptor(), &m_readyPorts);
-        // The pass that follows asks only the ports that were ready; after a time-out
-        // none was, so it only deals with the answer waits that ended.
+        // The pass that follows asks the ports that were ready, and of the others only
+        // those whose answer wait has ended; after a time-out none was ready.
         m_onlyReadyPorts = true;
     } else {
         m_lastWaitWoke = false;

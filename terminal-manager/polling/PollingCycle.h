@@ -11,8 +11,11 @@
 // reads the line without it, ReceivePoll under the lock takes the byte in. Frames the
 // cycle sends while it holds the lock are kept in order and go out at the next
 // FlushWrites, which the polling thread calls without the lock before it reads a line
-// again or waits. Every other call is made by the polling thread holding the table's
-// LinkLock, except WaitWhenIdle, which blocks and is made without it. The cycle decides
+// again or waits. No write waits for a line: what a line does not take at once waits
+// for its port in the table's PendingOutput, the port is passed over meanwhile, and
+// the frame's answer wait starts once the line has taken its last byte. Every other
+// call is made by the polling thread holding the table's LinkLock, except
+// WaitWhenIdle and RecordDoneWrites, which take it themselves. The cycle decides
 // nothing about requests: a completed request is for the thread's dispatch
 // (PollingSteps). The cycle works on the table it is given and keeps no record of
 // its own beyond what each port waits to have acknowledged.
@@ -40,7 +43,10 @@ public:
         PortHandle handle;
         double lastActivity = 0;
         double waitTime = 0; // the answer wait in force
-        bool quiet = false; // the pass after a wait reads only the ports it found ready
+        // The pass after a wait reads a port it did not find ready only once the
+        // port's answer wait is over.
+        bool quiet = false;
+        bool outputWaiting = false; // the port's last frame still waits for its line
     };
     struct Received {
         std::string byte; // empty: nothing came
@@ -65,13 +71,23 @@ public:
     TMComDcj& currentPortRecord() { return m_table.Ports.at(static_cast<std::size_t>(m_table.CurrentPort)); }
     TDcjXx& currentTerminal();
 
-    // Writes the frames sent since the last call, in order, then records under
-    // LinkLock when each one's answer wait starts. Called without LinkLock.
+    // Hands the frames sent since the last call to their lines (the table's
+    // PendingOutput, which writes what each line takes now), then records under
+    // LinkLock when the answer wait starts of each frame that has gone out. Called
+    // without LinkLock.
     void FlushWrites();
     bool HasPendingWrites() const { return !m_writes.empty(); }
+    // The answer wait of each frame that went out since the last call (FlushWrites and
+    // WaitWhenIdle do this); takes LinkLock.
+    void RecordDoneWrites();
+    // Something took time since the last wait (the relay, a synchronous call): what
+    // that wait found ready says nothing now, so the rest of the pass reads every port.
+    void ForgetReadyPorts();
 
-    // Blocks, without LinkLock, until a port has input or the nearest answer wait of a
-    // port runs out, when the last receive step asked for the pass's pause.
+    // When the last receive step asked for the pass's pause: lets the lines with
+    // output waiting take what they can, then blocks, without LinkLock, until a port
+    // has input or room for that output, or the nearest answer wait of a port (or
+    // write limit of a line) runs out.
     void WaitWhenIdle();
 
 private:
@@ -90,10 +106,8 @@ private:
     TerminalTable& m_table;
     ThreadMessageQueue& m_queue;
     bool m_idleWanted = false;
-    double m_idleDeadline = 0;
-    bool m_anyOpenPort = false;
     bool m_lastWaitWoke = false;
-    bool m_byteSinceWait = false;
+    bool m_progressSinceWait = false; // a byte read or output taken since the last wait
     // The ports the last wait found ready, by index, and whether the pass keeps to them.
     std::vector<bool> m_readyPorts;
     bool m_onlyReadyPorts = false;

@@ -46,7 +46,11 @@ PollingSteps::PollingSteps(
     , m_queue(linkClock())
     , m_cycle(m_table, m_queue)
 {
+    // A frame the link test or the download waits to see out never holds the stop.
+    m_table.PendingOutput.SetWakeDescriptor(m_queue.quitDescriptor());
 }
+
+PollingSteps::~PollingSteps() { m_table.PendingOutput.SetWakeDescriptor(-1); }
 
 void PollingSteps::Begin()
 {
@@ -91,7 +95,7 @@ void PollingSteps::RunStep()
     PollingCycle::Received received = PollingCycle::ReadPlanned(plan);
     lock.lock();
     if (m_cycle.ReceivePoll(plan, received) && m_cycle.ProcessFrame()) {
-        DispatchRequest(lock);
+        bool waited = DispatchRequest(lock);
         lock.unlock();
         m_cycle.FlushWrites();
         // Answers that change nothing the list shows (the idle answer above all, from
@@ -99,7 +103,11 @@ void PollingSteps::RunStep()
         if (m_listChanged) {
             m_listChanged = false;
             m_mainThread.call([this] { m_view.SyncTerminalList(); });
+            waited = true;
         }
+        // Bytes may have come to any port while the thread waited for others.
+        if (waited)
+            m_cycle.ForgetReadyPorts();
         return;
     }
     lock.unlock();
@@ -169,45 +177,65 @@ void PollingSteps::RunDownload()
         m_download(mode.terminals, mode.categories);
 }
 
-void PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
+bool PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
 {
     TDcjXx& terminal = m_cycle.currentTerminal();
     int type = terminal.RequestType;
     if (type == kTypeNone)
-        return;
+        return false;
     if (!keepsLastType(type))
         terminal.LastType = static_cast<std::uint8_t>(type);
-    std::uint8_t number = TerminalNumber(terminal);
-    if (type == kTypePowerOn) {
-        SetTerminalLogin(number, "", "");
-        // The restaurant's name is read from the host's file, without the lock.
-        lock.unlock();
-        std::string reply = BuildTerminalFrame(number, kTypePowerOn);
-        lock.lock();
-        m_cycle.SendReply(reply);
-    }
+    TMComDcj& port = m_cycle.currentPortRecord();
+    const RelayRequest request{m_table.CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload,
+        static_cast<std::uint8_t>(type), TerminalNumber(terminal), terminal.RecordLength};
+    const bool letGo = type == kTypePowerOn;
+    if (letGo && !SendPowerOnReply(lock, request))
+        return letGo;
     if (m_cycle.ContinueScreens())
-        return;
-    TMComDcj& current = m_cycle.currentPortRecord();
-    TDcjXx& requester = m_cycle.currentTerminal();
+        return letGo;
     if (type == kRequestMessageWaiting) {
-        SendQueuedMessage(requester);
-        return;
+        SendQueuedMessage(m_cycle.currentTerminal());
+        return letGo;
     }
     if (!relayedAtOnce(type)) {
         std::string key(1, static_cast<char>(type));
-        key += current.Payload;
+        key += request.payload;
         if (IsRepeatedRequest(m_table.CurrentPort, key))
-            return;
+            return letGo;
     }
-    RelayRequest request{m_table.CurrentPort, current.TerminalIndex, current.PortName, requester.No, current.Payload,
-        static_cast<std::uint8_t>(type), number, requester.RecordLength};
     lock.unlock();
     // A power-on reply goes out before the host hears of the request.
     m_cycle.FlushWrites();
     RelayOutcome outcome = m_relay.Relay(request);
     lock.lock();
     ApplyOutcome(request, outcome);
+    return true;
+}
+
+bool PollingSteps::SendPowerOnReply(std::unique_lock<std::mutex>& lock, const RelayRequest& request)
+{
+    SetTerminalLogin(request.number, "", "");
+    // The restaurant's name is read from the host's file, without the lock.
+    lock.unlock();
+    std::string reply = BuildTerminalFrame(request.number, kTypePowerOn);
+    lock.lock();
+    if (!IsCurrentRequester(request))
+        return false;
+    m_cycle.SendReply(reply);
+    return true;
+}
+
+bool PollingSteps::IsCurrentRequester(const RelayRequest& request)
+{
+    // Only this thread moves the cycle on, so the terminal that asked is still the
+    // current one, unless the port table was replaced while the lock was let go.
+    if (request.port != m_table.CurrentPort || static_cast<std::size_t>(request.port) >= m_table.Ports.size())
+        return false;
+    const TMComDcj& port = m_table.Ports[static_cast<std::size_t>(request.port)];
+    if (request.terminal != port.TerminalIndex || static_cast<std::size_t>(request.terminal) >= port.Terminals.size())
+        return false;
+    return port.PortName == request.portName
+        && port.Terminals[static_cast<std::size_t>(request.terminal)].No == request.terminalNo;
 }
 
 void PollingSteps::SendQueuedMessage(TDcjXx& terminal)
@@ -223,12 +251,7 @@ void PollingSteps::SendQueuedMessage(TDcjXx& terminal)
 
 void PollingSteps::ApplyOutcome(const RelayRequest& request, const RelayOutcome& outcome)
 {
-    // Only this thread moves the cycle on, so the terminal that asked is still the
-    // current one; a table that was replaced meanwhile has no such terminal.
-    if (request.port != m_table.CurrentPort || static_cast<std::size_t>(m_table.CurrentPort) >= m_table.Ports.size())
-        return;
-    TMComDcj& port = m_cycle.currentPortRecord();
-    if (request.terminal != port.TerminalIndex || static_cast<std::size_t>(request.terminal) >= port.Terminals.size())
+    if (!IsCurrentRequester(request))
         return;
     TDcjXx& terminal = m_cycle.currentTerminal();
     if (!outcome.requestLine.empty())

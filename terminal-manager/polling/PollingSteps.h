@@ -50,6 +50,7 @@ public:
 
     PollingSteps(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view,
         StopCheck stopRequested = {});
+    ~PollingSteps();
     PollingSteps(const PollingSteps&) = delete;
     PollingSteps& operator=(const PollingSteps&) = delete;
 
@@ -65,11 +66,14 @@ public:
     void RunStep();
     bool RunSpecialMode();
     // Called with lock holding LinkLock; releases it while it builds a power-on reply
-    // and while the relay works, and leaves it held.
-    void DispatchRequest(std::unique_lock<std::mutex>& lock);
+    // and while the relay works, and leaves it held. True when it released it.
+    bool DispatchRequest(std::unique_lock<std::mutex>& lock);
     // The relay's outcome for the current terminal, which made the request; called
-    // holding LinkLock.
+    // holding LinkLock. Nothing happens when that terminal is no longer current.
     void ApplyOutcome(const RelayRequest& request, const RelayOutcome& outcome);
+    // True while the terminal that made the request is the current terminal of the
+    // current port; called holding LinkLock, after the lock was let go.
+    bool IsCurrentRequester(const RelayRequest& request);
     std::string BuildTerminalFrame(std::uint8_t terminal, int type);
     bool IsRepeatedRequest(int port, const std::string& key);
     void SetTerminalLogin(int terminal, const std::string& waiterCode, const std::string& waiterName);
@@ -77,6 +81,9 @@ public:
     int TestSeq() const { return m_testSeq; }
 
 private:
+    // The power-on reply, built with the lock let go; false when the terminal that
+    // asked is no longer current once the lock is taken again.
+    bool SendPowerOnReply(std::unique_lock<std::mutex>& lock, const RelayRequest& request);
     void SendQueuedMessage(TDcjXx& terminal);
     void RunTestPass();
     void RunDownload();

@@ -126,7 +126,7 @@ TEST_F(PtyPair, EveryByteValuePassesUnchangedBothWays)
     ASSERT_EQ(::write(m_master, all.data(), all.size()), 256);
     EXPECT_EQ(readPort(*port, 256), all); // no CR/LF translation, no XON/XOFF, no signals
 
-    ASSERT_TRUE(port->writeAll(all));
+    ASSERT_EQ(port->writeSome(all), std::optional<size_t>(256));
     EXPECT_EQ(readMaster(256), all); // and nothing echoed or added on the way out
     EXPECT_EQ(port->clearErrors(), std::optional<size_t>(0));
 }
@@ -191,7 +191,7 @@ TEST_F(PtyPair, IdleReadIsNothingWaitingNotAFailure)
     EXPECT_EQ(readPort(*port, 2), "ab");
     // Drained, the line is idle again; the far side is still there.
     EXPECT_EQ(port->read(buffer, sizeof buffer), std::optional<size_t>(0)) << port->errorString();
-    EXPECT_TRUE(port->writeAll("x"));
+    EXPECT_EQ(port->writeSome("x"), std::optional<size_t>(1));
     EXPECT_EQ(readMaster(1), "x");
     // The hang-up after it is still a failure.
     ::close(m_master);
@@ -212,7 +212,8 @@ TEST_F(PtyPair, HangUpIsAnErrorNotSilence)
     EXPECT_EQ(port->waitReadable(2000), WaitResult::Failed);
     char byte;
     EXPECT_FALSE(port->read(&byte, 1));
-    EXPECT_FALSE(port->writeAll("x"));
+    EXPECT_FALSE(port->writeSome("x"));
+    EXPECT_EQ(port->waitWritable(2000), WaitResult::Failed);
 }
 
 TEST_F(PtyPair, LineSettingsBeyondTheBasics)
@@ -281,6 +282,23 @@ TEST_F(PtyPair, WriteSomeTakesWhatTheDriverAcceptsNow)
     }
     EXPECT_EQ(taken, std::optional<size_t>(0));
     EXPECT_GT(total, 0u);
+    // The pty moves bytes on to the far side a little later, which makes room again:
+    // the line is full once a wait for room finds none.
+    for (int round = 0; round < 100 && port->waitWritable(50) == WaitResult::Writable; ++round)
+        while ((taken = port->writeSome(block)) && *taken > 0)
+            total += *taken;
+    // A wait for room ends when the far side reads, and a wait over several ports asks
+    // for room only where it is told to.
+    EXPECT_EQ(port->waitWritable(0), WaitResult::TimedOut);
+    PortWait inputOnly{port.get(), true, false};
+    PortWait outputToo{port.get(), true, true};
+    std::vector<bool> ready;
+    EXPECT_EQ(waitAny(std::span(&outputToo, 1), 20, -1, &ready), WaitResult::TimedOut);
+    EXPECT_EQ(readMaster(total).size(), total);
+    EXPECT_EQ(port->waitWritable(2000), WaitResult::Writable);
+    EXPECT_EQ(waitAny(std::span(&inputOnly, 1), 20, -1, &ready), WaitResult::TimedOut);
+    EXPECT_EQ(waitAny(std::span(&outputToo, 1), 2000, -1, &ready), WaitResult::Writable);
+    EXPECT_EQ(ready, std::vector<bool>{true});
     // An idle line reads nothing and is no failure.
     char byte;
     EXPECT_EQ(port->read(&byte, 1), std::optional<size_t>(0));

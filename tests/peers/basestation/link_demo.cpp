@@ -67,7 +67,7 @@ std::string receive(TerminalTable& table)
 void send(TerminalTable& table, const std::string& frame)
 {
     PortHandle handle = port(table);
-    PortWrite(handle, frame, "Com1");
+    PortWrite(table, handle, frame, "Com1");
 }
 
 void serveTerminal(TerminalTable& table, std::uint8_t T)

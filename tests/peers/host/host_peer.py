@@ -468,6 +468,7 @@ class HostPeer:
         on_event: Optional[Callable[[dict], None]] = None,
         download_delay: float = 0.0,
         login_delay: float = 0.0,
+        answer_delay: float = 0.0,
     ):
         self.folder = message_folder(folder)
         self.exchange = ExchangeFolder(exchange_dir)
@@ -479,6 +480,8 @@ class HostPeer:
         self.download_delay = download_delay
         # Seconds between code 10 from tavrin and the answer (DL.Txt, code 10 back).
         self.login_delay = login_delay
+        # Seconds between a request's notice and its answer (R<digit>.Txt, the digit back).
+        self.answer_delay = answer_delay
         self.on_event = on_event
         self.tavrin_handle = 0
         self.received: list = []
@@ -598,9 +601,18 @@ class HostPeer:
         request = self.exchange.read_lines("T%d" % digit)
         answer = self._script_answer(digit, request) if request else None
         self._emit({"event": "request", "digit": digit, "lines": request, "answered": answer is not None})
-        if answer is not None:
-            self.exchange.write_answer(digit, answer)
-            self._reply(digit)
+        if answer is None:
+            return
+        if self.answer_delay > 0:
+            timer = threading.Timer(self.answer_delay, self._write_answer, (digit, answer))
+            timer.daemon = True
+            timer.start()
+        else:
+            self._write_answer(digit, answer)
+
+    def _write_answer(self, digit: int, answer: Sequence[str]) -> None:
+        self.exchange.write_answer(digit, answer)
+        self._reply(digit)
 
     def _script_answer(self, digit: int, request: list) -> Optional[Sequence[str]]:
         if callable(self.answers):
@@ -694,7 +706,9 @@ class HostPeer:
 
 USAGE = """Commands, one JSON object a line on standard input; every command may carry
 an "id" that its result event repeats:
-  {"cmd":"answers","table":{"KJ   007":["line", ...]}}   answer table
+  {"cmd":"answers","table":{"KJ   007":["line", ...]},"delay":0.5}
+                                                          answer table; delay: seconds
+                                                          before answering
   {"cmd":"login","table":{"12":"ab"},"delay":0.5}        log-in table (null: no answers);
                                                           delay: seconds before answering
   {"cmd":"login","raw":" 1\r\n"}  or  {"raw":{"hex":"31"}}  every log-in: DL.Txt gets
@@ -726,6 +740,7 @@ def _run_command(peer: HostPeer, command: dict) -> dict:
     name = command.get("cmd")
     if name == "answers":
         peer.answers = command.get("table")
+        peer.answer_delay = float(command.get("delay", 0.0))
     elif name == "login":
         raw = command.get("raw")
         kept = {"missing": LOGIN_MISSING, "keep": LOGIN_KEEP}

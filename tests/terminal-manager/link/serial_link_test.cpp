@@ -2,6 +2,7 @@
 #include "platform/event/NamedEvent.h"
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/LineOutput.h"
 #include "terminal-manager/link/LinkClock.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/MessageSink.h"
@@ -153,7 +154,7 @@ TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
     m_table.Ports[0].RxBuffer = "partial";
     fake->pushInput("stale");
     std::string poll = BuildShortFrame(3, 0);
-    PortWrite(m_table.Ports[0].Handle, poll, "Com1");
+    PortWrite(m_table, m_table.Ports[0].Handle, poll, "Com1");
     RecordWrite(m_table.Ports[0], poll, m_clock.nowMs());
     EXPECT_EQ(fake->purges(), std::vector<PurgeBuffers>{PurgeBuffers::Both});
     EXPECT_EQ(fake->inputWaiting(), 0u);
@@ -163,10 +164,10 @@ TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
     EXPECT_DOUBLE_EQ(m_table.Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
     EXPECT_EQ(m_ui.trace, std::vector<std::string>{"0003FCFF TxCom1"});
 
-    PortWrite(m_table.Ports[0].Handle, poll, "Com1"); // nothing waiting: no purge
+    PortWrite(m_table, m_table.Ports[0].Handle, poll, "Com1"); // nothing waiting: no purge
     EXPECT_EQ(fake->purges().size(), 1u);
     m_table.Ports[0].Handle.reset();
-    PortWrite(m_table.Ports[0].Handle, poll, "Com1"); // a port that did not open: nothing at all
+    PortWrite(m_table, m_table.Ports[0].Handle, poll, "Com1"); // a port that did not open: nothing at all
     EXPECT_EQ(m_ui.trace.size(), 2u);
     EXPECT_DOUBLE_EQ(TransmissionTime(6), 15.555555555555555);
     EXPECT_NEAR(TransmissionTime(61), 76.7, 0.05);
@@ -205,8 +206,95 @@ TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
     OpenAllPorts(m_table);
     writes->setFailWrites(true);
     nextSecond();
-    PortWrite(m_table.Ports[0].Handle, BuildShortFrame(3, 0), "Com2");
+    PortWrite(m_table, m_table.Ports[0].Handle, BuildShortFrame(3, 0), "Com2");
     EXPECT_EQ(count(log(), "write failed on Com2 MultCom_Operate--451"), 1u) << log();
+
+    // A line that takes nothing fails each frame at the write limit; its reads still
+    // work meanwhile, which does not count as the line working again. A frame taken
+    // whole does.
+    auto stalled = addFake("Com3");
+    m_table.Ports = {station("Com3")};
+    OpenAllPorts(m_table);
+    const PortHandle line = m_table.Ports[0].Handle;
+    auto stallOnce = [&] {
+        nextSecond();
+        PortWrite(m_table, line, BuildShortFrame(3, 0), "Com3");
+        EXPECT_EQ(PortReadByte(line), "");
+        m_clock.advance(LineOutput::kWriteLimitMs);
+        m_table.PendingOutput.Service();
+        EXPECT_FALSE(m_table.PendingOutput.Waiting(line.get()));
+    };
+    const std::string timedOut = "write timed out on Com3 MultCom_Operate--451";
+    stalled->setWriteRoom(0);
+    for (int i = 0; i < 3; ++i)
+        stallOnce();
+    EXPECT_EQ(count(log(), timedOut), 1u) << log();
+    stalled->setWriteRoom(std::nullopt);
+    PortWrite(m_table, line, BuildShortFrame(3, 0), "Com3");
+    stalled->setWriteRoom(0);
+    stallOnce();
+    EXPECT_EQ(count(log(), timedOut), 2u) << log();
+}
+
+// A frame its line cannot take waits for that port, behind nothing but the frames
+// written to the same port before it; another port's frames go at once. The frames go
+// out whole and in order as the line makes room, each traced and reported done then,
+// and a frame of the single-port operations follows what the cycle left for the line.
+TEST_F(SerialLinkTest, AFrameTheLineCannotTakeWaitsForItsPortInOrder)
+{
+    auto slow = addFake("Com1");
+    auto quick = addFake("Com2");
+    m_table.Ports = {station("Com1"), station("Com2")};
+    OpenAllPorts(m_table);
+    const PortHandle line1 = m_table.Ports[0].Handle;
+    const PortHandle line2 = m_table.Ports[1].Handle;
+    LineOutput& output = m_table.PendingOutput;
+    const std::string poll = BuildShortFrame(3, 0);
+    const std::string ack = BuildShortFrame(3, 1);
+    slow->setWriteRoom(0);
+    PortWrite(m_table, line1, poll, "Com1");
+    PortWrite(m_table, line1, ack, "Com1");
+    PortWrite(m_table, line2, poll, "Com2");
+    EXPECT_EQ(slow->written(), "");
+    EXPECT_EQ(quick->takeWritten(), poll);
+    EXPECT_TRUE(output.Waiting(line1.get()));
+    EXPECT_FALSE(output.Waiting(line2.get()));
+    EXPECT_EQ(output.NextLimit(), std::optional<double>(1000 + LineOutput::kWriteLimitMs));
+    std::vector<LineOutput::Done> done = output.TakeDone();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].handle, line2);
+    EXPECT_EQ(m_ui.trace, std::vector<std::string>{"0003FCFF TxCom2"});
+
+    slow->setWriteRoom(3); // three bytes a write
+    m_clock.advance(40);
+    for (int i = 0; i < 3; ++i)
+        output.Service();
+    EXPECT_EQ(slow->written(), poll + ack);
+    EXPECT_FALSE(output.Waiting(line1.get()));
+    done = output.TakeDone();
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].frame, poll);
+    EXPECT_EQ(done[1].frame, ack);
+    EXPECT_EQ(done[1].at, 1040);
+    EXPECT_EQ(m_ui.trace, (std::vector<std::string>{"0003FCFF TxCom2", "0003FCFF TxCom1", "0003FC01FEFF TxCom1"}));
+
+    slow->takeWritten();
+    slow->setWriteRoom(2);
+    PortWrite(m_table, line1, poll, "Com1");
+    SelectPort(m_table, "Com1");
+    const std::string notice = BuildShortFrame(3, 35);
+    WriteFrame(m_table, notice);
+    EXPECT_EQ(slow->written(), poll + notice); // WriteFrame returned once its frame was out
+    EXPECT_EQ(output.TakeDone().size(), 1u); // the single port's frames are no business of the cycle's
+
+    // A line that takes nothing fails the single port's frame at the write limit.
+    slow->takeWritten();
+    slow->setWriteRoom(0);
+    const double before = m_clock.nowMs();
+    WriteFrame(m_table, notice);
+    EXPECT_EQ(m_clock.nowMs() - before, LineOutput::kWriteLimitMs);
+    EXPECT_FALSE(output.Waiting(line1.get()));
+    EXPECT_EQ(slow->written(), "");
 }
 
 TEST_F(SerialLinkTest, ReadFrameCollectsOneFrameWithinTheSilence)
@@ -453,7 +541,7 @@ protected:
         std::lock_guard guard(m_table.LinkLock);
         return m_table.Ports[0].Handle;
     }
-    void write(const std::string& frame) { PortWrite(line(), frame, "Com5"); }
+    void write(const std::string& frame) { PortWrite(m_table, line(), frame, "Com5"); }
     std::string readByte() { return PortReadByte(line()); }
     static bool AssembleByteStep(std::string& collected, char byte)
     {

@@ -128,6 +128,8 @@ public:
     }
     bool ReadHotelName(std::string& name, platform::clock::LocalDateTime& now) override
     {
+        if (onHotelName)
+            onHotelName();
         if (!hotelKnown)
             return false;
         name = hotelName;
@@ -140,6 +142,7 @@ public:
     std::optional<tavrin::RelayOutcome> nextOutcome; // given instead of the answer's rows
     std::vector<Request> requests;
     std::function<void()> onProcess;
+    std::function<void()> onHotelName; // while the power-on reply's name is read
     std::string hotelName = "HOTEL1";
     bool hotelKnown = true;
     bool downloadConfirmed = false;

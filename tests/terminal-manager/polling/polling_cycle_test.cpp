@@ -270,3 +270,179 @@ TEST_F(PollingCycleTest, StationThatFailedToOpenDoesNotMakeThePassSpin)
     EXPECT_EQ(writeCount(), 3u);
     EXPECT_LT(stepsRun, 200);
 }
+
+namespace {
+
+// Two stations, terminal 001 on Com1 and 002 on Com2; every frame written to Com2 is
+// kept with its time.
+class TwoStations : public PollingFixture {
+protected:
+    void SetUp() override
+    {
+        PollingFixture::SetUp();
+        com1 = addPort("Com1", {"001"});
+        com2 = addPort("Com2", {"002"});
+        relay.answer = {{"OK", ""}};
+        createSteps(inlineMain);
+    }
+    // Com2's far side: records each write, then answers it.
+    void onCom2(std::function<void(platform::serial::FakePort&, const std::string&)> answer)
+    {
+        com2->setResponder([this, answer](platform::serial::FakePort& far, std::string_view written) {
+            toCom2.push_back(hex(written));
+            if (answer)
+                answer(far, toCom2.back());
+        });
+    }
+    void stepUntil(const std::function<bool()>& done, int maxSteps = 200000)
+    {
+        for (int i = 0; i < maxSteps && !done(); ++i)
+            steps->RunProtectedStep();
+    }
+    std::size_t count(const std::string& frame) const
+    {
+        return static_cast<std::size_t>(std::count(toCom2.begin(), toCom2.end(), frame));
+    }
+
+    std::shared_ptr<platform::serial::FakePort> com1;
+    std::shared_ptr<platform::serial::FakePort> com2;
+    std::vector<std::string> toCom2;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Terminal 001 answers a poll 10 ms late with a request (so the thread waits and finds
+// only Com1 ready), and the host takes 500 ms over it. What terminal 002 sends
+// meanwhile waits on Com2 and is read when the thread comes back, though Com2's
+// answer wait ran out long before: a request is relayed, an acknowledgement taken.
+TEST_F(TwoStations, WhatATerminalSendsWhileAnotherPortIsRelayedIsReadAfterwards)
+{
+    onCom2({});
+    com1->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
+        if (hex(written) == poll(1) && relay.requests.empty())
+            far.scheduleInput(clock.nowMs() + 10, bytes(request(1, 40, 1, 1, "R1")));
+    });
+    relay.onProcess = [&] {
+        if (relay.requests.size() == 1) {
+            clock.advance(500);
+            com2->pushInput(bytes(request(2, 40, 1, 1, "R2")));
+        }
+    };
+    steps->Begin();
+    stepUntil([&] { return relay.requests.size() == 2; });
+    ASSERT_EQ(relay.requests.size(), 2u);
+    EXPECT_EQ(relay.requests[1].port, 1);
+    EXPECT_EQ(relay.requests[1].payload, "R2");
+}
+
+TEST_F(TwoStations, AnAcknowledgementSentWhileAnotherPortIsRelayedIsTaken)
+{
+    // 002 asks first and gets its one reply packet; only then does 001 ask, and 002's
+    // acknowledgement comes while 001's request is with the host.
+    const std::string reply2 = dataFrame(2, 40, 1, 1, "OK                  ");
+    onCom2([&](platform::serial::FakePort& far, const std::string& written) {
+        if (written == poll(2) && relay.requests.empty())
+            far.pushInput(bytes(request(2, 40, 1, 1, "R2")));
+    });
+    com1->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
+        if (hex(written) == poll(1) && count(reply2) == 1 && relay.requests.size() == 1)
+            far.scheduleInput(clock.nowMs() + 10, bytes(request(1, 40, 1, 1, "R1")));
+    });
+    std::size_t writesAtAck = 0;
+    relay.onProcess = [&] {
+        if (relay.requests.size() == 2) {
+            clock.advance(500);
+            com2->pushInput(bytes(ack(2)));
+            writesAtAck = toCom2.size();
+        }
+    };
+    steps->Begin();
+    stepUntil([&] { return writesAtAck > 0 && toCom2.size() > writesAtAck; });
+    ASSERT_EQ(relay.requests.size(), 2u);
+    ASSERT_GT(toCom2.size(), writesAtAck);
+    EXPECT_EQ(toCom2[writesAtAck - 1], reply2); // the packet waited for its acknowledgement
+    EXPECT_EQ(toCom2[writesAtAck], poll(2)) << "the acknowledged packet was sent again";
+    EXPECT_EQ(count(reply2), 1u);
+}
+
+// Com2's line takes nothing: its frames wait for it while Com1 goes on polling its
+// terminal, which answers 10 ms after each poll. A frame the line has not taken within
+// the write limit is given up and the port moves on by the silence rules; the failure
+// is logged once while the line stays stuck, and once more after it has worked again.
+TEST_F(TwoStations, ALineThatTakesNothingHoldsUpNoOtherPort)
+{
+    com2->setWriteRoom(0);
+    onCom2({});
+    std::vector<double> com1Polls;
+    com1->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
+        if (hex(written) == poll(1)) {
+            // The log's entries are keyed by the time of day: let it follow the clock.
+            platform::clock::LocalDateTime local = platform::clock::FakeClock::defaultLocal();
+            local.second += static_cast<int>(clock.nowMs() / 1000);
+            local.minute += local.second / 60;
+            local.second %= 60;
+            clock.setLocal(local);
+            com1Polls.push_back(clock.nowMs());
+            far.scheduleInput(clock.nowMs() + 10, bytes(idle(1)));
+        }
+    });
+    auto runFor = [&](double ms) {
+        const double until = clock.nowMs() + ms;
+        stepUntil([&] { return clock.nowMs() >= until; });
+    };
+    const std::string timedOut = "write timed out on Com2";
+    steps->Begin();
+    runFor(12000); // past two write limits
+    EXPECT_TRUE(toCom2.empty());
+    // Each poll of Com1 costs the answer, then the answer wait of silence after it.
+    ASSERT_GT(com1Polls.size(), 12000u / 100);
+    double longestGap = 0;
+    for (std::size_t i = 1; i < com1Polls.size(); ++i)
+        longestGap = std::max(longestGap, com1Polls[i] - com1Polls[i - 1]);
+    EXPECT_LT(longestGap, 100) << "a poll of Com1 waited for Com2's line";
+    EXPECT_EQ(occurrences(logText(), timedOut), 1u) << logText();
+
+    com2->setWriteRoom(std::nullopt); // the line takes bytes again: whole polls go out
+    runFor(500);
+    ASSERT_FALSE(toCom2.empty());
+    EXPECT_EQ(toCom2.front(), poll(2));
+    com2->setWriteRoom(0);
+    runFor(6000);
+    EXPECT_EQ(occurrences(logText(), timedOut), 2u) << logText();
+}
+
+// A line that takes three bytes of a poll and then nothing for a while gets the rest
+// once it has room again, and the terminal's answer wait runs from the frame's last
+// byte: a silent terminal 002 is polled again one answer wait after it.
+TEST_F(TwoStations, AFrameTakenInPiecesStartsItsAnswerWaitAtItsLastByte)
+{
+    com2->setWriteRoom(3);
+    std::vector<double> pieceTimes;
+    onCom2([&](platform::serial::FakePort& far, const std::string&) {
+        pieceTimes.push_back(clock.nowMs());
+        if (pieceTimes.size() == 1)
+            far.setWriteRoom(0);
+    });
+    com1->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
+        if (pieceTimes.size() == 1 && clock.nowMs() >= pieceTimes[0] + 100)
+            com2->setWriteRoom(std::nullopt);
+        if (hex(written) == poll(1))
+            far.scheduleInput(clock.nowMs() + 10, bytes(idle(1)));
+    });
+    steps->Begin();
+    stepUntil([&] { return pieceTimes.size() >= 3; });
+    ASSERT_EQ(toCom2.size(), 3u);
+    EXPECT_EQ(toCom2[0], "00 02 FD");
+    EXPECT_EQ(toCom2[1], "FF");
+    EXPECT_EQ(toCom2[2], poll(2));
+    EXPECT_GE(pieceTimes[1] - pieceTimes[0], 100);
+    EXPECT_GE(pieceTimes[2] - pieceTimes[1], tavrin::TransmissionTime(4) + m_table.WaitTime.load());
+}

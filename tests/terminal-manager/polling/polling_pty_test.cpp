@@ -3,6 +3,7 @@
 
 #include "platform/serial/MappedPortOpener.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/support/StalledPty.h"
 #include "tests/support/TempFolder.h"
 #include "tests/terminal-manager/polling/PollingHarness.h"
 
@@ -128,4 +129,108 @@ TEST_F(PollingOverPty, LinkTestPassCountsEchoesAndSilence)
         auto frames = peer.frames();
         return frames.size() > framesAtStop + 3 && frames.back().size() == 4;
     }));
+}
+
+namespace {
+
+// When each poll of terminal T reached the station, real time in ms.
+class PollTimes {
+public:
+    void watch(peers::BaseStationPeer& station, std::uint8_t T)
+    {
+        station.setResponder([this, T](const std::string& frame) {
+            if (frame == peers::pollFrame(T)) {
+                std::lock_guard guard(m_mutex);
+                m_times.push_back(platform::clock::systemClock().nowMs());
+            }
+            return std::string(); // the script answers: the idle answer
+        });
+    }
+    std::size_t count() const
+    {
+        std::lock_guard guard(m_mutex);
+        return m_times.size();
+    }
+    double longestGap() const
+    {
+        std::lock_guard guard(m_mutex);
+        double longest = 0;
+        for (std::size_t i = 1; i < m_times.size(); ++i)
+            longest = std::max(longest, m_times[i] - m_times[i - 1]);
+        return longest;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<double> m_times;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+// Three stations, the third on a line whose far side has stopped reading (its buffer
+// full): the thread writes to it without waiting, so the terminals of the other two,
+// which answer every poll at once, go on being polled as often as ever, and the stuck
+// line's failure is logged once, when its first frame reaches the write limit.
+TEST(PollingOverPtys, ALineWhoseFarSideStopsReadingHoldsUpNoOtherPort)
+{
+    testsupport::TempFolder folder;
+    const std::filesystem::path dir = folder.path();
+    tavrin::setProgramPath((dir / "tavrin").string());
+    peers::BaseStationPeer first;
+    peers::BaseStationPeer second;
+    testsupport::StalledPty stalled;
+    ASSERT_TRUE(stalled.open());
+    std::ofstream(dir / "serial-ports.map") << "Com1=" << first.devicePath() << "\nCom2=" << second.devicePath()
+                                            << "\nCom3=" << stalled.devicePath() << "\n";
+    platform::serial::MappedPortOpener opener(dir.string());
+    tavrin::setPortOpener(&opener);
+    first.setTerminal(1, {});
+    second.setTerminal(2, {});
+    PollTimes firstPolls;
+    PollTimes secondPolls;
+    firstPolls.watch(first, 1);
+    secondPolls.watch(second, 2);
+
+    tavrin::TerminalTable table;
+    for (const auto& [name, number] : {std::pair{"Com1", "001"}, {"Com2", "002"}, {"Com3", "003"}}) {
+        tavrin::TMComDcj station;
+        station.PortName = name;
+        station.Terminals.emplace_back().No = number;
+        table.Ports.push_back(station);
+    }
+    RecordingRelay relay;
+    relay.clock = &platform::clock::systemClock();
+    RecordingView view{table};
+    TestMainLoop loop;
+    auto log = [] { return testsupport::readFile(tavrin::logFilePath()); };
+    {
+        tavrin::TReadThread thread(table, relay, loop, view);
+        ASSERT_NE(table.Ports[2].Handle, nullptr);
+        thread.Start();
+        EXPECT_TRUE(loop.runUntil([&] { return log().find("write timed out") != std::string::npos; }, 30000));
+        loop.runFor(1000);
+        loop.close();
+        EXPECT_TRUE(thread.Shutdown(5000));
+    }
+    const std::string entries = log();
+    tavrin::CloseAllPorts(table);
+    tavrin::ClosePortEvent(table);
+    tavrin::setPortOpener(nullptr);
+    tavrin::setProgramPath("");
+
+    // Each poll costs the answer and the answer wait of silence after it (some 75 ms);
+    // a write that waited for the stuck line would leave a gap of its 5 s write limit.
+    for (const PollTimes* polls : {&firstPolls, &secondPolls}) {
+        EXPECT_GT(polls->count(), 20u);
+        EXPECT_LT(polls->longestGap(), 2500) << "the other ports waited for the stuck line";
+    }
+    EXPECT_EQ(occurrences(entries, "write timed out on " + stalled.devicePath()), 1u) << entries;
 }

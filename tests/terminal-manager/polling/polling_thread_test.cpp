@@ -168,6 +168,65 @@ TEST_F(PollingThreadTest, RelaysOutcomeIsAppliedToTheTerminalThatAsked)
     }
 }
 
+// The lock is let go while the restaurant's name is read for a power-on reply and while
+// the host answers a request. Should the port table be replaced meanwhile, the
+// terminal that asked is gone: nothing is sent in its stead to the terminal that now
+// lies at its place, and nothing more is relayed for it.
+TEST_F(PollingThreadTest, AReplyForATerminalNoLongerThereGoesNowhere)
+{
+    struct Case {
+        const char* when;
+        std::string answer; // terminal 001's answer to its poll
+        bool duringRelay;
+    };
+    const Case cases[] = {
+        {"while the power-on reply's name is read", bare(1, 5), false},
+        {"while the host answers", request(1, 40, 1, 1, "Q"), true},
+    };
+    int portNumber = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        const std::string mine = "Com" + std::to_string(++portNumber);
+        const std::string other = "Com" + std::to_string(++portNumber);
+        m_table.Ports.clear();
+        auto asking = addPort(mine, {"001"});
+        auto replacing = addPort(other, {"002"});
+        relay.requests.clear();
+        relay.answer = {{"OK", ""}};
+        createSteps(inlineMain);
+        // Only the port now in its place remains: its terminal 002 at index 0.
+        auto replaceTable = [&] {
+            std::vector<tavrin::TMComDcj> left;
+            {
+                std::lock_guard lock(m_table.LinkLock);
+                left.push_back(m_table.Ports[1]);
+            }
+            m_table.ReplacePorts(std::move(left));
+        };
+        relay.onHotelName = c.duringRelay ? std::function<void()>() : replaceTable;
+        relay.onProcess = c.duringRelay ? replaceTable : std::function<void()>();
+        asking->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
+            if (hex(written) == poll(1))
+                far.pushInput(bytes(c.answer));
+        });
+        steps->Begin();
+        replacing->takeWritten();
+        for (int i = 0; i < 50 && m_table.PortNames().size() == 2; ++i)
+            step();
+        ASSERT_EQ(m_table.PortNames(), std::vector<std::string>{other});
+        step(20);
+        // 002 is polled by its silence rules, and gets nothing else.
+        std::string toOther = hex(replacing->takeWritten()) + " ";
+        std::string polls;
+        while (polls.size() < toOther.size())
+            polls += poll(2) + " ";
+        EXPECT_EQ(toOther, polls);
+        EXPECT_EQ(relay.requests.size(), c.duringRelay ? 1u : 0u);
+        steps.reset();
+        tavrin::CloseAllPorts(m_table);
+    }
+}
+
 TEST_F(PollingThreadTest, PowerOnWithoutHotelNameWritesNothingAndMovesOn)
 {
     auto port = addPort("Com1", {"001"});

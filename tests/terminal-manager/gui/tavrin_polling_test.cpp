@@ -1,0 +1,220 @@
+// tavrin's own set-up and loop (runTavrin, what main calls) with the test host and
+// base stations on ptys, while the host takes its time over each request: whatever a
+// terminal sends while another port's request is with the host is read once the
+// thread comes back to its port, so no request and no acknowledgement is lost.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include "terminal-manager/app/TerminalSettings.h"
+#include "terminal-manager/app/Tmystream.h"
+#include "terminal-manager/gui/TMainFrm.h"
+#include "tests/peers/basestation/BaseStationPeer.h"
+#include "tests/peers/host/HostPeerProcess.h"
+#include "tests/terminal-manager/gui/TavrinRun.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void closeMainForm()
+{
+    tavrintest::onMainThread([] { tavrintest::topLevel<tavrin::gui::TMainFrm>()->close(); });
+}
+
+// The answer wait as the settings page stores it in tavrin.dat.
+void storeAnswerWait(const tavrintest::ProgramFolder& dir, int ms)
+{
+    tavrin::Tmystream settings((dir.path() / "tavrin.dat").string(), tavrin::Tmystream::Mode::ReadWrite);
+    settings.WriteSetting(tavrin::settingKeyName(tavrin::SettingKey::AnswerWaitTime), std::to_string(ms));
+}
+
+// Station n on Com<n> with its terminal 00n, n = 1..count, in the host's lists and the
+// port map.
+void writeStations(host_peer::HostPeerProcess& host, const tavrintest::ProgramFolder& dir,
+    const std::vector<std::unique_ptr<peers::BaseStationPeer>>& stations)
+{
+    std::string stationLines;
+    std::string terminalLines;
+    std::ofstream map(dir.path() / "serial-ports.map");
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const std::string n = std::to_string(i + 1);
+        stationLines += std::string(stationLines.empty() ? "" : ", ") + "\"" + n + "主机Com" + n + "\"";
+        terminalLines += std::string(terminalLines.empty() ? "" : ", ") + "\"00" + n + " 大厅 " + n + "\"";
+        map << "Com" << n << "=" << stations[i]->devicePath() << "\n";
+    }
+    ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": [)" + stationLines + "]}"));
+    ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": [)" + terminalLines + "]}"));
+}
+
+// The host's request event that carries text (a payload), within timeoutMs.
+bool hostGot(host_peer::HostPeerProcess& host, const std::string& text, int timeoutMs)
+{
+    return host
+        .waitLine(
+            [&text](const std::string& line) {
+                return host_peer::hasField(line, "event", "\"request\"") && line.find(text) != std::string::npos;
+            },
+            timeoutMs)
+        .has_value();
+}
+
+bool eventually(const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::size_t framesTo(const peers::BaseStationPeer& station, const std::string& frame)
+{
+    std::vector<std::string> frames = station.frames();
+    return static_cast<std::size_t>(std::count(frames.begin(), frames.end(), frame));
+}
+
+} // namespace
+
+// Com2's terminal sends a request while Com1's is with the host (1.5 s, longer than
+// the answer wait of 1 s): it reaches the host. Then Com2's terminal acknowledges its
+// reply while Com1's next request is with the host: the acknowledgement is taken, and
+// the next thing Com2 gets is the poll of its terminal, not the reply again.
+TEST(TavrinPolling, WhatComesWhileAnotherPortsRequestIsWithTheHostIsTaken)
+{
+    tavrintest::ProgramFolder dir("tavrin_polling");
+    storeAnswerWait(dir, 1000);
+    host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+    ASSERT_NE(host.handle(), 0);
+    std::vector<std::unique_ptr<peers::BaseStationPeer>> stations;
+    stations.push_back(std::make_unique<peers::BaseStationPeer>());
+    stations.push_back(std::make_unique<peers::BaseStationPeer>());
+    writeStations(host, dir, stations);
+    ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"ZSCP": ["OK"]}, "delay": 1.5})"));
+    peers::BaseStationPeer& com1 = *stations[0];
+    peers::BaseStationPeer& com2 = *stations[1];
+    com1.setTerminal(1, {}); // answers polls and acknowledges what it gets
+    com2.setTerminal(2, {});
+    com2.setMode(2, peers::TerminalMode::Silent); // speaks only when the test makes it
+
+    const std::string reply2 = peers::dataFrame(2, 40, std::string("\x01\x01", 2) + "OK                  ");
+    bool requestTaken = false;
+    std::size_t framesAtAck = 0;
+    std::string lastBeforeAck;
+    std::vector<std::string> afterAck;
+    std::thread driver([&] {
+        if (!host.waitEvent("announced", 20000) || !eventually([&] { return framesTo(com2, peers::pollFrame(2)) > 0; }))
+            return closeMainForm();
+        com1.queueRequest(1, 40, "FIRST01");
+        if (!hostGot(host, "FIRST01", 20000))
+            return closeMainForm();
+        com2.raw(peers::dataFrame(2, 40, std::string("\x01\x01", 2) + "SECOND2"));
+        // Com1's terminal has its next request ready for its next poll, which comes
+        // right after the reply to Com2.
+        com1.queueRequest(1, 40, "THIRD03");
+        requestTaken = hostGot(host, "SECOND2", 20000);
+        if (!requestTaken || !hostGot(host, "THIRD03", 20000))
+            return closeMainForm();
+        std::vector<std::string> frames = com2.frames();
+        framesAtAck = frames.size();
+        lastBeforeAck = frames.empty() ? "" : frames.back();
+        com2.raw(peers::bareFrame(2, 1));
+        eventually([&] { return com2.frames().size() > framesAtAck; });
+        frames = com2.frames();
+        afterAck.assign(frames.begin() + static_cast<std::ptrdiff_t>(framesAtAck), frames.end());
+        closeMainForm();
+    });
+    int status = dir.run(host.handle());
+    driver.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(requestTaken) << "the request sent while another port's was relayed never reached the host";
+    ASSERT_EQ(lastBeforeAck, reply2) << "Com2 was to wait for the acknowledgement of its reply";
+    ASSERT_FALSE(afterAck.empty());
+    EXPECT_EQ(afterAck.front(), peers::pollFrame(2))
+        << "sent after the acknowledgement: " << peers::hex(afterAck.front());
+}
+
+// Eight stations whose terminals answer every poll, 30 ms late, with a request of their
+// own, while the host takes 400 ms over each (longer than the answer wait of 300 ms):
+// every request reaches the host.
+TEST(TavrinPolling, EveryRequestOfEightBusyPortsReachesTheHost)
+{
+    tavrintest::ProgramFolder dir("tavrin_polling8");
+    storeAnswerWait(dir, 300);
+    host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+    ASSERT_NE(host.handle(), 0);
+    std::vector<std::unique_ptr<peers::BaseStationPeer>> stations;
+    for (int i = 0; i < 8; ++i)
+        stations.push_back(std::make_unique<peers::BaseStationPeer>());
+    writeStations(host, dir, stations);
+    ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"ZSCP": ["OK"]}, "delay": 0.4})"));
+
+    std::mutex mutex;
+    std::vector<std::string> sent;
+    bool asking = true;
+    for (std::size_t i = 0; i < stations.size(); ++i) {
+        const auto T = static_cast<std::uint8_t>(i + 1);
+        peers::BaseStationPeer& station = *stations[i];
+        station.setTerminal(T, {});
+        station.setLine(0, 30);
+        station.setResponder([&, T, count = 0](const std::string& frame) mutable -> std::string {
+            if (frame == peers::pollFrame(T)) {
+                std::lock_guard guard(mutex);
+                if (!asking)
+                    return {}; // the idle answer
+                char payload[16];
+                std::snprintf(payload, sizeof payload, "P%u%05d", T, ++count);
+                sent.push_back(payload);
+                return peers::dataFrame(T, 40, std::string("\x01\x01", 2) + payload);
+            }
+            if (frame.size() > 8 && static_cast<unsigned char>(frame[3]) == 40)
+                return peers::bareFrame(T, 1); // the reply taken
+            return {};
+        });
+    }
+    std::vector<std::string> missing;
+    std::size_t asked = 0;
+    std::thread driver([&] {
+        if (!host.waitEvent("announced", 20000))
+            return closeMainForm();
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        std::vector<std::string> requests;
+        {
+            std::lock_guard guard(mutex);
+            asking = false;
+            requests = sent;
+        }
+        asked = requests.size();
+        // What is still on its way has the host's delay for each request before it.
+        auto deadline = Clock::now() + std::chrono::seconds(30);
+        for (const std::string& payload : requests) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (!hostGot(host, payload, static_cast<int>(std::max<long long>(left, 1))))
+                missing.push_back(payload);
+        }
+        closeMainForm();
+    });
+    int status = dir.run(host.handle());
+    driver.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(asked, 8u);
+    std::string list;
+    for (const std::string& payload : missing)
+        list += payload + " ";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << asked << " requests never reached the host: " << list;
+}
