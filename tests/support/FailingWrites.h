@@ -7,6 +7,11 @@
 // reporting. Reads, file creation, renames and writes into mapped memory go on. A
 // seccomp filter: it cannot be undone, so it is for a child process that ends after
 // its step. False when the kernel or the machine's architecture does not offer it.
+//
+// Under AddressSanitizer plain write() is left alone: the sanitizer's runtime probes
+// memory by writing it into a pipe of its own (when a thread starts, for one), and a
+// filter cannot tell a pipe from a file. SQLite writes with pwrite and the server
+// copies with copy_file_range, so the steps still meet a full disk.
 
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -33,8 +38,15 @@ inline bool failWritesWithNoSpace(int spared)
         long number;
         int fdArgument; // which argument names the file written
     };
-    const Call writes[] = {{SYS_write, 0}, {SYS_pwrite64, 0}, {SYS_writev, 0}, {SYS_pwritev, 0}, {SYS_pwritev2, 0},
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool sparePlainWrites = true;
+#else
+    constexpr bool sparePlainWrites = false;
+#endif
+    std::vector<Call> writes = {{SYS_pwrite64, 0}, {SYS_writev, 0}, {SYS_pwritev, 0}, {SYS_pwritev2, 0},
         {SYS_fallocate, 0}, {SYS_copy_file_range, 2}, {SYS_sendfile, 0}};
+    if (!sparePlainWrites)
+        writes.push_back({SYS_write, 0});
     std::vector<sock_filter> filter = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, arch, 1, 0),
