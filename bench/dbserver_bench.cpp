@@ -55,7 +55,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::dbserver;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 struct Bench {
     std::string folder;
@@ -173,13 +173,19 @@ double secondsOf(const std::function<void()>& work)
 
 // The best of several rounds, the rounds of all contenders interleaved, so that
 // the disk's other work of the moment falls on each of them alike. Each of the tool's
-// steps runs right after the direct statement it is compared with.
+// steps runs right after the direct statement it is compared with. Before each, the
+// disk finishes what the one before left it, so no contender pays for another's;
+// each pays for the file it replaces (a backup of the same name, the data file, the
+// copy of the round before, made before the first round too): freeing a gigabyte
+// costs its own time on the disk.
 std::vector<double> bestOf(const std::vector<std::function<void()>>& contenders)
 {
     std::vector<double> best(contenders.size(), 1e9);
     for (int round = 0; round < kRounds; ++round) {
-        for (size_t i = 0; i < contenders.size(); ++i)
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            ::sync();
             best[i] = std::min(best[i], secondsOf(contenders[i]));
+        }
     }
     return best;
 }
@@ -274,6 +280,21 @@ int main(int argc, char** argv)
     ormsby::SetCurrentDirectoryA(work);
     platform::clock::FakeClock frozen(1000.0, {2024, 1, 5, 8, 3, 9});
     std::string toolBackup;
+    auto toolBackupStep = [&] {
+        std::string saved;
+        ormsby::GetCurrentDirectoryA(256, saved);
+        if (!ormsby::enterBackupFolder(saved))
+            std::exit(1);
+        toolBackup = ormsby::backupPathFor(saved, "large", ormsby::stampOf(frozen.localNow()));
+        const long code = ormsby::backupDatabase(tr_sql, "large", toolBackup);
+        ormsby::SetCurrentDirectoryA(saved);
+        if (code != 0)
+            std::exit(1);
+    };
+    // Every round replaces the file of the round before, the first one included.
+    copyWithCp(bench.data("large"), copy);
+    bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak});
+    toolBackupStep();
     auto times = bestOf({
         [&] {
             fs::remove(copy);
@@ -285,17 +306,7 @@ int main(int argc, char** argv)
             flushFile(copy);
         },
         whileWriting([&] { bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak}); }),
-        whileWriting([&] {
-            std::string saved;
-            ormsby::GetCurrentDirectoryA(256, saved);
-            if (!ormsby::enterBackupFolder(saved))
-                std::exit(1);
-            toolBackup = ormsby::backupPathFor(saved, "large", ormsby::stampOf(frozen.localNow()));
-            const long code = ormsby::backupDatabase(tr_sql, "large", toolBackup);
-            ormsby::SetCurrentDirectoryA(saved);
-            if (code != 0)
-                std::exit(1);
-        }),
+        whileWriting(toolBackupStep),
         [&] { bench.run(*master, "RESTORE DATABASE large FROM DISK = ? WITH RECOVERY", {bak}); },
         [&] {
             if (ormsby::restoreDatabase(tr_sql, "large", toolBackup) != 0)

@@ -64,8 +64,7 @@ ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset)
 // The file offset of the characters on their page, when they stand there exactly once.
 std::optional<off_t> locate(int fd, const Place& place)
 {
-    if (place.characters.size() != kCharacters || place.rootPage < 1 || place.pageSize < 512
-        || place.pageSize > 65536)
+    if (place.characters.size() != kCharacters || place.rootPage < 1 || place.pageSize < 512 || place.pageSize > 65536)
         return std::nullopt;
     const off_t pageStart = static_cast<off_t>((place.rootPage - 1) * place.pageSize);
     std::string page(static_cast<std::size_t>(place.pageSize), '\0');

@@ -35,9 +35,9 @@ struct Sums {
 Sums addToSums(Sums sums, const unsigned char* data, size_t size, bool bigEndianWords)
 {
     auto word = [bigEndianWords](const unsigned char* p) {
-        return bigEndianWords ? bigEndian32(p)
-                              : (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8)
-                | p[0];
+        return bigEndianWords
+            ? bigEndian32(p)
+            : (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
     };
     for (size_t i = 0; i + 8 <= size; i += 8) {
         sums.first += word(data + i) + sums.second;
@@ -162,8 +162,7 @@ std::optional<WriteAheadLog> WriteAheadLog::readCommitted(const std::string& pat
 bool WriteAheadLog::stillBeginsAsRead(int logFd) const
 {
     unsigned char header[kLogHeaderBytes];
-    return readAt(logFd, header, sizeof header, 0)
-        && std::equal(m_header.begin(), m_header.end(), header);
+    return readAt(logFd, header, sizeof header, 0) && std::equal(m_header.begin(), m_header.end(), header);
 }
 
 WriteAheadLog::Laid WriteAheadLog::layOnto(const std::string& path, int fd) const

@@ -65,8 +65,8 @@ public:
     // Remounts it read-only; no file on it may be open for writing meanwhile.
     bool makeReadOnly() const
     {
-        return ::mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                   m_options.c_str())
+        return ::mount(
+                   nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, m_options.c_str())
             == 0;
     }
 

@@ -113,8 +113,8 @@ TEST_F(BackupSnapshotTest, BackupsTakenWhileAnotherProcessWritesAreEachOneMoment
 
     std::set<std::int64_t> moments;
     for (int i = 0; i < kBackups; ++i) {
-        Status status
-            = connection->execute("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {path(std::to_string(i) + ".bak")});
+        Status status = connection->execute(
+            "RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {path(std::to_string(i) + ".bak")});
         ASSERT_TRUE(status.ok()) << i << ": " << status.errorText;
         auto shop = connect("shop");
         ASSERT_TRUE(shop);

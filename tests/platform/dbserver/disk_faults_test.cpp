@@ -70,8 +70,8 @@ protected:
         makeFiles(folder + "/" + name);
         if (!attached)
             return;
-        ASSERT_EQ(describe(run("sp_attach_db ?, ?, ?", {name, dataFile(folder + "/" + name),
-                               logFile(folder + "/" + name)})),
+        ASSERT_EQ(
+            describe(run("sp_attach_db ?, ?, ?", {name, dataFile(folder + "/" + name), logFile(folder + "/" + name)})),
             "ok");
         auto shop = connect(name);
         ASSERT_TRUE(shop->execute("INSERT INTO t VALUES ('kept', 1)").ok());
@@ -97,8 +97,8 @@ protected:
         files["<catalogue> " + (row.empty() ? std::string("<unread>") : toText(row[0]))] = 0;
         return files;
     }
-    static void expectNamed(const std::string& text, const std::string& fault, const std::string& path,
-        const std::string& mount = "")
+    static void expectNamed(
+        const std::string& text, const std::string& fault, const std::string& path, const std::string& mount = "")
     {
         EXPECT_NE(text.find("the disk of '" + path + "' is " + fault), std::string::npos) << text;
         if (!mount.empty()) {
@@ -149,7 +149,11 @@ TEST_F(DiskFaultTest, WhenNoWriteFindsRoomEachStepSaysTheDiskIsFull)
                 return describe(status);
             },
             data},
-        {"attach", [&] { return describe(run("sp_attach_db ?, ?, ?", {std::string("shop2"), dataFile(folder + "/shop2"), logFile(folder + "/shop2")})); },
+        {"attach",
+            [&] {
+                return describe(run("sp_attach_db ?, ?, ?",
+                    {std::string("shop2"), dataFile(folder + "/shop2"), logFile(folder + "/shop2")}));
+            },
             dataFile(folder + "/shop2")},
         {"backup", [&] { return describe(run("BACKUP DATABASE shop TO DISK = ?", {older})); }, older, true},
         {"restore", [&] { return describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {older})); }, data},
@@ -191,9 +195,11 @@ TEST_F(DiskFaultTest, OnAFullDiskEachStepSaysSoAndChangesNothing)
         EXPECT_FALSE(connect("shop", &status));
         expectNamed(status.errorText, "full", data, path("data"));
     }
-    expectNamed(describe(run("sp_attach_db ?, ?, ?", {std::string("shop2"), dataFile("data/shop2"), logFile("data/shop2")})),
+    expectNamed(
+        describe(run("sp_attach_db ?, ?, ?", {std::string("shop2"), dataFile("data/shop2"), logFile("data/shop2")})),
         "full", dataFile("data/shop2"), path("data"));
-    expectNamed(describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {older})), "full", data, path("data"));
+    expectNamed(
+        describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {older})), "full", data, path("data"));
     EXPECT_EQ(everything(), before);
     expectNothingLeft(m_dir);
 }
@@ -239,8 +245,8 @@ TEST_F(DiskFaultTest, WhenOnlyTheCataloguesDiskIsFullConnectingAndListingGoOn)
     EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM sysdatabases WHERE name = 'shop'"), 1);
     EXPECT_TRUE(connect("shop"));
     expectNamed(describe(run("sp_detach_db ?", {std::string("shop")})), "full", catalogue, path("instance"));
-    expectNamed(describe(run("sp_attach_db ?, ?, ?", {std::string("shop2"), dataFile(m_dir.string() + "/shop2"),
-                    logFile(m_dir.string() + "/shop2")})),
+    expectNamed(describe(run("sp_attach_db ?, ?, ?",
+                    {std::string("shop2"), dataFile(m_dir.string() + "/shop2"), logFile(m_dir.string() + "/shop2")})),
         "full", catalogue, path("instance"));
     EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM sysdatabases WHERE name IN ('shop', 'shop2')"), 1);
     EXPECT_TRUE(connect("shop"));
@@ -270,10 +276,11 @@ TEST_F(DiskFaultTest, OnAReadOnlyDiskEachStepSaysSoAndChangesNothing)
         EXPECT_FALSE(connect("shop", &status));
         expectNamed(status.errorText, "read-only", data, path("data"));
     }
-    expectNamed(describe(run("sp_attach_db ?, ?, ?", {std::string("shop2"), dataFile("data/shop2"), logFile("data/shop2")})),
+    expectNamed(
+        describe(run("sp_attach_db ?, ?, ?", {std::string("shop2"), dataFile("data/shop2"), logFile("data/shop2")})),
         "read-only", dataFile("data/shop2"), path("data"));
-    expectNamed(describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {older})), "read-only", data,
-        path("data"));
+    expectNamed(
+        describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {older})), "read-only", data, path("data"));
     EXPECT_EQ(everything(), before);
     expectNothingLeft(m_dir);
 }
