@@ -224,7 +224,7 @@ Status copySnapshot(sqlite3* source, const std::string& dataFile, const std::str
         pages = sqlite::queryText(reader.get(), "PRAGMA page_count", {}, error);
         pageSize = sqlite::queryText(reader.get(), "PRAGMA page_size", {}, error);
     }
-    std::optional<WriteAheadLog> log = WriteAheadLog::readCommitted(dataFile + "-wal");
+    std::optional<WriteAheadLog> log = WriteAheadLog::readCommitted(dataFile + "-wal", dataFile + "-shm");
     const int logError = errno;
     sqlite::exec(source, "ROLLBACK", error);
     Status status;
@@ -234,8 +234,9 @@ Status copySnapshot(sqlite3* source, const std::string& dataFile, const std::str
         status = Status::error(
             "The write-ahead log of database '" + name + "' cannot be read: " + std::strerror(logError));
     else
-        status = copyWithLog(
-            dataFile, destination, target, *log, static_cast<off_t>(std::stoll(*pages) * std::stoll(*pageSize)));
+        status = copyWithLog(dataFile, destination, target, *log,
+            static_cast<off_t>(
+                std::strtoll(pages->c_str(), nullptr, 10) * std::strtoll(pageSize->c_str(), nullptr, 10)));
     sqlite::exec(reader.get(), "COMMIT", error);
     if (status.ok() && !files::setJournalFormat(destination, files::JournalFormat::Rollback))
         status = Status::error(reasonFor(target));

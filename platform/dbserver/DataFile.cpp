@@ -33,8 +33,8 @@ bool writeMark(
         error = disk::reasonFor(db.get(), path);
         return false;
     }
-    place.rootPage = std::stoll(*root);
-    place.pageSize = std::stoll(*pageSize);
+    place.rootPage = std::strtoll(root->c_str(), nullptr, 10);
+    place.pageSize = std::strtoll(pageSize->c_str(), nullptr, 10);
     return true;
 }
 
@@ -104,12 +104,18 @@ bool markBackup(const std::string& path, const std::string& databaseName, std::s
 
 std::optional<BackupIdentity> backupIdentityOfFile(const std::string& path, std::string& error)
 {
-    sqlite::Db db = sqlite::open(path, sqlite::OpenMode::Immutable, error);
+    error.clear();
+    std::string notOpened;
+    sqlite::Db db = sqlite::open(path, sqlite::OpenMode::Immutable, notOpened);
     if (!db)
         return std::nullopt;
-    auto id = identifier(db.get());
-    if (!id)
+    bool readFailure = false;
+    auto id = identifier(db.get(), &readFailure);
+    if (!id) {
+        if (readFailure)
+            error = sqlite::errorText(db.get());
         return std::nullopt;
+    }
     BackupIdentity identity{*id, std::nullopt, std::nullopt};
     std::string ignored;
     sqlite::Statement mark = sqlite::prepare(db.get(), "SELECT name, checksum FROM sysbackupinfo LIMIT 1", ignored);

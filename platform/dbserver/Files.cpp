@@ -139,6 +139,43 @@ bool copyContentsInChild(const std::string& source, const std::string& destinati
     return false;
 }
 
+std::optional<std::string> readStartInChild(const std::string& path, size_t bytes)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return std::nullopt;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on; the stack buffer is small.
+        char buffer[256];
+        int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ssize_t n = in < 0 || bytes > sizeof buffer ? -1 : ::pread(in, buffer, bytes, 0);
+        ::_exit(n == static_cast<ssize_t>(bytes) && ::write(pipe[1], buffer, bytes) == n ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string start(bytes, '\0');
+    size_t got = 0;
+    while (got < bytes) {
+        ssize_t n = ::read(pipe[0], start.data() + got, bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    if (got != bytes || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return start;
+}
+
 void removeTemporary(const std::string& temporary)
 {
     int saved = errno;

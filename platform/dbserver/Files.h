@@ -7,6 +7,7 @@
 // Threads: any thread; the copy in a child process exists for the fcntl locks of
 // this process, not for threads.
 
+#include <optional>
 #include <string>
 
 namespace platform::dbserver::files {
@@ -18,6 +19,10 @@ bool copyContents(const std::string& source, const std::string& destination);
 // process, since closing any descriptor of a file drops all of the process's
 // fcntl locks on it, SQLite's included.
 bool copyContentsInChild(const std::string& source, const std::string& destination);
+// The first `bytes` bytes of a file that SQLite has open in this process (a "-shm"),
+// read by a child process for the same reason; nullopt when there are fewer or the
+// file cannot be read.
+std::optional<std::string> readStartInChild(const std::string& path, size_t bytes);
 // Removes a temporary file of the server's and what an SQLite handle on it may have
 // left beside it (its "-journal", "-wal" and "-shm"); errno kept.
 void removeTemporary(const std::string& temporary);

@@ -1,11 +1,14 @@
 #include "platform/dbserver/WriteAheadLog.h"
 
+#include "platform/dbserver/Files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unordered_map>
 
 namespace platform::dbserver {
@@ -102,9 +105,31 @@ private:
     int m_fd = -1;
 };
 
+// The number of committed frames the log's index holds, from its header (two equal
+// copies of 48 bytes, in the machine's byte order but for the salts, which are the
+// log's): nullopt when the index cannot say (none, not initialised, another log's).
+// SQLite holds its locks on the index: it is read by a child process, since closing
+// a descriptor of it here would drop them.
+std::optional<std::uint32_t> committedFramesInIndex(const std::string& indexPath, const unsigned char* logHeader)
+{
+    std::optional<std::string> start = files::readStartInChild(indexPath, 96);
+    if (!start)
+        return std::nullopt;
+    const auto* header = reinterpret_cast<const unsigned char*>(start->data());
+    if (!std::equal(header, header + 48, header + 48))
+        return std::nullopt;
+    std::uint32_t version;
+    std::uint32_t frames;
+    std::memcpy(&version, header, 4);
+    std::memcpy(&frames, header + 16, 4);
+    if (version != kFormatVersion || header[12] != 1 || !std::equal(header + 32, header + 40, logHeader + 16))
+        return std::nullopt;
+    return frames;
+}
+
 } // namespace
 
-std::optional<WriteAheadLog> WriteAheadLog::readCommitted(const std::string& path)
+std::optional<WriteAheadLog> WriteAheadLog::readCommitted(const std::string& path, const std::string& indexPath)
 {
     WriteAheadLog log;
     // SQLite keeps no lock on the log file itself, so a descriptor of its own may be
@@ -134,9 +159,12 @@ std::optional<WriteAheadLog> WriteAheadLog::readCommitted(const std::string& pat
     // chain; the frames up to the last commit frame of that run are the committed ones.
     std::unordered_map<std::uint32_t, std::uint64_t> committed;
     std::vector<Page> pending;
+    const std::uint32_t countedFrames = committedFramesInIndex(indexPath, header).value_or(UINT32_MAX);
     std::vector<unsigned char> frame(kFrameHeaderBytes + pageSize);
     Sums sums = storedSums(header + 24);
-    for (std::uint64_t offset = kLogHeaderBytes; offset + frame.size() <= size; offset += frame.size()) {
+    std::uint32_t frameNumber = 0;
+    for (std::uint64_t offset = kLogHeaderBytes; offset + frame.size() <= size && ++frameNumber <= countedFrames;
+         offset += frame.size()) {
         if (!readAt(file.fd(), frame.data(), frame.size(), offset))
             return std::nullopt;
         const std::uint32_t page = bigEndian32(frame.data());

@@ -15,7 +15,9 @@
 // data file alone is that moment's database. Reading the log is sound only while no
 // writer can append to it (the caller holds the database's write lock); a log
 // started afresh since is told by its header (new salts) and by each frame's.
-// Internal to the server.
+// SQLite keeps no lock on the log file, so it is read here directly; its index (the
+// "-shm"), on which SQLite keeps its locks, is read by a child process. Internal to
+// the server.
 //
 // Threads: a value, used by one thread at a time.
 
@@ -31,8 +33,10 @@ class WriteAheadLog {
 public:
     // The committed frames of the log at `path`: none for a missing or empty log or
     // one whose header SQLite would not take (it then reads the data file alone).
-    // nullopt, errno set, when the file cannot be read.
-    static std::optional<WriteAheadLog> readCommitted(const std::string& path);
+    // Frames past the count that the log's index (`indexPath`, the "-shm") holds as
+    // committed are left out: a writer killed between writing its frames and
+    // counting them committed nothing. nullopt, errno set, when the log cannot be read.
+    static std::optional<WriteAheadLog> readCommitted(const std::string& path, const std::string& indexPath);
 
     enum class Laid { Done, LogStartedAfresh, Failed };
     // Writes the newest committed frame of every page onto the file `fd` at the

@@ -149,5 +149,26 @@ TEST_F(BackupCheckTest, ADamagedBackupIsRefusedAndTheDatabaseStaysAsItWas)
     }
 }
 
+// What is no backup at all is refused as such, not as a damaged one.
+TEST_F(BackupCheckTest, AFileThatIsNoBackupIsRefusedAsNone)
+{
+    ASSERT_TRUE(backup(path("shop.bak")).ok());
+    fs::create_directories(path("folder.bak"));
+    testsupport::writeFile(path("random.bak"), std::string(100000, '\x5a'));
+    const std::string before = state();
+    for (const std::string& file : {path("folder.bak"), std::string("/dev/zero"), path("random.bak")}) {
+        Status status = restore(file);
+        EXPECT_EQ(status.errorText, "The file '" + file + "' is not a backup of a database of this server.");
+        EXPECT_EQ(state(), before);
+    }
+    // A backup cut short loses pages its trees point to.
+    fs::resize_file(path("shop.bak"), fs::file_size(path("shop.bak")) / 2);
+    Status status = restore(path("shop.bak"));
+    EXPECT_EQ(status.sqlCode(), -1);
+    EXPECT_NE(status.errorText.find("is damaged"), std::string::npos) << status.errorText;
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(temporaries().empty());
+}
+
 } // namespace
 } // namespace dbserver_test
