@@ -1,17 +1,22 @@
-// Times the embedded server's backup and restore of a 200 MB database against a
-// plain `cp` of its data file followed by an fsync of the copy (a backup and a
-// restore are on the disk when they report success, so that is the copy they are
-// compared with), and attach and detach of a 2 MB against a 200 MB database, all in
-// one run. The database tool's own backup and restore (its backup folder, a stamp
-// from a frozen clock so that every round replaces one file, the statement on a
-// transaction object) run interleaved with them. Prints every ratio with its goal
-// and exits 1 when one is over it:
+// Times the embedded server's backup and restore of a 1 GB database against a plain
+// `cp` of its data file followed by an fsync of the copy (a backup and a restore are
+// on the disk when they report success, so that is the copy they are compared with),
+// and attach and detach of a 2 MB against the 1 GB database, all in one run. The
+// database tool's own backup and restore (its backup folder, a stamp from a frozen
+// clock so that every round replaces one file, the statement on a transaction object)
+// run interleaved with them. During every backup another connection writes a row
+// every 10 ms, as a cashier or the pass does, and the longest its write waits (the
+// statement, which takes the database's write lock; its commit's flush is timed
+// apart) is printed. Prints every figure with its goal and exits 1 when one is over:
 //   backup, restore, ormsby backup, ormsby restore / cp+fsync   below 1.3
 //   ormsby's steps / the direct statements                      below 1.10
-//   detach+attach of 200 MB / of 2 MB                           below 2.0
-// The ratios to a plain cp (without the fsync) are printed for comparison only.
+//   detach+attach of 1 GB / of 2 MB                             below 2.0
+//   writer_wait_max_ms                                          below 100
+// The ratios to a plain cp (without the fsync) and the writer's longest commit are
+// printed for comparison only.
 //
 //   dbserver-bench [FOLDER]    (default: a new folder under $TMPDIR or /tmp)
+//   DBSERVER_BENCH_MB=200 dbserver-bench    (another size for the large database)
 
 #include "database-tool/core/BackupSteps.h"
 #include "database-tool/core/Kernel32.h"
@@ -30,13 +35,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -46,7 +55,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace platform::dbserver;
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 struct Bench {
     std::string folder;
@@ -95,6 +104,66 @@ struct Bench {
     void detach(Connection& master, const std::string& name) { run(master, "EXEC sp_detach_db ?", {name}); }
 };
 
+// Another connection that writes a row every 10 ms while it runs, keeping the
+// longest wait of its statements and of its commits over every run.
+class Writer {
+public:
+    explicit Writer(Bench& bench)
+        : m_bench(bench)
+    {
+    }
+    void start()
+    {
+        m_stop = false;
+        m_thread = std::thread([this] { write(); });
+    }
+    void stop()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    double longestWaitMs() const { return m_longestWait * 1000; }
+    double longestCommitMs() const { return m_longestCommit * 1000; }
+    long writes() const { return m_writes; }
+
+private:
+    void write()
+    {
+        auto connection = m_bench.connect("large");
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; })) {
+            lock.unlock();
+            const auto start = std::chrono::steady_clock::now();
+            Status status = connection->execute("INSERT INTO ticks (at) VALUES (?)", {std::int64_t{m_writes}});
+            const auto written = std::chrono::steady_clock::now();
+            if (status.ok())
+                status = connection->commit();
+            const auto committed = std::chrono::steady_clock::now();
+            if (!status.ok()) {
+                std::cerr << "the writer's row: " << status.errorText << "\n";
+                std::exit(1);
+            }
+            m_longestWait = std::max(m_longestWait, std::chrono::duration<double>(written - start).count());
+            m_longestCommit = std::max(m_longestCommit, std::chrono::duration<double>(committed - written).count());
+            ++m_writes;
+            lock.lock();
+        }
+    }
+
+    Bench& m_bench;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    double m_longestWait = 0;
+    double m_longestCommit = 0;
+    long m_writes = 0;
+};
+
 double secondsOf(const std::function<void()>& work)
 {
     auto start = std::chrono::steady_clock::now();
@@ -104,13 +173,19 @@ double secondsOf(const std::function<void()>& work)
 
 // The best of several rounds, the rounds of all contenders interleaved, so that
 // the disk's other work of the moment falls on each of them alike. Each of the tool's
-// steps runs right after the direct statement it is compared with.
+// steps runs right after the direct statement it is compared with. Before each, the
+// disk finishes what the one before left it, so no contender pays for another's;
+// each pays for the file it replaces (a backup of the same name, the data file, the
+// copy of the round before, made before the first round too): freeing a gigabyte
+// costs its own time on the disk.
 std::vector<double> bestOf(const std::vector<std::function<void()>>& contenders)
 {
     std::vector<double> best(contenders.size(), 1e9);
     for (int round = 0; round < kRounds; ++round) {
-        for (size_t i = 0; i < contenders.size(); ++i)
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            ::sync();
             best[i] = std::min(best[i], secondsOf(contenders[i]));
+        }
     }
     return best;
 }
@@ -169,10 +244,24 @@ int main(int argc, char** argv)
     if (!Instance::initialise(bench.folder + "/root", "BENCH", bench.password).ok())
         return 1;
 
-    std::cout << "filling a 2 MB and a 200 MB database in " << bench.folder << "\n";
+    const char* megabytes = std::getenv("DBSERVER_BENCH_MB");
+    const int largeMb = megabytes ? std::atoi(megabytes) : 1024;
+    std::cout << "filling a 2 MB and a " << largeMb << " MB database in " << bench.folder << "\n";
     bench.makeDatabase("small", 2);
-    bench.makeDatabase("large", 200);
+    bench.makeDatabase("large", largeMb);
+    {
+        auto large = bench.connect("large");
+        bench.run(*large, "CREATE TABLE ticks (at INTEGER)");
+    }
     auto master = bench.connect("master");
+    Writer writer(bench);
+    auto whileWriting = [&writer](const std::function<void()>& work) {
+        return [&writer, work] {
+            writer.start();
+            work();
+            writer.stop();
+        };
+    };
 
     std::string bak = bench.folder + "/large.bak";
     std::string copy = bench.folder + "/large.copy";
@@ -191,6 +280,21 @@ int main(int argc, char** argv)
     ormsby::SetCurrentDirectoryA(work);
     platform::clock::FakeClock frozen(1000.0, {2024, 1, 5, 8, 3, 9});
     std::string toolBackup;
+    auto toolBackupStep = [&] {
+        std::string saved;
+        ormsby::GetCurrentDirectoryA(256, saved);
+        if (!ormsby::enterBackupFolder(saved))
+            std::exit(1);
+        toolBackup = ormsby::backupPathFor(saved, "large", ormsby::stampOf(frozen.localNow()));
+        const long code = ormsby::backupDatabase(tr_sql, "large", toolBackup);
+        ormsby::SetCurrentDirectoryA(saved);
+        if (code != 0)
+            std::exit(1);
+    };
+    // Every round replaces the file of the round before, the first one included.
+    copyWithCp(bench.data("large"), copy);
+    bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak});
+    toolBackupStep();
     auto times = bestOf({
         [&] {
             fs::remove(copy);
@@ -201,18 +305,8 @@ int main(int argc, char** argv)
             copyWithCp(bench.data("large"), copy);
             flushFile(copy);
         },
-        [&] { bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak}); },
-        [&] {
-            std::string saved;
-            ormsby::GetCurrentDirectoryA(256, saved);
-            if (!ormsby::enterBackupFolder(saved))
-                std::exit(1);
-            toolBackup = ormsby::backupPathFor(saved, "large", ormsby::stampOf(frozen.localNow()));
-            const long code = ormsby::backupDatabase(tr_sql, "large", toolBackup);
-            ormsby::SetCurrentDirectoryA(saved);
-            if (code != 0)
-                std::exit(1);
-        },
+        whileWriting([&] { bench.run(*master, "BACKUP DATABASE large TO DISK = ?", {bak}); }),
+        whileWriting(toolBackupStep),
         [&] { bench.run(*master, "RESTORE DATABASE large FROM DISK = ? WITH RECOVERY", {bak}); },
         [&] {
             if (ormsby::restoreDatabase(tr_sql, "large", toolBackup) != 0)
@@ -220,6 +314,15 @@ int main(int argc, char** argv)
         },
     });
     ormsby::SetCurrentDirectoryA(started);
+    // The same writer during a plain cp+fsync, for comparison: what its commit's flush
+    // waits while the disk takes a gigabyte, whoever writes it.
+    Writer besideCp(bench);
+    besideCp.start();
+    fs::remove(copy);
+    copyWithCp(bench.data("large"), copy);
+    flushFile(copy);
+    besideCp.stop();
+    fs::remove(copy);
     double cp = times[0], cpFsync = times[1], backup = times[2], restore = times[4];
     double toolBackupTime = times[3], toolRestoreTime = times[5];
     auto cycle = [&](const std::string& name) {
@@ -234,7 +337,9 @@ int main(int argc, char** argv)
     std::printf("data file: %.1f MB\n", static_cast<double>(fs::file_size(bench.data("large"))) / 1e6);
     std::printf("backup %.3f s, restore %.3f s, cp %.3f s, cp+fsync %.3f s\n", backup, restore, cp, cpFsync);
     std::printf("ormsby backup %.3f s, restore %.3f s\n", toolBackupTime, toolRestoreTime);
-    std::printf("detach+attach: 2 MB %.4f s, 200 MB %.4f s\n", small, large);
+    std::printf("detach+attach: 2 MB %.4f s, %d MB %.4f s\n", small, largeMb, large);
+    std::printf("the writer's %ld rows during the backups: longest commit %.1f ms (during a cp+fsync: %.1f ms)\n",
+        writer.writes(), writer.longestCommitMs(), besideCp.longestCommitMs());
     const bool met = report({
         {"backup / cp", backup / cp, 0},
         {"restore / cp", restore / cp, 0},
@@ -246,11 +351,14 @@ int main(int argc, char** argv)
         {"ormsby restore / cp+fsync", toolRestoreTime / cpFsync, 1.3},
         {"ormsby backup / direct backup", toolBackupTime / backup, 1.10},
         {"ormsby restore / direct restore", toolRestoreTime / restore, 1.10},
-        {"detach+attach 200 MB / 2 MB", large / small, 2.0},
+        {"detach+attach large / 2 MB", large / small, 2.0},
     });
+    // In the `name value` form of the other benchmarks' figures.
+    const bool writerMet = writer.longestWaitMs() < 100;
+    std::printf("writer_wait_max_ms %.1f%s\n", writer.longestWaitMs(), writerMet ? "" : "   over its goal of 100");
     master.reset();
     tr_sql.disconnect();
     if (argc <= 1)
         fs::remove_all(bench.folder);
-    return met ? 0 : 1;
+    return met && writerMet ? 0 : 1;
 }

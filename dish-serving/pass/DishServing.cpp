@@ -23,7 +23,8 @@ const char* updateText(ServedFlag flag)
 
 FlagChange failed(wp::Transaction& transaction)
 {
-    FlagChange change{FlagChange::Outcome::Failed, transaction.SQLErrText};
+    FlagChange change{
+        transaction.lockTimedOut() ? FlagChange::Outcome::Locked : FlagChange::Outcome::Failed, transaction.SQLErrText};
     transaction.rollback();
     return change;
 }
@@ -69,6 +70,8 @@ BarcodeServing serveByBarcode(wp::Transaction& transaction, std::string_view sca
     if (choice.match == BarcodeMatch::None || choice.line.zwmc.empty())
         return {BarcodeServing::Outcome::NotFound, {}, {}};
     const FlagChange change = setServedFlag(transaction, choice.line.key, ServedFlag::Served);
+    if (change.outcome == FlagChange::Outcome::Locked)
+        return {BarcodeServing::Outcome::Locked, {}, change.errorText};
     if (change.outcome == FlagChange::Outcome::Failed)
         return {BarcodeServing::Outcome::Failed, {}, change.errorText};
     return {BarcodeServing::Outcome::Served, choice.line.zwmc, {}};

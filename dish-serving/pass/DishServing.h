@@ -22,7 +22,10 @@ namespace quillet {
 enum class ServedFlag { NotServed, Served };
 
 struct FlagChange {
-    enum class Outcome { Changed, NoRowChanged, Failed };
+    // Locked: another connection (a cashier, another pass, a backup) held the database
+    // past the server's busy time-out; nothing changed, and the same change may be
+    // tried again.
+    enum class Outcome { Changed, NoRowChanged, Locked, Failed };
     Outcome outcome = Outcome::Changed;
     std::string errorText; // SQLErrText of the failing statement
 };
@@ -37,10 +40,10 @@ std::vector<BarcodeCandidate> lookUpBarcode(wp::Transaction& transaction, const 
 
 // The serving step of a scanned text: lookup, choice, update and commit.
 struct BarcodeServing {
-    enum class Outcome { EmptyText, NotFound, Several, Served, Failed };
+    enum class Outcome { EmptyText, NotFound, Several, Served, Locked, Failed };
     Outcome outcome = Outcome::EmptyText;
     std::string zwmc; // the dish served, for Served
-    std::string errorText; // for Failed
+    std::string errorText; // for Locked and Failed
 };
 BarcodeServing serveByBarcode(wp::Transaction& transaction, std::string_view scannedText);
 

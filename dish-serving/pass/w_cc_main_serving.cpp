@@ -32,6 +32,13 @@ bool showNotice(const std::string& text, wp::SingleLineEdit& barcodeField)
 
 void showDatabaseError(const std::string& errorText) { wp::messageBox("数据库错误", errorText, wp::Icon::StopSign); }
 
+// Another station, a cashier or a backup kept the database past the wait: nothing was
+// written, and trying again moments later usually succeeds.
+void showDatabaseBusy(const char* whatToDo)
+{
+    wp::messageBox("系统信息", std::string("数据库正忙,") + whatToDo, wp::Icon::Exclamation);
+}
+
 } // namespace
 
 void w_cc_main::sle_tm_modified()
@@ -61,6 +68,11 @@ bool w_cc_main::serveBarcodeInField()
         break;
     case BarcodeServing::Outcome::Several:
         wp::messageBox("系统信息", "找到多个对应的点菜单,请在列表中双击登记!!!");
+        break;
+    case BarcodeServing::Outcome::Locked:
+        showDatabaseBusy("出品未登记,请按回车键重试!!!");
+        // The code stays for Enter to try again, selected so that a new scan replaces it.
+        sle_tm->setTextAsTyped(scanned);
         break;
     case BarcodeServing::Outcome::Failed:
         showDatabaseError(serving.errorText);
@@ -111,6 +123,10 @@ bool w_cc_main::askAndMarkDishLine(long ll_row)
         return false;
     }
     const FlagChange change = setServedFlag(sqlca, line, flag);
+    if (change.outcome == FlagChange::Outcome::Locked) {
+        showDatabaseBusy("出品状态未修改,请稍后重试!!!");
+        return false;
+    }
     if (change.outcome == FlagChange::Outcome::Failed) {
         showDatabaseError(change.errorText);
         return false;

@@ -1,17 +1,24 @@
 #include "platform/dbserver/Administration.h"
 
 #include "platform/dbserver/DataFile.h"
+#include "platform/dbserver/DiskFault.h"
+#include "platform/dbserver/EarlyFlush.h"
 #include "platform/dbserver/FileLock.h"
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Sqlite.h"
+#include "platform/dbserver/WriteAheadLog.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 namespace platform::dbserver {
 namespace {
@@ -52,9 +59,24 @@ Status lockFailure(
     return Status::error("The log file '" + logFile + "' of database '" + name + "' cannot be opened.");
 }
 
+// Where an attach expects a file: a folder or a device (/dev/zero) of that name is
+// not one, whatever it reads as.
+Status checkRegularFile(const std::string& path, std::string_view role)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status))
+        return Status::error("The " + std::string(role) + " '" + path + "' does not exist.");
+    if (!std::filesystem::is_regular_file(status))
+        return Status::error("The " + std::string(role) + " '" + path + "' is not a regular file.");
+    return Status::success();
+}
+
 // The log file as the attach reads it: its text, tied to the data file by name.
 Status readLogFile(const std::string& logFile, LogFileContent& content)
 {
+    if (Status status = checkRegularFile(logFile, "log file"); !status.ok())
+        return status;
     FileLock::Failure failure;
     auto lock = FileLock::acquire(logFile, FileLock::Mode::Shared, failure);
     if (!lock)
@@ -73,21 +95,28 @@ Status readLogFile(const std::string& logFile, LogFileContent& content)
 // by the identifier alone.
 Status checkDataFile(const std::string& dataFile, const LogFileContent& log)
 {
+    if (Status status = checkRegularFile(dataFile, "data file"); !status.ok())
+        return status;
     std::string error;
-    if (!std::filesystem::is_regular_file(dataFile))
-        return Status::error("The data file '" + dataFile + "' does not exist.");
     sqlite::Db db = sqlite::open(dataFile, sqlite::OpenMode::ReadWrite, error);
     if (!db)
         return Status::error("The data file '" + dataFile + "' cannot be opened: " + error);
-    auto id = datafile::identifier(db.get());
+    bool readFailure = false;
+    auto id = datafile::identifier(db.get(), &readFailure);
+    if (readFailure)
+        return Status::error(
+            "The data file '" + dataFile + "' cannot be read: " + disk::reasonFor(db.get(), dataFile) + ".");
     if (!id)
         return Status::error("The file '" + dataFile + "' is not a data file of this server.");
     if (*id != log.identifier)
         return Status::error("The data file '" + dataFile + "' and the log file do not belong together.");
     if (!sqlite::exec(db.get(), "PRAGMA journal_mode=WAL", error))
-        return Status::error("The data file '" + dataFile + "' cannot be opened for writing: " + error);
+        return Status::error("The data file '" + dataFile
+            + "' cannot be opened for writing: " + disk::reasonFor(db.get(), dataFile) + ".");
     return Status::success();
 }
+
+std::string reasonFor(const std::string& path) { return disk::reasonFor(errno, path, files::errnoText()); }
 
 // The log file names the data file it was attached with last, so the pair's names
 // stay readable from the files alone.
@@ -99,85 +128,131 @@ Status recordDataFileName(const std::string& logFile, const LogFileContent& log,
     // group and permission bits, so that the accounts that used it still can.
     std::string temp = platform::fs::createTemporaryBeside(logFile);
     if (temp.empty())
-        return Status::error("Cannot write the log file '" + logFile + "': " + files::errnoText());
+        return Status::error("Cannot write the log file '" + logFile + "': " + reasonFor(logFile) + ".");
     int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
     bool written = fd >= 0 && platform::fs::writeAll(fd, formatLogFile({log.identifier, dataFileName}));
     written = (fd >= 0 && ::close(fd) == 0) && written;
     if (!written || !platform::fs::takeOwnerAndMode(temp, logFile)) {
-        std::string reason = files::errnoText();
-        ::unlink(temp.c_str());
-        return Status::error("Cannot write the log file '" + logFile + "' with its owner, group and mode: " + reason);
+        std::string reason = reasonFor(logFile);
+        files::removeTemporary(temp);
+        return Status::error(
+            "Cannot write the log file '" + logFile + "' with its owner, group and mode: " + reason + ".");
     }
     if (!platform::fs::commitTemporary(temp, logFile, platform::fs::Flush::FileAndFolder))
-        return Status::error("Cannot write the log file '" + logFile + "': " + files::errnoText());
+        return Status::error("Cannot write the log file '" + logFile + "': " + reasonFor(logFile) + ".");
     return Status::success();
 }
 
-// The backup API copies a consistent picture of the source while writers go on.
-Status copyPageByPage(sqlite3* source, const std::string& destination)
+// The backup API copies a consistent picture of the source while writers go on (a
+// source in WAL mode) or keeps them waiting (one with a rollback journal, the
+// catalogue: small, so they wait little).
+Status copyPageByPage(sqlite3* source, const std::string& destination, const std::string& target)
 {
     std::string error;
-    sqlite::Db target = sqlite::open(destination, sqlite::OpenMode::ReadWrite, error);
-    if (!target || !sqlite::exec(target.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", error))
-        return Status::error(error);
-    sqlite3_backup* backup = sqlite3_backup_init(target.get(), "main", source, "main");
+    sqlite::Db copy = sqlite::open(destination, sqlite::OpenMode::ReadWrite, error);
+    if (!copy || !sqlite::exec(copy.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", error))
+        return Status::error(copy ? disk::reasonFor(copy.get(), target) : error);
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source, "main");
     if (!backup)
-        return Status::error(sqlite::errorText(target.get()));
+        return Status::error(sqlite::errorText(copy.get()));
     int rc;
     do {
         rc = sqlite3_backup_step(backup, -1);
     } while (rc == SQLITE_OK);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        return Status::error(sqlite::errorText(target.get()));
+        return Status::error(disk::reasonFor(copy.get(), target));
     // The copy stands alone: no write-ahead log is looked for beside a backup file.
-    if (!sqlite::exec(target.get(), "PRAGMA journal_mode=DELETE", error))
-        return Status::error(error);
+    if (!sqlite::exec(copy.get(), "PRAGMA journal_mode=DELETE", error))
+        return Status::error(disk::reasonFor(copy.get(), target));
     return Status::success();
 }
 
-// Whether every frame of the write-ahead log is in the data file, as a passive
-// checkpoint on a second handle reports it.
-bool fullyCheckpointed(const std::string& dataFile)
+// The data file as it stands, with the committed frames of its log laid over it, cut
+// to the database's length then (WriteAheadLog.h says why that is one moment's
+// database). The copy is made by a child: the data file is open in SQLite here.
+Status copyWithLog(const std::string& dataFile, const std::string& destination, const std::string& target,
+    const WriteAheadLog& log, off_t length)
 {
-    std::string error;
-    sqlite::Db db = sqlite::open(dataFile, sqlite::OpenMode::ReadWrite, error);
-    // A handle sees the log only once it has read the file.
-    if (!db || !sqlite::exec(db.get(), "SELECT count(*) FROM sqlite_master", error))
-        return false;
-    int logFrames = -1;
-    int checkpointed = -1;
-    int rc = sqlite3_wal_checkpoint_v2(db.get(), "main", SQLITE_CHECKPOINT_PASSIVE, &logFrames, &checkpointed);
-    return rc == SQLITE_OK && logFrames >= 0 && logFrames == checkpointed;
+    auto copyFailure = [&] {
+        return Status::error(
+            disk::reasonFor(errno, target, "'" + dataFile + "' cannot be copied: " + files::errnoText()));
+    };
+    if (!files::copyContentsInChild(dataFile, destination))
+        return copyFailure();
+    int fd = ::open(destination.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return copyFailure();
+    WriteAheadLog::Laid laid = log.layOnto(dataFile + "-wal", fd);
+    if (laid == WriteAheadLog::Laid::LogStartedAfresh) {
+        // The log was started afresh: only once every frame was in the data file and
+        // no reader of ours needed it, so the data file alone is the moment's database.
+        ::close(fd);
+        if (!files::copyContentsInChild(dataFile, destination)
+            || (fd = ::open(destination.c_str(), O_RDWR | O_CLOEXEC)) < 0)
+            return copyFailure();
+        laid = WriteAheadLog::Laid::Done;
+    }
+    bool ok = laid == WriteAheadLog::Laid::Done && ::ftruncate(fd, length) == 0;
+    int error = errno;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        errno = error;
+        return Status::error(disk::reasonFor(errno, target, "the copy cannot be completed: " + files::errnoText()));
+    }
+    return Status::success();
 }
 
-// The fast way: while the source's write lock keeps every writer out and the log
-// holds nothing the data file lacks, the data file alone is a consistent picture,
-// copied in the kernel at the speed of a plain file copy. Readers go on meanwhile;
-// writers wait (busy timeout) for the length of the copy. False when the picture
-// cannot be had so (a reader holding an old snapshot, a file not in WAL mode).
-bool copyWholeFile(sqlite3* source, const std::string& dataFile, const std::string& destination, Status& status)
+// A copy of the database at one moment, while writers go on. The database's write
+// lock is held only while a reader of that moment begins and the log's committed
+// frames are listed: a writer then waits no longer than for another writer's
+// statement. The reader stays open until the copy is complete, which keeps every
+// checkpoint, of this process or any other, from copying later frames into the
+// data file meanwhile.
+Status copySnapshot(sqlite3* source, const std::string& dataFile, const std::string& destination,
+    const std::string& target, const std::string& name)
 {
     std::string error;
+    sqlite::Db reader = sqlite::open(dataFile, sqlite::OpenMode::ReadWrite, error);
+    if (!reader)
+        return Status::error("Database '" + name + "' cannot be read: " + error);
     if (!sqlite::exec(source, "BEGIN IMMEDIATE", error))
-        return false;
-    bool copied = fullyCheckpointed(dataFile) && files::copyContentsInChild(dataFile, destination);
+        return Status::error("Database '" + name + "' cannot be read: " + disk::reasonFor(source, dataFile));
+    std::optional<std::string> pages;
+    std::optional<std::string> pageSize;
+    if (sqlite::exec(reader.get(), "BEGIN", error)) {
+        pages = sqlite::queryText(reader.get(), "PRAGMA page_count", {}, error);
+        pageSize = sqlite::queryText(reader.get(), "PRAGMA page_size", {}, error);
+    }
+    std::optional<WriteAheadLog> log = WriteAheadLog::readCommitted(dataFile + "-wal", dataFile + "-shm");
+    const int logError = errno;
     sqlite::exec(source, "ROLLBACK", error);
-    if (!copied)
-        return false;
-    // Mark the copy as a rollback-journal file, so it stands alone without a log.
-    status = files::setJournalFormat(destination, files::JournalFormat::Rollback)
-        ? Status::success()
-        : Status::error("Cannot write '" + destination + "'.");
-    return true;
+    Status status;
+    if (!pages || !pageSize)
+        status = Status::error("Database '" + name + "' cannot be read: " + disk::reasonFor(reader.get(), dataFile));
+    else if (!log)
+        status = Status::error(
+            "The write-ahead log of database '" + name + "' cannot be read: " + std::strerror(logError));
+    else
+        status = copyWithLog(dataFile, destination, target, *log,
+            static_cast<off_t>(
+                std::strtoll(pages->c_str(), nullptr, 10) * std::strtoll(pageSize->c_str(), nullptr, 10)));
+    sqlite::exec(reader.get(), "COMMIT", error);
+    if (status.ok() && !files::setJournalFormat(destination, files::JournalFormat::Rollback))
+        status = Status::error(reasonFor(target));
+    return status;
 }
 
-Status copyDatabase(sqlite3* source, const std::string& dataFile, const std::string& destination)
+Status copyDatabase(sqlite3* source, const std::string& dataFile, const std::string& destination,
+    const std::string& target, const std::string& name)
 {
-    Status status;
-    if (copyWholeFile(source, dataFile, destination, status))
-        return status;
-    return copyPageByPage(source, destination);
+    std::string error;
+    auto mode = sqlite::queryText(source, "PRAGMA journal_mode", {}, error);
+    if (!mode)
+        return Status::error("Database '" + name + "' cannot be read: " + disk::reasonFor(source, dataFile));
+    if (*mode == "wal")
+        return copySnapshot(source, dataFile, destination, target, name);
+    return copyPageByPage(source, destination, target);
 }
 
 } // namespace
@@ -290,20 +365,117 @@ Status Administration::backup(const std::string& name, const std::string& path) 
         return Status::error("Cannot back up to '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string temp = platform::fs::createTemporaryBeside(target);
     if (temp.empty())
-        return Status::error("Cannot open backup device '" + path + "': " + files::errnoText());
-    status = copyDatabase(source.get(), entry->dataFile, temp);
-    std::string markError;
-    if (status.ok() && !datafile::markBackup(temp, entry->name, markError))
-        status = Status::error(markError);
+        return Status::error("Cannot open backup device '" + path + "': " + reasonFor(target) + ".");
+    status = copyDatabase(source.get(), entry->dataFile, temp, target, entry->name);
+    if (status.ok()) {
+        // The disk writes the copy while its checksum is taken. Marked last, so the
+        // checksum covers every byte the backup holds.
+        EarlyFlush flush(temp);
+        if (!datafile::markBackup(temp, entry->name, error))
+            status = Status::error(error);
+    }
     if (!status.ok()) {
-        ::unlink(temp.c_str());
-        return Status::error("BACKUP DATABASE of '" + entry->name + "' failed: " + status.errorText);
+        files::removeTemporary(temp);
+        return Status::error("BACKUP DATABASE of '" + entry->name + "' failed: " + status.errorText + ".");
     }
     // Reported done only once the copy, its name and its folder are on the disk.
     if (!platform::fs::commitTemporary(temp, target, platform::fs::Flush::FileAndFolder))
-        return Status::error("Cannot write backup device '" + path + "': " + files::errnoText());
+        return Status::error("Cannot write backup device '" + path + "': " + reasonFor(target) + ".");
     return Status::success();
 }
+
+namespace {
+
+Status restoreFailure(const std::string& name, const std::string& reason)
+{
+    return Status::error("RESTORE DATABASE of '" + name + "' failed: " + reason + ". Nothing was changed.");
+}
+
+Status damagedBackup(const std::string& path, const std::string& reason)
+{
+    return Status::error("The backup '" + path + "' is damaged: " + reason + ". Nothing was changed.");
+}
+
+Status copyFailure(int error, const std::string& path, const Catalogue::Entry& entry)
+{
+    if (disk::Fault fault = disk::faultOf(error, entry.dataFile); fault != disk::Fault::None)
+        return restoreFailure(entry.name, disk::faultText(fault, entry.dataFile));
+    return Status::error("RESTORE DATABASE of '" + entry.name + "' cannot read '" + path + "': " + std::strerror(error)
+        + ". Nothing was changed.");
+}
+
+// SQLite's check of a backup's structure, on a thread of its own beside the copy
+// that is made from the backup meanwhile (both read it; the check takes longer), so
+// that it costs the restore no time of its own.
+class StructureCheckBeside {
+public:
+    explicit StructureCheckBeside(const std::string& source)
+    {
+        auto check = [this, source] {
+            m_sound = datafile::checkStructure(source, datafile::StructureCheck::Quick, m_damaged, m_finding);
+        };
+        try {
+            m_thread = std::thread(check);
+        } catch (const std::system_error&) {
+            check(); // no thread to be had: one after the other
+        }
+    }
+    ~StructureCheckBeside() { finish(); }
+    StructureCheckBeside(const StructureCheckBeside&) = delete;
+    StructureCheckBeside& operator=(const StructureCheckBeside&) = delete;
+    // The check's outcome, once it is done: success, or the refusal.
+    Status outcome(const std::string& path, const std::string& name)
+    {
+        finish();
+        if (m_sound)
+            return Status::success();
+        return m_damaged ? damagedBackup(path, m_finding) : restoreFailure(name, m_finding);
+    }
+
+private:
+    void finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::thread m_thread;
+    bool m_sound = false;
+    bool m_damaged = false;
+    std::string m_finding;
+};
+
+// The backup's bytes copied into `temp`, checked against the checksum they were
+// written with, checked by SQLite and stripped of their mark, all before the data
+// file is touched. A backup with a checksum has its structure checked while it is
+// copied, and the checksum then shows that the copy holds those very bytes; one
+// without gets the full integrity check on the copy, its only guard.
+Status prepareRestoredCopy(const std::string& source, const std::string& path, const std::string& temp,
+    const Catalogue::Entry& entry, const datafile::BackupIdentity& identity)
+{
+    std::optional<StructureCheckBeside> check;
+    if (identity.checksum)
+        check.emplace(source);
+    if (!files::copyContents(source, temp))
+        return copyFailure(errno, path, entry);
+    EarlyFlush flush(temp);
+    bool damaged = false;
+    std::string reason;
+    if (identity.checksum && !backupchecksum::matches(temp, *identity.checksum, reason))
+        return damagedBackup(path, reason);
+    if (check) {
+        if (Status status = check->outcome(path, entry.name); !status.ok())
+            return status;
+    }
+    if (!datafile::clearBackupMark(temp, damaged, reason))
+        return damaged ? damagedBackup(path, reason) : restoreFailure(entry.name, reason);
+    if (!identity.checksum && !datafile::checkStructure(temp, datafile::StructureCheck::Full, damaged, reason))
+        return damaged ? damagedBackup(path, reason) : restoreFailure(entry.name, reason);
+    if (!files::setJournalFormat(temp, files::JournalFormat::WriteAhead))
+        return restoreFailure(entry.name, reasonFor(entry.dataFile));
+    return Status::success();
+}
+
+} // namespace
 
 Status Administration::restore(const std::string& name, const std::string& path) const
 {
@@ -317,6 +489,8 @@ Status Administration::restore(const std::string& name, const std::string& path)
         return Status::error("Cannot restore from '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string error;
     auto identity = datafile::backupIdentityOfFile(source, error);
+    if (!identity && !error.empty())
+        return damagedBackup(path, error);
     if (!identity)
         return Status::error("The file '" + path + "' is not a backup of a database of this server.");
     // Copies of one database share its identifier: the name the backup carries tells them apart.
@@ -327,29 +501,28 @@ Status Administration::restore(const std::string& name, const std::string& path)
     std::string temp = platform::fs::createTemporaryBeside(entry->dataFile);
     if (temp.empty())
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot create a file beside '" + entry->dataFile
-            + "': " + files::errnoText());
-    if (!files::copyContents(source, temp) || !datafile::clearBackupMark(temp, error)
-        || !files::setJournalFormat(temp, files::JournalFormat::WriteAhead)) {
-        ::unlink(temp.c_str());
-        return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot read '" + path + "'.");
+            + "': " + reasonFor(entry->dataFile) + ". Nothing was changed.");
+    if (status = prepareRestoredCopy(source, path, temp, *entry, *identity); !status.ok()) {
+        files::removeTemporary(temp);
+        return status;
     }
     // The new data file is the old one's for every account that used it: same owner,
     // group and permission bits (set once the bytes are in, so that a read-only mode
     // does not keep them out).
     if (!platform::fs::takeOwnerAndMode(temp, entry->dataFile)) {
         std::string reason = files::errnoText();
-        ::unlink(temp.c_str());
+        files::removeTemporary(temp);
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot keep the owner, group and mode of '"
             + entry->dataFile + "': " + reason + ". Nothing was changed.");
     }
     // Nothing of the old database may wait in a write-ahead log for the new file.
     if (!datafile::settle(entry->dataFile, error)) {
-        ::unlink(temp.c_str());
-        return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + error);
+        files::removeTemporary(temp);
+        return restoreFailure(entry->name, error);
     }
     // Reported done only once the new file, its name and its folder are on the disk.
     if (!platform::fs::commitTemporary(temp, entry->dataFile, platform::fs::Flush::FileAndFolder))
-        return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + files::errnoText());
+        return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + reasonFor(entry->dataFile) + ".");
     std::error_code ignored;
     std::filesystem::remove(entry->dataFile + "-wal", ignored);
     std::filesystem::remove(entry->dataFile + "-shm", ignored);

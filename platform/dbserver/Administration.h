@@ -7,6 +7,9 @@
 //
 // Threads: belongs to one connection and is used by its thread. Other connections,
 // in this process or another, are kept out by the database's file lock, not by a mutex.
+// A backup and a restore start threads of their own for the length of the statement
+// (a flush begun early, the check of a backup beside its copy) and join them before
+// they answer.
 
 #include "platform/dbserver/AdminStatement.h"
 #include "platform/dbserver/Catalogue.h"

@@ -1,5 +1,6 @@
 #include "platform/dbserver/Catalogue.h"
 
+#include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/PasswordHash.h"
 #include "platform/dbserver/Sqlite.h"
 
@@ -25,6 +26,13 @@ Status openFailure(std::string_view what, const std::string& detail)
     return Status::error("The server's catalogue cannot be " + std::string(what) + ": " + detail);
 }
 
+// The reason a statement on the catalogue failed: a full or read-only disk named as such.
+std::string failureOf(sqlite3* db)
+{
+    const char* path = sqlite3_db_filename(db, "main");
+    return disk::reasonFor(db, path ? path : "");
+}
+
 sqlite::Db openCatalogue(const std::string& catalogue, sqlite::OpenMode mode, Status& status)
 {
     std::string error;
@@ -44,7 +52,7 @@ Status step(sqlite3* db, std::string_view sql, const Row& parameters)
         sqlite::bind(statement.get(), static_cast<int>(i + 1), parameters[i]);
     int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        return Status::error(sqlite::errorText(db));
+        return openFailure("changed", failureOf(db));
     return Status::success();
 }
 
@@ -59,8 +67,15 @@ Status Catalogue::create(const std::string& catalogue)
     if (!db)
         return status;
     std::string error;
-    if (!sqlite::exec(db.get(), "PRAGMA journal_mode=WAL", error) || !sqlite::exec(db.get(), kSchema, error))
-        return openFailure("created", error);
+    // A rollback journal rather than a write-ahead log: a reader then needs no file
+    // beside the catalogue and no room on its disk, so connecting and listing go on
+    // on a full disk. Writes are rare (attach, detach, passwords) and brief. A
+    // catalogue of an older set-up leaves its log here, when nothing has it open.
+    sqlite3_busy_timeout(db.get(), 0);
+    sqlite::exec(db.get(), "PRAGMA journal_mode=DELETE", error);
+    sqlite3_busy_timeout(db.get(), sqlite::kBusyTimeoutMs);
+    if (!sqlite::exec(db.get(), kSchema, error))
+        return openFailure("created", failureOf(db.get()));
     return step(db.get(),
         "INSERT OR IGNORE INTO sysdatabases (name, filename, logfile, identifier) VALUES (?, ?, '', '')",
         {std::string(kMasterName), catalogue});
@@ -91,7 +106,7 @@ Status Catalogue::checkLogin(const std::string& catalogue, std::string_view logi
     auto hash
         = sqlite::queryText(db.get(), "SELECT password FROM syslogins WHERE name = ?", {std::string(login)}, error);
     if (!error.empty())
-        return openFailure("read", error);
+        return openFailure("read", failureOf(db.get()));
     // One text for an unknown login and a wrong password: neither is told apart.
     if (!hash || !passwordMatches(password, *hash))
         return Status::error("Login failed for user '" + std::string(login) + "'.");
@@ -107,7 +122,7 @@ std::optional<Catalogue::Entry> Catalogue::find(const std::string& catalogue, st
     sqlite::Statement statement = sqlite::prepare(
         db.get(), "SELECT name, filename, logfile, identifier FROM sysdatabases WHERE name = ?", error);
     if (!statement) {
-        status = openFailure("read", error);
+        status = openFailure("read", failureOf(db.get()));
         return std::nullopt;
     }
     sqlite::bind(statement.get(), 1, std::string(name));
@@ -117,7 +132,7 @@ std::optional<Catalogue::Entry> Catalogue::find(const std::string& catalogue, st
         return std::nullopt;
     }
     if (rc != SQLITE_ROW) {
-        status = openFailure("read", sqlite::errorText(db.get()));
+        status = openFailure("read", failureOf(db.get()));
         return std::nullopt;
     }
     status = Status::success();
@@ -132,14 +147,16 @@ Status Catalogue::add(const std::string& catalogue, const Entry& entry)
     if (!db)
         return status;
     std::string error;
+    std::string ignoredError;
     if (!sqlite::exec(db.get(), "BEGIN IMMEDIATE", error))
-        return openFailure("changed", error);
+        return openFailure("changed", failureOf(db.get()));
     auto taken = sqlite::queryText(db.get(),
         "SELECT name FROM sysdatabases WHERE name = ? OR filename = ? OR logfile = ? "
         "OR filename = ? OR logfile = ?",
         {entry.name, entry.dataFile, entry.logFile, entry.logFile, entry.dataFile}, error);
     if (!error.empty() || taken) {
-        sqlite::exec(db.get(), "ROLLBACK", error);
+        error = failureOf(db.get());
+        sqlite::exec(db.get(), "ROLLBACK", ignoredError);
         if (taken)
             return Status::error("Database '" + entry.name
                 + "' cannot be attached: the name or a file is in use by "
@@ -149,11 +166,11 @@ Status Catalogue::add(const std::string& catalogue, const Entry& entry)
     }
     status = step(db.get(), "INSERT INTO sysdatabases (name, filename, logfile, identifier) VALUES (?, ?, ?, ?)",
         {entry.name, entry.dataFile, entry.logFile, entry.identifier});
-    if (!status.ok() || !sqlite::exec(db.get(), "COMMIT", error)) {
-        sqlite::exec(db.get(), "ROLLBACK", error);
-        return status.ok() ? openFailure("changed", error) : status;
-    }
-    return Status::success();
+    if (status.ok() && !sqlite::exec(db.get(), "COMMIT", error))
+        status = openFailure("changed", failureOf(db.get()));
+    if (!status.ok())
+        sqlite::exec(db.get(), "ROLLBACK", ignoredError);
+    return status;
 }
 
 Status Catalogue::remove(const std::string& catalogue, std::string_view name)

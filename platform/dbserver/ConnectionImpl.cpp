@@ -4,6 +4,7 @@
 #include "platform/dbserver/Administration.h"
 #include "platform/dbserver/Catalogue.h"
 #include "platform/dbserver/DataFile.h"
+#include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/text/Gbk.h"
@@ -179,10 +180,18 @@ Status ConnectionImpl::openDatabase(const std::string& catalogue, const std::str
     m_db = sqlite::open(entry->dataFile, sqlite::OpenMode::ReadWrite, error);
     if (!m_db)
         return Status::error("Database '" + entry->name + "' cannot be opened: " + error);
-    if (datafile::identifier(m_db.get()) != entry->identifier)
+    // Reading a database in WAL mode needs room for its "-shm" beside the data file:
+    // a full or read-only disk shows up here first, and is told as such.
+    bool readFailure = false;
+    if (datafile::identifier(m_db.get(), &readFailure) != entry->identifier) {
+        if (readFailure)
+            return Status::error("Database '" + entry->name
+                + "' cannot be opened: " + disk::reasonFor(m_db.get(), entry->dataFile) + ".");
         return Status::error("The data file of database '" + entry->name + "' does not belong to it.");
+    }
     if (!sqlite::exec(m_db.get(), "PRAGMA journal_mode=WAL", error))
-        return Status::error("Database '" + entry->name + "' cannot be opened: " + error);
+        return Status::error(
+            "Database '" + entry->name + "' cannot be opened: " + disk::reasonFor(m_db.get(), entry->dataFile) + ".");
     m_databaseName = entry->name;
     sqlite3_set_authorizer(m_db.get(), authorize, nullptr);
     return Status::success();
@@ -227,8 +236,19 @@ Status ConnectionImpl::beginIfWriting(sqlite3_stmt* statement)
         return Status::success();
     std::string error;
     if (!sqlite::exec(m_db.get(), "BEGIN IMMEDIATE", error))
-        return Status::error(error);
+        return failure();
     return Status::success();
+}
+
+Status ConnectionImpl::failure() const
+{
+    const int code = sqlite3_errcode(m_db.get()) & 0xff;
+    if (code == SQLITE_BUSY)
+        return Status::locked("Database '" + m_databaseName
+            + "' is locked: another connection held it for longer than the "
+            + std::to_string(sqlite::kBusyTimeoutMs / 1000) + " seconds a statement waits.");
+    const char* file = sqlite3_db_filename(m_db.get(), "main");
+    return Status::error(disk::reasonFor(m_db.get(), file ? file : ""));
 }
 
 Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
@@ -237,7 +257,7 @@ Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters,
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(m_db.get(), sql.data(), static_cast<int>(sql.size()), &raw, &tail) != SQLITE_OK)
-        return Status::error(sqlite::errorText(m_db.get()));
+        return failure();
     sqlite::Statement statement(raw);
     if (!statement)
         return Status::success();
@@ -272,7 +292,7 @@ Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters,
         collected.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
-        return Status::error(sqlite::errorText(m_db.get()));
+        return failure();
     if (columns > 0) {
         m_rowsAffected = sink ? handed : static_cast<std::int64_t>(collected.size());
         bool empty = sink ? handed == 0 : collected.empty();
@@ -292,7 +312,7 @@ Status ConnectionImpl::commit()
 {
     std::string error;
     if (inTransaction() && !sqlite::exec(m_db.get(), "COMMIT", error))
-        return Status::error(error);
+        return failure();
     return Status::success();
 }
 
@@ -300,7 +320,7 @@ Status ConnectionImpl::rollback()
 {
     std::string error;
     if (inTransaction() && !sqlite::exec(m_db.get(), "ROLLBACK", error))
-        return Status::error(error);
+        return failure();
     return Status::success();
 }
 

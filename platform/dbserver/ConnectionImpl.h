@@ -47,6 +47,9 @@ private:
     Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
         const std::function<void(const ResultRow&)>* sink);
     Status beginIfWriting(sqlite3_stmt* statement);
+    // The last failure of the handle as a status: a lock held past the busy time-out
+    // told apart, a full or read-only disk named.
+    Status failure() const;
 
     sqlite::Db m_db;
     std::optional<FileLock> m_lock;

@@ -1,11 +1,81 @@
 #include "platform/dbserver/DataFile.h"
 
-namespace platform::dbserver::datafile {
+#include "platform/dbserver/DiskFault.h"
+#include "platform/dbserver/LogFile.h"
 
-std::optional<std::string> identifier(sqlite3* db)
+namespace platform::dbserver::datafile {
+namespace {
+
+// The mark's row names the database and holds the checksum; a placeholder of the
+// checksum's length goes in first, so that the row keeps its place on its page
+// when the checksum is written over it.
+bool writeMark(
+    const std::string& path, const std::string& databaseName, backupchecksum::Place& place, std::string& error)
+{
+    sqlite::Db db = sqlite::open(path, sqlite::OpenMode::ReadWrite, error);
+    if (!db)
+        return false;
+    sqlite::Statement insert;
+    std::string ignored;
+    // The copy is a temporary file nobody else has open: no journal is needed for it.
+    bool ok = sqlite::exec(db.get(),
+                  "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN; DROP TABLE IF EXISTS sysbackupinfo; "
+                  "CREATE TABLE sysbackupinfo (name TEXT NOT NULL, checksum TEXT)",
+                  ignored)
+        && (insert = sqlite::prepare(db.get(), "INSERT INTO sysbackupinfo (name, checksum) VALUES (?, ?)", ignored))
+        && sqlite::bind(insert.get(), 1, databaseName) && sqlite::bind(insert.get(), 2, place.characters)
+        && sqlite3_step(insert.get()) == SQLITE_DONE && sqlite::exec(db.get(), "COMMIT", ignored);
+    auto root = ok ? sqlite::queryText(db.get(),
+                    "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'sysbackupinfo'", {}, ignored)
+                   : std::nullopt;
+    auto pageSize = root ? sqlite::queryText(db.get(), "PRAGMA page_size", {}, ignored) : std::nullopt;
+    if (!pageSize) {
+        error = disk::reasonFor(db.get(), path);
+        return false;
+    }
+    place.rootPage = std::strtoll(root->c_str(), nullptr, 10);
+    place.pageSize = std::strtoll(pageSize->c_str(), nullptr, 10);
+    return true;
+}
+
+backupchecksum::Place checksumPlace(sqlite3* db, std::string checksum)
+{
+    std::string error;
+    auto root = sqlite::queryText(
+        db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'sysbackupinfo'", {}, error);
+    auto pageSize = sqlite::queryText(db, "PRAGMA page_size", {}, error);
+    backupchecksum::Place place;
+    place.characters = std::move(checksum);
+    // A mark that cannot say where its checksum stands keeps a place that matches nothing.
+    if (root && pageSize && !root->empty() && !pageSize->empty()) {
+        place.rootPage = std::strtoll(root->c_str(), nullptr, 10);
+        place.pageSize = std::strtoll(pageSize->c_str(), nullptr, 10);
+    }
+    return place;
+}
+
+bool isDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
+
+// The check's first finding without the heading SQLite puts before it.
+std::string firstFinding(std::string verdict)
+{
+    constexpr std::string_view heading = "*** in database main ***\n";
+    if (verdict.rfind(heading, 0) == 0)
+        verdict.erase(0, heading.size());
+    return verdict.substr(0, verdict.find('\n'));
+}
+
+} // namespace
+
+std::optional<std::string> identifier(sqlite3* db, bool* readFailure)
 {
     std::string error;
     auto id = sqlite::queryText(db, "SELECT identifier FROM sysfileinfo LIMIT 1", {}, error);
+    if (readFailure) {
+        // No such table (another SQLite file) or no database at all: no identity.
+        const int code = sqlite3_errcode(db) & 0xff;
+        *readFailure = !id && !error.empty() && code != SQLITE_ERROR && code != SQLITE_NOTADB;
+    }
     if (!id || id->empty())
         return std::nullopt;
     return id;
@@ -21,41 +91,78 @@ std::optional<std::string> identifierOfFile(const std::string& path, std::string
 
 bool markBackup(const std::string& path, const std::string& databaseName, std::string& error)
 {
-    sqlite::Db db = sqlite::open(path, sqlite::OpenMode::ReadWrite, error);
-    if (!db)
+    backupchecksum::Place place;
+    place.characters = newIdentifier().substr(0, 16);
+    if (place.characters.size() != 16) {
+        error = "no random placeholder can be made for the backup's checksum";
         return false;
-    sqlite::Statement insert;
-    // The copy is a temporary file nobody else has open: no journal is needed for it.
-    bool ok = sqlite::exec(db.get(),
-                  "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN; DROP TABLE IF EXISTS sysbackupinfo; "
-                  "CREATE TABLE sysbackupinfo (name TEXT NOT NULL)",
-                  error)
-        && (insert = sqlite::prepare(db.get(), "INSERT INTO sysbackupinfo (name) VALUES (?)", error))
-        && sqlite::bind(insert.get(), 1, databaseName) && sqlite3_step(insert.get()) == SQLITE_DONE
-        && sqlite::exec(db.get(), "COMMIT", error);
-    if (!ok && error.empty())
-        error = sqlite::errorText(db.get());
-    return ok;
+    }
+    // The handle is closed before the checksum is written: a descriptor of the file
+    // that closes while SQLite has it open would drop SQLite's locks on it.
+    return writeMark(path, databaseName, place, error) && backupchecksum::seal(path, place, error);
 }
 
 std::optional<BackupIdentity> backupIdentityOfFile(const std::string& path, std::string& error)
 {
-    sqlite::Db db = sqlite::open(path, sqlite::OpenMode::Immutable, error);
+    error.clear();
+    std::string notOpened;
+    sqlite::Db db = sqlite::open(path, sqlite::OpenMode::Immutable, notOpened);
     if (!db)
         return std::nullopt;
-    auto id = identifier(db.get());
-    if (!id)
+    bool readFailure = false;
+    auto id = identifier(db.get(), &readFailure);
+    if (!id) {
+        if (readFailure)
+            error = sqlite::errorText(db.get());
         return std::nullopt;
-    std::string noName;
-    return BackupIdentity{*id, sqlite::queryText(db.get(), "SELECT name FROM sysbackupinfo LIMIT 1", {}, noName)};
+    }
+    BackupIdentity identity{*id, std::nullopt, std::nullopt};
+    std::string ignored;
+    sqlite::Statement mark = sqlite::prepare(db.get(), "SELECT name, checksum FROM sysbackupinfo LIMIT 1", ignored);
+    if (!mark) {
+        // Written before backups carried a checksum (or a name).
+        identity.databaseName = sqlite::queryText(db.get(), "SELECT name FROM sysbackupinfo LIMIT 1", {}, ignored);
+        return identity;
+    }
+    if (sqlite3_step(mark.get()) == SQLITE_ROW) {
+        identity.databaseName = toText(sqlite::column(mark.get(), 0));
+        // A mark with the column carries a checksum: an empty one is a damaged one.
+        identity.checksum = checksumPlace(db.get(), toText(sqlite::column(mark.get(), 1)));
+    }
+    return identity;
 }
 
-bool clearBackupMark(const std::string& path, std::string& error)
+bool clearBackupMark(const std::string& path, bool& damaged, std::string& error)
 {
+    damaged = false;
     sqlite::Db db = sqlite::open(path, sqlite::OpenMode::ReadWrite, error);
-    return db
-        && sqlite::exec(
-            db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; DROP TABLE IF EXISTS sysbackupinfo", error);
+    if (!db)
+        return false;
+    std::string ignored;
+    if (sqlite::exec(
+            db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; DROP TABLE IF EXISTS sysbackupinfo", ignored))
+        return true;
+    damaged = isDamage(sqlite3_errcode(db.get()) & 0xff);
+    error = damaged ? ignored : disk::reasonFor(db.get(), path);
+    return false;
+}
+
+bool checkStructure(const std::string& path, StructureCheck check, bool& damaged, std::string& error)
+{
+    damaged = false;
+    sqlite::Db db = sqlite::open(path, sqlite::OpenMode::Immutable, error);
+    if (!db)
+        return false;
+    std::string ignored;
+    // Mapped rather than read page by page, the check runs at the speed of memory.
+    sqlite::exec(db.get(), "PRAGMA mmap_size=2147418112", ignored);
+    auto verdict = sqlite::queryText(
+        db.get(), check == StructureCheck::Quick ? "PRAGMA quick_check(1)" : "PRAGMA integrity_check(1)", {}, ignored);
+    if (verdict == "ok")
+        return true;
+    damaged = verdict.has_value() || isDamage(sqlite3_errcode(db.get()) & 0xff);
+    error = verdict ? firstFinding(*verdict) : ignored;
+    return false;
 }
 
 bool settle(const std::string& path, std::string& error)
@@ -64,7 +171,10 @@ bool settle(const std::string& path, std::string& error)
     if (!db)
         return false;
     // Costs an fsync only when the log holds frames the data file lacks.
-    return sqlite::exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", error);
+    if (sqlite::exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", error))
+        return true;
+    error = disk::reasonFor(db.get(), path);
+    return false;
 }
 
 } // namespace platform::dbserver::datafile

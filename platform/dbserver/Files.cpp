@@ -26,35 +26,51 @@ int openRetrying(const char* path, int flags)
     return fd;
 }
 
+enum class KernelCopy { Copied, NotOffered, Failed };
+
+// Errors by which the kernel says it will not copy between these two files (another
+// file system, on most kernels), rather than that the copy failed.
+bool notOffered(int error) { return error == EXDEV || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS; }
+
 // A clone shares the source's blocks where the file system offers it (btrfs, xfs);
 // copy_file_range keeps the bytes inside the kernel elsewhere, a piece at a time,
 // each piece's writeback started as soon as it is copied: the copy and the disk's
 // writing then overlap, and the fsync that follows finds little left to wait for.
-// Async-signal-safe (system calls only), for the copy in a child.
-bool copyInKernel(int in, int out)
+// NotOffered, with nothing copied, between files the kernel will not copy (a backup
+// onto a USB stick: another file system). Async-signal-safe (system calls only), for
+// the copy in a child.
+KernelCopy copyInKernel(int in, int out)
 {
     if (::ioctl(out, FICLONE, in) == 0)
-        return true;
+        return KernelCopy::Copied;
     constexpr size_t kPiece = 8 << 20;
     off_t written = 0;
     while (true) {
         ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return n == 0;
+        if (n < 0)
+            return written == 0 && notOffered(errno) ? KernelCopy::NotOffered : KernelCopy::Failed;
+        if (n == 0)
+            return KernelCopy::Copied;
         // Only a head start: the caller's fsync is what makes the copy durable.
         ::sync_file_range(out, written, n, SYNC_FILE_RANGE_WRITE);
         written += n;
     }
 }
 
+// The kernel's copy, else reads and writes through a buffer of this thread's.
+// Async-signal-safe as well.
 bool copyDescriptors(int in, int out)
 {
-    if (copyInKernel(in, out))
+    switch (copyInKernel(in, out)) {
+    case KernelCopy::Copied:
         return true;
-    if (::lseek(in, 0, SEEK_SET) < 0 || ::lseek(out, 0, SEEK_SET) < 0 || ::ftruncate(out, 0) < 0)
+    case KernelCopy::Failed:
         return false;
+    case KernelCopy::NotOffered:
+        break;
+    }
     static thread_local char buffer[1 << 20];
     while (true) {
         ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -78,12 +94,19 @@ bool copyContents(const std::string& source, const std::string& destination)
         return false;
     int out = openRetrying(destination.c_str(), O_WRONLY | O_TRUNC);
     if (out < 0) {
+        int saved = errno;
         ::close(in);
+        errno = saved;
         return false;
     }
     bool ok = copyDescriptors(in, out);
-    ok = (::close(out) == 0) && ok;
+    int saved = errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        saved = errno;
+    }
     ::close(in);
+    errno = saved;
     return ok;
 }
 
@@ -93,17 +116,72 @@ bool copyContentsInChild(const std::string& source, const std::string& destinati
     if (child < 0)
         return false;
     if (child == 0) {
-        // Only async-signal-safe calls from here on.
+        // Only async-signal-safe calls from here on. The exit status is the errno of
+        // the failing step, so the parent can tell a full disk from a bad file.
         int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-        int out = ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        ::_exit(in >= 0 && out >= 0 && copyInKernel(in, out) ? 0 : 1);
+        int out = in < 0 ? -1 : ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        bool copied = out >= 0 && copyDescriptors(in, out);
+        int error = errno;
+        if (copied && ::close(out) != 0) {
+            copied = false;
+            error = errno;
+        }
+        ::_exit(copied ? 0 : (error > 0 && error < 256 ? error : EIO));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0) {
         if (errno != EINTR)
             return false;
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    errno = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
+    return false;
+}
+
+std::optional<std::string> readStartInChild(const std::string& path, size_t bytes)
+{
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return std::nullopt;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipe[0]);
+        ::close(pipe[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        // Only async-signal-safe calls from here on; the stack buffer is small.
+        char buffer[256];
+        int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ssize_t n = in < 0 || bytes > sizeof buffer ? -1 : ::pread(in, buffer, bytes, 0);
+        ::_exit(n == static_cast<ssize_t>(bytes) && ::write(pipe[1], buffer, bytes) == n ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string start(bytes, '\0');
+    size_t got = 0;
+    while (got < bytes) {
+        ssize_t n = ::read(pipe[0], start.data() + got, bytes - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(pipe[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    if (got != bytes || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return start;
+}
+
+void removeTemporary(const std::string& temporary)
+{
+    int saved = errno;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        ::unlink((temporary + suffix).c_str());
+    errno = saved;
 }
 
 bool setJournalFormat(const std::string& path, JournalFormat format)

@@ -7,16 +7,25 @@
 // Threads: any thread; the copy in a child process exists for the fcntl locks of
 // this process, not for threads.
 
+#include <optional>
 #include <string>
 
 namespace platform::dbserver::files {
 
-// Copies the bytes of `source` into the existing file `destination`.
+// Copies the bytes of `source` into the existing file `destination`; false with
+// errno telling why (ENOSPC for a full disk) on failure.
 bool copyContents(const std::string& source, const std::string& destination);
 // The same, done by a child process: for a file that SQLite has open in this
 // process, since closing any descriptor of a file drops all of the process's
 // fcntl locks on it, SQLite's included.
 bool copyContentsInChild(const std::string& source, const std::string& destination);
+// The first `bytes` bytes of a file that SQLite has open in this process (a "-shm"),
+// read by a child process for the same reason; nullopt when there are fewer or the
+// file cannot be read.
+std::optional<std::string> readStartInChild(const std::string& path, size_t bytes);
+// Removes a temporary file of the server's and what an SQLite handle on it may have
+// left beside it (its "-journal", "-wal" and "-shm"); errno kept.
+void removeTemporary(const std::string& temporary);
 // Sets the write and read format bytes of an SQLite file header (offsets 18, 19):
 // 1 a rollback-journal file, which needs no log beside it (a backup); 2 a file in
 // WAL mode, which opens without a header change and so without an fsync.

@@ -1,5 +1,7 @@
 #include "platform/dbserver/Sqlite.h"
 
+#include "platform/dbserver/DiskFault.h"
+
 #include <algorithm>
 
 namespace platform::dbserver::sqlite {
@@ -82,7 +84,9 @@ Db open(const std::string& path, OpenMode mode, std::string& error)
     int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) {
-        error = errorText(raw);
+        // A handle for writing that cannot be had may be the disk's doing; a reader's
+        // failure says nothing about the disk.
+        error = mode == OpenMode::ReadWrite || mode == OpenMode::Create ? disk::reasonFor(raw, path) : errorText(raw);
         return nullptr;
     }
     sqlite3_extended_result_codes(raw, 1);

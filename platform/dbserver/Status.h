@@ -12,13 +12,20 @@ namespace platform::dbserver {
 
 enum class SqlCode : int { Success = 0, NotFound = 100, Error = -1 };
 
+// What kind of error it is, where a caller acts on the kind: Locked when another
+// connection held the database's lock past the busy time-out, so that the same
+// statement may well succeed when it is run again.
+enum class ErrorKind { Other, Locked };
+
 struct Status {
     SqlCode code = SqlCode::Success;
     std::string errorText; // empty unless code is Error
+    ErrorKind kind = ErrorKind::Other;
 
     static Status success() { return {}; }
     static Status notFound() { return {SqlCode::NotFound, {}}; }
     static Status error(std::string text) { return {SqlCode::Error, std::move(text)}; }
+    static Status locked(std::string text) { return {SqlCode::Error, std::move(text), ErrorKind::Locked}; }
 
     bool ok() const { return code == SqlCode::Success; }
     int sqlCode() const { return static_cast<int>(code); }

@@ -109,10 +109,24 @@ bool nameTaken(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// "<target>.tmp-<pid>-XXXXXX", for any non-empty target -> pid; 0 when the entry
-// is not a temporary of this naming.
+// What an SQLite handle on a temporary (the server marking a backup copy) leaves
+// beside it when its writer dies or fails before the handle could tidy up.
+constexpr std::string_view kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+std::string_view withoutCompanionSuffix(std::string_view entry)
+{
+    for (std::string_view suffix : kCompanionSuffixes) {
+        if (entry.size() > suffix.size() && entry.substr(entry.size() - suffix.size()) == suffix)
+            return entry.substr(0, entry.size() - suffix.size());
+    }
+    return entry;
+}
+
+// "<target>.tmp-<pid>-XXXXXX", for any non-empty target, and the SQLite companions
+// of such a file -> pid; 0 when the entry is not a temporary of this naming.
 pid_t writerOf(std::string_view entry)
 {
+    entry = withoutCompanionSuffix(entry);
     size_t infix = entry.rfind(kTemporaryInfix);
     if (infix == 0 || infix == std::string_view::npos)
         return 0;

@@ -5,9 +5,11 @@
 // named "<target>.tmp-<pid>-XXXXXX" (made by mkostemp, mode 0600 until it is set),
 // which is then renamed onto the target.
 //
-// A writer killed half-way leaves its temporary file behind. Before it writes, each
-// writer removes from the target's folder the temporary files of this naming, of
-// any target, that belong to this user and whose writer's process is gone: writers
+// A writer killed half-way leaves its temporary file behind (and, for a temporary
+// that SQLite had open, its "-journal", "-wal" or "-shm" beside it). Before it
+// writes, each writer removes from the target's folder the temporary files of this
+// naming and those companions, of any target, that belong to this user and whose
+// writer's process is gone: writers
 // that make a new name each time (a stamped backup, a numbered record) would
 // otherwise never meet the leftovers of their killed predecessors. Temporaries of a
 // process that still runs (another thread of this one included) are left alone.
@@ -78,8 +80,9 @@ bool commitTemporary(const std::string& temporary, const std::string& target, Fl
 // process that may not change owners); the temporary is left as it was made.
 bool takeOwnerAndMode(const std::string& temporary, const std::string& model);
 
-// Removes the temporary files of this naming in the folder of `target`, of any
-// target, whose writer has gone and that belong to this user. The writers above
+// Removes the temporary files of this naming (their SQLite companions included) in
+// the folder of `target`, of any target, whose writer has gone and that belong to
+// this user. The writers above
 // call it; it is here for a caller that wants the folder tidy without writing.
 void removeStaleTemporaries(const std::string& target);
 

@@ -1,4 +1,5 @@
 #include "tests/database-tool/OrmsbyFixture.h"
+#include "tests/support/FileDamage.h"
 
 #include "platform/fd/UniqueFd.h"
 
@@ -214,6 +215,43 @@ TEST_F(ChosenShop, ARestoreBringsBackTheBackupAfterTwoQuestions)
     EXPECT_FALSE(m_window->tr_sql.AutoCommit);
     choose("shop");
     EXPECT_EQ(marks(), 1);
+}
+
+// A backup damaged since it was written (a bad sector, a torn copy onto a stick) is
+// refused, and the database keeps what it holds.
+TEST_F(ChosenShop, ADamagedBackupIsRefusedAndTheDatabaseKeepsItsRows)
+{
+    const std::string payload = "a row of the shop that the damage hits, 0123456789";
+    setMarks(1);
+    m_window->tr_nowbase.execute("INSERT INTO mark VALUES (?)", {payload});
+    m_window->tr_nowbase.commit();
+    backUp();
+    const std::string sound = work(std::string("bak/") + kBackupName);
+    setMarks(3);
+    struct Case {
+        const char* what;
+        long long offset; // -1: inside the row's payload
+        std::size_t bytes;
+    } cases[] = {
+        {"the header of page 4", 3 * 4096, 7},
+        {"a row's payload", -1, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string damaged = work(std::string("damaged") + std::to_string(c.bytes) + "20240105080309.bak");
+        fs::copy_file(sound, damaged, fs::copy_options::overwrite_existing);
+        const long long at = c.offset >= 0 ? c.offset : testsupport::offsetOf(damaged, payload) + 10;
+        ASSERT_GT(at, 0);
+        ASSERT_TRUE(testsupport::overwriteBytes(damaged, at, c.bytes));
+        restore(damaged);
+        EXPECT_EQ(texts().back(), "数据库shop恢复失败!!!");
+        choose("shop");
+        EXPECT_EQ(marks(), 3);
+    }
+    restore(sound);
+    EXPECT_EQ(texts().back(), "名称为shop的数据库已经成功恢复!!!");
+    choose("shop");
+    EXPECT_EQ(marks(), 2) << "the backup's one mark and its row";
 }
 
 TEST_F(ChosenShop, ARestoreTakesAnyFileNameButOnlyThisDatabasesBackup)

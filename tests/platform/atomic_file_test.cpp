@@ -104,7 +104,8 @@ TEST(AtomicFile, StaleTemporariesOfAnyTargetGoLiveOnesAndOtherUsersStay)
         "T3.Txt.tmp-" + parent + "-abcdef", // a process that still runs
         "T3.Txt.tmp-abcdef", // not of this naming
         "T3.Txt.tmp-" + gone + "-abc", // nor this
-        "T3.Txt.tmp-" + gone + "-abcdef.bak", "T3.Txt.tmp-" + gone + "-abc.ef",
+        "T3.Txt.tmp-" + gone + "-abcdef.bak", "T3.Txt.tmp-" + gone + "-abc.ef", "T3.Txt.tmp-" + gone + "-abcdef-other",
+        "T3.Txt.tmp-" + gone + "-journal",
         ".tmp-" + gone + "-abcdef", // no target
     };
     for (const std::string& name : kept)
@@ -116,6 +117,9 @@ TEST(AtomicFile, StaleTemporariesOfAnyTargetGoLiveOnesAndOtherUsersStay)
     testsupport::writeFile(folder / ("T3.Txt.tmp-" + gone + "-123456"), "x");
     testsupport::writeFile(folder / ("T4.Txt.tmp-" + gone + "-abcdef"), "another target");
     testsupport::writeFile(folder / ("shop20240105080309.bak.tmp-" + gone + "-Zz09aB"), "a stamped backup");
+    // What SQLite leaves beside a temporary it had open.
+    for (const char* companion : {"-journal", "-wal", "-shm"})
+        testsupport::writeFile(folder / ("shop20240105080310.bak.tmp-" + gone + "-Zz09aC" + companion), "x");
     std::set<std::string> expected = kept;
     expected.insert(folderNamedLikeOne);
     // Another user's leftover in a shared folder is not this user's to remove.

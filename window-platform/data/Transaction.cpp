@@ -16,6 +16,7 @@ long Transaction::record(const db::Status& status)
     SQLCode = status.sqlCode();
     SQLDBCode = status.ok() || status.code == db::SqlCode::NotFound ? 0 : -1;
     SQLErrText = withoutPasswords(status.errorText);
+    m_lockTimedOut = status.code == db::SqlCode::Error && status.kind == db::ErrorKind::Locked;
     SQLNRows = m_connection ? static_cast<long>(m_connection->rowsAffected()) : 0;
     return SQLCode;
 }

@@ -63,6 +63,9 @@ public:
     long connect();
     long disconnect();
     bool isConnected() const { return m_connection != nullptr; }
+    // Whether the last call failed because another connection held the database's
+    // lock past the server's busy time-out: the same call may succeed when retried.
+    bool lockTimedOut() const { return m_lockTimedOut; }
 
     // A statement that returns no rows (or whose rows are not wanted).
     long execute(std::string_view sql, const std::vector<Value>& parameters = {});
@@ -91,6 +94,7 @@ private:
     std::string withoutPasswords(std::string text) const;
 
     std::unique_ptr<platform::dbserver::Connection> m_connection;
+    bool m_lockTimedOut = false;
 };
 
 } // namespace wp

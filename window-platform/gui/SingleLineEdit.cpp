@@ -20,6 +20,13 @@ void SingleLineEdit::setText(std::string_view text)
     m_changedByUser = false;
 }
 
+void SingleLineEdit::setTextAsTyped(std::string_view text)
+{
+    setText(text);
+    selectAll();
+    m_changedByUser = true;
+}
+
 void SingleLineEdit::raiseModifiedIfChanged()
 {
     if (!m_changedByUser)

@@ -22,6 +22,9 @@ public:
     void setModifiedHandler(std::function<void()> handler) { m_modifiedHandler = std::move(handler); }
     // Whether the user has changed the text since the program last set it or `modified` ran.
     bool changedByUser() const { return m_changedByUser; }
+    // Gives the text back to the field as the user's own, selected: the next Enter or
+    // focus change raises `modified` for it, and typing replaces it.
+    void setTextAsTyped(std::string_view text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

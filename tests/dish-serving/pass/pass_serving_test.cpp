@@ -202,6 +202,77 @@ TEST_F(PassServing, AFailingUpdateShowsTheDatabaseErrorAndNoNotice)
     EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
 }
 
+// A cashier's write (or anything else) holds the database past the server's wait: the
+// cook is told in the program's words, nothing is served, and the scanned code stays
+// in the field, selected, for Enter to try again or a new scan to replace.
+TEST_F(PassServing, AScanThatMeetsALockKeepsItsCodeUntilItCanBeServed)
+{
+    enum class Retry { Enter, ScanAgain };
+    for (Retry retry : {Retry::Enter, Retry::ScanAgain}) {
+        SCOPED_TRACE(retry == Retry::Enter ? "Enter" : "the ticket scanned again");
+        run("UPDATE cy_cpxf SET zzbz = '0' WHERE xh = '005'");
+        wp::Transaction cashier;
+        fillProfile(cashier);
+        ASSERT_EQ(cashier.connect(), 0);
+        ASSERT_NE(cashier.execute("UPDATE cy_ctxf SET bz = 'being written' WHERE cydh = ?", {kOrderA}), -1);
+        {
+            wp::ScriptedResponseWindows windows;
+            wp::ScriptedMessageBoxes boxes;
+            scan("1230510025"); // the serving waits out the server's busy time-out
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_EQ(boxes.shown()[0].title, "系统信息");
+            EXPECT_EQ(boxes.shown()[0].text, "数据库正忙,出品未登记,请按回车键重试!!!");
+            EXPECT_TRUE(windows.opened().empty()) << "no notice";
+            EXPECT_EQ(m_window.sle_tm->text(), "1230510025");
+            EXPECT_EQ(m_window.sle_tm->selectedText().toStdString(), "1230510025");
+            EXPECT_EQ(m_window.focusWidget(), m_window.sle_tm);
+            expectTimerAt30s();
+        }
+        EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
+        ASSERT_EQ(cashier.rollback(), 0);
+        cashier.disconnect();
+
+        wp::ScriptedResponseWindows windows;
+        wp::ScriptedMessageBoxes boxes;
+        m_notices.clear();
+        recordNotice(windows);
+        if (retry == Retry::Enter)
+            QTest::keyClick(m_window.sle_tm, Qt::Key_Return);
+        else
+            scan("1230510025");
+        EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "1");
+        EXPECT_EQ(m_notices, (std::vector<std::string>{"清蒸鱼 出品登记成功!!!"}));
+        EXPECT_TRUE(boxes.shown().empty());
+        EXPECT_EQ(m_window.sle_tm->text(), "");
+    }
+}
+
+TEST_F(PassServing, ADoubleClickThatMeetsALockSaysSoAndChangesNothing)
+{
+    wp::Transaction cashier;
+    fillProfile(cashier);
+    ASSERT_EQ(cashier.connect(), 0);
+    ASSERT_NE(cashier.execute("UPDATE cy_ctxf SET bz = 'being written' WHERE cydh = ?", {kOrderA}), -1);
+    wp::ScriptedResponseWindows windows;
+    wp::ScriptedMessageBoxes boxes;
+    windows.script([](wp::Window& window) {
+        auto& yesno = dynamic_cast<w_yesno&>(window);
+        QApplication::processEvents();
+        const QRect first = yesno.dw_1->visualRect(yesno.dw_1->model()->index(0, 0));
+        QTest::mouseClick(yesno.dw_1->viewport(), Qt::LeftButton, {}, first.center());
+    });
+    m_window.dw_1->setRow(rowOf(*m_window.dw_1, kOrderA, "005"));
+    m_window.dw_1_doubleclicked(0, "");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].title, "系统信息");
+    EXPECT_EQ(boxes.shown()[0].text, "数据库正忙,出品状态未修改,请稍后重试!!!");
+    EXPECT_EQ(windows.opened(), (std::vector<std::string>{"w_yesno"})) << "no notice";
+    expectTimerAt30s();
+    cashier.rollback();
+    cashier.disconnect();
+    EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
+}
+
 TEST_F(PassServing, ADoubleClickAsksAndMarksTheLineAsAnswered)
 {
     enum class Answer { First, Second, TimeOut, Esc };

@@ -158,6 +158,18 @@ TEST_F(ServerTest, AttachChecksTheLogFileAndItsMatch)
     EXPECT_EQ(attachFiles(dataFile("one"), path("missing.LDF")).sqlCode(), -1) << "missing log";
     EXPECT_EQ(attachFiles(path("missing.MDF"), logFile("one")).sqlCode(), -1) << "missing data";
     EXPECT_EQ(attachFiles(logFile("one"), logFile("one")).sqlCode(), -1) << "one file for both";
+    // What is there but is no file is said to be so, not to be missing.
+    fs::create_directories(path("folder.MDF"));
+    const struct {
+        std::string data, log, error;
+    } notFiles[] = {
+        {path("folder.MDF"), logFile("one"), "The data file '" + path("folder.MDF") + "' is not a regular file."},
+        {"/dev/zero", logFile("one"), "The data file '/dev/zero' is not a regular file."},
+        {dataFile("one"), path("folder.MDF"), "The log file '" + path("folder.MDF") + "' is not a regular file."},
+        {path("missing.MDF"), logFile("one"), "The data file '" + path("missing.MDF") + "' does not exist."},
+    };
+    for (const auto& c : notFiles)
+        EXPECT_EQ(attachFiles(c.data, c.log).errorText, c.error);
     EXPECT_TRUE(attachFiles(dataFile("one"), logFile("one")).ok());
 }
 
