@@ -4,6 +4,7 @@
 // cashier's sample day whole in the lists and the notice, the two-choice dialog's answers
 // alone on its background and the sold-out editor's category list one line high.
 
+#include "tests/dish-serving/pass/CashierPeer.h"
 #include "tests/dish-serving/pass/PassDatabase.h"
 
 #include "dish-serving/pass/PassDefinitions.h"
@@ -27,7 +28,6 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 
 #include <fstream>
@@ -76,19 +76,6 @@ protected:
         more.emplace("mc", mc);
         more.emplace("zt00", zt00);
         insert("cy_bfmc", more);
-    }
-    // The cashier peer writes a script of tests/peers/cashier into the database.
-    static void cashierWrites(const char* script)
-    {
-        QProcess peer;
-        peer.start(QStringLiteral(FOH_BINARY_DIR "/tests/peers/cashier/cashier_peer"),
-            {QString::fromStdString(dbserver_test::Instance::serverName(dbserver_test::kInstance)),
-                QString::fromUtf8(wp_test::kDatabase),
-                QStringLiteral(FOH_SOURCE_DIR "/tests/peers/cashier/") + QString::fromUtf8(script)});
-        peer.write(QByteArray(dbserver_test::kPassword) + "\n");
-        peer.closeWriteChannel();
-        ASSERT_TRUE(peer.waitForFinished(30000));
-        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
     }
     std::unique_ptr<w_cc_main> openPassWindow()
     {
@@ -222,7 +209,7 @@ void expectDrawnWhole(
 
 TEST_F(PassTexts, TheLongestTextsOfTheSampleDayAreDrawnWholeInTheListsAndTheNotice)
 {
-    cashierWrites("sample.sql");
+    pass_test::cashierWrites("sample.sql");
     const std::string longDish = "特色秘制香辣蟹配时令蔬菜及手工面";
     for (const Screen& screen : kScreens) {
         wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};

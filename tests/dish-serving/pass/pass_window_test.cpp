@@ -1,3 +1,4 @@
+#include "tests/dish-serving/pass/CashierPeer.h"
 #include "tests/dish-serving/pass/PassDatabase.h"
 
 #include "dish-serving/pass/w_cc_main.h"
@@ -15,7 +16,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 
@@ -369,18 +369,7 @@ TEST_F(PassWindow, AFailedOrderRetrievalCountsMinusOneAndItsErrorBoxNeverReenter
 
 TEST_F(PassWindow, ShowsTheDayTheCashierPeerWrites)
 {
-    const auto cashier = [&](const char* script) {
-        QProcess peer;
-        peer.start(QStringLiteral(FOH_BINARY_DIR "/tests/peers/cashier/cashier_peer"),
-            {QString::fromStdString(dbserver_test::Instance::serverName(dbserver_test::kInstance)),
-                QString::fromUtf8(wp_test::kDatabase),
-                QStringLiteral(FOH_SOURCE_DIR "/tests/peers/cashier/") + QString::fromUtf8(script)});
-        peer.write(QByteArray(dbserver_test::kPassword) + "\n");
-        peer.closeWriteChannel();
-        ASSERT_TRUE(peer.waitForFinished(30000));
-        ASSERT_EQ(peer.exitCode(), 0) << peer.readAllStandardError().toStdString();
-    };
-    cashier("sample.sql");
+    pass_test::cashierWrites("sample.sql");
     w_cc_main& w = open();
     w.timer();
     EXPECT_EQ(w.ii_twsl, 5);
@@ -393,7 +382,7 @@ TEST_F(PassWindow, ShowsTheDayTheCashierPeerWrites)
     EXPECT_EQ(w.dw_00->setItem(1, "f31", wp::Value("x")), -1);
     EXPECT_EQ(w.dw_00->getItemString(99, "m01"), "");
 
-    cashier("add_order.sql");
+    pass_test::cashierWrites("add_order.sql");
     QTest::mouseClick(w.rb_4, Qt::LeftButton);
     EXPECT_EQ(w.st_xx->text(), "总单数:3  总菜品数:7  已出品:1  未出品:6");
     ASSERT_EQ(w.dw_4->rowCount(), 1);
