@@ -60,9 +60,6 @@ class MessageBoxService;
 class PollingControl;
 class TrayIconService;
 
-// "无线点菜机" (GBK) from start-up on; the log-in dialog reads it.
-extern std::string ProgramKind;
-
 inline constexpr std::uint32_t WM_SYSCOMMAND = 0x112;
 inline constexpr std::int64_t SC_MINIMIZE = 0xF020;
 inline constexpr std::int64_t WM_LBUTTONDOWN = 0x201;

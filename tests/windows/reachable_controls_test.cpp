@@ -193,7 +193,7 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
         {"tavrin", "Tlogin_mmxg0",
             [this](const Check& check) {
                 opened<Tlogin_mmxg0>(
-                    check, [this] { return std::make_unique<Tlogin_mmxg0>(m_boxes, db::DatabaseSettings{}); });
+                    check, [this] { return std::make_unique<Tlogin_mmxg0>(m_boxes, db::DatabaseSettings{}, "0001"); });
             }},
         {"tavrin", "TPrinter_Set0",
             [this](const Check& check) {
