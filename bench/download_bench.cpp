@@ -210,18 +210,20 @@ int main()
     tavrin::setPortOpener(&opener);
     tavrin::TMComDcj station;
     station.PortName = "Com1";
+    tavrin::TIntArr ticked;
     for (int t = 1; t <= kTerminals; ++t) {
         tavrin::TDcjXx terminal;
         char number[16];
         std::snprintf(number, sizeof number, "%03d", t);
         terminal.No = number;
         station.Terminals.push_back(terminal);
-        table.TickedTerminals.push_back(t);
+        ticked.push_back(t);
     }
-    table.Ports.push_back(station);
-    table.ModePort = "Com1";
-    table.DownloadCategories.assign(12, true);
-    table.DownloadRunning = 1;
+    table.ReplacePorts({station});
+    table.SetModePort("Com1");
+    table.SetTickedTerminals(std::move(ticked));
+    table.SetDownloadCategories(std::vector<bool>(12, true));
+    table.DownloadRunning() = 1;
 
     AnsweringRelay relay;
     View view;
@@ -235,14 +237,14 @@ int main()
     Clock::time_point endedAt;
     {
         tavrin::TReadThread thread(table, relay, loop, view);
-        auto download
-            = std::make_shared<tavrin::MenuDownload>(table, files, loop, view, thread.Queue(), tavrin::linkClock());
+        auto download = std::make_shared<tavrin::MenuDownload>(
+            table, thread.Lines(), files, loop, view, thread.Queue(), tavrin::linkClock());
         thread.Steps().setDownload(
             [&, download](const tavrin::TIntArr& terminals, const std::vector<bool>& categories) {
                 download->DownloadMenuData(terminals, categories);
                 endedAt = Clock::now();
             });
-        table.ThreadMode = tavrin::ThreadModeValue::Download;
+        table.ThreadMode() = tavrin::ThreadModeValue::Download;
         thread.Start();
         loop.runUntil([&] { return view.reset; }, 30 * 60 * 1000.0);
         loop.close();
@@ -254,7 +256,6 @@ int main()
     readLine(readyPipe[0], line);
     ::close(readyPipe[0]);
     ::waitpid(child, nullptr, 0);
-    tavrin::ClosePortEvent(table);
     std::filesystem::remove_all(folder);
 
     long received = 0;

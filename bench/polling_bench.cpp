@@ -271,22 +271,11 @@ public:
     bool ReadHotelName(std::string&, platform::clock::LocalDateTime&) override { return false; }
 };
 
-// Waiter and state of every terminal of a port, copied under the table's lock as the
-// main form's list copies them for its redraw.
+// Waiter and state of every terminal of a port, copied from the table as the main
+// form's list copies them for its redraw.
 std::size_t copyTerminalRows(tavrin::TerminalTable& table, int portIndex)
 {
-    struct Row {
-        std::string number;
-        std::string waiter;
-        char loginState;
-    };
-    std::vector<Row> rows;
-    std::lock_guard guard(table.LinkLock);
-    if (portIndex < 0 || portIndex >= static_cast<int>(table.Ports.size()))
-        return 0;
-    for (const tavrin::TDcjXx& terminal : table.Ports[static_cast<std::size_t>(portIndex)].Terminals)
-        rows.push_back({terminal.No, terminal.WaiterName, terminal.LoginState});
-    return rows.size();
+    return table.TerminalRows(portIndex).size();
 }
 
 class View final : public tavrin::IPollingView {
@@ -455,12 +444,13 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
     form->ShowDownloadPage();
     {
         // An operator has ticked the first port's terminals on the download page.
-        std::lock_guard guard(table.LinkLock);
+        tavrin::TIntArr ticked;
         for (int t = 1; t <= options.terminals; ++t)
-            table.TickedTerminals.push_back(t);
-        table.TerminalGood.assign(table.TickedTerminals.size(), false);
+            ticked.push_back(t);
+        table.SetTickedTerminals(ticked);
+        table.SetTerminalGood(std::vector<bool>(ticked.size(), false));
     }
-    table.DownloadRunning = 1;
+    table.DownloadRunning() = 1;
     auto* page = form->findChild<tavrin::gui::TDownloadPage*>(QStringLiteral("tsUnload"));
 
     using Ms = std::chrono::duration<double, std::milli>;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <mutex>
 
 #include "platform/text/Gbk.h"
 #include "terminal-manager/app/NumberText.h"
@@ -25,15 +24,9 @@ std::vector<std::string> PortChoices(const std::vector<std::string>& portNames)
     return choices;
 }
 
-std::vector<std::string> TerminalsOfPort(TerminalTable& table, const std::string& port)
+std::vector<std::string> TerminalsOfPort(const TerminalTable& table, const std::string& port)
 {
-    std::vector<std::string> numbers;
-    std::lock_guard guard(table.LinkLock);
-    for (const TMComDcj& record : table.Ports)
-        if (equalsIgnoringAsciiCase(record.PortName, port))
-            for (const TDcjXx& terminal : record.Terminals)
-                numbers.push_back(terminal.No);
-    return numbers;
+    return table.TerminalNumbersOfPort(port);
 }
 
 int StatusGridRowCount(StatusGrid grid, int terminals)
@@ -73,16 +66,9 @@ std::vector<std::string> MessageTreeNumbers(const std::vector<std::string>& term
     return texts;
 }
 
-std::vector<std::string> AllTerminalNumbers(TerminalTable& table)
+std::vector<std::string> AllTerminalNumbers(const TerminalTable& table)
 {
-    std::vector<std::string> numbers;
-    {
-        std::lock_guard guard(table.LinkLock);
-        for (const TMComDcj& record : table.Ports)
-            for (const TDcjXx& terminal : record.Terminals)
-                numbers.push_back(terminal.No);
-    }
-    return MessageTreeNumbers(numbers);
+    return MessageTreeNumbers(table.TerminalNumbers());
 }
 
 TIntArr CollectTickedTerminals(const std::vector<TickNode>& nodes)

@@ -20,8 +20,8 @@ namespace tavrin {
 std::vector<std::string> PortChoices(const std::vector<std::string>& portNames);
 
 // The numbers of the terminals of every port named port (without regard to case),
-// in table order. Takes the table's LinkLock.
-std::vector<std::string> TerminalsOfPort(TerminalTable& table, const std::string& port);
+// in table order, copied from the table.
+std::vector<std::string> TerminalsOfPort(const TerminalTable& table, const std::string& port);
 
 enum class StatusGrid { Test, Download };
 
@@ -43,8 +43,8 @@ std::vector<std::string> TickedTexts(const std::vector<TickNode>& nodes);
 // The message page's tree over terminal numbers: each number once, ascending,
 // written with three digits. A text that is no terminal number is left out.
 std::vector<std::string> MessageTreeNumbers(const std::vector<std::string>& terminalNumbers);
-// The same over the terminals of every port. Takes the table's LinkLock.
-std::vector<std::string> AllTerminalNumbers(TerminalTable& table);
+// The same over the terminals of every port of the table.
+std::vector<std::string> AllTerminalNumbers(const TerminalTable& table);
 
 // The ticked terminals' numbers in tree order; throws ConversionError for a text
 // that is not a number.

@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <mutex>
+#include <utility>
 
 namespace tavrin::gui {
 namespace {
@@ -45,19 +45,19 @@ constexpr CategoryBox kCategoryBoxes[] = {
     {"cbShortMessage", "短信息编码", 511},
 };
 
-// The state cell's colour needs the download's flags, read under LinkLock.
-DownloadRowState rowState(TerminalTable& table, const StatusGridWidget& grid, int row)
+// The state cell's colour needs the download's marks, copied from the table.
+DownloadRowState rowState(const TerminalTable& table, const StatusGridWidget& grid, int row)
 {
     DownloadRowState state;
-    state.downloadRunning = table.DownloadRunning.load() == 1;
+    state.downloadRunning = table.DownloadRunning().load() == 1;
     if (!state.downloadRunning)
         return state;
     std::string number = grid.cell(row, 0).value_or("");
     if (std::optional<std::uint8_t> terminal = TryTerminalNumber(number))
         state.terminal = *terminal;
-    std::lock_guard guard(table.LinkLock);
-    state.ticked = table.TickedTerminals;
-    state.good = table.TerminalGood;
+    TerminalTable::DownloadMarks marks = table.CopyDownloadMarks();
+    state.ticked = std::move(marks.ticked);
+    state.good = std::move(marks.good);
     return state;
 }
 
@@ -188,29 +188,23 @@ std::vector<int> TDownloadPage::tickedTags() const
 
 void TDownloadPage::bbtnXcClick()
 {
-    if (m_table.ThreadMode.load() == ThreadModeValue::LinkTest) {
+    if (m_table.ThreadMode().load() == ThreadModeValue::LinkTest) {
         notice("请先停止测试!");
         return;
     }
     if (bbtnXc->property(kTagProperty).toInt() != 0) {
         // The download sees it at its next step; the thread resets the button.
-        m_table.DownloadRunning = 0;
+        m_table.DownloadRunning() = 0;
         return;
     }
     TIntArr ticked = CollectTickedTerminals(Tv_Down->nodes());
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.TickedTerminals = ticked;
-    }
+    m_table.SetTickedTerminals(ticked);
     if (ticked.empty()) {
         notice("请选中要接收的点菜机!");
         return;
     }
     std::vector<bool> categories = CategoriesOfTags(tickedTags());
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.DownloadCategories = categories;
-    }
+    m_table.SetDownloadCategories(categories);
     if (std::find(categories.begin(), categories.end(), true) == categories.end()) {
         notice("请选中需要下载的内容!");
         return;
@@ -220,13 +214,10 @@ void TDownloadPage::bbtnXcClick()
     bbtnXc->setProperty(kTagProperty, 1);
     bbtnXc->setText(u("停止\n下传"));
     Com_Down->setEnabled(false);
-    m_table.DownloadRunning = 1;
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.ModePort = toGbk(Com_Down->currentText());
-    }
+    m_table.DownloadRunning() = 1;
+    m_table.SetModePort(toGbk(Com_Down->currentText()));
     // Last: the polling thread reads the values above once it sees the mode.
-    m_table.ThreadMode = ThreadModeValue::Download;
+    m_table.ThreadMode() = ThreadModeValue::Download;
 }
 
 void TDownloadPage::ResetDownloadButton()

@@ -57,7 +57,6 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -70,24 +69,6 @@ constexpr int kTopPanelDesignWidth = 330;
 const char* const kTagProperty = "tag";
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// Waiter and state of one terminal as the list shows them, copied under LinkLock.
-struct TerminalRow {
-    std::string number;
-    std::string waiter;
-    char loginState = '0';
-};
-
-std::vector<TerminalRow> terminalRowsOf(TerminalTable& table, int portIndex)
-{
-    std::vector<TerminalRow> rows;
-    std::lock_guard guard(table.LinkLock);
-    if (portIndex < 0 || portIndex >= static_cast<int>(table.Ports.size()))
-        return rows;
-    for (const TDcjXx& terminal : table.Ports[static_cast<size_t>(portIndex)].Terminals)
-        rows.push_back({terminal.No, terminal.WaiterName, terminal.LoginState});
-    return rows;
-}
 
 } // namespace
 
@@ -339,23 +320,20 @@ void TMainFrm::applySettings()
 {
     LoadSettings(m_services.settingsPath, m_settings);
     TerminalTable& table = m_services.table;
-    {
-        std::lock_guard guard(table.LinkLock);
-        table.ModePort = m_settings.modePort;
-        TDcj_Szxx& printing = table.DcjSettings;
-        printing.PrintOrderList = m_settings.printOrderTicket;
-        printing.PrintCheckout = m_settings.performCheckout;
-        printing.PrintBill = m_settings.printBill;
-        printing.PrintConsumption = m_settings.printConsumptionList;
-        printing.PrintReturn = m_settings.printReturnTicket;
-        printing.PrintTableChange = m_settings.printTableChangeTicket;
-        printing.PrintTableMerge = m_settings.printTableMergeTicket;
-        printing.HeadWaiterNo = m_settings.captainTerminal;
-        printing.HelpNo = m_settings.helpTerminal;
-        printing.Loaded = m_settings.loaded;
-    }
-    table.WaitTimeSetting = m_settings.waitTimeSetting;
-    table.WaitTime = m_settings.waitTime;
+    TDcj_Szxx printing;
+    printing.PrintOrderList = m_settings.printOrderTicket;
+    printing.PrintCheckout = m_settings.performCheckout;
+    printing.PrintBill = m_settings.printBill;
+    printing.PrintConsumption = m_settings.printConsumptionList;
+    printing.PrintReturn = m_settings.printReturnTicket;
+    printing.PrintTableChange = m_settings.printTableChangeTicket;
+    printing.PrintTableMerge = m_settings.printTableMergeTicket;
+    printing.HeadWaiterNo = m_settings.captainTerminal;
+    printing.HelpNo = m_settings.helpTerminal;
+    printing.Loaded = m_settings.loaded;
+    table.ApplySettings(m_settings.modePort, printing);
+    table.WaitTimeSetting() = m_settings.waitTimeSetting;
+    table.WaitTime() = m_settings.waitTime;
     if (m_settings.waitTimeStored)
         Edt_time->setText(QString::number(m_settings.waitTimeSetting));
 }
@@ -405,7 +383,7 @@ void TMainFrm::ShowPortTerminals(int portIndex)
     m_shownPort = portIndex;
     m_portMenu->menuAction()->setProperty(kTagProperty, portIndex);
     ListView->clearRows();
-    for (const TerminalRow& row : terminalRowsOf(m_services.table, portIndex))
+    for (const TerminalListRow& row : m_services.table.TerminalRows(portIndex))
         ListView->addRow(row.number);
     applyTerminalList();
 }
@@ -424,7 +402,7 @@ void TMainFrm::SyncTerminalList()
 
 void TMainFrm::applyTerminalList()
 {
-    std::vector<TerminalRow> rows = terminalRowsOf(m_services.table, m_shownPort);
+    std::vector<TerminalListRow> rows = m_services.table.TerminalRows(m_shownPort);
     int count = std::min(static_cast<int>(rows.size()), ListView->rowCount());
     for (int i = 0; i < count; ++i)
         ListView->setRowState(i, rows[static_cast<size_t>(i)].loginState, rows[static_cast<size_t>(i)].waiter);
@@ -608,7 +586,7 @@ void TMainFrm::pageChanged(int index)
         if (tsCs->treeEmpty()) {
             tsCs->BuildTerminalTree();
             tsCs->FillStatusGrid();
-            Edt_time->setText(QString::number(m_services.table.WaitTimeSetting.load()));
+            Edt_time->setText(QString::number(m_services.table.WaitTimeSetting().load()));
         }
         break;
     case 3:

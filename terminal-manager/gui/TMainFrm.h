@@ -6,9 +6,10 @@
 // The form starts hidden; the icon (through the log-in) or the host's code 12
 // shows it, minimizing hides it into the notification area again.
 //
-// It owns the polling thread's control but never waits for the thread while
-// holding the terminal table's LinkLock; the thread reaches the form only through the main-thread calls
-// (the trace by the asynchronous post, the list by the synchronous call).
+// It owns the polling thread's control and reaches the terminal table only through
+// the table's operations, none of which waits for the thread; the thread reaches the
+// form only through the main-thread calls (the trace by the asynchronous post, the
+// list by the synchronous call).
 
 #include "terminal-manager/app/TerminalSettings.h"
 #include "terminal-manager/app/TrayIconRecord.h"
@@ -58,9 +59,6 @@ class LoginDialogService;
 class MessageBoxService;
 class PollingControl;
 class TrayIconService;
-
-// "无线点菜机" (GBK) from start-up on; the log-in dialog reads it.
-extern std::string ProgramKind;
 
 inline constexpr std::uint32_t WM_SYSCOMMAND = 0x112;
 inline constexpr std::int64_t SC_MINIMIZE = 0xF020;

@@ -6,7 +6,6 @@
 #include "terminal-manager/gui/GbkText.h"
 #include "terminal-manager/gui/MessageBoxService.h"
 #include "terminal-manager/gui/TavrinApplication.h"
-#include "terminal-manager/relay/TxtLists.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -171,14 +170,14 @@ std::vector<PrinterCategory> TableCategories()
     return categories;
 }
 
-void ShowPrinterDialog(MessageBoxService& boxes, QWidget* parent)
+void ShowPrinterDialog(MessageBoxService& boxes, const std::string& settingsPath, QWidget* parent)
 {
     std::vector<std::string> printers;
     GetPrinterNames(printers);
     // Without a printer there is nothing to choose, so the database is not asked.
     const std::vector<PrinterCategory> categories
         = printers.empty() ? std::vector<PrinterCategory>{} : TableCategories();
-    ShowPrinterDialog(boxes, printers, categories, SettingsPath, parent);
+    ShowPrinterDialog(boxes, printers, categories, settingsPath, parent);
 }
 
 void ShowPrinterDialog(MessageBoxService& boxes, const std::vector<std::string>& printers,

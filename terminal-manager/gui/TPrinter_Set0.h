@@ -73,7 +73,7 @@ std::vector<PrinterCategory> TableCategories();
 // empty kind, shown modally. Texts are GBK.
 void ShowPrinterDialog(MessageBoxService& boxes, const std::vector<std::string>& printers,
     const std::vector<PrinterCategory>& categories, const std::string& settingsPath, QWidget* parent = nullptr);
-// The same over the installed printers, the table categories and SettingsPath.
-void ShowPrinterDialog(MessageBoxService& boxes, QWidget* parent = nullptr);
+// The same over the installed printers and the table categories.
+void ShowPrinterDialog(MessageBoxService& boxes, const std::string& settingsPath, QWidget* parent = nullptr);
 
 } // namespace tavrin::gui

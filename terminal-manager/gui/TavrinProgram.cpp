@@ -48,8 +48,6 @@
 
 namespace tavrin::gui {
 
-std::string ProgramKind;
-
 namespace {
 
 using platform::winmsg::QtMessageWindow;
@@ -240,7 +238,6 @@ int runTavrin(int argc, char** argv)
 {
     platform::process::ignoreBrokenPipes();
     InitTxtFolder();
-    SettingsPath = settingsFilePath();
     platform::winmsg::Result error;
     std::optional<platform::winmsg::MessageFolder> folder = platform::winmsg::MessageFolder::open(&error);
     if (!folder) {
@@ -249,7 +246,6 @@ int runTavrin(int argc, char** argv)
     }
     if (platform::winmsg::WindowHandle running = findRunningCopy(*folder))
         return bringRunningCopyToFront(*folder, running) ? 0 : 1;
-    ProgramKind = "\xCE\xDE\xCF\xDF\xB5\xE3\xB2\xCB\xBB\xFA"; // 无线点菜机 in GBK
     // Without the host's handle there is nobody to work for: no window is made.
     if (argc < 2)
         return 0;

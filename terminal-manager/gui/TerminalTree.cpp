@@ -11,7 +11,6 @@
 #include <QPixmap>
 
 #include <array>
-#include <mutex>
 
 namespace tavrin::gui {
 namespace {

@@ -27,7 +27,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <mutex>
 
 namespace tavrin::gui {
 namespace {
@@ -203,7 +202,7 @@ void TTestPage::notice(const char* caption, const char* text)
 
 void TTestPage::sbStartTestClick()
 {
-    if (m_services.table.ThreadMode.load() == ThreadModeValue::Download) {
+    if (m_services.table.ThreadMode().load() == ThreadModeValue::Download) {
         notice("系统提示!", "请先停止下载");
         return;
     }
@@ -212,18 +211,15 @@ void TTestPage::sbStartTestClick()
     int tag = sbStartTest->property(kTagProperty).toInt();
     if (tag != 0) {
         setPicture("STARTTEST");
-        m_services.table.ThreadMode = ThreadModeValue::Polling;
+        m_services.table.ThreadMode() = ThreadModeValue::Polling;
         Sb_clear->setEnabled(true);
         Sb_Save->setEnabled(true);
         Com_Test->setEnabled(true);
     } else {
         TIntArr ticked = CollectTickedTerminals(Tv_Test->nodes());
-        {
-            std::lock_guard guard(m_services.table.LinkLock);
-            m_services.table.TickedTerminals = ticked;
-            if (!ticked.empty())
-                m_services.table.ModePort = toGbk(Com_Test->currentText());
-        }
+        m_services.table.SetTickedTerminals(ticked);
+        if (!ticked.empty())
+            m_services.table.SetModePort(toGbk(Com_Test->currentText()));
         if (ticked.empty()) {
             notice("系统提示!", "请选中要测试的点菜机!");
             return;
@@ -232,7 +228,7 @@ void TTestPage::sbStartTestClick()
         Sb_clear->setEnabled(false);
         Sb_Save->setEnabled(false);
         Com_Test->setEnabled(false);
-        m_services.table.ThreadMode = ThreadModeValue::LinkTest;
+        m_services.table.ThreadMode() = ThreadModeValue::LinkTest;
         PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
         if (thread && thread->paused())
             thread->resume();
@@ -243,7 +239,7 @@ void TTestPage::sbStartTestClick()
 void TTestPage::Sb_clearClick()
 {
     PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
-    if (thread && m_services.table.ThreadMode.load() == ThreadModeValue::LinkTest) {
+    if (thread && m_services.table.ThreadMode().load() == ThreadModeValue::LinkTest) {
         notice("提示", "请先停止测试");
         return;
     }

@@ -10,7 +10,6 @@
 #include "terminal-manager/gui/RunningCopy.h"
 #include "terminal-manager/gui/Tlogin_mmxg0.h"
 #include "terminal-manager/relay/HostNotifier.h"
-#include "terminal-manager/relay/TxtLists.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -55,9 +54,7 @@ private:
 Tlogin::Tlogin(Services services, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_services(std::move(services))
-    , m_hostLogin(m_services.clock,
-          {[this] { return m_services.host.postToHost(WM_HOSTCMD, 0, kLoginRequestCode); },
-              [this](double deadlineMs) { waitOnce(deadlineMs); }})
+    , m_hostLogin(m_services.clock, [this] { return m_services.host.postToHost(WM_HOSTCMD, 0, kLoginRequestCode); })
 {
     setObjectName("Tlogin");
     setWindowTitle(QStringLiteral("请登录："));
@@ -173,7 +170,12 @@ void Tlogin::Bit_okClick()
     LoginResult result = LoginResult::Busy;
     {
         DisabledWhile disabled(Bit_ok);
-        result = m_hostLogin.run(toGbk(com_gh->text()), toGbk(pass->text()));
+        result = m_hostLogin.start(toGbk(com_gh->text()), toGbk(pass->text()));
+        // The host's answer comes as a message to the form while the loop runs.
+        while (result == LoginResult::Waiting) {
+            waitOnce(m_hostLogin.deadlineMs());
+            result = m_hostLogin.check();
+        }
     }
     if (m_leaving) // abandoned while the request waited
         return;
@@ -188,6 +190,7 @@ void Tlogin::Bit_okClick()
         m_services.boxes.show(
             {MessageBoxIcon::Information, platform::text::utf8ToGbk("提示"), platform::text::utf8ToGbk("密码错误!")});
         break;
+    case LoginResult::Waiting:
     case LoginResult::Busy:
         break;
     }
@@ -221,8 +224,7 @@ bool Tlogin::CheckPassword()
             database->close();
     }
     if (employee) {
-        OperatorName = employee->name;
-        OperatorNo = employee->number;
+        m_operator = std::move(*employee);
         return true;
     }
     message("输入的密码错误!");
@@ -245,8 +247,8 @@ void Tlogin::Bit_xgClick()
     if (!CheckPassword())
         return;
     db::Database* main = db::MainDatabase();
-    Tlogin_mmxg0 dialog(
-        m_services.boxes, main ? main->settings() : db::loadDatabaseSettings(db::databaseSettingsPath()), this);
+    Tlogin_mmxg0 dialog(m_services.boxes,
+        main ? main->settings() : db::loadDatabaseSettings(db::databaseSettingsPath()), m_operator->number, this);
     dialog.exec();
 }
 
@@ -255,8 +257,8 @@ void Tlogin::abandon()
     m_leaving = true;
     if (m_hostLogin.isWaiting()) {
         // Ends the wait at once instead of at its deadline: an abandoned request is
-        // refused, and a late answer from the host may still change LoginAnswer.
-        LoginAnswer = std::string(1, '0');
+        // refused.
+        m_hostLogin.abandon();
         if (m_wait)
             m_wait->quit();
     }
@@ -265,7 +267,7 @@ void Tlogin::abandon()
 
 void Tlogin::WMLoginAnswer()
 {
-    HostLogin::answerArrived();
+    m_hostLogin.answerArrived();
     if (m_wait)
         m_wait->quit();
 }

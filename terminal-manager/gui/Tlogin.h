@@ -11,12 +11,14 @@
 // exactly with the stored hash) and then runs the password-change dialog
 // Tlogin_mmxg0. The third wrong pair within one dialog ends the program.
 
+#include "terminal-manager/db/Employees.h"
 #include "terminal-manager/login/HostLogin.h"
 
 #include <QDialog>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QEventLoop;
 class QLabel;
@@ -52,8 +54,8 @@ public:
     void WMLoginAnswer();
     void Bit_okClick();
     void Bit_exitClick();
-    // The direct check against 雇员: sets OperatorName and OperatorNo when the pair
-    // is right.
+    // The direct check against 雇员: when the pair is right, the employee becomes the
+    // dialog's operator, whose password the change dialog changes.
     bool CheckPassword();
     // CheckPassword, then the password-change dialog.
     void Bit_xgClick();
@@ -62,6 +64,11 @@ public:
     void abandon();
 
     void reject() override;
+
+    // The employee who last passed CheckPassword in this dialog; empty before.
+    const std::optional<db::Employee>& checkedOperator() const { return m_operator; }
+    // The exchange with the host, its answer included.
+    const HostLogin& hostLogin() const { return m_hostLogin; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +81,7 @@ private:
 
     Services m_services;
     HostLogin m_hostLogin;
+    std::optional<db::Employee> m_operator;
     QEventLoop* m_wait = nullptr;
     bool m_leaving = false;
     int m_failedChecks = 0;

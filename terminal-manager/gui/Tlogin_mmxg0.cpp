@@ -5,7 +5,6 @@
 #include "terminal-manager/gui/MessageBoxService.h"
 #include "terminal-manager/gui/RunningCopy.h"
 #include "terminal-manager/link/ProgramLocation.h"
-#include "terminal-manager/relay/TxtLists.h"
 
 #include <QFile>
 #include <QGridLayout>
@@ -26,9 +25,11 @@ bool isEnter(const QKeyEvent* key) { return key->key() == Qt::Key_Return || key-
 
 } // namespace
 
-Tlogin_mmxg0::Tlogin_mmxg0(MessageBoxService& boxes, db::DatabaseSettings settings, QWidget* parent)
+Tlogin_mmxg0::Tlogin_mmxg0(
+    MessageBoxService& boxes, db::DatabaseSettings settings, std::string operatorNo, QWidget* parent)
     : QDialog(parent)
     , m_boxes(boxes)
+    , m_operatorNo(std::move(operatorNo))
     , ado(std::move(settings))
 {
     setObjectName(QStringLiteral("Tlogin_mmxg0"));
@@ -108,7 +109,7 @@ void Tlogin_mmxg0::HemiBtn2Click()
         message("两次输入密码不一致，请重新输入!");
         return;
     }
-    if (!db::ChangeEmployeePassword(ado, OperatorNo, first).ok()) {
+    if (!db::ChangeEmployeePassword(ado, m_operatorNo, first).ok()) {
         message("保存失败!");
         return;
     }

@@ -6,34 +6,20 @@ namespace tavrin {
 
 void LineFailures::Failed(const platform::serial::Port& port, const std::string& message, int location)
 {
-    {
-        std::lock_guard guard(m_mutex);
-        Logged& logged = m_logged[&port];
-        if (logged.message == message)
-            return;
-        logged = {message, location};
-    }
+    Logged& logged = m_logged[&port];
+    if (logged.message == message)
+        return;
+    logged = {message, location};
     AssertLog(message, "MultCom_Operate", location);
 }
 
 void LineFailures::Worked(const platform::serial::Port& port, int location)
 {
-    std::lock_guard guard(m_mutex);
     auto found = m_logged.find(&port);
     if (found != m_logged.end() && found->second.location == location)
         m_logged.erase(found);
 }
 
-void LineFailures::ForgetAll()
-{
-    std::lock_guard guard(m_mutex);
-    m_logged.clear();
-}
-
-LineFailures& lineFailures()
-{
-    static LineFailures failures;
-    return failures;
-}
+void LineFailures::ForgetAll() { m_logged.clear(); }
 
 } // namespace tavrin

@@ -8,10 +8,9 @@
 // both its reads and its writes fail, and a line that stops taking bytes is logged
 // once, though its reads still work.
 //
-// Threads: any; the record is kept under a mutex of its own.
+// Threads: the polling thread's own (ThreadLines), like the lines it is about.
 
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace platform::serial {
@@ -33,11 +32,7 @@ private:
         std::string message;
         int location = 0;
     };
-    std::mutex m_mutex;
     std::map<const platform::serial::Port*, Logged> m_logged;
 };
-
-// The one record of the process.
-LineFailures& lineFailures();
 
 } // namespace tavrin

@@ -29,6 +29,11 @@ std::string timedOutText(const platform::serial::Port& port)
 
 } // namespace
 
+LineOutput::LineOutput(LineFailures& failures)
+    : m_failures(failures)
+{
+}
+
 void LineOutput::Write(const PortHandle& handle, std::string_view frame, std::string traceTag, Writer writer)
 {
     if (!handle)
@@ -136,7 +141,7 @@ bool LineOutput::pushFrame(Line& line, Frame& frame)
             if (logged) {
                 std::optional<std::size_t> waiting = port.clearErrors();
                 if (!waiting)
-                    lineFailures().Failed(port, port.errorString(), kWriteLocation);
+                    m_failures.Failed(port, port.errorString(), kWriteLocation);
                 else if (*waiting > 0)
                     port.purge(platform::serial::PurgeBuffers::Both);
             }
@@ -144,7 +149,7 @@ bool LineOutput::pushFrame(Line& line, Frame& frame)
         std::optional<std::size_t> taken = port.writeSome(std::string_view(frame.bytes).substr(frame.taken));
         if (!taken) {
             if (logged)
-                lineFailures().Failed(port, port.errorString(), kWriteLocation);
+                m_failures.Failed(port, port.errorString(), kWriteLocation);
             return true;
         }
         if (*taken > 0) {
@@ -153,13 +158,13 @@ bool LineOutput::pushFrame(Line& line, Frame& frame)
         }
         if (frame.taken >= frame.bytes.size()) {
             if (logged)
-                lineFailures().Worked(port, kWriteLocation);
+                m_failures.Worked(port, kWriteLocation);
             return true;
         }
         if (now() - line.lastTaken < kWriteLimitMs)
             return false;
         if (logged)
-            lineFailures().Failed(port, timedOutText(port), kWriteLocation);
+            m_failures.Failed(port, timedOutText(port), kWriteLocation);
         return true;
     } catch (const std::exception& error) {
         AssertLog(error.what(), "MultCom_Operate", kWriteLocation);

@@ -16,14 +16,15 @@
 // the time (TakeDone), from which the terminal's answer wait runs. A frame given up
 // or lost is reported like one sent, so its port moves on by the silence rules, as
 // with a terminal that does not answer. Failures go to the assertion log once per
-// line until it works again (LineFailures, location 451).
+// line until it works again (the LineFailures it is given, location 451).
 //
 // The single-port operations of the link test and the download write through it too,
 // so their frames follow what the polling cycle left for the same line, in order; they
 // read the answer only once the frame is out, so they wait for it (Drain).
 //
-// Threads: the polling thread's own: that thread makes every call; its owner clears
-// it only while the thread does not run (before it starts, after it has ended).
+// Threads: the polling thread's own (ThreadLines): that thread makes every call; its
+// owner clears it only while the thread does not run (before it starts, after it has
+// ended).
 
 #include <cstddef>
 #include <deque>
@@ -35,6 +36,8 @@
 #include "terminal-manager/link/LinkRecords.h"
 
 namespace tavrin {
+
+class LineFailures;
 
 class LineOutput {
 public:
@@ -49,6 +52,10 @@ public:
         std::string frame;
         double at = 0; // link clock, ms
     };
+
+    explicit LineOutput(LineFailures& failures);
+    LineOutput(const LineOutput&) = delete;
+    LineOutput& operator=(const LineOutput&) = delete;
 
     // Queues the frame behind what its line has still to take and writes what the line
     // takes now. An empty handle (a port that did not open) writes nothing.
@@ -95,6 +102,7 @@ private:
     void finish(Line& line);
     void dropIdleLines();
 
+    LineFailures& m_failures;
     std::vector<Line> m_lines; // only lines with frames waiting
     std::vector<Done> m_done;
     int m_wakeDescriptor = -1;

@@ -58,6 +58,14 @@ constexpr bool relayedAtOnce(int type)
     return type == kTypePowerOn || type == kTypeLogin || type == kTypePasswordChange || type == kRequestMessageWaiting;
 }
 
+// Types that carry a password: the log-in and the password change. Their request
+// files are their owner's alone, and their bytes are masked in the trace.
+constexpr bool carriesPassword(int type) { return type == kTypeLogin || type == kTypePasswordChange; }
+
+// Types the host answers with a result (success or failure and a text), which goes
+// back to the terminal as one result frame instead of reply screens.
+constexpr bool answeredWithResult(int type) { return type == kTypeLogin || type == kTypePasswordChange; }
+
 // Types whose kept reply stops answering repetitions once one of its screens has
 // been completely acknowledged (the request key is cleared then).
 constexpr bool isKeptReplyType(int type)

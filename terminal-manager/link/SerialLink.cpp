@@ -8,7 +8,6 @@
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/FrameAssembler.h"
 #include "terminal-manager/link/FrameCodec.h"
-#include "terminal-manager/link/LineFailures.h"
 #include "terminal-manager/link/LinkClock.h"
 #include "terminal-manager/link/MessageSink.h"
 #include "terminal-manager/link/ProgramLocation.h"
@@ -47,14 +46,14 @@ enum class ByteRead { Byte, Nothing, Failed, Skipped };
 
 // The shared read of both families: errors cleared with the input count, a
 // backlog beyond 4096 bytes thrown away, otherwise one byte.
-ByteRead readOneByte(Port& port, int location, char& byte)
+ByteRead readOneByte(LineFailures& failures, Port& port, int location, char& byte)
 {
     std::optional<std::size_t> waiting = port.clearErrors();
     if (!waiting) {
-        lineFailures().Failed(port, port.errorString(), location);
+        failures.Failed(port, port.errorString(), location);
         return ByteRead::Failed;
     }
-    lineFailures().Worked(port, location);
+    failures.Worked(port, location);
     if (*waiting == 0)
         return ByteRead::Nothing;
     if (*waiting > kMaxWaitingInput) {
@@ -63,7 +62,7 @@ ByteRead readOneByte(Port& port, int location, char& byte)
     }
     std::optional<std::size_t> got = port.read(&byte, 1);
     if (!got) {
-        lineFailures().Failed(port, port.errorString(), location);
+        failures.Failed(port, port.errorString(), location);
         return ByteRead::Failed;
     }
     return *got == 1 ? ByteRead::Byte : ByteRead::Nothing;
@@ -71,49 +70,47 @@ ByteRead readOneByte(Port& port, int location, char& byte)
 
 // True when the single-port operations may go on: the event is signalled, or
 // waiting for it failed in another way than a time-out.
-bool portEventAllows(const TerminalTable& table)
+bool portEventAllows(const ThreadLines& lines)
 {
-    if (!table.PortEvent)
+    if (!lines.PortEvent)
         return true;
-    return table.PortEvent->wait(kPortEventWaitMs) != platform::event::EventWait::TimedOut;
+    return lines.PortEvent->wait(kPortEventWaitMs) != platform::event::EventWait::TimedOut;
 }
 
-ByteRead selectedReadByte(TerminalTable& table, char& byte)
+ByteRead selectedReadByte(ThreadLines& lines, char& byte)
 {
-    PortHandle port = table.SelectedHandle;
+    PortHandle port = lines.SelectedHandle;
     if (!port)
         return ByteRead::Nothing;
-    if (!portEventAllows(table))
+    if (!portEventAllows(lines))
         return ByteRead::Skipped;
-    return readOneByte(*port, kReadLocation, byte);
+    return readOneByte(lines.Failures, *port, kReadLocation, byte);
 }
 
-void showResponseTime(const TerminalTable& table)
+void showResponseTime(ThreadLines& lines)
 {
-    double delay = std::nearbyint(now() - table.TxEndTime);
+    double delay = std::nearbyint(now() - lines.TxEndTime);
     if (delay <= 0)
         return;
     // Only a text that differs from the one shown goes to the main thread; the same
     // interval answer after answer changes nothing on the screen.
-    static thread_local long long shownDelay = -1;
-    static thread_local StatusSink* shownOn = nullptr;
     auto value = static_cast<long long>(delay);
     StatusSink* sink = statusSink();
-    if (!sink || (value == shownDelay && sink == shownOn))
+    if (!sink || (value == lines.ShownResponseTime && sink == lines.ShownOn))
         return;
-    shownDelay = value;
-    shownOn = sink;
+    lines.ShownResponseTime = value;
+    lines.ShownOn = sink;
     sink->statusText(1, utf8ToGbk(" 最后响应时间间隔: ") + std::to_string(value) + utf8ToGbk(" 毫秒"));
 }
 
 // Until the silence after the last byte exceeds SilenceLimit: blocks on the port
 // for the rest of it (plus the millisecond the limit must be exceeded by).
-void waitForMoreInput(const TerminalTable& table, double silenceStart)
+void waitForMoreInput(const ThreadLines& lines, double silenceStart)
 {
-    double remaining = silenceStart + table.SilenceLimit - now() + 1;
+    double remaining = silenceStart + lines.SilenceLimit - now() + 1;
     if (remaining < 1)
         remaining = 1;
-    PortHandle port = table.SelectedHandle;
+    PortHandle port = lines.SelectedHandle;
     if (port)
         port->waitReadable(remaining);
     else
@@ -134,21 +131,21 @@ platform::serial::PortOpener& portOpener()
     return besideTheProgram;
 }
 
-bool CreatePortEvent(TerminalTable& table, const std::string& folder)
+bool CreatePortEvent(ThreadLines& lines, const std::string& folder)
 {
     platform::error::Error error;
-    table.PortEvent = platform::event::NamedEvent::openOrCreate(kPortEventName, true, folder, &error);
-    if (!table.PortEvent)
+    lines.PortEvent = platform::event::NamedEvent::openOrCreate(kPortEventName, true, folder, &error);
+    if (!lines.PortEvent)
         AssertLog(error.text(), kUnit, 0);
-    return table.PortEvent != nullptr;
+    return lines.PortEvent != nullptr;
 }
 
-bool CreatePortEvent(TerminalTable& table)
+bool CreatePortEvent(ThreadLines& lines)
 {
-    return CreatePortEvent(table, platform::event::NamedEvent::defaultFolder());
+    return CreatePortEvent(lines, platform::event::NamedEvent::defaultFolder());
 }
 
-void ClosePortEvent(TerminalTable& table) { table.PortEvent.reset(); }
+void ClosePortEvent(ThreadLines& lines) { lines.PortEvent.reset(); }
 
 PortHandle OpenPort(std::string_view name)
 {
@@ -178,29 +175,44 @@ void OpenAllPorts(TerminalTable& table)
         handles.push_back(OpenPort(name));
     // A handle the record held before goes with `handles`, after the lock is let go:
     // closing a line can wait for output it never takes.
-    std::lock_guard guard(table.LinkLock);
-    for (size_t i = 0; i < handles.size() && i < table.Ports.size(); ++i)
-        std::swap(table.Ports[i].Handle, handles[i]);
+    TerminalTable::Locked records = table.lock();
+    for (size_t i = 0; i < handles.size() && i < records->Ports.size(); ++i)
+        std::swap(records->Ports[i].Handle, handles[i]);
 }
+
+namespace {
+
+std::vector<PortHandle> takeHandles(TerminalTable& table)
+{
+    std::vector<PortHandle> handles;
+    TerminalTable::Locked records = table.lock();
+    for (TMComDcj& port : records->Ports)
+        if (port.Handle)
+            handles.push_back(std::exchange(port.Handle, {}));
+    return handles;
+}
+
+} // namespace
 
 void CloseAllPorts(TerminalTable& table)
 {
-    std::vector<PortHandle> closing;
-    {
-        std::lock_guard guard(table.LinkLock);
-        for (TMComDcj& port : table.Ports)
-            if (port.Handle)
-                closing.push_back(std::exchange(port.Handle, {}));
-    }
-    table.SelectedHandle.reset();
-    table.PendingOutput.Clear();
-    closing.clear();
-    lineFailures().ForgetAll();
+    // The handles close here, after the lock was let go.
+    takeHandles(table).clear();
 }
 
-void PortWrite(TerminalTable& table, const PortHandle& handle, std::string_view frame, std::string_view portName)
+void CloseAllPorts(TerminalTable& table, ThreadLines& lines)
 {
-    table.PendingOutput.Write(handle, frame, "Tx" + std::string(portName), LineOutput::Writer::PollingCycle);
+    std::vector<PortHandle> closing = takeHandles(table);
+    lines.SelectedHandle.reset();
+    lines.PendingOutput.Clear();
+    closing.clear();
+    // A new port may come to lie where an old one did.
+    lines.Failures.ForgetAll();
+}
+
+void PortWrite(ThreadLines& lines, const PortHandle& handle, std::string_view frame, std::string_view portName)
+{
+    lines.PendingOutput.Write(handle, frame, "Tx" + std::string(portName), LineOutput::Writer::PollingCycle);
 }
 
 void RecordWrite(TMComDcj& record, std::string_view frame, double writtenAt)
@@ -210,11 +222,11 @@ void RecordWrite(TMComDcj& record, std::string_view frame, double writtenAt)
     record.LastActivity = writtenAt + TransmissionTime(frame.size());
 }
 
-std::string PortReadByte(const PortHandle& handle)
+std::string PortReadByte(ThreadLines& lines, const PortHandle& handle)
 {
     try {
         char byte = 0;
-        if (handle && readOneByte(*handle, kReadLocation, byte) == ByteRead::Byte)
+        if (handle && readOneByte(lines.Failures, *handle, kReadLocation, byte) == ByteRead::Byte)
             return std::string(1, byte);
     } catch (const std::exception& e) {
         AssertLog(e.what(), kUnit, kReadLocation);
@@ -222,48 +234,48 @@ std::string PortReadByte(const PortHandle& handle)
     return {};
 }
 
-void PurgeInput(TerminalTable& table)
+void PurgeInput(ThreadLines& lines)
 {
-    PortHandle port = table.SelectedHandle;
-    if (!port || !portEventAllows(table))
+    PortHandle port = lines.SelectedHandle;
+    if (!port || !portEventAllows(lines))
         return;
     std::optional<std::size_t> waiting = port->clearErrors();
     if (waiting && *waiting > 0)
         port->purge(PurgeBuffers::Input);
 }
 
-void WriteFrame(TerminalTable& table, std::string_view frame)
+void WriteFrame(ThreadLines& lines, std::string_view frame)
 {
     double t = TransmissionTime(frame.size());
-    table.TxEndTime = now() + t;
-    table.SilenceLimit = t + table.WaitTime.load();
-    PortHandle port = table.SelectedHandle;
-    if (!port || !portEventAllows(table))
+    lines.TxEndTime = now() + t;
+    lines.SilenceLimit = t + lines.WaitTime.load();
+    PortHandle port = lines.SelectedHandle;
+    if (!port || !portEventAllows(lines))
         return;
-    table.PendingOutput.Write(port, frame, "Tx", LineOutput::Writer::SinglePort);
-    table.PendingOutput.Drain(port);
+    lines.PendingOutput.Write(port, frame, "Tx", LineOutput::Writer::SinglePort);
+    lines.PendingOutput.Drain(port);
 }
 
-std::string ReadByte(TerminalTable& table)
+std::string ReadByte(ThreadLines& lines)
 {
     char byte = 0;
-    return selectedReadByte(table, byte) == ByteRead::Byte ? std::string(1, byte) : std::string();
+    return selectedReadByte(lines, byte) == ByteRead::Byte ? std::string(1, byte) : std::string();
 }
 
 namespace {
 
 // One frame by the assembly rules, without the purge that ends a read.
-std::string collectFrame(TerminalTable& table)
+std::string collectFrame(ThreadLines& lines)
 {
     std::string collected;
     double silenceStart = now();
     for (;;) {
         char byte = 0;
-        ByteRead got = selectedReadByte(table, byte);
+        ByteRead got = selectedReadByte(lines, byte);
         if (got == ByteRead::Failed)
             break; // a line that hung up is not silence to be waited out
-        if (got != ByteRead::Byte && now() - silenceStart > table.SilenceLimit) {
-            got = selectedReadByte(table, byte);
+        if (got != ByteRead::Byte && now() - silenceStart > lines.SilenceLimit) {
+            got = selectedReadByte(lines, byte);
             if (got != ByteRead::Byte)
                 break;
         }
@@ -274,14 +286,14 @@ std::string collectFrame(TerminalTable& table)
             continue;
         }
         if (got == ByteRead::Nothing) {
-            waitForMoreInput(table, silenceStart);
+            waitForMoreInput(lines, silenceStart);
             continue;
         }
         silenceStart = now();
         auto value = static_cast<std::uint8_t>(byte);
         AssemblyStep step = AssembleByte(collected, value);
         if (value == 0x00)
-            showResponseTime(table);
+            showResponseTime(lines);
         if (step != AssemblyStep::Collecting)
             break;
     }
@@ -298,64 +310,65 @@ bool isFrameOfAnotherTerminal(const std::string& frame, std::uint8_t T)
 
 } // namespace
 
-std::string ReadFrame(TerminalTable& table)
+std::string ReadFrame(ThreadLines& lines)
 {
-    std::string collected = collectFrame(table);
-    PurgeInput(table);
+    std::string collected = collectFrame(lines);
+    PurgeInput(lines);
     return collected;
 }
 
-std::string ReadFrameFrom(TerminalTable& table, std::uint8_t T)
+std::string ReadFrameFrom(ThreadLines& lines, std::uint8_t T)
 {
-    std::string collected = collectFrame(table);
+    std::string collected = collectFrame(lines);
     for (int skipped = 0; skipped < kMaxForeignFrames && isFrameOfAnotherTerminal(collected, T); ++skipped) {
         TraceHex(collected, TraceMemo.load(), "Rx");
-        collected = collectFrame(table);
+        collected = collectFrame(lines);
     }
-    PurgeInput(table);
+    PurgeInput(lines);
     return collected;
 }
 
-bool SendAndWait(TerminalTable& table, std::string_view frame, int tries)
+bool SendAndWait(ThreadLines& lines, std::string_view frame, int tries)
 {
     std::uint8_t T = frame.size() > 1 ? static_cast<std::uint8_t>(frame[1]) : 0;
-    PurgeInput(table);
-    WriteFrame(table, frame);
+    PurgeInput(lines);
+    WriteFrame(lines, frame);
     for (int i = 1; i <= tries; ++i) {
-        std::string answer = ReadFrameFrom(table, T);
+        std::string answer = ReadFrameFrom(lines, T);
         std::uint8_t K = 255;
         std::string payload;
         if (ParseFrame(T, answer, "", K, payload) && K != kTypeNak)
             return true;
         if (i < tries)
-            WriteFrame(table, frame);
+            WriteFrame(lines, frame);
     }
     return false;
 }
 
-void SelectPort(TerminalTable& table, std::string_view name)
+void SelectPort(TerminalTable& table, ThreadLines& lines, std::string_view name)
 {
     PortHandle chosen;
     {
-        std::lock_guard guard(table.LinkLock);
-        for (const TMComDcj& port : table.Ports)
+        TerminalTable::Locked records = table.lock();
+        for (const TMComDcj& port : records->Ports)
             if (platform::text::equalsIgnoringAsciiCase(port.PortName, name))
                 chosen = port.Handle;
     }
-    table.SelectedHandle = std::move(chosen);
+    lines.SelectedHandle = std::move(chosen);
 }
 
-bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor, std::vector<bool>* readyPorts)
+bool WaitForAnyInput(
+    TerminalTable& table, ThreadLines& lines, double timeoutMs, int wakeDescriptor, std::vector<bool>* readyPorts)
 {
     std::vector<PortHandle> handles;
     std::vector<std::size_t> indexes; // the table index of each handle
     std::size_t portCount = 0;
     {
-        std::lock_guard guard(table.LinkLock);
-        portCount = table.Ports.size();
+        TerminalTable::Locked records = table.lock();
+        portCount = records->Ports.size();
         for (std::size_t i = 0; i < portCount; ++i)
-            if (table.Ports[i].Handle) {
-                handles.push_back(table.Ports[i].Handle);
+            if (records->Ports[i].Handle) {
+                handles.push_back(records->Ports[i].Handle);
                 indexes.push_back(i);
             }
     }
@@ -367,7 +380,7 @@ bool WaitForAnyInput(TerminalTable& table, double timeoutMs, int wakeDescriptor,
     }
     std::vector<platform::serial::PortWait> waits;
     for (const PortHandle& handle : handles)
-        waits.push_back({handle.get(), true, table.PendingOutput.Waiting(handle.get())});
+        waits.push_back({handle.get(), true, lines.PendingOutput.Waiting(handle.get())});
     std::vector<bool> ready;
     bool woke
         = platform::serial::waitAny(waits, timeoutMs, wakeDescriptor, &ready) != platform::serial::WaitResult::TimedOut;

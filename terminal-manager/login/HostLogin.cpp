@@ -6,11 +6,10 @@
 
 #include <exception>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace tavrin {
-
-std::string LoginAnswer;
 
 namespace {
 
@@ -19,22 +18,6 @@ constexpr std::string_view kAccepted = "1";
 constexpr std::size_t kOperatorWidth = 5;
 constexpr int kRequestNotWrittenLocation = 1;
 constexpr int kAnswerNotReadLocation = 2;
-
-// Clears the waiting flag however run() ends, an exception included.
-class WaitingFlag {
-public:
-    explicit WaitingFlag(bool& flag)
-        : m_flag(flag)
-    {
-        m_flag = true;
-    }
-    ~WaitingFlag() { m_flag = false; }
-    WaitingFlag(const WaitingFlag&) = delete;
-    WaitingFlag& operator=(const WaitingFlag&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 } // namespace
 
@@ -47,17 +30,16 @@ std::string LoginRequestLine(std::string_view operatorText, std::string_view pas
     return line;
 }
 
-HostLogin::HostLogin(platform::clock::Clock& clock, Seams seams)
+HostLogin::HostLogin(platform::clock::Clock& clock, PostRequest postRequest)
     : m_clock(clock)
-    , m_seams(std::move(seams))
+    , m_postRequest(std::move(postRequest))
 {
 }
 
-LoginResult HostLogin::run(std::string_view operatorText, std::string_view password)
+LoginResult HostLogin::start(std::string_view operatorText, std::string_view password)
 {
     if (m_waiting)
         return LoginResult::Busy;
-    WaitingFlag waiting(m_waiting);
     // Without the request in place the host would read whatever DL.Txt held before,
     // perhaps an earlier "1": the host is not told at all then.
     if (!SavePrivateTxtList("DL", {LoginRequestLine(operatorText, password)})) {
@@ -66,22 +48,26 @@ LoginResult HostLogin::run(std::string_view operatorText, std::string_view passw
     }
     std::error_code ignored;
     std::filesystem::remove(TxtFolder + "DLA.Txt", ignored);
-    if (m_seams.postRequest)
-        m_seams.postRequest();
-    LoginAnswer = kWaiting;
-    return waitForAnswer();
+    if (m_postRequest)
+        m_postRequest();
+    m_answer = kWaiting;
+    m_waiting = true;
+    m_deadline = m_clock.nowMs() + kLoginWaitMs;
+    return LoginResult::Waiting;
 }
 
-LoginResult HostLogin::waitForAnswer()
+LoginResult HostLogin::check()
 {
-    const double deadline = m_clock.nowMs() + kLoginWaitMs;
-    for (;;) {
-        if (m_clock.nowMs() >= deadline)
-            return LoginResult::TimedOut;
-        if (LoginAnswer != kWaiting)
-            return LoginAnswer == kAccepted ? LoginResult::Accepted : LoginResult::Refused;
-        m_seams.waitOnce(deadline);
-    }
+    if (!m_waiting)
+        return m_decided;
+    if (m_clock.nowMs() >= m_deadline)
+        m_decided = LoginResult::TimedOut;
+    else if (m_answer != kWaiting)
+        m_decided = m_answer == kAccepted ? LoginResult::Accepted : LoginResult::Refused;
+    else
+        return LoginResult::Waiting;
+    m_waiting = false;
+    return m_decided;
 }
 
 void HostLogin::answerArrived()
@@ -89,11 +75,17 @@ void HostLogin::answerArrived()
     try {
         std::vector<std::string> lines;
         const bool read = LoadTxtList("DL", lines);
-        LoginAnswer = read && !lines.empty() && lines.front() == kAccepted ? "1" : "0";
+        m_answer = read && !lines.empty() && lines.front() == kAccepted ? "1" : "0";
     } catch (const std::exception& error) {
         AssertLog(std::string("DL.Txt not read; log-in refused: ") + error.what(), "Tlogin", kAnswerNotReadLocation);
-        LoginAnswer = "0";
+        m_answer = "0";
     }
+}
+
+void HostLogin::abandon()
+{
+    if (m_waiting)
+        m_answer = "0";
 }
 
 } // namespace tavrin

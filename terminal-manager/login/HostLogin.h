@@ -3,9 +3,13 @@
 // The log-in through the host program: the operator and password go into the
 // exchange file DL.Txt (its owner's alone), the host is told by WM_HOSTCMD (0, 10),
 // and the host's answer comes back in the same file, announced by its code 10.
-// The wait runs the caller's message loop, so the answer can arrive, for at most
-// kLoginWaitMs on the injected clock. Not the dialog: HostLogin decides, the dialog
-// shows. The request line is never logged.
+// One HostLogin is the exchange of one log-in dialog and keeps its answer: start()
+// writes the request and tells the host, answerArrived() takes the host's answer
+// when its code 10 comes, and check() says what the request came to once the answer
+// is in or kLoginWaitMs have passed on the injected clock. The waiting is the
+// caller's: the dialog runs its message loop until check() has decided, so the
+// answer can arrive meanwhile. Not the dialog: HostLogin decides, the dialog shows.
+// The request line is never logged.
 //
 // Threads: main thread only, like the dialog it serves.
 
@@ -20,14 +24,11 @@ class Clock;
 
 namespace tavrin {
 
-// "10" while a request waits, "1" when the host accepted it, "0" when it refused
-// it or its answer could not be read. Kept for the whole run.
-extern std::string LoginAnswer;
-
 inline constexpr double kLoginWaitMs = 2000;
 inline constexpr std::int64_t kLoginRequestCode = 10; // lParam of WM_HOSTCMD
 
 enum class LoginResult {
+    Waiting, // the request waits for the host's answer
     Accepted,
     Refused, // the host said no, or its answer was unreadable
     TimedOut, // no answer within kLoginWaitMs
@@ -41,31 +42,40 @@ std::string LoginRequestLine(std::string_view operatorText, std::string_view pas
 
 class HostLogin {
 public:
-    struct Seams {
-        // Posts WM_HOSTCMD (0, 10) to the host; false when no host window is known.
-        std::function<bool()> postRequest;
-        // Runs the message loop until LoginAnswer is no longer "10" or the clock
-        // reaches the deadline, whichever comes first (it may return earlier).
-        std::function<void(double deadlineMs)> waitOnce;
-    };
+    // Posts WM_HOSTCMD (0, 10) to the host; false when no host window is known.
+    using PostRequest = std::function<bool()>;
 
-    HostLogin(platform::clock::Clock& clock, Seams seams);
+    HostLogin(platform::clock::Clock& clock, PostRequest postRequest);
 
-    // One log-in: writes the request, tells the host and waits. Throws like
-    // SaveTxtList when the exchange folder cannot be made.
-    LoginResult run(std::string_view operatorText, std::string_view password);
+    // One log-in: writes the request and tells the host. Waiting when the request now
+    // waits for the answer, until deadlineMs(); RequestNotWritten or Busy otherwise.
+    // Throws like SaveTxtList when the exchange folder cannot be made.
+    LoginResult start(std::string_view operatorText, std::string_view password);
+    // Waiting while the request waits and its time runs; then Accepted, Refused or
+    // TimedOut, from then on until the next start (Refused before the first).
+    LoginResult check();
     bool isWaiting() const { return m_waiting; }
+    double deadlineMs() const { return m_deadline; }
 
-    // The host's code 10 (WM_LOGINREPLY): reads DL.Txt into LoginAnswer. An answer
-    // that comes after the wait only changes LoginAnswer. Never throws.
-    static void answerArrived();
+    // The host's code 10 (WM_LOGINREPLY): reads DL.Txt into the answer. An answer that
+    // comes after the wait only changes answer(). Never throws.
+    void answerArrived();
+    // The dialog ends while the request waits (the program ends): the request counts
+    // as refused at the next check; a late answer may still change answer().
+    void abandon();
+
+    // "10" while a request waits, "1" when the host accepted it, "0" when it refused
+    // it, its answer could not be read or the request was abandoned; empty before the
+    // first request.
+    const std::string& answer() const { return m_answer; }
 
 private:
-    LoginResult waitForAnswer();
-
     platform::clock::Clock& m_clock;
-    Seams m_seams;
+    PostRequest m_postRequest;
+    std::string m_answer;
     bool m_waiting = false;
+    double m_deadline = 0;
+    LoginResult m_decided = LoginResult::Refused;
 };
 
 } // namespace tavrin

@@ -8,7 +8,6 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace tavrin {
@@ -49,16 +48,7 @@ void MsgServMSG(TerminalTable& table, std::string_view /*senderName*/, std::stri
     const std::optional<int> number = NoticeTerminalNumber(text);
     if (!number)
         return;
-    std::lock_guard lock(table.LinkLock);
-    for (TMComDcj& port : table.Ports) {
-        for (TDcjXx& terminal : port.Terminals) {
-            const std::optional<std::uint8_t> terminalNumber = TryTerminalNumber(terminal.No);
-            if (terminalNumber && *terminalNumber == *number) {
-                ++terminal.QueuedCount;
-                break;
-            }
-        }
-    }
+    table.RaiseWaitingCount(*number);
 }
 
 bool NotifyStationComputer(std::string_view computerName, std::string_view text)

@@ -5,8 +5,9 @@
 // TCP port 6701 (6700 for SendToStationAddress's client); the environment variable
 // TAVRIN_MESSAGE_PORT moves 6701, so tests can run beside a running tavrin.
 //
-// Threads: MsgServMSG runs on the message server's thread and takes the table's
-// LinkLock only for its increments; the senders block their caller for at most their time limit.
+// Threads: MsgServMSG runs on the message server's thread and holds the table only for
+// its increments (RaiseWaitingCount); the senders block their caller for at most their
+// time limit.
 
 #include <cstdint>
 #include <optional>

@@ -2,7 +2,8 @@
 
 // The main form's side of the polling thread: what the thread has the main thread
 // do for it through a synchronous call (IMainThreadCalls::call), made without
-// LinkLock. The list sync reads the records and so takes LinkLock itself.
+// LinkLock. The list sync copies the rows it shows from the table
+// (TerminalTable::TerminalRows), which takes LinkLock itself.
 
 namespace tavrin {
 

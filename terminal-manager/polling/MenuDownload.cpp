@@ -1,7 +1,6 @@
 #include "terminal-manager/polling/MenuDownload.h"
 
 #include <memory>
-#include <mutex>
 
 #include "platform/clock/Clock.h"
 #include "terminal-manager/link/AssertLog.h"
@@ -28,9 +27,10 @@ std::uint8_t terminalByte(std::int32_t terminal) { return static_cast<std::uint8
 
 } // namespace
 
-MenuDownload::MenuDownload(TerminalTable& table, ICategoryFiles& files, IMainThreadCalls& mainThread,
-    IDownloadView& view, ThreadMessageQueue& queue, platform::clock::Clock& clock)
+MenuDownload::MenuDownload(TerminalTable& table, ThreadLines& lines, ICategoryFiles& files,
+    IMainThreadCalls& mainThread, IDownloadView& view, ThreadMessageQueue& queue, platform::clock::Clock& clock)
     : m_table(table)
+    , m_lines(lines)
     , m_files(files)
     , m_mainThread(mainThread)
     , m_view(view)
@@ -44,10 +44,7 @@ void MenuDownload::DownloadMenuData(const TIntArr& terminals, std::vector<bool> 
     m_terminals = terminals;
     m_record = 0;
     m_count = 0;
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.TerminalGood.assign(m_terminals.size(), false);
-    }
+    m_table.SetTerminalGood(std::vector<bool>(m_terminals.size(), false));
     for (std::size_t i = 0; i < m_terminals.size(); ++i)
         ShowDownloadState(i, kDownloadStateNotice, 0);
     if (!noticePhase()) {
@@ -58,7 +55,7 @@ void MenuDownload::DownloadMenuData(const TIntArr& terminals, std::vector<bool> 
         if (!terminalGood(i))
             ShowDownloadState(i, kDownloadStateFinal, 0);
     m_mainThread.post([view = &m_view] { view->RepaintDownloadGrid(); });
-    m_table.WaitTime = kDownloadWaitTimeMs;
+    m_table.WaitTime() = kDownloadWaitTimeMs;
 
     Ending ending = Ending::Normal;
     for (int index = kFirstDownloadCategory; index <= kLastDownloadCategory && ending == Ending::Normal; ++index)
@@ -84,7 +81,7 @@ bool MenuDownload::noticePhase()
             if (!running())
                 return false;
             if (SendAndWait(
-                    m_table, BuildShortFrame(terminalByte(m_terminals[i]), kTypeDownloadNotice), kShortFrameTries)) {
+                    m_lines, BuildShortFrame(terminalByte(m_terminals[i]), kTypeDownloadNotice), kShortFrameTries)) {
                 setTerminalGood(i, true);
                 ShowDownloadState(i, kDownloadStateNotice, 0);
             }
@@ -108,7 +105,7 @@ MenuDownload::Ending MenuDownload::sendCategory(int index)
     }
     m_count = count;
     for (int record = 1; record <= count; ++record) {
-        PurgeInput(m_table);
+        PurgeInput(m_lines);
         m_record = record;
         if (!running())
             return Ending::Stop;
@@ -137,7 +134,7 @@ bool MenuDownload::BroadcastRecord(int index, int record)
         return true;
     const bool dish = index == kDishCategory;
     const double firstWait = record == 1 ? category->firstRecordWaitMs : 0;
-    WriteFrame(m_table, frame);
+    WriteFrame(m_lines, frame);
     pause(record == 1 ? firstWait : (dish ? kLaterDishRecordWaitMs : kLaterRecordWaitMs));
     for (std::size_t i = 0; i < m_terminals.size(); ++i) {
         if (!terminalGood(i))
@@ -149,15 +146,15 @@ bool MenuDownload::BroadcastRecord(int index, int record)
                 return true;
             // What lies on the line before the poll (a late answer to an earlier frame)
             // is no answer to it.
-            PurgeInput(m_table);
-            WriteFrame(m_table, BuildShortFrame(terminal, kTypeNone));
-            if (EvaluateAnswer(terminal, ReadFrameFrom(m_table, terminal)) == AnswerHasRecord)
+            PurgeInput(m_lines);
+            WriteFrame(m_lines, BuildShortFrame(terminal, kTypeNone));
+            if (EvaluateAnswer(terminal, ReadFrameFrom(m_lines, terminal)) == AnswerHasRecord)
                 break;
             if (++failures == kPollTries) {
                 setTerminalGood(i, false);
                 break;
             }
-            WriteFrame(m_table, frame);
+            WriteFrame(m_lines, frame);
             pause(record == 1 ? firstWait : (dish ? kDishResendWaitMs : kLaterRecordWaitMs));
         }
     }
@@ -169,7 +166,7 @@ void MenuDownload::SendToAllTerminals()
     for (std::size_t i = 0; i < m_terminals.size(); ++i) {
         if (!terminalGood(i))
             continue;
-        if (!SendAndWait(m_table, BuildShortFrame(terminalByte(m_terminals[i]), kTypeNextScreen), kShortFrameTries))
+        if (!SendAndWait(m_lines, BuildShortFrame(terminalByte(m_terminals[i]), kTypeNextScreen), kShortFrameTries))
             setTerminalGood(i, false);
     }
     for (std::size_t i = 0; i < m_terminals.size(); ++i)
@@ -181,21 +178,21 @@ void MenuDownload::ShowDownloadState(std::size_t position, int state, int record
     if (position >= m_terminals.size())
         return;
     std::string text
-        = DownloadStateText(m_table.DownloadRunning.load() != 0, terminalGood(position), state, record, m_count);
+        = DownloadStateText(m_table.DownloadRunning().load() != 0, terminalGood(position), state, record, m_count);
     int terminal = m_terminals[position];
     m_mainThread.post([view = &m_view, terminal, text = std::move(text)] { view->WriteDownloadState(terminal, text); });
 }
 
 bool MenuDownload::AnyTerminalLeft() const
 {
-    std::lock_guard guard(m_table.LinkLock);
-    for (bool good : m_table.TerminalGood)
+    TerminalTable::Locked records = m_table.lock();
+    for (bool good : records->TerminalGood)
         if (good)
             return true;
     return false;
 }
 
-bool MenuDownload::running() const { return m_table.DownloadRunning.load() != 0 && !m_queue.quitPosted(); }
+bool MenuDownload::running() const { return m_table.DownloadRunning().load() != 0 && !m_queue.quitPosted(); }
 
 void MenuDownload::pause(double ms)
 {
@@ -205,21 +202,21 @@ void MenuDownload::pause(double ms)
 
 bool MenuDownload::terminalGood(std::size_t position) const
 {
-    std::lock_guard guard(m_table.LinkLock);
-    return position < m_table.TerminalGood.size() && m_table.TerminalGood[position];
+    TerminalTable::Locked records = m_table.lock();
+    return position < records->TerminalGood.size() && records->TerminalGood[position];
 }
 
 void MenuDownload::setTerminalGood(std::size_t position, bool good)
 {
-    std::lock_guard guard(m_table.LinkLock);
-    if (position < m_table.TerminalGood.size())
-        m_table.TerminalGood[position] = good;
+    TerminalTable::Locked records = m_table.lock();
+    if (position < records->TerminalGood.size())
+        records->TerminalGood[position] = good;
 }
 
 void InstallMenuDownload(TReadThread& thread, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view)
 {
-    auto download
-        = std::make_shared<MenuDownload>(thread.Table(), files, mainThread, view, thread.Queue(), linkClock());
+    auto download = std::make_shared<MenuDownload>(
+        thread.Table(), thread.Lines(), files, mainThread, view, thread.Queue(), linkClock());
     thread.Steps().setDownload([download](const TIntArr& terminals, const std::vector<bool>& categories) {
         download->DownloadMenuData(terminals, categories);
     });

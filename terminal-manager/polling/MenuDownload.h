@@ -7,9 +7,10 @@
 // terminal that is still in. Each row of the download page shows its terminal's state.
 //
 // It runs on the polling thread, in download mode, after the host confirmed fresh
-// menu files; it uses the single-port operations of SerialLink alone. It works on
-// copies of the ticked terminals and the category selection; the table's TerminalGood
-// is sized, changed and read under LinkLock, since the page reads it for its colours. State
+// menu files; it uses the single-port operations of SerialLink alone, on the thread's
+// lines. It works on copies of the ticked terminals and the category selection; the
+// table's TerminalGood is sized, changed and read under LinkLock, since the page reads
+// it for its colours. State
 // texts and the repaint go to the page by the ordered asynchronous post; the failure
 // box is a synchronous call, so the download ends only when the box is closed, or
 // when the main thread no longer runs calls (program end).
@@ -24,6 +25,7 @@
 
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/TerminalTable.h"
+#include "terminal-manager/link/ThreadLines.h"
 
 namespace platform::clock {
 class Clock;
@@ -46,8 +48,8 @@ public:
     static constexpr int kPollTries = 10;
     static constexpr int kShortFrameTries = 3;
 
-    MenuDownload(TerminalTable& table, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view,
-        ThreadMessageQueue& queue, platform::clock::Clock& clock);
+    MenuDownload(TerminalTable& table, ThreadLines& lines, ICategoryFiles& files, IMainThreadCalls& mainThread,
+        IDownloadView& view, ThreadMessageQueue& queue, platform::clock::Clock& clock);
 
     // The whole download over terminals (page order) for the categories set in
     // selection (indexes 2..11 read).
@@ -71,6 +73,7 @@ private:
     void setTerminalGood(std::size_t position, bool good);
 
     TerminalTable& m_table;
+    ThreadLines& m_lines;
     ICategoryFiles& m_files;
     IMainThreadCalls& m_mainThread;
     IDownloadView& m_view;
@@ -81,7 +84,7 @@ private:
     int m_count = 0;
 };
 
-// Puts a MenuDownload on the thread's download hook (its table and queue, the link clock);
+// Puts a MenuDownload on the thread's download hook (its table, lines and queue, the link clock);
 // the download lives as long as the hook.
 void InstallMenuDownload(TReadThread& thread, ICategoryFiles& files, IMainThreadCalls& mainThread, IDownloadView& view);
 

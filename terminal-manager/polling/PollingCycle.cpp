@@ -28,35 +28,36 @@ constexpr double kPastDeadlineMs = 0.01;
 
 } // namespace
 
-PollingCycle::PollingCycle(TerminalTable& table, ThreadMessageQueue& queue)
+PollingCycle::PollingCycle(TerminalTable& table, ThreadLines& lines, ThreadMessageQueue& queue)
     : m_table(table)
+    , m_lines(lines)
     , m_queue(queue)
 {
 }
 
-PollingCycle::AwaitedFrame& PollingCycle::awaited(std::size_t port)
+PollingCycle::AwaitedFrame& PollingCycle::awaited(const Records& records, std::size_t port)
 {
-    if (m_awaited.size() < m_table.Ports.size())
-        m_awaited.resize(m_table.Ports.size(), AwaitedFrame::None);
+    if (m_awaited.size() < records.Ports.size())
+        m_awaited.resize(records.Ports.size(), AwaitedFrame::None);
     return m_awaited[port];
 }
 
-TDcjXx& PollingCycle::currentTerminal()
+TDcjXx& PollingCycle::currentTerminal(Records& records)
 {
-    TMComDcj& port = currentPortRecord();
+    TMComDcj& port = currentPortRecord(records);
     return port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
 }
 
-void PollingCycle::PollFirstTerminals()
+void PollingCycle::PollFirstTerminals(Records& records)
 {
-    for (std::size_t p = 0; p < m_table.Ports.size(); ++p) {
-        TMComDcj& port = m_table.Ports[p];
+    for (std::size_t p = 0; p < records.Ports.size(); ++p) {
+        TMComDcj& port = records.Ports[p];
         if (port.Terminals.empty())
             continue;
         // One terminal number that is not a number must not keep the other ports,
         // or the thread, from starting.
         try {
-            write(static_cast<int>(p), BuildShortFrame(TerminalNumber(port.Terminals.front()), kTypeNone));
+            write(records, static_cast<int>(p), BuildShortFrame(TerminalNumber(port.Terminals.front()), kTypeNone));
         } catch (const std::exception& error) {
             AssertLog(error.what(), "U_LessThread", kFirstPollLocation);
         }
@@ -65,22 +66,22 @@ void PollingCycle::PollFirstTerminals()
     }
 }
 
-void PollingCycle::moveToNextPort()
+void PollingCycle::moveToNextPort(Records& records)
 {
-    m_table.CurrentPort = (m_table.CurrentPort + 1) % std::max<int>(1, static_cast<int>(m_table.Ports.size()));
+    records.CurrentPort = (records.CurrentPort + 1) % std::max<int>(1, static_cast<int>(records.Ports.size()));
     // One pause per pass over the ports, whatever the pass came to: a first port that
     // times out on every visit (one that failed to open) must not keep it away.
-    if (m_table.CurrentPort == 0)
+    if (records.CurrentPort == 0)
         requestIdleWait();
 }
 
-void PollingCycle::write(int port, std::string_view frame)
+void PollingCycle::write(Records& records, int port, std::string_view frame)
 {
-    if (port < 0 || static_cast<std::size_t>(port) >= m_table.Ports.size()) {
+    if (port < 0 || static_cast<std::size_t>(port) >= records.Ports.size()) {
         AssertLog("port index " + std::to_string(port) + " out of range", "MultCom_Operate", kWriteLocation);
         return;
     }
-    TMComDcj& record = m_table.Ports[static_cast<std::size_t>(port)];
+    TMComDcj& record = records.Ports[static_cast<std::size_t>(port)];
     if (!record.Handle)
         return;
     // A copy first: the frame may be the record's own LastFrame, which RecordWrite replaces.
@@ -93,20 +94,20 @@ void PollingCycle::FlushWrites()
 {
     std::vector<PendingWrite> writes = std::exchange(m_writes, {});
     for (const PendingWrite& pending : writes)
-        PortWrite(m_table, pending.handle, pending.frame, pending.portName);
+        PortWrite(m_lines, pending.handle, pending.frame, pending.portName);
     RecordDoneWrites();
 }
 
 void PollingCycle::RecordDoneWrites()
 {
-    std::vector<LineOutput::Done> done = m_table.PendingOutput.TakeDone();
+    std::vector<LineOutput::Done> done = m_lines.PendingOutput.TakeDone();
     if (done.empty())
         return;
     // The answer wait runs from the moment the frame's last byte went to its line, which
     // for a line that made the frame wait for room is later than when it was sent.
-    std::lock_guard lock(m_table.LinkLock);
+    TerminalTable::Locked records = m_table.lock();
     for (const LineOutput::Done& frame : done)
-        for (TMComDcj& record : m_table.Ports)
+        for (TMComDcj& record : records->Ports)
             if (record.Handle == frame.handle && record.LastFrame == frame.frame)
                 record.LastActivity = frame.at + TransmissionTime(frame.frame.size());
 }
@@ -115,32 +116,32 @@ void PollingCycle::requestIdleWait() { m_idleWanted = true; }
 
 void PollingCycle::ForgetReadyPorts() { m_onlyReadyPorts = false; }
 
-PollingCycle::ReceivePlan PollingCycle::PrepareReceive()
+PollingCycle::ReceivePlan PollingCycle::PrepareReceive(Records& records)
 {
     m_queue.drain();
     ReceivePlan plan;
-    if (m_table.CurrentPort < 0 || static_cast<std::size_t>(m_table.CurrentPort) >= m_table.Ports.size()
-        || m_table.ThreadMode.load() != ThreadModeValue::Polling) {
+    if (records.CurrentPort < 0 || static_cast<std::size_t>(records.CurrentPort) >= records.Ports.size()
+        || m_table.ThreadMode().load() != ThreadModeValue::Polling) {
         // Nothing to work: pause as a pass over the ports does, instead of spinning.
         requestIdleWait();
         return plan;
     }
-    TMComDcj& port = currentPortRecord();
+    TMComDcj& port = currentPortRecord(records);
     if (port.Terminals.empty()) {
-        moveToNextPort();
+        moveToNextPort(records);
         return plan;
     }
     plan.read = true;
-    plan.port = m_table.CurrentPort;
+    plan.port = records.CurrentPort;
     plan.handle = port.Handle;
     plan.lastActivity = port.LastActivity;
-    plan.waitTime = m_table.WaitTime.load();
+    plan.waitTime = m_table.WaitTime().load();
     // A frame still going out to the terminal has not started its answer wait.
-    plan.outputWaiting = m_table.PendingOutput.Waiting(port.Handle.get());
+    plan.outputWaiting = m_lines.PendingOutput.Waiting(port.Handle.get());
     // After a wait on the ports, a port the wait did not find ready need not be asked
     // for a byte in this pass while its answer wait runs: nothing was waiting there a
     // moment ago.
-    std::size_t index = static_cast<std::size_t>(m_table.CurrentPort);
+    std::size_t index = static_cast<std::size_t>(records.CurrentPort);
     plan.quiet = m_onlyReadyPorts && (index >= m_readyPorts.size() || !m_readyPorts[index]);
     return plan;
 }
@@ -155,26 +156,26 @@ PollingCycle::Received PollingCycle::ReadPlanned(const ReceivePlan& plan)
     // last look (a relay, a slow step) may have let the terminal's bytes in.
     if (plan.quiet && !over())
         return received;
-    received.byte = PortReadByte(plan.handle);
+    received.byte = PortReadByte(m_lines, plan.handle);
     if (received.byte.empty() && over()) {
-        received.byte = PortReadByte(plan.handle);
+        received.byte = PortReadByte(m_lines, plan.handle);
         received.expired = received.byte.empty();
     }
     return received;
 }
 
-bool PollingCycle::ReceivePoll(const ReceivePlan& plan, const Received& received)
+bool PollingCycle::ReceivePoll(Records& records, const ReceivePlan& plan, const Received& received)
 {
-    if (!plan.read || plan.port != m_table.CurrentPort
-        || static_cast<std::size_t>(m_table.CurrentPort) >= m_table.Ports.size())
+    if (!plan.read || plan.port != records.CurrentPort
+        || static_cast<std::size_t>(records.CurrentPort) >= records.Ports.size())
         return false;
     try {
-        TMComDcj& port = currentPortRecord();
+        TMComDcj& port = currentPortRecord(records);
         if (received.byte.empty()) {
             if (received.expired)
-                HandleNoAnswer();
+                HandleNoAnswer(records);
             else
-                moveToNextPort();
+                moveToNextPort(records);
             return false;
         }
         port.LastActivity = linkClock().nowMs();
@@ -183,7 +184,7 @@ bool PollingCycle::ReceivePoll(const ReceivePlan& plan, const Received& received
         case AssemblyStep::Complete:
             return true;
         case AssemblyStep::Overflow:
-            HandleNoAnswer();
+            HandleNoAnswer(records);
             return false;
         case AssemblyStep::Collecting:
             return false;
@@ -195,23 +196,23 @@ bool PollingCycle::ReceivePoll(const ReceivePlan& plan, const Received& received
     }
 }
 
-bool PollingCycle::ProcessFrame()
+bool PollingCycle::ProcessFrame(Records& records)
 {
-    if (currentPortRecord().LinkState == 0)
-        return ParseRequestFrame();
-    CheckReplyAck();
+    if (currentPortRecord(records).LinkState == 0)
+        return ParseRequestFrame(records);
+    CheckReplyAck(records);
     return false;
 }
 
-bool PollingCycle::ParseRequestFrame()
+bool PollingCycle::ParseRequestFrame(Records& records)
 {
-    TMComDcj& port = currentPortRecord();
-    TDcjXx& terminal = currentTerminal();
+    TMComDcj& port = currentPortRecord(records);
+    TDcjXx& terminal = currentTerminal(records);
     std::uint8_t number = TerminalNumber(terminal);
     std::uint8_t type = kTypeIdle;
     std::string payload;
     if (!ParseFrame(number, port.RxBuffer, "Rx" + port.PortName, type, payload) || type == kTypeNak) {
-        HandleNoAnswer();
+        HandleNoAnswer(records);
         return false;
     }
     if (type == kTypeIdle)
@@ -221,13 +222,13 @@ bool PollingCycle::ParseRequestFrame()
         return true;
     }
     if (payload.size() < 2) {
-        HandleNoAnswer();
+        HandleNoAnswer(records);
         return false;
     }
     int count = static_cast<unsigned char>(payload[0]);
     int packet = static_cast<unsigned char>(payload[1]);
     if (packet != port.PacketNo + 1 && packet != port.PacketNo) {
-        HandleNoAnswer();
+        HandleNoAnswer(records);
         return false;
     }
     if (count != packet) {
@@ -237,12 +238,12 @@ bool PollingCycle::ParseRequestFrame()
         }
         if (type == kTypeOrder)
             terminal.RequestType = kTypeOrder;
-        write(m_table.CurrentPort, BuildShortFrame(number, kTypeAck));
+        write(records, records.CurrentPort, BuildShortFrame(number, kTypeAck));
         port.Retries = 0;
         return false;
     }
     if (packet != port.PacketNo + 1) {
-        HandleNoAnswer();
+        HandleNoAnswer(records);
         return false;
     }
     terminal.RequestType = type;
@@ -251,85 +252,86 @@ bool PollingCycle::ParseRequestFrame()
     return true;
 }
 
-void PollingCycle::CheckReplyAck()
+void PollingCycle::CheckReplyAck(Records& records)
 {
-    TMComDcj& port = currentPortRecord();
+    TMComDcj& port = currentPortRecord(records);
     std::uint8_t type = kTypeIdle;
     std::string payload;
-    bool accepted = ParseFrame(TerminalNumber(currentTerminal()), port.RxBuffer, "Rx" + port.PortName, type, payload);
+    bool accepted
+        = ParseFrame(TerminalNumber(currentTerminal(records)), port.RxBuffer, "Rx" + port.PortName, type, payload);
     if (accepted && type != kTypeNak)
-        SendNextPacket();
+        SendNextPacket(records);
     else
-        HandleNoAnswer();
+        HandleNoAnswer(records);
 }
 
-void PollingCycle::SendNextPacket()
+void PollingCycle::SendNextPacket(Records& records)
 {
-    TMComDcj& port = currentPortRecord();
-    TDcjXx& terminal = currentTerminal();
+    TMComDcj& port = currentPortRecord(records);
+    TDcjXx& terminal = currentTerminal(records);
     int i = terminal.PacketIndex;
-    bool inScreen = awaited(static_cast<std::size_t>(m_table.CurrentPort)) == AwaitedFrame::ReplyPacket;
+    bool inScreen = awaited(records, static_cast<std::size_t>(records.CurrentPort)) == AwaitedFrame::ReplyPacket;
     if (inScreen && i % kPacketsPerScreen != 0 && i >= 0 && static_cast<std::size_t>(i) < terminal.Packets.size()) {
         port.Retries = 0;
-        write(m_table.CurrentPort, BuildCurrentPacket(terminal));
+        write(records, records.CurrentPort, BuildCurrentPacket(terminal));
         terminal.PacketIndex = i + 1;
         return;
     }
     if (inScreen && !terminal.RequestKey.empty() && isKeptReplyType(static_cast<unsigned char>(terminal.RequestKey[0])))
         terminal.RequestKey.clear();
-    NextTerminal();
+    NextTerminal(records);
 }
 
-void PollingCycle::HandleNoAnswer()
+void PollingCycle::HandleNoAnswer(Records& records)
 {
-    TMComDcj& port = currentPortRecord();
+    TMComDcj& port = currentPortRecord(records);
     if (port.LinkState == 0) {
         if (!port.Payload.empty() && port.Retries < kMaxRetries) {
             ++port.Retries;
-            write(m_table.CurrentPort, BuildShortFrame(TerminalNumber(currentTerminal()), kTypeNak));
-            moveToNextPort();
+            write(records, records.CurrentPort, BuildShortFrame(TerminalNumber(currentTerminal(records)), kTypeNak));
+            moveToNextPort(records);
         } else {
-            NextTerminal();
+            NextTerminal(records);
         }
         return;
     }
     if (port.Retries < kMaxRetries) {
         ++port.Retries;
-        write(m_table.CurrentPort, port.LastFrame);
+        write(records, records.CurrentPort, port.LastFrame);
     } else {
-        NextTerminal();
+        NextTerminal(records);
     }
 }
 
-void PollingCycle::NextTerminal()
+void PollingCycle::NextTerminal(Records& records)
 {
-    TMComDcj& port = currentPortRecord();
+    TMComDcj& port = currentPortRecord(records);
     port.Retries = 0;
     port.LinkState = 0;
     port.Payload.clear();
     port.PacketNo = 0;
-    awaited(static_cast<std::size_t>(m_table.CurrentPort)) = AwaitedFrame::None;
+    awaited(records, static_cast<std::size_t>(records.CurrentPort)) = AwaitedFrame::None;
     int count = std::max<int>(1, static_cast<int>(port.Terminals.size()));
     port.TerminalIndex = (port.TerminalIndex + 1) % count;
     if (!port.Terminals.empty()) {
-        TDcjXx& terminal = currentTerminal();
+        TDcjXx& terminal = currentTerminal(records);
         std::uint8_t number = TerminalNumber(terminal);
         if (terminal.QueuedCount > 0) {
             terminal.RequestType = kRequestMessageWaiting;
-            write(m_table.CurrentPort, BuildShortFrame(number, kTypePrevScreen));
+            write(records, records.CurrentPort, BuildShortFrame(number, kTypePrevScreen));
         } else {
             terminal.RequestType = kTypeNone;
-            write(m_table.CurrentPort, BuildShortFrame(number, kTypeNone));
+            write(records, records.CurrentPort, BuildShortFrame(number, kTypeNone));
         }
     }
-    moveToNextPort();
+    moveToNextPort(records);
 }
 
-void PollingCycle::SendReply(const std::string& frame)
+void PollingCycle::SendReply(Records& records, const std::string& frame)
 {
-    currentPortRecord().LinkState = 1;
-    awaited(static_cast<std::size_t>(m_table.CurrentPort)) = AwaitedFrame::SingleFrame;
-    write(m_table.CurrentPort, frame);
+    currentPortRecord(records).LinkState = 1;
+    awaited(records, static_cast<std::size_t>(records.CurrentPort)) = AwaitedFrame::SingleFrame;
+    write(records, records.CurrentPort, frame);
 }
 
 std::string PollingCycle::BuildCurrentPacket(TDcjXx& terminal)
@@ -340,23 +342,23 @@ std::string PollingCycle::BuildCurrentPacket(TDcjXx& terminal)
         terminal.Packets[index]);
 }
 
-void PollingCycle::SendCurrentPacket()
+void PollingCycle::SendCurrentPacket(Records& records)
 {
-    TDcjXx& terminal = currentTerminal();
+    TDcjXx& terminal = currentTerminal(records);
     if (terminal.PacketIndex < 0 || static_cast<std::size_t>(terminal.PacketIndex) >= terminal.Packets.size())
         return;
     std::string frame = BuildCurrentPacket(terminal);
-    SendReply(frame);
-    awaited(static_cast<std::size_t>(m_table.CurrentPort)) = AwaitedFrame::ReplyPacket;
+    SendReply(records, frame);
+    awaited(records, static_cast<std::size_t>(records.CurrentPort)) = AwaitedFrame::ReplyPacket;
     ++terminal.PacketIndex;
 }
 
-void PollingCycle::SendTextReply(std::string_view text)
+void PollingCycle::SendTextReply(Records& records, std::string_view text)
 {
-    TDcjXx& terminal = currentTerminal();
+    TDcjXx& terminal = currentTerminal(records);
     terminal.Packets = TextPackets(text);
     terminal.PacketIndex = 0;
-    SendCurrentPacket();
+    SendCurrentPacket(records);
 }
 
 int PollingCycle::LayoutAnswerRows(const std::vector<TTwoFlds>& lines, TDcjXx& terminal)
@@ -366,43 +368,43 @@ int PollingCycle::LayoutAnswerRows(const std::vector<TTwoFlds>& lines, TDcjXx& t
     return static_cast<int>(terminal.Packets.size());
 }
 
-bool PollingCycle::ContinueScreens()
+bool PollingCycle::ContinueScreens(Records& records)
 {
-    TDcjXx& terminal = currentTerminal();
+    TDcjXx& terminal = currentTerminal(records);
     int k = terminal.RequestType;
     if (k != kTypeNone && !isScreenCommand(k))
         return false;
     int count = static_cast<int>(terminal.Packets.size());
     if (k == kTypePrevScreen) {
         terminal.PacketIndex = PreviousScreenIndex(terminal.PacketIndex);
-        SendCurrentPacket();
+        SendCurrentPacket(records);
     } else if (k == kTypeNextScreen) {
         terminal.PacketIndex = NextScreenIndex(terminal.PacketIndex, count);
-        SendCurrentPacket();
+        SendCurrentPacket(records);
     }
     return true;
 }
 
-void PollingCycle::ResetPortStates()
+void PollingCycle::ResetPortStates(Records& records)
 {
-    m_table.CurrentPort = 0;
-    for (std::size_t p = 0; p < m_table.Ports.size(); ++p) {
-        m_table.Ports[p].TerminalIndex = 0;
-        m_table.Ports[p].Payload.clear();
-        m_table.Ports[p].LinkState = 0;
-        awaited(p) = AwaitedFrame::None;
+    records.CurrentPort = 0;
+    for (std::size_t p = 0; p < records.Ports.size(); ++p) {
+        records.Ports[p].TerminalIndex = 0;
+        records.Ports[p].Payload.clear();
+        records.Ports[p].LinkState = 0;
+        awaited(records, p) = AwaitedFrame::None;
     }
 }
 
-double PollingCycle::nearestDeadline() const
+double PollingCycle::nearestDeadline(const Records& records) const
 {
-    double waitTime = m_table.WaitTime.load();
+    double waitTime = m_table.WaitTime().load();
     // A frame that waits for room is given up at its line's write limit.
-    std::optional<double> nearest = m_table.PendingOutput.NextLimit();
+    std::optional<double> nearest = m_lines.PendingOutput.NextLimit();
     if (nearest)
         *nearest += kPastDeadlineMs;
-    for (const TMComDcj& port : m_table.Ports) {
-        if (port.Terminals.empty() || !port.Handle || m_table.PendingOutput.Waiting(port.Handle.get()))
+    for (const TMComDcj& port : records.Ports) {
+        if (port.Terminals.empty() || !port.Handle || m_lines.PendingOutput.Waiting(port.Handle.get()))
             continue;
         double deadline = port.LastActivity + waitTime + kPastDeadlineMs;
         nearest = nearest ? std::min(*nearest, deadline) : deadline;
@@ -418,15 +420,15 @@ void PollingCycle::WaitWhenIdle()
     m_idleWanted = false;
     m_onlyReadyPorts = false;
     // Once a pass, the lines that made frames wait for room take what they can now.
-    m_progressSinceWait = m_table.PendingOutput.Service() || m_progressSinceWait;
+    m_progressSinceWait = m_lines.PendingOutput.Service() || m_progressSinceWait;
     RecordDoneWrites();
     double deadline = 0;
     bool anyOpenPort = false;
     {
-        std::lock_guard lock(m_table.LinkLock);
-        deadline = nearestDeadline();
+        TerminalTable::Locked records = m_table.lock();
+        deadline = nearestDeadline(*records);
         anyOpenPort = std::any_of(
-            m_table.Ports.begin(), m_table.Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
+            records->Ports.begin(), records->Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
     }
     double remaining = deadline - linkClock().nowMs();
     if (remaining <= 0)
@@ -438,7 +440,7 @@ void PollingCycle::WaitWhenIdle()
     bool wokeForNothing = m_lastWaitWoke && !m_progressSinceWait;
     m_progressSinceWait = false;
     if (anyOpenPort && !wokeForNothing) {
-        m_lastWaitWoke = WaitForAnyInput(m_table, remaining, m_queue.quitDescriptor(), &m_readyPorts);
+        m_lastWaitWoke = WaitForAnyInput(m_table, m_lines, remaining, m_queue.quitDescriptor(), &m_readyPorts);
         // The pass that follows asks the ports that were ready, and of the others only
         // those whose answer wait has ended; after a time-out none was ready.
         m_onlyReadyPorts = true;

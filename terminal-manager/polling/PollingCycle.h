@@ -12,13 +12,15 @@
 // cycle sends while it holds the lock are kept in order and go out at the next
 // FlushWrites, which the polling thread calls without the lock before it reads a line
 // again or waits. No write waits for a line: what a line does not take at once waits
-// for its port in the table's PendingOutput, the port is passed over meanwhile, and
-// the frame's answer wait starts once the line has taken its last byte. Every other
-// call is made by the polling thread holding the table's LinkLock, except
-// WaitWhenIdle and RecordDoneWrites, which take it themselves. The cycle decides
-// nothing about requests: a completed request is for the thread's dispatch
-// (PollingSteps). The cycle works on the table it is given and keeps no record of
-// its own beyond what each port waits to have acknowledged.
+// for its port in the thread's PendingOutput (ThreadLines), the port is passed over
+// meanwhile, and the frame's answer wait starts once the line has taken its last
+// byte. Every call that takes the table's records is made by the polling thread
+// holding the table's LinkLock (the records come from its guard); ReadPlanned,
+// FlushWrites, RecordDoneWrites and WaitWhenIdle are made without it, and the last
+// three take it themselves. The cycle decides nothing about requests: a completed
+// request is for the thread's dispatch (PollingSteps). The cycle works on the table
+// and the lines it is given and keeps no record of its own beyond what each port
+// waits to have acknowledged.
 
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/TerminalTable.h"
+#include "terminal-manager/link/ThreadLines.h"
 
 namespace tavrin {
 
@@ -33,7 +36,9 @@ class ThreadMessageQueue;
 
 class PollingCycle {
 public:
-    PollingCycle(TerminalTable& table, ThreadMessageQueue& queue);
+    using Records = TerminalTable::Records;
+
+    PollingCycle(TerminalTable& table, ThreadLines& lines, ThreadMessageQueue& queue);
 
     // What a receive step reads: nothing (the step has been dealt with), or one byte
     // from the current port's line.
@@ -53,25 +58,28 @@ public:
         bool expired = false; // nothing came and the answer wait had run out
     };
 
-    void PollFirstTerminals();
-    ReceivePlan PrepareReceive();
-    static Received ReadPlanned(const ReceivePlan& plan);
+    void PollFirstTerminals(Records& records);
+    ReceivePlan PrepareReceive(Records& records);
+    Received ReadPlanned(const ReceivePlan& plan);
     // True once the byte completes a frame.
-    bool ReceivePoll(const ReceivePlan& plan, const Received& received);
-    bool ProcessFrame();
-    void HandleNoAnswer();
-    void NextTerminal();
-    void SendReply(const std::string& frame);
-    void SendCurrentPacket();
-    void SendTextReply(std::string_view text);
+    bool ReceivePoll(Records& records, const ReceivePlan& plan, const Received& received);
+    bool ProcessFrame(Records& records);
+    void HandleNoAnswer(Records& records);
+    void NextTerminal(Records& records);
+    void SendReply(Records& records, const std::string& frame);
+    void SendCurrentPacket(Records& records);
+    void SendTextReply(Records& records, std::string_view text);
     int LayoutAnswerRows(const std::vector<TTwoFlds>& lines, TDcjXx& terminal);
-    bool ContinueScreens();
-    void ResetPortStates();
+    bool ContinueScreens(Records& records);
+    void ResetPortStates(Records& records);
 
-    TMComDcj& currentPortRecord() { return m_table.Ports.at(static_cast<std::size_t>(m_table.CurrentPort)); }
-    TDcjXx& currentTerminal();
+    static TMComDcj& currentPortRecord(Records& records)
+    {
+        return records.Ports.at(static_cast<std::size_t>(records.CurrentPort));
+    }
+    static TDcjXx& currentTerminal(Records& records);
 
-    // Hands the frames sent since the last call to their lines (the table's
+    // Hands the frames sent since the last call to their lines (the thread's
     // PendingOutput, which writes what each line takes now), then records under
     // LinkLock when the answer wait starts of each frame that has gone out. Called
     // without LinkLock.
@@ -93,17 +101,18 @@ public:
 private:
     enum class AwaitedFrame { None, ReplyPacket, SingleFrame };
 
-    bool ParseRequestFrame();
-    void CheckReplyAck();
-    void SendNextPacket();
+    bool ParseRequestFrame(Records& records);
+    void CheckReplyAck(Records& records);
+    void SendNextPacket(Records& records);
     std::string BuildCurrentPacket(TDcjXx& terminal);
-    void moveToNextPort();
+    void moveToNextPort(Records& records);
     void requestIdleWait();
-    void write(int port, std::string_view frame);
-    double nearestDeadline() const;
-    AwaitedFrame& awaited(std::size_t port);
+    void write(Records& records, int port, std::string_view frame);
+    double nearestDeadline(const Records& records) const;
+    AwaitedFrame& awaited(const Records& records, std::size_t port);
 
     TerminalTable& m_table;
+    ThreadLines& m_lines;
     ThreadMessageQueue& m_queue;
     bool m_idleWanted = false;
     bool m_lastWaitWoke = false;

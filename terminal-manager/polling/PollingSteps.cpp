@@ -18,20 +18,6 @@ namespace tavrin {
 
 namespace {
 
-// The pages rebuild the port and the ticked terminals on the main thread; a mode
-// works on a copy taken under LinkLock, never on the values while they change.
-struct ModeSnapshot {
-    std::string port;
-    TIntArr terminals;
-    std::vector<bool> categories;
-};
-
-ModeSnapshot takeModeSnapshot(TerminalTable& table)
-{
-    std::lock_guard guard(table.LinkLock);
-    return {table.ModePort, table.TickedTerminals, table.DownloadCategories};
-}
-
 constexpr int kStepFailureLocation = 88;
 
 } // namespace
@@ -44,21 +30,19 @@ PollingSteps::PollingSteps(
     , m_view(view)
     , m_stopRequested(std::move(stopRequested))
     , m_queue(linkClock())
-    , m_cycle(m_table, m_queue)
+    , m_lines(m_table.WaitTime())
+    , m_cycle(m_table, m_lines, m_queue)
 {
     // A frame the link test or the download waits to see out never holds the stop.
-    m_table.PendingOutput.SetWakeDescriptor(m_queue.quitDescriptor());
+    m_lines.PendingOutput.SetWakeDescriptor(m_queue.quitDescriptor());
 }
 
-PollingSteps::~PollingSteps() { m_table.PendingOutput.SetWakeDescriptor(-1); }
+PollingSteps::~PollingSteps() = default;
 
 void PollingSteps::Begin()
 {
     m_testSeq = 0;
-    {
-        std::lock_guard lock(m_table.LinkLock);
-        m_cycle.PollFirstTerminals();
-    }
+    m_cycle.PollFirstTerminals(*m_table.lock());
     m_cycle.FlushWrites();
 }
 
@@ -67,11 +51,8 @@ void PollingSteps::RunProtectedStep()
     auto fail = [this](const char* message) {
         // What the step sent before it failed goes out, as it would have when sent.
         m_cycle.FlushWrites();
-        m_table.ThreadMode = ThreadModeValue::Polling;
-        {
-            std::lock_guard lock(m_table.LinkLock);
-            m_cycle.ResetPortStates();
-        }
+        m_table.ThreadMode() = ThreadModeValue::Polling;
+        m_cycle.ResetPortStates(*m_table.lock());
         AssertLog(message, "U_LessThread", kStepFailureLocation);
     };
     try {
@@ -89,14 +70,14 @@ void PollingSteps::RunStep()
 {
     if (RunSpecialMode())
         return;
-    std::unique_lock lock(m_table.LinkLock);
-    PollingCycle::ReceivePlan plan = m_cycle.PrepareReceive();
-    lock.unlock();
-    PollingCycle::Received received = PollingCycle::ReadPlanned(plan);
-    lock.lock();
-    if (m_cycle.ReceivePoll(plan, received) && m_cycle.ProcessFrame()) {
-        bool waited = DispatchRequest(lock);
-        lock.unlock();
+    TerminalTable::Locked records = m_table.lock();
+    PollingCycle::ReceivePlan plan = m_cycle.PrepareReceive(*records);
+    records.unlock();
+    PollingCycle::Received received = m_cycle.ReadPlanned(plan);
+    records.lock();
+    if (m_cycle.ReceivePoll(*records, plan, received) && m_cycle.ProcessFrame(*records)) {
+        bool waited = DispatchRequest(records);
+        records.unlock();
         m_cycle.FlushWrites();
         // Answers that change nothing the list shows (the idle answer above all, from
         // every terminal at every poll) cost the main thread nothing.
@@ -110,14 +91,14 @@ void PollingSteps::RunStep()
             m_cycle.ForgetReadyPorts();
         return;
     }
-    lock.unlock();
+    records.unlock();
     m_cycle.FlushWrites();
     m_cycle.WaitWhenIdle();
 }
 
 bool PollingSteps::RunSpecialMode()
 {
-    switch (m_table.ThreadMode.load()) {
+    switch (m_table.ThreadMode().load()) {
     case ThreadModeValue::LinkTest:
         RunTestPass();
         return true;
@@ -131,12 +112,13 @@ bool PollingSteps::RunSpecialMode()
 
 void PollingSteps::RunTestPass()
 {
-    ModeSnapshot mode = takeModeSnapshot(m_table);
-    SelectPort(m_table, mode.port);
+    // The pages change the mode's inputs on the main thread; a mode works on a copy.
+    TerminalTable::ModeInputs mode = m_table.CopyModeInputs();
+    SelectPort(m_table, m_lines, mode.port);
     const TIntArr& terminals = mode.terminals;
     if (terminals.empty()) {
         // Nothing to test: pause like an idle pass instead of turning the loop over.
-        m_queue.sleepUnlessQuit(m_table.WaitTime.load());
+        m_queue.sleepUnlessQuit(m_table.WaitTime().load());
         return;
     }
     for (std::int32_t terminal : terminals) {
@@ -144,8 +126,8 @@ void PollingSteps::RunTestPass()
             break;
         linkClock().sleepMs(1);
         auto number = static_cast<std::uint8_t>(terminal);
-        WriteFrame(m_table, BuildTerminalFrame(number, kTypeTest));
-        std::string answer = ReadFrame(m_table);
+        WriteFrame(m_lines, BuildTerminalFrame(number, kTypeTest));
+        std::string answer = ReadFrame(m_lines);
         int code = EvaluateTestAnswer(number, answer, m_testSeq);
         m_mainThread.call([this, terminal, code] { m_view.ShowTestResult(terminal, code); });
     }
@@ -159,8 +141,8 @@ void PollingSteps::RunDownload()
         PollingSteps& steps;
         ~DownloadEnd()
         {
-            steps.m_table.ThreadMode = ThreadModeValue::Polling;
-            steps.m_table.WaitTime = static_cast<double>(steps.m_table.WaitTimeSetting.load());
+            steps.m_table.ThreadMode() = ThreadModeValue::Polling;
+            steps.m_table.WaitTime() = static_cast<double>(steps.m_table.WaitTimeSetting().load());
             try {
                 steps.m_mainThread.call([this] { steps.m_view.ResetDownloadButton(); });
             } catch (const std::exception& error) {
@@ -171,89 +153,90 @@ void PollingSteps::RunDownload()
             }
         }
     } end{*this};
-    ModeSnapshot mode = takeModeSnapshot(m_table);
-    SelectPort(m_table, mode.port);
-    if (m_relay.RequestDownloadData(m_table.DownloadRunning) && m_download)
+    TerminalTable::ModeInputs mode = m_table.CopyModeInputs();
+    SelectPort(m_table, m_lines, mode.port);
+    if (m_relay.RequestDownloadData(m_table.DownloadRunning()) && m_download)
         m_download(mode.terminals, mode.categories);
 }
 
-bool PollingSteps::DispatchRequest(std::unique_lock<std::mutex>& lock)
+bool PollingSteps::DispatchRequest(TerminalTable::Locked& records)
 {
-    TDcjXx& terminal = m_cycle.currentTerminal();
+    TDcjXx& terminal = PollingCycle::currentTerminal(*records);
     int type = terminal.RequestType;
     if (type == kTypeNone)
         return false;
     if (!keepsLastType(type))
         terminal.LastType = static_cast<std::uint8_t>(type);
-    TMComDcj& port = m_cycle.currentPortRecord();
-    const RelayRequest request{m_table.CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload,
+    TMComDcj& port = PollingCycle::currentPortRecord(*records);
+    const RelayRequest request{records->CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload,
         static_cast<std::uint8_t>(type), TerminalNumber(terminal), terminal.RecordLength};
     const bool letGo = type == kTypePowerOn;
-    if (letGo && !SendPowerOnReply(lock, request))
+    if (letGo && !SendPowerOnReply(records, request))
         return letGo;
-    if (m_cycle.ContinueScreens())
+    if (m_cycle.ContinueScreens(*records))
         return letGo;
     if (type == kRequestMessageWaiting) {
-        SendQueuedMessage(m_cycle.currentTerminal());
+        SendQueuedMessage(*records);
         return letGo;
     }
     if (!relayedAtOnce(type)) {
         std::string key(1, static_cast<char>(type));
         key += request.payload;
-        if (IsRepeatedRequest(m_table.CurrentPort, key))
+        if (IsRepeatedRequest(*records, records->CurrentPort, key))
             return letGo;
     }
-    lock.unlock();
+    records.unlock();
     // A power-on reply goes out before the host hears of the request.
     m_cycle.FlushWrites();
     RelayOutcome outcome = m_relay.Relay(request);
-    lock.lock();
-    ApplyOutcome(request, outcome);
+    records.lock();
+    ApplyOutcome(*records, request, outcome);
     return true;
 }
 
-bool PollingSteps::SendPowerOnReply(std::unique_lock<std::mutex>& lock, const RelayRequest& request)
+bool PollingSteps::SendPowerOnReply(TerminalTable::Locked& records, const RelayRequest& request)
 {
-    SetTerminalLogin(request.number, "", "");
+    SetTerminalLogin(*records, request.number, "", "");
     // The restaurant's name is read from the host's file, without the lock.
-    lock.unlock();
+    records.unlock();
     std::string reply = BuildTerminalFrame(request.number, kTypePowerOn);
-    lock.lock();
-    if (!IsCurrentRequester(request))
+    records.lock();
+    if (!IsCurrentRequester(*records, request))
         return false;
-    m_cycle.SendReply(reply);
+    m_cycle.SendReply(*records, reply);
     return true;
 }
 
-bool PollingSteps::IsCurrentRequester(const RelayRequest& request)
+bool PollingSteps::IsCurrentRequester(const Records& records, const RelayRequest& request)
 {
     // Only this thread moves the cycle on, so the terminal that asked is still the
     // current one, unless the port table was replaced while the lock was let go.
-    if (request.port != m_table.CurrentPort || static_cast<std::size_t>(request.port) >= m_table.Ports.size())
+    if (request.port != records.CurrentPort || static_cast<std::size_t>(request.port) >= records.Ports.size())
         return false;
-    const TMComDcj& port = m_table.Ports[static_cast<std::size_t>(request.port)];
+    const TMComDcj& port = records.Ports[static_cast<std::size_t>(request.port)];
     if (request.terminal != port.TerminalIndex || static_cast<std::size_t>(request.terminal) >= port.Terminals.size())
         return false;
     return port.PortName == request.portName
         && port.Terminals[static_cast<std::size_t>(request.terminal)].No == request.terminalNo;
 }
 
-void PollingSteps::SendQueuedMessage(TDcjXx& terminal)
+void PollingSteps::SendQueuedMessage(Records& records)
 {
+    TDcjXx& terminal = PollingCycle::currentTerminal(records);
     if (terminal.QueuedFrames.empty()) {
         terminal.QueuedCount = 0;
         return;
     }
-    m_cycle.SendReply(terminal.QueuedFrames.front());
+    m_cycle.SendReply(records, terminal.QueuedFrames.front());
     terminal.QueuedCount = std::max(terminal.QueuedCount - 1, 0);
     terminal.QueuedFrames.erase(terminal.QueuedFrames.begin());
 }
 
-void PollingSteps::ApplyOutcome(const RelayRequest& request, const RelayOutcome& outcome)
+void PollingSteps::ApplyOutcome(Records& records, const RelayRequest& request, const RelayOutcome& outcome)
 {
-    if (!IsCurrentRequester(request))
+    if (!IsCurrentRequester(records, request))
         return;
-    TDcjXx& terminal = m_cycle.currentTerminal();
+    TDcjXx& terminal = PollingCycle::currentTerminal(records);
     if (!outcome.requestLine.empty())
         terminal.RequestLine = outcome.requestLine;
     switch (outcome.kind) {
@@ -263,20 +246,20 @@ void PollingSteps::ApplyOutcome(const RelayRequest& request, const RelayOutcome&
         if (outcome.forgetRequest)
             terminal.RequestKey.clear();
         m_cycle.LayoutAnswerRows(outcome.rows, terminal);
-        m_cycle.SendCurrentPacket();
+        m_cycle.SendCurrentPacket(records);
         return;
     case RelayOutcome::Kind::Login:
         if (outcome.setsLogin)
-            SetTerminalLogin(request.number, outcome.waiterCode, outcome.waiterName);
-        m_cycle.SendReply(outcome.frame);
+            SetTerminalLogin(records, request.number, outcome.waiterCode, outcome.waiterName);
+        m_cycle.SendReply(records, outcome.frame);
         return;
     case RelayOutcome::Kind::Busy:
-        m_cycle.SendTextReply(outcome.text);
+        m_cycle.SendTextReply(records, outcome.text);
         if (outcome.forgetRequest)
             terminal.RequestKey.clear();
         return;
     case RelayOutcome::Kind::Ack:
-        m_cycle.SendReply(outcome.frame);
+        m_cycle.SendReply(records, outcome.frame);
         return;
     }
 }
@@ -300,15 +283,15 @@ std::string PollingSteps::BuildTerminalFrame(std::uint8_t terminal, int type)
     return CompleteFrame(frame + PowerOnText(name, now));
 }
 
-bool PollingSteps::IsRepeatedRequest(int portIndex, const std::string& key)
+bool PollingSteps::IsRepeatedRequest(Records& records, int portIndex, const std::string& key)
 {
-    TMComDcj& port = m_table.Ports.at(static_cast<std::size_t>(portIndex));
+    TMComDcj& port = records.Ports.at(static_cast<std::size_t>(portIndex));
     TDcjXx& terminal = port.Terminals.at(static_cast<std::size_t>(port.TerminalIndex));
     double window = repeatWindowMs(key.empty() ? kTypeNone : static_cast<unsigned char>(key[0]));
     double now = linkClock().nowMs();
     if (now < terminal.RequestTime + window && key == terminal.RequestKey && !terminal.Packets.empty()) {
         terminal.PacketIndex = 0;
-        m_cycle.SendCurrentPacket();
+        m_cycle.SendCurrentPacket(records);
         return true;
     }
     terminal.RequestKey = key;
@@ -317,10 +300,11 @@ bool PollingSteps::IsRepeatedRequest(int portIndex, const std::string& key)
     return false;
 }
 
-void PollingSteps::SetTerminalLogin(int terminal, const std::string& waiterCode, const std::string& waiterName)
+void PollingSteps::SetTerminalLogin(
+    Records& records, int terminal, const std::string& waiterCode, const std::string& waiterName)
 {
     double now = linkClock().nowMs();
-    for (TMComDcj& port : m_table.Ports) {
+    for (TMComDcj& port : records.Ports) {
         for (TDcjXx& record : port.Terminals) {
             auto number = TryTerminalNumber(record.No);
             if (!number || *number != terminal)

@@ -10,20 +10,23 @@
 //
 // It never touches a form: list, test-result and download-button updates go to the
 // main thread by synchronous calls made without LinkLock. It works the terminal table
-// it is given and holds the table's LinkLock only to read and change the records:
-// the lines are read and written, the relay runs and the main thread is called with
-// the lock released. A request is copied out of the
-// records under the lock, relayed without it, and the relay's outcome is applied to
-// the terminal under the lock again.
+// it is given and holds the table's LinkLock (its guard) only to read and change the
+// records: the lines are read and written, the relay runs and the main thread is
+// called with the lock released. A request is copied out of the records under the
+// lock, relayed without it, and the relay's outcome is applied to the terminal under
+// the lock again. The thread's own side of the lines (the single port of the link
+// test and the download, the port event, the output waiting for the lines) is held
+// here, outside the table: Lines().
 //
-// Threads: one thread makes every call (the polling thread, or a test's own).
+// Threads: one thread makes every call (the polling thread, or a test's own); the
+// owner sets the lines up before the first step and closes them after the last.
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "terminal-manager/link/ThreadLines.h"
 #include "terminal-manager/polling/ITransInter.h"
 #include "terminal-manager/polling/PollingCycle.h"
 #include "terminal-manager/polling/ThreadMessageQueue.h"
@@ -43,7 +46,7 @@ class PollingSteps {
 public:
     // The download itself (MenuDownload); runs on this thread after the host has
     // confirmed fresh menu files, on copies of the ticked terminals and the
-    // category selection taken under LinkLock when the mode began.
+    // category selection taken when the mode began.
     using DownloadFunction = std::function<void(const TIntArr& terminals, const std::vector<bool>& categories)>;
     // True once the owner wants the steps to end; a test pass stops between terminals.
     using StopCheck = std::function<bool()>;
@@ -54,7 +57,10 @@ public:
     PollingSteps(const PollingSteps&) = delete;
     PollingSteps& operator=(const PollingSteps&) = delete;
 
+    using Records = TerminalTable::Records;
+
     TerminalTable& Table() { return m_table; }
+    ThreadLines& Lines() { return m_lines; }
     ThreadMessageQueue& Queue() { return m_queue; }
     PollingCycle& Cycle() { return m_cycle; }
     void setDownload(DownloadFunction download) { m_download = std::move(download); }
@@ -65,26 +71,27 @@ public:
     void RunProtectedStep();
     void RunStep();
     bool RunSpecialMode();
-    // Called with lock holding LinkLock; releases it while it builds a power-on reply
-    // and while the relay works, and leaves it held. True when it released it.
-    bool DispatchRequest(std::unique_lock<std::mutex>& lock);
+    // Called with the table's guard holding LinkLock; releases it while it builds a
+    // power-on reply and while the relay works, and leaves it held. True when it
+    // released it.
+    bool DispatchRequest(TerminalTable::Locked& records);
     // The relay's outcome for the current terminal, which made the request; called
     // holding LinkLock. Nothing happens when that terminal is no longer current.
-    void ApplyOutcome(const RelayRequest& request, const RelayOutcome& outcome);
+    void ApplyOutcome(Records& records, const RelayRequest& request, const RelayOutcome& outcome);
     // True while the terminal that made the request is the current terminal of the
     // current port; called holding LinkLock, after the lock was let go.
-    bool IsCurrentRequester(const RelayRequest& request);
+    static bool IsCurrentRequester(const Records& records, const RelayRequest& request);
     std::string BuildTerminalFrame(std::uint8_t terminal, int type);
-    bool IsRepeatedRequest(int port, const std::string& key);
-    void SetTerminalLogin(int terminal, const std::string& waiterCode, const std::string& waiterName);
+    bool IsRepeatedRequest(Records& records, int port, const std::string& key);
+    void SetTerminalLogin(Records& records, int terminal, const std::string& waiterCode, const std::string& waiterName);
 
     int TestSeq() const { return m_testSeq; }
 
 private:
     // The power-on reply, built with the lock let go; false when the terminal that
     // asked is no longer current once the lock is taken again.
-    bool SendPowerOnReply(std::unique_lock<std::mutex>& lock, const RelayRequest& request);
-    void SendQueuedMessage(TDcjXx& terminal);
+    bool SendPowerOnReply(TerminalTable::Locked& records, const RelayRequest& request);
+    void SendQueuedMessage(Records& records);
     void RunTestPass();
     void RunDownload();
     bool stopRequested() const { return m_stopRequested && m_stopRequested(); }
@@ -95,6 +102,7 @@ private:
     IPollingView& m_view;
     StopCheck m_stopRequested;
     ThreadMessageQueue m_queue;
+    ThreadLines m_lines;
     PollingCycle m_cycle;
     DownloadFunction m_download;
     int m_testSeq = 0;

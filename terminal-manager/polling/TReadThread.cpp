@@ -17,9 +17,9 @@ constexpr int kShutdownFailureLocation = 88;
 TReadThread::TReadThread(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view)
     : m_steps(table, relay, mainThread, view, [this] { return StopRequested(); })
 {
-    CreatePortEvent(table);
+    CreatePortEvent(m_steps.Lines());
     OpenAllPorts(table);
-    table.ThreadMode = ThreadModeValue::Polling;
+    table.ThreadMode() = ThreadModeValue::Polling;
 }
 
 TReadThread::~TReadThread()
@@ -85,7 +85,7 @@ bool TReadThread::Shutdown(double boundMs)
         AssertLog("polling thread did not end; ports left open", "U_LessThread", kShutdownFailureLocation);
         return false;
     }
-    CloseAllPorts(m_steps.Table());
+    CloseAllPorts(m_steps.Table(), m_steps.Lines());
     return true;
 }
 

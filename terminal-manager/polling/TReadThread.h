@@ -23,9 +23,9 @@ namespace tavrin {
 
 class TReadThread {
 public:
-    // Opens the table's ports (OpenAllPorts) and the port event on the creating thread
-    // and sets ThreadMode to polling; the thread runs from Start(). The table outlives
-    // the thread.
+    // Opens the table's ports (OpenAllPorts) and the steps' port event on the creating
+    // thread and sets ThreadMode to polling; the thread runs from Start(). The table
+    // outlives the thread.
     TReadThread(TerminalTable& table, ITransInter& relay, IMainThreadCalls& mainThread, IPollingView& view);
     ~TReadThread();
     TReadThread(const TReadThread&) = delete;
@@ -38,14 +38,16 @@ public:
     void Stop();
     // Waits at most boundMs (real time) for the thread's end; true when it ended.
     bool Join(double boundMs);
-    // Program end: Stop, Join within boundMs, then CloseAllPorts. When the thread did
-    // not end in time the ports stay open under it and the result is false.
+    // Program end: Stop, Join within boundMs, then CloseAllPorts (the table's and what
+    // the thread's lines hold of them). When the thread did not end in time the ports
+    // stay open under it and the result is false.
     bool Shutdown(double boundMs);
 
     // The thread's message queue (which the relay's waits take), and the steps it runs.
     ThreadMessageQueue& Queue() { return m_steps.Queue(); }
     PollingSteps& Steps() { return m_steps; }
     TerminalTable& Table() { return m_steps.Table(); }
+    ThreadLines& Lines() { return m_steps.Lines(); }
 
     // For the download, which runs long: true once Stop() was asked.
     bool StopRequested() const;

@@ -8,7 +8,6 @@
 #include "terminal-manager/relay/TxtLists.h"
 
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 namespace tavrin {
@@ -83,19 +82,7 @@ int QueueHostMessage(TerminalTable& table, std::string_view line)
             "MainFrm", kShortMessageLocation + 1);
         return 0;
     }
-    int queued = 0;
-    std::lock_guard guard(table.LinkLock);
-    for (TMComDcj& port : table.Ports) {
-        for (TDcjXx& terminal : port.Terminals) {
-            std::optional<std::uint8_t> number = TryTerminalNumber(terminal.No);
-            if (!number || *number != message.receiver)
-                continue;
-            terminal.QueuedFrames.push_back(*frame);
-            ++terminal.QueuedCount;
-            ++queued;
-        }
-    }
-    return queued;
+    return table.QueueShortMessage(message.receiver, *frame);
 }
 
 int TakeHostShortMessage(TerminalTable& table)

@@ -43,7 +43,7 @@ HostMessageLine parseHostMessageLine(std::string_view line);
 // and cut to kMaxShortMessageText. Empty for a receiver out of range.
 std::optional<std::string> buildShortMessageFrame(const HostMessageLine& message);
 
-// Queues the frame on every matching terminal of the table under its LinkLock;
+// Queues the frame on every matching terminal of the table (QueueShortMessage);
 // returns how many terminals got it.
 int QueueHostMessage(TerminalTable& table, std::string_view line);
 

@@ -1,6 +1,7 @@
 #include "terminal-manager/relay/MaskingTraceSink.h"
 
 #include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/RequestTypes.h"
 
 namespace tavrin {
 
@@ -42,7 +43,7 @@ std::string MaskPasswordTrace(std::string_view line)
     if (bytes <= kTextStart)
         return std::string(line);
     int type = hexValue(hex, kTypeByte);
-    if ((type != kTypeLogin && type != kTypePasswordChange) || hexValue(hex, kCountByte) == 0xFF)
+    if (!carriesPassword(type) || hexValue(hex, kCountByte) == 0xFF)
         return std::string(line);
     std::size_t maskFrom = kTextStart;
     if (type == kTypeLogin && hexValue(hex, kPacketNumberByte) == 1)

@@ -187,8 +187,6 @@ std::optional<int> PostedPortNumber(std::string_view portName)
     return portName.back() - '0';
 }
 
-bool CarriesPassword(std::uint8_t type) { return type == kTypeLogin || type == kTypePasswordChange; }
-
 std::string ListFileBytes(const std::vector<std::string>& lines)
 {
     std::string bytes;

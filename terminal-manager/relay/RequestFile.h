@@ -56,10 +56,6 @@ std::string PortFileDigit(std::string_view portName);
 // empty when that is not a digit.
 std::optional<int> PostedPortNumber(std::string_view portName);
 
-// Log-in and password change carry passwords; their files are the owner's alone
-// and their bytes never go to a log.
-bool CarriesPassword(std::uint8_t type);
-
 // A list file's bytes: every line followed by CR LF.
 std::string ListFileBytes(const std::vector<std::string>& lines);
 

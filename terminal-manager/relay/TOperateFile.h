@@ -3,8 +3,8 @@
 // The two waits of the relay on the host, both on the polling thread and both
 // blocking on its message queue until a deadline (the queue wakes them when a
 // notice arrives): the wait for the answer file of a request, and the handshake
-// that asks the host for fresh menu files before a download. Neither holds
-// LinkLock; neither keeps state from one call to the next.
+// that asks the host for fresh menu files before a download. Neither takes the
+// terminal table's lock; neither keeps state from one call to the next.
 
 #include <atomic>
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/ConversionError.h"
 #include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/RequestTypes.h"
 #include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/polling/DownloadRules.h"
 #include "terminal-manager/relay/AnswerFile.h"
@@ -83,7 +84,7 @@ RelayOutcome TTransTxt::Relay(const RelayRequest& request)
     }
     if (!WaitAnswer(requestLine, m_workList))
         return busyOutcome(requestLine);
-    outcome = CarriesPassword(request.type) ? answerLogin(request) : ReplyRows(m_workList);
+    outcome = answeredWithResult(request.type) ? answerLogin(request) : ReplyRows(m_workList);
     outcome.requestLine = requestLine;
     return outcome;
 }
@@ -198,7 +199,7 @@ bool TTransTxt::WriteRequestFile(const RelayRequest& request, std::string& reque
         RemoveExchangeFile(requestPath);
         return fail("old answer R" + digit + ".Txt cannot be removed; request not relayed");
     }
-    FileAccess access = CarriesPassword(request.type) ? FileAccess::OwnerOnly : FileAccess::Shared;
+    FileAccess access = carriesPassword(request.type) ? FileAccess::OwnerOnly : FileAccess::Shared;
     if (!retried([&] { return SaveRequestFile(m_workList, requestPath, access); })) {
         RemoveExchangeFile(requestPath);
         return fail("request file T" + digit + ".Txt cannot be written; request not relayed");

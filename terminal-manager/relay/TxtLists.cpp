@@ -12,9 +12,6 @@
 namespace tavrin {
 
 std::string TxtFolder;
-std::string SettingsPath;
-std::string OperatorName;
-std::string OperatorNo;
 
 namespace {
 

@@ -3,8 +3,7 @@
 // The exchange folder TXT beside the program and its list files, shared with the
 // host program: TxtFolder + list name + ".Txt", GBK lines each ended by CR LF
 // (read with CR, LF or CR LF as line end). Paths and list names are UTF-8 (file
-// names on disk); line contents are GBK. Also the settings-file path and the
-// operator who passed the password check.
+// names on disk); line contents are GBK.
 
 #include <string>
 #include <string_view>
@@ -16,11 +15,6 @@ namespace tavrin {
 
 // program folder + "TXT/"; set by InitTxtFolder() at start-up, before any thread.
 extern std::string TxtFolder;
-// Full path of the settings file.
-extern std::string SettingsPath;
-// 名字 and 工号 of the operator who last passed the password check (GBK).
-extern std::string OperatorName;
-extern std::string OperatorNo;
 
 void InitTxtFolder();
 

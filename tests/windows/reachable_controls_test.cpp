@@ -91,7 +91,9 @@ protected:
     {
         TerminalTable table;
         MainFormServices services{table, m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
-        services.loadStationsAndTerminals = [&table] { table.Ports = {guitest::terminalPort("Com1", {"001", "005"})}; };
+        services.loadStationsAndTerminals = [&table] {
+            table.ReplacePorts({guitest::terminalPort("Com1", {"001", "005"})});
+        };
         services.createPollingThread = [this] { return std::make_unique<guitest::FakePolling>(m_polling); };
         TMainFrm form(services);
         form.InitMainForm();
@@ -191,7 +193,7 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
         {"tavrin", "Tlogin_mmxg0",
             [this](const Check& check) {
                 opened<Tlogin_mmxg0>(
-                    check, [this] { return std::make_unique<Tlogin_mmxg0>(m_boxes, db::DatabaseSettings{}); });
+                    check, [this] { return std::make_unique<Tlogin_mmxg0>(m_boxes, db::DatabaseSettings{}, "0001"); });
             }},
         {"tavrin", "TPrinter_Set0",
             [this](const Check& check) {

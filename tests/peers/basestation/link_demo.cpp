@@ -11,6 +11,7 @@
 #include "terminal-manager/link/ProgramLocation.h"
 #include "terminal-manager/link/SerialLink.h"
 #include "terminal-manager/link/TerminalTable.h"
+#include "terminal-manager/link/ThreadLines.h"
 #include "terminal-manager/link/TraceSink.h"
 
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace tavrin;
 using platform::text::gbkToUtf8;
@@ -32,24 +34,31 @@ public:
 
 void say(const std::string& text) { std::printf("%s\n", text.c_str()); }
 
+// The table and the polling thread's own side of its lines, which this program plays.
+struct Link {
+    TerminalTable table;
+    ThreadLines lines{table.WaitTime()};
+};
+
 // The line of port 0, copied out of its record as the polling cycle does.
-PortHandle port(TerminalTable& table)
+PortHandle port(Link& link)
 {
-    std::lock_guard guard(table.LinkLock);
-    return table.Ports.empty() ? PortHandle() : table.Ports[0].Handle;
+    std::vector<TMComDcj> ports = link.table.CopyPorts();
+    return ports.empty() ? PortHandle() : ports[0].Handle;
 }
 
 // One frame from port 0 by the polling cycle's single-byte reads; empty after
 // WaitTime of silence.
-std::string receive(TerminalTable& table)
+std::string receive(Link& link)
 {
     std::string collected;
     auto& clock = platform::clock::systemClock();
+    const double waitTime = link.table.WaitTime().load();
     double last = clock.nowMs();
-    while (clock.nowMs() - last <= table.WaitTime.load()) {
-        std::string byte = PortReadByte(port(table));
+    while (clock.nowMs() - last <= waitTime) {
+        std::string byte = PortReadByte(link.lines, port(link));
         if (byte.empty()) {
-            WaitForAnyInput(table, last + table.WaitTime.load() - clock.nowMs() + 1);
+            WaitForAnyInput(link.table, link.lines, last + waitTime - clock.nowMs() + 1);
             continue;
         }
         last = clock.nowMs();
@@ -64,18 +73,18 @@ std::string receive(TerminalTable& table)
     return {};
 }
 
-void send(TerminalTable& table, const std::string& frame)
+void send(Link& link, const std::string& frame)
 {
-    PortHandle handle = port(table);
-    PortWrite(table, handle, frame, "Com1");
+    PortHandle handle = port(link);
+    PortWrite(link.lines, handle, frame, "Com1");
 }
 
-void serveTerminal(TerminalTable& table, std::uint8_t T)
+void serveTerminal(Link& link, std::uint8_t T)
 {
-    send(table, BuildShortFrame(T, 0));
+    send(link, BuildShortFrame(T, 0));
     std::string request;
     for (int naks = 0;;) {
-        std::string frame = receive(table);
+        std::string frame = receive(link);
         std::uint8_t K = 255;
         std::string payload;
         if (!ParseFrame(T, frame, "RxCom1", K, payload)) {
@@ -91,17 +100,17 @@ void serveTerminal(TerminalTable& table, std::uint8_t T)
                 say("  NAK after NAK: on to the next terminal");
                 return;
             }
-            send(table, BuildShortFrame(T, 0));
+            send(link, BuildShortFrame(T, 0));
             continue;
         }
         request += payload.substr(2);
         if (payload[0] != payload[1]) {
-            send(table, BuildShortFrame(T, kTypeAck));
+            send(link, BuildShortFrame(T, kTypeAck));
             continue;
         }
         say("  request of type " + std::to_string(K) + ": " + gbkToUtf8(request));
-        send(table, BuildDataFrame(T, K, 1, 1, utf8ToGbk("已下单, 谢谢")));
-        std::string ack = receive(table);
+        send(link, BuildDataFrame(T, K, 1, 1, utf8ToGbk("已下单, 谢谢")));
+        std::string ack = receive(link);
         ParseFrame(T, ack, "RxCom1", K, payload);
         say(K == kTypeAck ? "  reply acknowledged" : "  reply not acknowledged");
         return;
@@ -126,7 +135,7 @@ int main()
     peer.setMode(4, peers::TerminalMode::Nak);
     say("Base station on " + peer.devicePath() + " (Com1 in " + folder + "/serial-ports.map)");
 
-    TerminalTable table;
+    Link link;
     PrintedTrace trace;
     TraceMemo = &trace;
     TMComDcj station;
@@ -136,26 +145,26 @@ int main()
         terminal.No = no;
         station.Terminals.push_back(terminal);
     }
-    table.Ports.push_back(station);
-    OpenAllPorts(table);
-    if (!table.Ports[0].Handle)
+    link.table.ReplacePorts({station});
+    OpenAllPorts(link.table);
+    if (!port(link))
         return 1;
 
     for (const TDcjXx& terminal : station.Terminals) {
         say("Terminal " + terminal.No + ":");
-        serveTerminal(table, TerminalNumber(terminal));
+        serveTerminal(link, TerminalNumber(terminal));
     }
 
     say("Link test frame to terminal 001 (single-port operations):");
-    SelectPort(table, "COM1");
+    SelectPort(link.table, link.lines, "COM1");
     std::string test{'\0', '\x01', '\xFE', '\x55', '\xAA', '\x01'};
     for (int i = 1; i <= 0x34; ++i)
         test += static_cast<char>(i);
-    bool answered = SendAndWait(table, CompleteFrame(test), 3);
+    bool answered = SendAndWait(link.lines, CompleteFrame(test), 3);
     say(answered ? "  echoed" : "  not answered");
 
     TraceMemo = nullptr;
-    CloseAllPorts(table);
+    CloseAllPorts(link.table, link.lines);
     std::filesystem::remove_all(folder);
     return answered ? 0 : 1;
 }

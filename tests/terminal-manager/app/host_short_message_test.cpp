@@ -42,7 +42,7 @@ protected:
         TMComDcj second;
         second.PortName = "Com2";
         second.Terminals = {terminal("005")};
-        m_table.Ports = {first, second};
+        m_table.ReplacePorts({first, second});
     }
     void TearDown() override { setProgramPath(""); }
     void writeDx(const std::vector<std::string>& lines)
@@ -67,13 +67,14 @@ TEST_F(ShortMessageTest, FirstLineReachesEveryTerminalOfThatNumberAsOneFrameAndT
     EXPECT_EQ(TakeHostShortMessage(m_table), 3);
 
     std::string expected = CompleteFrame(std::string("\x00\x05\xFA\x1C\xE3\x01\x01", 7) + "001" + text);
+    const std::vector<TMComDcj> ports = m_table.CopyPorts();
     for (auto [port, index] : {std::pair{0, 0}, {0, 2}, {1, 0}}) {
-        const TDcjXx& t = m_table.Ports[port].Terminals[index];
+        const TDcjXx& t = ports[port].Terminals[index];
         ASSERT_EQ(t.QueuedFrames.size(), 1u);
         EXPECT_EQ(t.QueuedFrames[0], expected);
         EXPECT_EQ(t.QueuedCount, 1);
     }
-    EXPECT_TRUE(m_table.Ports[0].Terminals[1].QueuedFrames.empty());
+    EXPECT_TRUE(ports[0].Terminals[1].QueuedFrames.empty());
     EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
 }
 
@@ -93,7 +94,7 @@ TEST_F(ShortMessageTest, ReceiversNoFrameCanAddressQueueNothingAndTheFileStillGo
         EXPECT_EQ(TakeHostShortMessage(m_table), 0);
         EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
     }
-    for (const TMComDcj& port : m_table.Ports)
+    for (const TMComDcj& port : m_table.CopyPorts())
         for (const TDcjXx& t : port.Terminals)
             EXPECT_EQ(t.QueuedCount, 0);
     EXPECT_NE(testsupport::readFile(logFilePath()).find("Short message skipped"), std::string::npos);

@@ -12,6 +12,7 @@
 #include "terminal-manager/gui/TavrinApplication.h"
 #include "terminal-manager/gui/TrayIconService.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +73,15 @@ inline tavrin::TMComDcj terminalPort(const std::string& name, const std::vector<
         record.Terminals.push_back(terminal);
     }
     return record;
+}
+
+// Changes the table's port records as the polling thread or the list loading does it
+// behind the form's back: a copy of them, changed, put in their place.
+inline void changePorts(tavrin::TerminalTable& table, const std::function<void(std::vector<tavrin::TMComDcj>&)>& change)
+{
+    std::vector<tavrin::TMComDcj> ports = table.CopyPorts();
+    change(ports);
+    table.ReplacePorts(std::move(ports));
 }
 
 class FakeTray final : public tavrin::gui::TrayIconService {

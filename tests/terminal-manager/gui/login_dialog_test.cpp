@@ -196,9 +196,11 @@ TEST_F(LoginDialogTest, ServiceRunsOneDialogAndHandsItTheAnswer)
     EXPECT_FALSE(service.isOpen());
     service.loginAnswered(); // no dialog: nothing to do
     bool sawOpen = false;
+    std::string answerSeen;
     m_host.onPost = [&] {
         testsupport::writeFile(TxtFolder + "DL.Txt", "1\r\n");
         service.loginAnswered();
+        answerSeen = service.dialog()->hostLogin().answer();
     };
     QTimer::singleShot(0, [&] {
         sawOpen = service.isOpen();
@@ -210,7 +212,7 @@ TEST_F(LoginDialogTest, ServiceRunsOneDialogAndHandsItTheAnswer)
     service.runModal();
     EXPECT_TRUE(sawOpen);
     EXPECT_FALSE(service.isOpen());
-    EXPECT_EQ(LoginAnswer, "1");
+    EXPECT_EQ(answerSeen, "1");
     EXPECT_EQ(m_host.posts.size(), 1u);
 }
 
@@ -250,9 +252,12 @@ TEST_F(LoginDialogTest, ClosingTheFormEndsAnOpenLogInWaitingOrNot)
         // The host stays silent; the form is closed while the request waits, or before
         // anybody typed.
         m_host.onPost = [&form] { QTimer::singleShot(0, &form, [&form] { form.close(); }); };
+        std::string answerAtEnd;
         QTimer::singleShot(0, [&] {
             Tlogin* dialog = service.dialog();
             ASSERT_NE(dialog, nullptr);
+            QObject::connect(
+                dialog, &QDialog::finished, [&answerAtEnd, dialog] { answerAtEnd = dialog->hostLogin().answer(); });
             if (!waiting) {
                 form.close();
                 return;
@@ -266,7 +271,7 @@ TEST_F(LoginDialogTest, ClosingTheFormEndsAnOpenLogInWaitingOrNot)
         EXPECT_TRUE(m_boxes.shown.empty()) << "no 密码错误! at the end: " << waiting;
         EXPECT_EQ(m_host.posts.size(), waiting ? 1u : 0u);
         if (waiting) {
-            EXPECT_EQ(LoginAnswer, "0");
+            EXPECT_EQ(answerAtEnd, "0");
         }
         EXPECT_EQ(m_exits, 0);
     }

@@ -58,7 +58,7 @@ protected:
         setProgramPath(m_folder / "tavrin");
         InitTxtFolder();
         MainFormServices services{m_table, m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
-        services.loadStationsAndTerminals = [this] { m_table.Ports = m_ports; };
+        services.loadStationsAndTerminals = [this] { m_table.ReplacePorts(m_ports); };
         services.createPollingThread = [this] { return std::make_unique<FakePolling>(m_polling); };
         m_form = std::make_unique<TMainFrm>(services);
     }
@@ -193,9 +193,10 @@ TEST_F(MainFormTest, ShortMessageCodeQueuesTheFrameAndDeletesTheFile)
     fs::create_directories(TxtFolder);
     std::ofstream(TxtFolder + "DX.Txt", std::ios::binary) << "001 005 hello\r\n";
     m_form->WindowMessage(WM_HOSTCMD, 0, 0);
-    EXPECT_EQ(m_table.Ports[0].Terminals[1].QueuedCount, 1);
-    EXPECT_EQ(m_table.Ports[1].Terminals[0].QueuedCount, 1);
-    EXPECT_EQ(m_table.Ports[0].Terminals[0].QueuedCount, 0);
+    const std::vector<TMComDcj> ports = m_table.CopyPorts();
+    EXPECT_EQ(ports[0].Terminals[1].QueuedCount, 1);
+    EXPECT_EQ(ports[1].Terminals[0].QueuedCount, 1);
+    EXPECT_EQ(ports[0].Terminals[0].QueuedCount, 0);
     EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
 }
 
@@ -225,10 +226,7 @@ TEST_F(MainFormTest, PortMenuShowsTheFirstPortAndRebuildsOnlyForAnotherPort)
     EXPECT_TRUE(ports->actions()[0]->isChecked());
     EXPECT_EQ(list->viewStyle(), ListViewStyle::LargeIcon);
 
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.Ports[0].Terminals.push_back(terminal("009"));
-    }
+    changePorts(m_table, [](std::vector<TMComDcj>& records) { records[0].Terminals.push_back(terminal("009")); });
     m_form->ShowPortTerminals(0);
     EXPECT_EQ(list->rowCount(), 2);
 
@@ -381,11 +379,10 @@ TEST_F(MainFormTest, ListRefreshesAskedForInOneLoopTurnAreAppliedOnceAndLater)
     auto* list = m_form->findChild<TerminalListView*>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowText(1, 2), QString::fromUtf8("关机"));
-    {
-        std::lock_guard lock(m_table.LinkLock);
-        m_table.Ports[0].Terminals[1].LoginState = '1';
-        m_table.Ports[0].Terminals[1].WaiterName = "Wang";
-    }
+    changePorts(m_table, [](std::vector<TMComDcj>& ports) {
+        ports[0].Terminals[1].LoginState = '1';
+        ports[0].Terminals[1].WaiterName = "Wang";
+    });
     m_form->SyncTerminalList();
     m_form->SyncTerminalList();
     EXPECT_EQ(list->rowText(1, 2), QString::fromUtf8("关机")) << "applied at the next loop turn, not at once";
@@ -406,12 +403,12 @@ TEST_F(MainFormTest, WaitTimeFieldRefusesShortTimesAndWritesANewOne)
     m_form->Edt_timeExit();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("等待时间必须大于30毫秒"));
-    EXPECT_EQ(m_table.WaitTimeSetting.load(), 60);
+    EXPECT_EQ(m_table.WaitTimeSetting().load(), 60);
 
     field->setText(QStringLiteral("31"));
     m_form->Edt_timeExit();
-    EXPECT_EQ(m_table.WaitTimeSetting.load(), 31);
-    EXPECT_EQ(m_table.WaitTime.load(), 31.0);
+    EXPECT_EQ(m_table.WaitTimeSetting().load(), 31);
+    EXPECT_EQ(m_table.WaitTime().load(), 31.0);
     TerminalSettings reread;
     LoadSettings(m_folder / "tavrin.dat", reread);
     EXPECT_EQ(reread.waitTimeSetting, 31);

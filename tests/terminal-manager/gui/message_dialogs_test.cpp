@@ -110,7 +110,7 @@ protected:
     void SetUp() override
     {
         DialogsTest::SetUp();
-        m_table.Ports = {terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})};
+        m_table.ReplacePorts({terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})});
         m_page = std::make_unique<TMessagePage>(TMessagePage::Services{
             m_table, m_boxes, &m_database, [this](std::string_view computer, std::string_view text) {
                 m_notices.push_back({std::string(computer), std::string(text)});
@@ -157,7 +157,7 @@ protected:
 
 TEST_F(MessagePageTest, TreeHoldsEveryTerminalNumberOnceAscendingAndStartsFolded)
 {
-    m_table.Ports = {terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})};
+    m_table.ReplacePorts({terminalPort("Com1", {"017", "003"}), terminalPort("Com2", {"5", "003"})});
     TMessagePage page({m_table, m_boxes, &m_database, {}});
     EXPECT_TRUE(page.treeEmpty());
     page.BuildTerminalTree();
@@ -223,7 +223,7 @@ protected:
         exec("Insert Into 无线基站 (编号, 名称, 状态, 计算机, 串口) Values ('01', 'a', '1', '127.0.0.1', 'COM1')");
         exec("Insert Into 无线终端 (编号, 可用状态, 出厂号, 基站编号) Values ('003', '1', '', '01'), ('017', '1', '', "
              "'01')");
-        m_table.Ports = {terminalPort("Com1", {"003", "017"})};
+        m_table.ReplacePorts({terminalPort("Com1", {"003", "017"})});
         m_page = std::make_unique<TMessagePage>(
             TMessagePage::Services{m_table, m_boxes, &m_database, NotifyStationComputer});
         m_page->show();

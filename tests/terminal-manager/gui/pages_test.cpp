@@ -58,7 +58,7 @@ protected:
         m_ports = {terminalPort("Com1", {"001", "002", "003", "004"}), terminalPort("COM1", {"005"}),
             terminalPort("Com2", {"007"}), terminalPort("Com1", {"009"})};
         MainFormServices services{m_table, m_tray, m_boxes, m_host, &m_login, {}, {}, m_folder / "tavrin.dat"};
-        services.loadStationsAndTerminals = [this] { m_table.Ports = m_ports; };
+        services.loadStationsAndTerminals = [this] { m_table.ReplacePorts(m_ports); };
         services.createPollingThread = [this] { return std::make_unique<FakePolling>(m_polling); };
         m_form = std::make_unique<TMainFrm>(services);
         m_form->InitMainForm();
@@ -179,19 +179,19 @@ TEST_F(PagesTest, SetMenusAndRecommendedDishesBringTheirContents)
     } cases[] = {{"cbCptc", {5, 6}}, {"CheckBox3", {7, 8}}, {"cbCp", {2}}, {"cbShortMessage", {11}}};
     for (const Case& c : cases) {
         m_boxes.shown.clear();
-        m_table.ThreadMode = ThreadModeValue::Polling;
+        m_table.ThreadMode() = ThreadModeValue::Polling;
         child<QPushButton>("bbtnXc")->setProperty("tag", 0);
         for (QCheckBox* box : child<TDownloadPage>("tsUnload")->findChildren<QCheckBox*>())
             if (box->property("tag").toInt() > 500)
                 box->setChecked(false);
         tickAllAndStartDownload(c.box);
         std::vector<int> set;
-        std::lock_guard guard(m_table.LinkLock);
-        for (int i = 0; i < static_cast<int>(m_table.DownloadCategories.size()); ++i)
-            if (m_table.DownloadCategories[static_cast<std::size_t>(i)])
+        const std::vector<bool> categories = m_table.CopyModeInputs().categories;
+        for (int i = 0; i < static_cast<int>(categories.size()); ++i)
+            if (categories[static_cast<std::size_t>(i)])
                 set.push_back(i);
         EXPECT_EQ(set, c.categories) << c.box;
-        EXPECT_EQ(m_table.DownloadCategories.size(), 12u);
+        EXPECT_EQ(categories.size(), 12u);
     }
 }
 
@@ -206,9 +206,9 @@ TEST_F(PagesTest, StartsAreRefusedWithTheirMessages)
     click("cbXc");
     click("bbtnXc");
     // A download runs: no test; a test runs: no download, no clearing.
-    m_table.ThreadMode = ThreadModeValue::Download;
+    m_table.ThreadMode() = ThreadModeValue::Download;
     click("sbStartTest");
-    m_table.ThreadMode = ThreadModeValue::LinkTest;
+    m_table.ThreadMode() = ThreadModeValue::LinkTest;
     click("bbtnXc");
     m_form->PollingThread();
     child<QPushButton>("Sb_clear")->setEnabled(true);
@@ -234,17 +234,17 @@ TEST_F(PagesTest, ADownloadStartHandsOverAndItsStopOnlyClearsTheRunningFlag)
     EXPECT_EQ(button->property("tag").toInt(), 1);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
     EXPECT_FALSE(ports->isEnabled());
-    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::Download);
-    EXPECT_EQ(m_table.DownloadRunning.load(), 1);
+    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::Download);
+    EXPECT_EQ(m_table.DownloadRunning().load(), 1);
     {
-        std::lock_guard guard(m_table.LinkLock);
-        EXPECT_EQ(m_table.ModePort, "COM1");
-        EXPECT_EQ(m_table.TickedTerminals, (TIntArr{1, 2, 3, 4, 5, 9}));
+        const TerminalTable::ModeInputs mode = m_table.CopyModeInputs();
+        EXPECT_EQ(mode.port, "COM1");
+        EXPECT_EQ(mode.terminals, (TIntArr{1, 2, 3, 4, 5, 9}));
     }
     EXPECT_TRUE(m_polling.paused) << "a download start leaves a monitor pause in force";
 
     click("bbtnXc");
-    EXPECT_EQ(m_table.DownloadRunning.load(), 0);
+    EXPECT_EQ(m_table.DownloadRunning().load(), 0);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
     EXPECT_EQ(button->property("tag").toInt(), 1);
     m_form->ResetDownloadButton();
@@ -261,17 +261,17 @@ TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
     click("sbStartTest");
     auto* button = child<QPushButton>("sbStartTest");
     EXPECT_EQ(button->property("picture").toString(), QStringLiteral("STOPTEST"));
-    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::LinkTest);
+    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::LinkTest);
     EXPECT_FALSE(m_polling.paused);
     EXPECT_FALSE(child<QComboBox>("Com_Test")->isEnabled());
     {
-        std::lock_guard guard(m_table.LinkLock);
-        EXPECT_EQ(m_table.TickedTerminals, (TIntArr{3}));
-        EXPECT_EQ(m_table.ModePort, "COM1");
+        const TerminalTable::ModeInputs mode = m_table.CopyModeInputs();
+        EXPECT_EQ(mode.terminals, (TIntArr{3}));
+        EXPECT_EQ(mode.port, "COM1");
     }
     click("sbStartTest");
     EXPECT_EQ(button->property("picture").toString(), QStringLiteral("STARTTEST"));
-    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::Polling);
     EXPECT_TRUE(child<QPushButton>("Sb_clear")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
     EXPECT_TRUE(child<QComboBox>("Com_Test")->isEnabled());
@@ -296,10 +296,7 @@ TEST_F(PagesTest, ADroppedOutTerminalsStateIsRedWhileTheDownloadFlagIsUp)
 {
     tickAllAndStartDownload("cbCplb");
     auto& grid = child<TDownloadPage>("tsUnload")->grid();
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.TerminalGood = {true, false, true, true, true, true};
-    }
+    m_table.SetTerminalGood({true, false, true, true, true, true});
     m_form->WriteDownloadState(2, utf8ToGbk("下载失败!"));
     EXPECT_EQ(grid.cell(2, 1), utf8ToGbk("下载失败!"));
     EXPECT_EQ(grid.cellColour(2, 1), kDroppedOutColour);
@@ -360,10 +357,10 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     field->setFocus();
     field->setText(QStringLiteral("80"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(m_table.WaitTimeSetting.load(), 60);
+    EXPECT_EQ(m_table.WaitTimeSetting().load(), 60);
     QFocusEvent leaving(QEvent::FocusOut);
     QApplication::sendEvent(field, &leaving);
-    EXPECT_EQ(m_table.WaitTimeSetting.load(), 80);
+    EXPECT_EQ(m_table.WaitTimeSetting().load(), 80);
     EXPECT_EQ(child<QPushButton>("sbStartTest")->focusPolicy(), Qt::NoFocus);
 
     // A refused value shows its message once when the start button is pressed.
@@ -374,8 +371,8 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     click("sbStartTest");
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, utf8ToGbk("等待时间必须大于30毫秒"));
-    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::LinkTest);
-    EXPECT_EQ(m_table.WaitTimeSetting.load(), 80);
+    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::LinkTest);
+    EXPECT_EQ(m_table.WaitTimeSetting().load(), 80);
 }
 
 TEST_F(PagesTest, ARefusedWaitTimeShowsItsMessageOnceWhenTheStartIsClickedFromTheField)
@@ -393,8 +390,8 @@ TEST_F(PagesTest, ARefusedWaitTimeShowsItsMessageOnceWhenTheStartIsClickedFromTh
     ASSERT_EQ(field->text(), QStringLiteral("20"));
     testsupport::clickThroughWindow(*child<QPushButton>("sbStartTest"));
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"提示!|等待时间必须大于30毫秒"}));
-    EXPECT_EQ(m_table.ThreadMode.load(), ThreadModeValue::LinkTest) << "the test starts with the wait time in force";
-    EXPECT_EQ(m_table.WaitTimeSetting.load(), 60);
+    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::LinkTest) << "the test starts with the wait time in force";
+    EXPECT_EQ(m_table.WaitTimeSetting().load(), 60);
 }
 
 TEST_F(PagesTest, TheTestGridsEightColumnsFitTheirGroupAndShowTheirValuesWhole)

@@ -48,8 +48,6 @@ protected:
         db::SetMainDatabase(&m_db);
         db::ExecSql(g("Insert Into 雇员 (工号, 名字) Values ('0012', :名字)"), {{g("名字"), g("张三")}});
         ASSERT_TRUE(db::ChangeEmployeePassword(m_db, "0012", "old1").ok());
-        OperatorName.clear();
-        OperatorNo.clear();
     }
     void TearDown() override
     {
@@ -109,8 +107,9 @@ TEST_F(PasswordDialogs, CheckPasswordSetsTheOperatorForTheRightPair)
     enter(dialog, "0012", "old1");
     EXPECT_TRUE(dialog.CheckPassword());
     EXPECT_TRUE(m_boxes.shown.empty());
-    EXPECT_EQ(OperatorNo, "0012");
-    EXPECT_EQ(OperatorName, g("张三"));
+    ASSERT_TRUE(dialog.checkedOperator());
+    EXPECT_EQ(dialog.checkedOperator()->number, "0012");
+    EXPECT_EQ(dialog.checkedOperator()->name, g("张三"));
     EXPECT_EQ(m_ends, 0);
 }
 
@@ -137,7 +136,7 @@ TEST_F(PasswordDialogs, TheThirdWrongPairEndsTheProgram)
     EXPECT_EQ(texts(), std::vector<std::string>(3, "输入的密码错误!"));
     EXPECT_EQ(m_ends, 1);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(OperatorNo.empty());
+    EXPECT_FALSE(dialog.checkedOperator());
 }
 
 TEST_F(PasswordDialogs, ChangingThePasswordStoresTheFirstEntryAsTyped)
@@ -178,8 +177,7 @@ TEST_F(PasswordDialogs, ChangingThePasswordStoresTheFirstEntryAsTyped)
 
 TEST_F(PasswordDialogs, AFailedSaveKeepsTheDialogAndThePassword)
 {
-    OperatorNo = "0012";
-    Tlogin_mmxg0 change(m_boxes, m_mocy.settings());
+    Tlogin_mmxg0 change(m_boxes, m_mocy.settings(), "0012");
     change.show();
     EXPECT_TRUE(change.connection().connected()) << "its own connection opens on showing";
     change.connection().setFaultInjector([](std::string_view) { return std::string("injected"); });

@@ -79,10 +79,10 @@ int queuedCount(const char* number)
     tavrin::TerminalTable* table = programTable();
     if (!table)
         return -1;
-    std::lock_guard lock(table->LinkLock);
-    if (table->Ports.empty())
+    const std::vector<tavrin::TMComDcj> ports = table->CopyPorts();
+    if (ports.empty())
         return -1;
-    for (const tavrin::TDcjXx& terminal : table->Ports[0].Terminals)
+    for (const tavrin::TDcjXx& terminal : ports[0].Terminals)
         if (terminal.No == number)
             return terminal.QueuedCount;
     return -1;

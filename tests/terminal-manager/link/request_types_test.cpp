@@ -24,6 +24,11 @@ const Rule kRules[] = {
     {"relayedAtOnce", [](int type) { return tavrin::relayedAtOnce(type); }, {5, 29, 30, 253}},
     // Order, checkout, dish return and order print.
     {"isKeptReplyType", [](int type) { return tavrin::isKeptReplyType(type); }, {18, 20, 21, 36}},
+    // Log-in and password change: their request files are the owner's alone and their
+    // text is masked in the trace.
+    {"carriesPassword", [](int type) { return tavrin::carriesPassword(type); }, {29, 30}},
+    // Log-in and password change are answered with one result frame.
+    {"answeredWithResult", [](int type) { return tavrin::answeredWithResult(type); }, {29, 30}},
 };
 
 } // namespace

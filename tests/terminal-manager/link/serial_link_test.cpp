@@ -67,8 +67,8 @@ protected:
     }
     void TearDown() override
     {
-        CloseAllPorts(m_table);
-        ClosePortEvent(m_table);
+        CloseAllPorts(m_table, m_lines);
+        ClosePortEvent(m_lines);
         TraceMemo = nullptr;
         setPortOpener(nullptr);
         setStatusSink(nullptr);
@@ -87,10 +87,10 @@ protected:
     std::shared_ptr<FakePort> selectedFake()
     {
         auto fake = addFake("Com1");
-        m_table.Ports.push_back(station("Com1"));
+        m_table.ReplacePorts({station("Com1")});
         OpenAllPorts(m_table);
-        SelectPort(m_table, "com1");
-        EXPECT_TRUE(m_table.SelectedHandle);
+        SelectPort(m_table, m_lines, "com1");
+        EXPECT_TRUE(m_lines.SelectedHandle);
         return fake;
     }
     std::string log() const { return testsupport::readFile(logFilePath()); }
@@ -109,6 +109,9 @@ protected:
     platform::serial::FakePortOpener m_opener;
     Recorder m_ui;
     TerminalTable m_table;
+    ThreadLines m_lines{m_table.WaitTime()};
+    TerminalTable::Locked records() { return m_table.lock(); }
+    PortHandle handle(std::size_t port) { return m_table.lock()->Ports[port].Handle; }
 };
 
 size_t count(const std::string& text, const std::string& what)
@@ -126,11 +129,11 @@ TEST_F(SerialLinkTest, OpenAllPortsShowsOneMessagePerFailingPort)
     auto good = addFake("Com1");
     auto refusing = addFake("Com3");
     refusing->setRefuseSettings(true);
-    m_table.Ports = {station("Com1"), station("Com2"), station("Com3")};
+    m_table.ReplacePorts({station("Com1"), station("Com2"), station("Com3")});
     OpenAllPorts(m_table);
-    EXPECT_TRUE(m_table.Ports[0].Handle);
-    EXPECT_FALSE(m_table.Ports[1].Handle);
-    EXPECT_FALSE(m_table.Ports[2].Handle);
+    EXPECT_TRUE(records()->Ports[0].Handle);
+    EXPECT_FALSE(records()->Ports[1].Handle);
+    EXPECT_FALSE(records()->Ports[2].Handle);
     ASSERT_EQ(m_ui.boxes.size(), 2u);
     EXPECT_EQ(m_ui.boxes[0], utf8ToGbk("打开通信端口(Com2)错误!|提示"));
     EXPECT_EQ(m_ui.boxes[1], utf8ToGbk("通信端口(Com3)设置错误!|提示"));
@@ -140,34 +143,34 @@ TEST_F(SerialLinkTest, OpenAllPortsShowsOneMessagePerFailingPort)
     EXPECT_EQ(good->lineSettings()->parity, platform::serial::Parity::None);
     EXPECT_EQ(good->lineSettings()->stopBits, platform::serial::StopBits::One);
 
-    SelectPort(m_table, "COM1");
-    CloseAllPorts(m_table);
-    EXPECT_FALSE(m_table.Ports[0].Handle);
-    EXPECT_FALSE(m_table.SelectedHandle);
+    SelectPort(m_table, m_lines, "COM1");
+    CloseAllPorts(m_table, m_lines);
+    EXPECT_FALSE(records()->Ports[0].Handle);
+    EXPECT_FALSE(m_lines.SelectedHandle);
 }
 
 TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
 {
     auto fake = addFake("Com1");
-    m_table.Ports = {station("Com1")};
+    m_table.ReplacePorts({station("Com1")});
     OpenAllPorts(m_table);
-    m_table.Ports[0].RxBuffer = "partial";
+    records()->Ports[0].RxBuffer = "partial";
     fake->pushInput("stale");
     std::string poll = BuildShortFrame(3, 0);
-    PortWrite(m_table, m_table.Ports[0].Handle, poll, "Com1");
-    RecordWrite(m_table.Ports[0], poll, m_clock.nowMs());
+    PortWrite(m_lines, handle(0), poll, "Com1");
+    RecordWrite(records()->Ports[0], poll, m_clock.nowMs());
     EXPECT_EQ(fake->purges(), std::vector<PurgeBuffers>{PurgeBuffers::Both});
     EXPECT_EQ(fake->inputWaiting(), 0u);
     EXPECT_EQ(fake->takeWritten(), poll);
-    EXPECT_EQ(m_table.Ports[0].RxBuffer, "");
-    EXPECT_EQ(m_table.Ports[0].LastFrame, poll);
-    EXPECT_DOUBLE_EQ(m_table.Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
+    EXPECT_EQ(records()->Ports[0].RxBuffer, "");
+    EXPECT_EQ(records()->Ports[0].LastFrame, poll);
+    EXPECT_DOUBLE_EQ(records()->Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
     EXPECT_EQ(m_ui.trace, std::vector<std::string>{"0003FCFF TxCom1"});
 
-    PortWrite(m_table, m_table.Ports[0].Handle, poll, "Com1"); // nothing waiting: no purge
+    PortWrite(m_lines, handle(0), poll, "Com1"); // nothing waiting: no purge
     EXPECT_EQ(fake->purges().size(), 1u);
-    m_table.Ports[0].Handle.reset();
-    PortWrite(m_table, m_table.Ports[0].Handle, poll, "Com1"); // a port that did not open: nothing at all
+    records()->Ports[0].Handle.reset();
+    PortWrite(m_lines, handle(0), poll, "Com1"); // a port that did not open: nothing at all
     EXPECT_EQ(m_ui.trace.size(), 2u);
     EXPECT_DOUBLE_EQ(TransmissionTime(6), 15.555555555555555);
     EXPECT_NEAR(TransmissionTime(61), 76.7, 0.05);
@@ -176,53 +179,53 @@ TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
 TEST_F(SerialLinkTest, PortReadByteThrowsAwayABacklog)
 {
     auto fake = addFake("Com1");
-    m_table.Ports = {station("Com1")};
+    m_table.ReplacePorts({station("Com1")});
     OpenAllPorts(m_table);
-    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "");
+    EXPECT_EQ(PortReadByte(m_lines, handle(0)), "");
     fake->pushInput(std::string(5000, 'x'));
-    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "");
+    EXPECT_EQ(PortReadByte(m_lines, handle(0)), "");
     EXPECT_EQ(fake->inputWaiting(), 0u);
     fake->pushInput(std::string(4096, 'y'));
-    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "y");
+    EXPECT_EQ(PortReadByte(m_lines, handle(0)), "y");
     EXPECT_EQ(fake->inputWaiting(), 4095u);
-    EXPECT_EQ(PortReadByte(PortHandle()), ""); // a port that did not open
+    EXPECT_EQ(PortReadByte(m_lines, PortHandle()), ""); // a port that did not open
 }
 
 TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
 {
     auto fake = addFake("Com1");
-    m_table.Ports = {station("Com1")};
+    m_table.ReplacePorts({station("Com1")});
     OpenAllPorts(m_table);
     fake->hangUp();
     for (int i = 0; i < 5; ++i) {
         nextSecond();
-        EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "");
+        EXPECT_EQ(PortReadByte(m_lines, handle(0)), "");
     }
     std::string entries = log();
     EXPECT_EQ(count(entries, "hang-up on Com1 MultCom_Operate--488"), 1u) << entries;
 
     auto writes = addFake("Com2");
-    m_table.Ports = {station("Com2")};
+    m_table.ReplacePorts({station("Com2")});
     OpenAllPorts(m_table);
     writes->setFailWrites(true);
     nextSecond();
-    PortWrite(m_table, m_table.Ports[0].Handle, BuildShortFrame(3, 0), "Com2");
+    PortWrite(m_lines, handle(0), BuildShortFrame(3, 0), "Com2");
     EXPECT_EQ(count(log(), "write failed on Com2 MultCom_Operate--451"), 1u) << log();
 
     // A line that takes nothing fails each frame at the write limit; its reads still
     // work meanwhile, which does not count as the line working again. A frame taken
     // whole does.
     auto stalled = addFake("Com3");
-    m_table.Ports = {station("Com3")};
+    m_table.ReplacePorts({station("Com3")});
     OpenAllPorts(m_table);
-    const PortHandle line = m_table.Ports[0].Handle;
+    const PortHandle line = records()->Ports[0].Handle;
     auto stallOnce = [&] {
         nextSecond();
-        PortWrite(m_table, line, BuildShortFrame(3, 0), "Com3");
-        EXPECT_EQ(PortReadByte(line), "");
+        PortWrite(m_lines, line, BuildShortFrame(3, 0), "Com3");
+        EXPECT_EQ(PortReadByte(m_lines, line), "");
         m_clock.advance(LineOutput::kWriteLimitMs);
-        m_table.PendingOutput.Service();
-        EXPECT_FALSE(m_table.PendingOutput.Waiting(line.get()));
+        m_lines.PendingOutput.Service();
+        EXPECT_FALSE(m_lines.PendingOutput.Waiting(line.get()));
     };
     const std::string timedOut = "write timed out on Com3 MultCom_Operate--451";
     stalled->setWriteRoom(0);
@@ -230,7 +233,7 @@ TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
         stallOnce();
     EXPECT_EQ(count(log(), timedOut), 1u) << log();
     stalled->setWriteRoom(std::nullopt);
-    PortWrite(m_table, line, BuildShortFrame(3, 0), "Com3");
+    PortWrite(m_lines, line, BuildShortFrame(3, 0), "Com3");
     stalled->setWriteRoom(0);
     stallOnce();
     EXPECT_EQ(count(log(), timedOut), 2u) << log();
@@ -244,17 +247,17 @@ TEST_F(SerialLinkTest, AFrameTheLineCannotTakeWaitsForItsPortInOrder)
 {
     auto slow = addFake("Com1");
     auto quick = addFake("Com2");
-    m_table.Ports = {station("Com1"), station("Com2")};
+    m_table.ReplacePorts({station("Com1"), station("Com2")});
     OpenAllPorts(m_table);
-    const PortHandle line1 = m_table.Ports[0].Handle;
-    const PortHandle line2 = m_table.Ports[1].Handle;
-    LineOutput& output = m_table.PendingOutput;
+    const PortHandle line1 = records()->Ports[0].Handle;
+    const PortHandle line2 = records()->Ports[1].Handle;
+    LineOutput& output = m_lines.PendingOutput;
     const std::string poll = BuildShortFrame(3, 0);
     const std::string ack = BuildShortFrame(3, 1);
     slow->setWriteRoom(0);
-    PortWrite(m_table, line1, poll, "Com1");
-    PortWrite(m_table, line1, ack, "Com1");
-    PortWrite(m_table, line2, poll, "Com2");
+    PortWrite(m_lines, line1, poll, "Com1");
+    PortWrite(m_lines, line1, ack, "Com1");
+    PortWrite(m_lines, line2, poll, "Com2");
     EXPECT_EQ(slow->written(), "");
     EXPECT_EQ(quick->takeWritten(), poll);
     EXPECT_TRUE(output.Waiting(line1.get()));
@@ -280,10 +283,10 @@ TEST_F(SerialLinkTest, AFrameTheLineCannotTakeWaitsForItsPortInOrder)
 
     slow->takeWritten();
     slow->setWriteRoom(2);
-    PortWrite(m_table, line1, poll, "Com1");
-    SelectPort(m_table, "Com1");
+    PortWrite(m_lines, line1, poll, "Com1");
+    SelectPort(m_table, m_lines, "Com1");
     const std::string notice = BuildShortFrame(3, 35);
-    WriteFrame(m_table, notice);
+    WriteFrame(m_lines, notice);
     EXPECT_EQ(slow->written(), poll + notice); // WriteFrame returned once its frame was out
     EXPECT_EQ(output.TakeDone().size(), 1u); // the single port's frames are no business of the cycle's
 
@@ -291,7 +294,7 @@ TEST_F(SerialLinkTest, AFrameTheLineCannotTakeWaitsForItsPortInOrder)
     slow->takeWritten();
     slow->setWriteRoom(0);
     const double before = m_clock.nowMs();
-    WriteFrame(m_table, notice);
+    WriteFrame(m_lines, notice);
     EXPECT_EQ(m_clock.nowMs() - before, LineOutput::kWriteLimitMs);
     EXPECT_FALSE(output.Waiting(line1.get()));
     EXPECT_EQ(slow->written(), "");
@@ -300,14 +303,14 @@ TEST_F(SerialLinkTest, AFrameTheLineCannotTakeWaitsForItsPortInOrder)
 TEST_F(SerialLinkTest, ReadFrameCollectsOneFrameWithinTheSilence)
 {
     auto fake = selectedFake();
-    WriteFrame(m_table, BuildShortFrame(3, 0)); // 4 bytes: 13.3 ms on the line
-    EXPECT_DOUBLE_EQ(m_table.SilenceLimit, 12.0 / 900 * 1000 + 60);
+    WriteFrame(m_lines, BuildShortFrame(3, 0)); // 4 bytes: 13.3 ms on the line
+    EXPECT_DOUBLE_EQ(m_lines.SilenceLimit, 12.0 / 900 * 1000 + 60);
     fake->takeWritten();
     fake->scheduleInput(1010, std::string("\x12\x34\x00\x03", 4));
     fake->scheduleInput(1050,
         "\xFC\xFF"
         "after");
-    EXPECT_EQ(ReadFrame(m_table), std::string("\x00\x03\xFC\xFF", 4));
+    EXPECT_EQ(ReadFrame(m_lines), std::string("\x00\x03\xFC\xFF", 4));
     EXPECT_TRUE(m_ui.status.empty()); // the answer began before the write had left the port
     EXPECT_EQ(fake->inputWaiting(), 0u); // what followed the frame is purged
 }
@@ -315,16 +318,16 @@ TEST_F(SerialLinkTest, ReadFrameCollectsOneFrameWithinTheSilence)
 TEST_F(SerialLinkTest, ReadFrameShowsTheResponseTime)
 {
     auto fake = selectedFake();
-    WriteFrame(m_table, BuildShortFrame(3, 0));
+    WriteFrame(m_lines, BuildShortFrame(3, 0));
     fake->scheduleInput(1020, std::string("\x00\x03\xFC\xFF", 4));
-    EXPECT_EQ(ReadFrame(m_table).size(), 4u);
+    EXPECT_EQ(ReadFrame(m_lines).size(), 4u);
     // 20 ms after the write began, 13.3 ms of it on the line.
     EXPECT_EQ(m_ui.status, std::vector<std::string>{"1" + utf8ToGbk(" 最后响应时间间隔: 7 毫秒")});
 
     m_ui.status.clear();
-    WriteFrame(m_table, BuildShortFrame(3, 0));
+    WriteFrame(m_lines, BuildShortFrame(3, 0));
     fake->scheduleInput(m_clock.nowMs() + 5, std::string("\x00\x03\xFC\xFF", 4));
-    EXPECT_EQ(ReadFrame(m_table).size(), 4u);
+    EXPECT_EQ(ReadFrame(m_lines).size(), 4u);
     EXPECT_TRUE(m_ui.status.empty()); // an answer that began before the write ended shows nothing
 }
 
@@ -343,21 +346,21 @@ TEST_F(SerialLinkTest, ReadFrameEndsOnSilenceStrayBytesOrLength)
         {"an answer after the silence is not waited for", std::string("\x00\x03\xFC\xFF", 4), 200, ""},
     };
     for (const Case& c : cases) {
-        WriteFrame(m_table, BuildShortFrame(3, 0));
+        WriteFrame(m_lines, BuildShortFrame(3, 0));
         double start = m_clock.nowMs();
         fake->scheduleInput(start + c.at, c.input);
-        EXPECT_EQ(ReadFrame(m_table), c.expected) << c.rule;
+        EXPECT_EQ(ReadFrame(m_lines), c.expected) << c.rule;
         fake->purge(PurgeBuffers::Input);
         m_clock.set(start + 1000);
         fake->purge(PurgeBuffers::Input);
     }
     // Silence: ReadFrame blocks on the port for the rest of the limit, it does not
     // step through it millisecond by millisecond.
-    WriteFrame(m_table, BuildShortFrame(3, 0));
+    WriteFrame(m_lines, BuildShortFrame(3, 0));
     double start = m_clock.nowMs();
-    EXPECT_EQ(ReadFrame(m_table), "");
-    EXPECT_GT(m_clock.nowMs() - start, m_table.SilenceLimit);
-    EXPECT_LE(m_clock.nowMs() - start, m_table.SilenceLimit + 2);
+    EXPECT_EQ(ReadFrame(m_lines), "");
+    EXPECT_GT(m_clock.nowMs() - start, m_lines.SilenceLimit);
+    EXPECT_LE(m_clock.nowMs() - start, m_lines.SilenceLimit + 2);
 }
 
 TEST_F(SerialLinkTest, SendAndWaitRetriesAfterNakOrSilence)
@@ -369,12 +372,12 @@ TEST_F(SerialLinkTest, SendAndWaitRetriesAfterNakOrSilence)
         ++writes;
         port.pushInput(writes == 1 ? BuildShortFrame(3, 2) : BuildShortFrame(3, 1));
     });
-    EXPECT_TRUE(SendAndWait(m_table, frame, 3));
+    EXPECT_TRUE(SendAndWait(m_lines, frame, 3));
     EXPECT_EQ(writes, 2);
 
     writes = 0;
     fake->setResponder([&](FakePort&, std::string_view) { ++writes; });
-    EXPECT_FALSE(SendAndWait(m_table, frame, 3));
+    EXPECT_FALSE(SendAndWait(m_lines, frame, 3));
     EXPECT_EQ(writes, 3);
 
     writes = 0;
@@ -382,11 +385,11 @@ TEST_F(SerialLinkTest, SendAndWaitRetriesAfterNakOrSilence)
         ++writes;
         port.pushInput(BuildShortFrame(4, 1)); // another terminal's answer does not count
     });
-    EXPECT_FALSE(SendAndWait(m_table, frame, 2));
+    EXPECT_FALSE(SendAndWait(m_lines, frame, 2));
     EXPECT_EQ(writes, 2);
 
     writes = 0;
-    EXPECT_FALSE(SendAndWait(m_table, frame, 0));
+    EXPECT_FALSE(SendAndWait(m_lines, frame, 0));
     EXPECT_EQ(writes, 1);
 }
 
@@ -394,30 +397,30 @@ TEST_F(SerialLinkTest, SingleOperationsStandAsideWhileTheEventIsReset)
 {
     auto fake = selectedFake();
     const std::string events = m_folder / "events";
-    ASSERT_TRUE(CreatePortEvent(m_table, events));
+    ASSERT_TRUE(CreatePortEvent(m_lines, events));
     auto other = platform::event::NamedEvent::openOrCreate(kPortEventName, true, events, nullptr);
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->reset());
 
     fake->pushInput("abc");
-    WriteFrame(m_table, BuildShortFrame(3, 0));
+    WriteFrame(m_lines, BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), "");
-    EXPECT_EQ(ReadByte(m_table), "");
-    PurgeInput(m_table);
+    EXPECT_EQ(ReadByte(m_lines), "");
+    PurgeInput(m_lines);
     EXPECT_EQ(fake->inputWaiting(), 3u);
-    EXPECT_DOUBLE_EQ(m_table.TxEndTime, 1000 + 12.0 / 900 * 1000); // timed even when skipped
+    EXPECT_DOUBLE_EQ(m_lines.TxEndTime, 1000 + 12.0 / 900 * 1000); // timed even when skipped
 
     // Input waits that may not be read: the read gives up after the silence.
     double start = m_clock.nowMs();
-    EXPECT_EQ(ReadFrame(m_table), "");
-    EXPECT_GT(m_clock.nowMs() - start, m_table.SilenceLimit);
+    EXPECT_EQ(ReadFrame(m_lines), "");
+    EXPECT_GT(m_clock.nowMs() - start, m_lines.SilenceLimit);
     EXPECT_EQ(fake->inputWaiting(), 3u);
 
     ASSERT_TRUE(other->set());
-    WriteFrame(m_table, BuildShortFrame(3, 0));
+    WriteFrame(m_lines, BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), BuildShortFrame(3, 0));
-    EXPECT_EQ(ReadByte(m_table), "a");
-    PurgeInput(m_table);
+    EXPECT_EQ(ReadByte(m_lines), "a");
+    PurgeInput(m_lines);
     EXPECT_EQ(fake->inputWaiting(), 0u);
 }
 
@@ -441,16 +444,16 @@ TEST_F(SerialLinkTest, AResetByAProgramThatEndedDoesNotOutliveIt)
     ::close(ready[0]);
     ::close(ready[1]);
     ASSERT_EQ(done, '1');
-    ASSERT_TRUE(CreatePortEvent(m_table, events));
-    WriteFrame(m_table, BuildShortFrame(3, 0));
+    ASSERT_TRUE(CreatePortEvent(m_lines, events));
+    WriteFrame(m_lines, BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), "");
 
     // Killed, and the link set up again as by a new start: the event is set.
     ::kill(other, SIGKILL);
     ::waitpid(other, nullptr, 0);
-    ClosePortEvent(m_table);
-    ASSERT_TRUE(CreatePortEvent(m_table, events));
-    WriteFrame(m_table, BuildShortFrame(3, 0));
+    ClosePortEvent(m_lines);
+    ASSERT_TRUE(CreatePortEvent(m_lines, events));
+    WriteFrame(m_lines, BuildShortFrame(3, 0));
     EXPECT_EQ(fake->written(), BuildShortFrame(3, 0));
 }
 
@@ -458,26 +461,26 @@ TEST_F(SerialLinkTest, SelectPortTakesTheLastMatchWithoutRegardToCase)
 {
     addFake("Com1");
     addFake("Com2");
-    m_table.Ports = {station("Com1"), station("Com2"), station("COM1")};
+    m_table.ReplacePorts({station("Com1"), station("Com2"), station("COM1")});
     OpenAllPorts(m_table);
-    SelectPort(m_table, "com1");
-    EXPECT_EQ(m_table.SelectedHandle, m_table.Ports[2].Handle);
-    SelectPort(m_table, "Com9");
-    EXPECT_FALSE(m_table.SelectedHandle);
-    EXPECT_EQ(ReadFrame(m_table), ""); // nothing selected: silence
+    SelectPort(m_table, m_lines, "com1");
+    EXPECT_EQ(m_lines.SelectedHandle, records()->Ports[2].Handle);
+    SelectPort(m_table, m_lines, "Com9");
+    EXPECT_FALSE(m_lines.SelectedHandle);
+    EXPECT_EQ(ReadFrame(m_lines), ""); // nothing selected: silence
 }
 
 TEST_F(SerialLinkTest, WaitForAnyInputBlocksUntilInputOrTheDeadline)
 {
     auto a = addFake("Com1");
     auto b = addFake("Com2");
-    m_table.Ports = {station("Com1"), station("Com2")};
+    m_table.ReplacePorts({station("Com1"), station("Com2")});
     OpenAllPorts(m_table);
     b->scheduleInput(1030, "x");
-    EXPECT_TRUE(WaitForAnyInput(m_table, 100));
+    EXPECT_TRUE(WaitForAnyInput(m_table, m_lines, 100));
     EXPECT_EQ(m_clock.nowMs(), 1030);
-    EXPECT_EQ(PortReadByte(m_table.Ports[1].Handle), "x");
-    EXPECT_FALSE(WaitForAnyInput(m_table, 50));
+    EXPECT_EQ(PortReadByte(m_lines, handle(1)), "x");
+    EXPECT_FALSE(WaitForAnyInput(m_table, m_lines, 50));
     EXPECT_EQ(m_clock.nowMs(), 1080);
 }
 
@@ -487,19 +490,19 @@ TEST_F(SerialLinkTest, WaitForAnyInputNamesTheReadyPortsByTheirTableIndex)
 {
     auto a = addFake("Com1");
     auto c = addFake("Com3");
-    m_table.Ports = {station("Com1"), station("Com2"), station("Com3")};
+    m_table.ReplacePorts({station("Com1"), station("Com2"), station("Com3")});
     OpenAllPorts(m_table); // Com2 has no fake: it does not open
-    ASSERT_FALSE(m_table.Ports[1].Handle);
+    ASSERT_FALSE(records()->Ports[1].Handle);
     std::vector<bool> ready;
     c->scheduleInput(1010, "x");
-    EXPECT_TRUE(WaitForAnyInput(m_table, 100, -1, &ready));
+    EXPECT_TRUE(WaitForAnyInput(m_table, m_lines, 100, -1, &ready));
     EXPECT_EQ(ready, (std::vector<bool>{false, false, true}));
     a->pushInput("y");
-    EXPECT_TRUE(WaitForAnyInput(m_table, 100, -1, &ready));
+    EXPECT_TRUE(WaitForAnyInput(m_table, m_lines, 100, -1, &ready));
     EXPECT_EQ(ready, (std::vector<bool>{true, false, true}));
-    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "y");
-    EXPECT_EQ(PortReadByte(m_table.Ports[2].Handle), "x");
-    EXPECT_FALSE(WaitForAnyInput(m_table, 50, -1, &ready));
+    EXPECT_EQ(PortReadByte(m_lines, handle(0)), "y");
+    EXPECT_EQ(PortReadByte(m_lines, handle(2)), "x");
+    EXPECT_FALSE(WaitForAnyInput(m_table, m_lines, 50, -1, &ready));
     EXPECT_EQ(ready, (std::vector<bool>(3, false)));
 }
 
@@ -514,7 +517,7 @@ protected:
     }
     void TearDown() override
     {
-        CloseAllPorts(m_table);
+        CloseAllPorts(m_table, m_lines);
         setMessageSink(nullptr);
         setProgramPath("");
     }
@@ -526,7 +529,7 @@ protected:
             std::string byte = readByte();
             if (byte.empty()) {
                 ++idle;
-                WaitForAnyInput(m_table, 20);
+                WaitForAnyInput(m_table, m_lines, 20);
                 continue;
             }
             if (AssembleByteStep(collected, byte[0]))
@@ -536,13 +539,9 @@ protected:
     }
     // The cycle's calls, made as the polling thread makes them: on the line copied
     // out of its record under the lock, which is never held across the line's I/O.
-    PortHandle line()
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        return m_table.Ports[0].Handle;
-    }
-    void write(const std::string& frame) { PortWrite(m_table, line(), frame, "Com5"); }
-    std::string readByte() { return PortReadByte(line()); }
+    PortHandle line() { return m_table.lock()->Ports[0].Handle; }
+    void write(const std::string& frame) { PortWrite(m_lines, line(), frame, "Com5"); }
+    std::string readByte() { return PortReadByte(m_lines, line()); }
     static bool AssembleByteStep(std::string& collected, char byte)
     {
         if (byte == '\0') {
@@ -559,6 +558,8 @@ protected:
     peers::BaseStationPeer m_peer;
     Recorder m_ui;
     TerminalTable m_table;
+    ThreadLines m_lines{m_table.WaitTime()};
+    TerminalTable::Locked records() { return m_table.lock(); }
 };
 
 TEST_F(SerialLinkPtyTest, RequestInPacketsAndAReplyOverThePty)
@@ -567,9 +568,9 @@ TEST_F(SerialLinkPtyTest, RequestInPacketsAndAReplyOverThePty)
         = utf8ToGbk("01桌 宫保鸡丁 x2; 鱼香肉丝 x1; 米饭 x3; 清蒸鲈鱼 x1; 啤酒 x6; 可乐 x2; 果盘 x1");
     m_peer.setTerminal(3, {});
     m_peer.queueRequest(3, 18, request, 30);
-    m_table.Ports = {station("COM5")}; // the station list spells the name as it likes
+    m_table.ReplacePorts({station("COM5")}); // the station list spells the name as it likes
     OpenAllPorts(m_table);
-    ASSERT_TRUE(m_table.Ports[0].Handle) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
+    ASSERT_TRUE(records()->Ports[0].Handle) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
 
     write(BuildShortFrame(3, 0));
     std::string payload;
@@ -613,16 +614,16 @@ TEST_F(SerialLinkPtyTest, SecondOpenAndPathNamesFail)
 
 TEST_F(SerialLinkPtyTest, PeerThatHangsUpIsReportedNotWaitedOut)
 {
-    m_table.Ports = {station("Com5")};
+    m_table.ReplacePorts({station("Com5")});
     OpenAllPorts(m_table);
-    ASSERT_TRUE(m_table.Ports[0].Handle);
-    SelectPort(m_table, "Com5");
+    ASSERT_TRUE(records()->Ports[0].Handle);
+    SelectPort(m_table, m_lines, "Com5");
     m_peer.hangUp();
-    EXPECT_EQ(PortReadByte(m_table.Ports[0].Handle), "");
+    EXPECT_EQ(PortReadByte(m_lines, line()), "");
     EXPECT_NE(testsupport::readFile(logFilePath()).find("hang-up on"), std::string::npos);
     // Were the hang-up taken for silence, this would wait for a very long time.
-    m_table.WaitTime = 1.0e7;
-    WriteFrame(m_table, BuildShortFrame(3, 0));
-    EXPECT_EQ(ReadFrame(m_table), "");
-    EXPECT_FALSE(SendAndWait(m_table, BuildShortFrame(3, 0), 3));
+    m_table.WaitTime() = 1.0e7;
+    WriteFrame(m_lines, BuildShortFrame(3, 0));
+    EXPECT_EQ(ReadFrame(m_lines), "");
+    EXPECT_FALSE(SendAndWait(m_lines, BuildShortFrame(3, 0), 3));
 }

@@ -39,9 +39,9 @@ protected:
         // tavrin's main form, announced to the host; the host's code 10 is its WM_LOGINREPLY.
         m_window = winmsg::Window::create(*m_messages, "TMainFrm", "Tavrin");
         ASSERT_TRUE(m_window);
-        m_window->setHandler([](const winmsg::ReceivedMessage& m) -> std::int64_t {
-            if (m.message.message == WM_HOSTCMD && m.message.lParam == kLoginRequestCode)
-                HostLogin::answerArrived();
+        m_window->setHandler([this](const winmsg::ReceivedMessage& m) -> std::int64_t {
+            if (m.message.message == WM_HOSTCMD && m.message.lParam == kLoginRequestCode && m_running)
+                m_running->answerArrived();
             return 0;
         });
         ASSERT_TRUE(
@@ -57,22 +57,32 @@ protected:
 
     HostLogin login()
     {
-        return HostLogin(platform::clock::systemClock(),
-            {[this] {
-                 return static_cast<bool>(
-                     winmsg::postMessage(*m_messages, m_peer->handle(), {WM_HOSTCMD, 0, kLoginRequestCode}));
-             },
-                [this](double deadlineMs) {
-                    const double left = deadlineMs - platform::clock::systemClock().nowMs();
-                    if (left > 0)
-                        m_window->processMessages(static_cast<int>(std::ceil(left)));
-                }});
+        return HostLogin(platform::clock::systemClock(), [this] {
+            return static_cast<bool>(
+                winmsg::postMessage(*m_messages, m_peer->handle(), {WM_HOSTCMD, 0, kLoginRequestCode}));
+        });
+    }
+    // One log-in as the dialog runs it: the window's messages are taken until it is
+    // decided, and the host's code 10 goes to this exchange.
+    LoginResult run(HostLogin& hostLogin, std::string_view operatorText, std::string_view password)
+    {
+        m_running = &hostLogin;
+        LoginResult result = hostLogin.start(operatorText, password);
+        while (result == LoginResult::Waiting) {
+            const double left = hostLogin.deadlineMs() - platform::clock::systemClock().nowMs();
+            if (left > 0)
+                m_window->processMessages(static_cast<int>(std::ceil(left)));
+            result = hostLogin.check();
+        }
+        m_running = nullptr;
+        return result;
     }
 
     testsupport::TempFolder m_folder{"host-login-peer"};
     std::optional<winmsg::MessageFolder> m_messages;
     std::optional<host_peer::HostPeerProcess> m_peer;
     std::unique_ptr<winmsg::Window> m_window;
+    HostLogin* m_running = nullptr;
 };
 
 TEST_F(HostLoginPeerTest, EachAnswerOfTheHostDecidesTheLogIn)
@@ -100,8 +110,8 @@ TEST_F(HostLoginPeerTest, EachAnswerOfTheHostDecidesTheLogIn)
         auto result = m_peer->call(c.script);
         ASSERT_TRUE(result && host_peer::hasField(*result, "ok", "true")) << c.script;
         HostLogin hostLogin = login();
-        EXPECT_EQ(hostLogin.run("12", "ab"), c.result) << c.script;
-        EXPECT_EQ(LoginAnswer, c.result == LoginResult::Accepted ? "1" : "0") << c.script;
+        EXPECT_EQ(run(hostLogin, "12", "ab"), c.result) << c.script;
+        EXPECT_EQ(hostLogin.answer(), c.result == LoginResult::Accepted ? "1" : "0") << c.script;
         auto event = m_peer->waitEvent("login");
         ASSERT_TRUE(event) << c.script;
         EXPECT_TRUE(host_peer::hasField(*event, "operator", "\"12\"")) << *event;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 using namespace tavrin;
@@ -25,30 +26,47 @@ protected:
         setProgramPath(m_folder.path() + "/tavrin");
         InitTxtFolder();
         fs::create_directories(TxtFolder);
-        LoginAnswer.clear();
     }
     void TearDown() override { setProgramPath(""); }
 
     std::string dlPath() const { return TxtFolder + "DL.Txt"; }
 
-    // A host that, when told, runs `answer` on the first wait (or stays silent).
-    HostLogin login(std::function<void()> answer = {})
+    HostLogin login()
     {
         m_posts = 0;
         m_deadlines.clear();
-        return HostLogin(m_clock,
-            {[this] {
-                 ++m_posts;
-                 m_fileAtPost = testsupport::readFile(dlPath());
-                 return true;
-             },
-                [this, answer](double deadline) {
-                    m_deadlines.push_back(deadline);
-                    if (answer && m_deadlines.size() == 1)
-                        answer();
-                    else
-                        m_clock.set(deadline);
-                }});
+        return HostLogin(m_clock, [this] {
+            ++m_posts;
+            m_fileAtPost = testsupport::readFile(dlPath());
+            return true;
+        });
+    }
+    // One log-in as the dialog runs it: started, then one turn of the caller's loop
+    // after another until it is decided. `turn` is what happens during a turn (the
+    // host's answer, the clock running on); without it the clock runs to the deadline.
+    LoginResult run(HostLogin& hostLogin, std::string_view operatorText, std::string_view password,
+        const std::function<void(double deadline)>& turn = {})
+    {
+        LoginResult result = hostLogin.start(operatorText, password);
+        while (result == LoginResult::Waiting) {
+            m_deadlines.push_back(hostLogin.deadlineMs());
+            if (turn)
+                turn(hostLogin.deadlineMs());
+            else
+                m_clock.set(hostLogin.deadlineMs());
+            result = hostLogin.check();
+        }
+        return result;
+    }
+    // A host that answers on the first turn by running `answer`, and is silent after.
+    std::function<void(double)> answeringOnce(std::function<void()> answer)
+    {
+        return [this, answer](double deadline) {
+            if (m_deadlines.size() == 1)
+                answer();
+            else
+                m_clock.set(deadline);
+        };
     }
 
     testsupport::TempFolder m_folder;
@@ -74,8 +92,10 @@ TEST_F(HostLoginTest, RequestLineIsWrittenOwnerOnlyBeforeTheHostIsTold)
         testsupport::writeFile(dlPath(), "1\r\n"); // an earlier answer, readable by all
         ::chmod(dlPath().c_str(), 0644);
         testsupport::writeFile(TxtFolder + "DLA.Txt", "old");
-        HostLogin hostLogin = login([] { HostLogin::answerArrived(); });
-        EXPECT_EQ(hostLogin.run(c.operatorText, c.password), LoginResult::Refused) << c.operatorText;
+        HostLogin hostLogin = login();
+        EXPECT_EQ(run(hostLogin, c.operatorText, c.password, answeringOnce([&] { hostLogin.answerArrived(); })),
+            LoginResult::Refused)
+            << c.operatorText;
         EXPECT_EQ(m_posts, 1);
         EXPECT_EQ(m_fileAtPost, c.bytes);
         struct stat info { };
@@ -104,48 +124,49 @@ TEST_F(HostLoginTest, OnlyAFirstLineOfExactlyOneAccepts)
         {"file missing", std::nullopt, LoginResult::Refused},
     };
     for (const Case& c : cases) {
-        HostLogin hostLogin = login([&] {
+        HostLogin hostLogin = login();
+        auto answer = answeringOnce([&] {
             if (c.answerFile)
                 testsupport::writeFile(dlPath(), *c.answerFile);
             else
                 fs::remove(dlPath());
-            HostLogin::answerArrived();
+            hostLogin.answerArrived();
         });
-        EXPECT_EQ(hostLogin.run("12", "ab"), c.result) << c.rule;
-        EXPECT_EQ(LoginAnswer, c.result == LoginResult::Accepted ? "1" : "0") << c.rule;
+        EXPECT_EQ(run(hostLogin, "12", "ab", answer), c.result) << c.rule;
+        EXPECT_EQ(hostLogin.answer(), c.result == LoginResult::Accepted ? "1" : "0") << c.rule;
     }
 }
 
 TEST_F(HostLoginTest, CodeTenWithoutARewriteFindsTheRequestAndRefuses)
 {
-    HostLogin hostLogin = login([] { HostLogin::answerArrived(); });
-    EXPECT_EQ(hostLogin.run("1", "1"), LoginResult::Refused);
+    HostLogin hostLogin = login();
+    EXPECT_EQ(run(hostLogin, "1", "1", answeringOnce([&] { hostLogin.answerArrived(); })), LoginResult::Refused);
 }
 
-TEST_F(HostLoginTest, SilentHostTimesOutAtTwoSecondsAndALateAnswerOnlySetsLoginAnswer)
+TEST_F(HostLoginTest, SilentHostTimesOutAtTwoSecondsAndALateAnswerOnlySetsTheAnswer)
 {
     double start = m_clock.nowMs();
     std::vector<bool> waitingSeen;
-    HostLogin hostLogin(m_clock,
-        {[] { return true; },
-            [&](double deadline) {
-                EXPECT_EQ(deadline, start + kLoginWaitMs);
-                // First stop just short of the deadline, then at it.
-                m_clock.set(m_clock.nowMs() < deadline - 1 ? deadline - 1 : deadline);
-                waitingSeen.push_back(hostLogin.isWaiting() && LoginAnswer == "10");
-            }});
-    EXPECT_EQ(hostLogin.run("12", "ab"), LoginResult::TimedOut);
+    HostLogin hostLogin = login();
+    auto silent = [&](double deadline) {
+        EXPECT_EQ(deadline, start + kLoginWaitMs);
+        // First stop just short of the deadline, then at it.
+        m_clock.set(m_clock.nowMs() < deadline - 1 ? deadline - 1 : deadline);
+        waitingSeen.push_back(hostLogin.isWaiting() && hostLogin.answer() == "10");
+    };
+    EXPECT_EQ(run(hostLogin, "12", "ab", silent), LoginResult::TimedOut);
     EXPECT_EQ(waitingSeen, (std::vector<bool>{true, true}));
     EXPECT_FALSE(hostLogin.isWaiting());
 
     testsupport::writeFile(dlPath(), "1\r\n");
-    HostLogin::answerArrived();
-    EXPECT_EQ(LoginAnswer, "1");
+    hostLogin.answerArrived();
+    EXPECT_EQ(hostLogin.answer(), "1");
+    EXPECT_EQ(hostLogin.check(), LoginResult::TimedOut) << "the request's result stays what it was";
 
     // The next request waits again instead of taking the late "1".
     waitingSeen.clear();
     start = m_clock.nowMs();
-    EXPECT_EQ(hostLogin.run("12", "ab"), LoginResult::TimedOut);
+    EXPECT_EQ(run(hostLogin, "12", "ab", silent), LoginResult::TimedOut);
     EXPECT_EQ(waitingSeen.front(), true);
 }
 
@@ -153,7 +174,8 @@ TEST_F(HostLoginTest, UnwrittenRequestIsNotPostedAndNeverLogsThePassword)
 {
     fs::create_directories(dlPath()); // a folder where the file should go
     HostLogin hostLogin = login();
-    EXPECT_EQ(hostLogin.run("12", "secret"), LoginResult::RequestNotWritten);
+    EXPECT_EQ(run(hostLogin, "12", "secret"), LoginResult::RequestNotWritten);
+    EXPECT_FALSE(hostLogin.isWaiting());
     EXPECT_EQ(m_posts, 0);
     EXPECT_TRUE(m_deadlines.empty());
     const std::string log = testsupport::readFile(logFilePath());
@@ -164,14 +186,13 @@ TEST_F(HostLoginTest, UnwrittenRequestIsNotPostedAndNeverLogsThePassword)
 TEST_F(HostLoginTest, ASecondRequestWhileOneWaitsDoesNothing)
 {
     std::optional<LoginResult> nested;
-    HostLogin* self = nullptr;
-    HostLogin hostLogin = login([&] {
-        nested = self->run("12", "ab");
+    HostLogin hostLogin = login();
+    auto answer = answeringOnce([&] {
+        nested = hostLogin.start("12", "ab");
         testsupport::writeFile(dlPath(), "1\r\n");
-        HostLogin::answerArrived();
+        hostLogin.answerArrived();
     });
-    self = &hostLogin;
-    EXPECT_EQ(hostLogin.run("12", "ab"), LoginResult::Accepted);
+    EXPECT_EQ(run(hostLogin, "12", "ab", answer), LoginResult::Accepted);
     EXPECT_EQ(nested, LoginResult::Busy);
     EXPECT_EQ(m_posts, 1);
 }
@@ -180,10 +201,28 @@ TEST_F(HostLoginTest, ASecondRequestWhileOneWaitsDoesNothing)
 
 TEST_F(HostLoginTest, AnAnswerThatCannotBeReadRefusesAndIsLogged)
 {
-    LoginAnswer = "10";
+    HostLogin hostLogin = login();
+    ASSERT_EQ(hostLogin.start("12", "ab"), LoginResult::Waiting);
+    EXPECT_EQ(hostLogin.answer(), "10");
     fs::remove_all(TxtFolder);
     testsupport::writeFile(TxtFolder.substr(0, TxtFolder.size() - 1), "a file where the folder was");
-    HostLogin::answerArrived();
-    EXPECT_EQ(LoginAnswer, "0");
+    hostLogin.answerArrived();
+    EXPECT_EQ(hostLogin.answer(), "0");
+    EXPECT_EQ(hostLogin.check(), LoginResult::Refused);
     EXPECT_NE(testsupport::readFile(logFilePath()).find("DL.Txt not read"), std::string::npos);
+}
+
+// The dialog ends while the request waits (the program ends): the wait is over at
+// its next check, refused, and a late answer changes only the answer.
+TEST_F(HostLoginTest, AnAbandonedRequestIsRefusedAtOnce)
+{
+    HostLogin hostLogin = login();
+    const double start = m_clock.nowMs();
+    auto abandoning = [&](double) { hostLogin.abandon(); };
+    EXPECT_EQ(run(hostLogin, "12", "ab", abandoning), LoginResult::Refused);
+    EXPECT_EQ(m_clock.nowMs(), start);
+    EXPECT_EQ(hostLogin.answer(), "0");
+    testsupport::writeFile(dlPath(), "1\r\n");
+    hostLogin.answerArrived();
+    EXPECT_EQ(hostLogin.check(), LoginResult::Refused);
 }

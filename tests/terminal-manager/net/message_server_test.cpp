@@ -153,11 +153,12 @@ protected:
     {
         setProgramPath(m_folder.path() + "/tavrin");
         // Com1 holds terminal 5 twice; Com2 once, behind another terminal.
-        m_table.Ports.assign(2, TMComDcj());
-        m_table.Ports[0].PortName = "Com1";
-        m_table.Ports[0].Terminals = {terminal("005"), terminal("005"), terminal("007")};
-        m_table.Ports[1].PortName = "Com2";
-        m_table.Ports[1].Terminals = {terminal("003"), terminal("005")};
+        std::vector<TMComDcj> ports(2);
+        ports[0].PortName = "Com1";
+        ports[0].Terminals = {terminal("005"), terminal("005"), terminal("007")};
+        ports[1].PortName = "Com2";
+        ports[1].Terminals = {terminal("003"), terminal("005")};
+        m_table.ReplacePorts(std::move(ports));
     }
     void TearDown() override
     {
@@ -172,9 +173,8 @@ protected:
     }
     std::vector<int> counts()
     {
-        std::lock_guard lock(m_table.LinkLock);
         std::vector<int> all;
-        for (const TMComDcj& port : m_table.Ports)
+        for (const TMComDcj& port : m_table.CopyPorts())
             for (const TDcjXx& t : port.Terminals)
                 all.push_back(t.QueuedCount);
         return all;

@@ -159,17 +159,17 @@ public:
     }
     void SyncTerminalList() override
     {
-        std::lock_guard lock(m_table.LinkLock);
+        tavrin::TerminalTable::Locked held = m_table.lock();
         ++syncs;
     }
     void ShowTestResult(int terminal, int code) override
     {
-        std::lock_guard lock(m_table.LinkLock);
+        tavrin::TerminalTable::Locked held = m_table.lock();
         testResults.emplace_back(terminal, code);
     }
     void ResetDownloadButton() override
     {
-        std::lock_guard lock(m_table.LinkLock);
+        tavrin::TerminalTable::Locked held = m_table.lock();
         ++buttonResets;
     }
 
@@ -212,7 +212,6 @@ protected:
         thread.reset();
         steps.reset();
         tavrin::CloseAllPorts(m_table);
-        tavrin::ClosePortEvent(m_table);
         tavrin::setPortOpener(nullptr);
         tavrin::setLinkClock(nullptr);
         tavrin::setLogClock(nullptr);
@@ -233,7 +232,7 @@ protected:
             terminal.No = number;
             record.Terminals.push_back(terminal);
         }
-        m_table.Ports.push_back(record);
+        m_table.lock()->Ports.push_back(record);
         return port;
     }
 
@@ -241,10 +240,12 @@ protected:
     // and the port event are opened as the thread would open them.
     void createSteps(tavrin::IMainThreadCalls& mainThread)
     {
-        tavrin::CreatePortEvent(m_table);
-        tavrin::OpenAllPorts(m_table);
         steps = std::make_unique<tavrin::PollingSteps>(m_table, relay, mainThread, view);
+        tavrin::CreatePortEvent(steps->Lines());
+        tavrin::OpenAllPorts(m_table);
     }
+    // The records, for a look or a change while no step runs.
+    tavrin::TerminalTable::Locked records() { return m_table.lock(); }
     // The thread, which opens the ports itself and runs the steps from Start().
     void createThread(tavrin::IMainThreadCalls& mainThread)
     {

@@ -119,15 +119,15 @@ protected:
     void SetUp() override
     {
         PollingFixture::SetUp();
-        m_table.DownloadRunning = 1;
-        m_table.WaitTime = 60.0;
+        m_table.DownloadRunning() = 1;
+        m_table.WaitTime() = 60.0;
     }
 
     void open(const std::vector<std::string>& numbers)
     {
         m_port = addPort("Com1", numbers);
         tavrin::OpenAllPorts(m_table);
-        tavrin::SelectPort(m_table, "Com1");
+        tavrin::SelectPort(m_table, lines, "Com1");
         far = std::make_unique<FarSide>(*m_port, events);
         for (const std::string& n : numbers)
             far->terminals[std::stoi(n)];
@@ -154,7 +154,8 @@ protected:
     RecordingDownloadView page{events};
     PauseRecordingClock pauseClock{clock, events};
     tavrin::ThreadMessageQueue queue{pauseClock};
-    tavrin::MenuDownload download{m_table, files, inlineMain, page, queue, clock};
+    tavrin::ThreadLines lines{m_table.WaitTime()};
+    tavrin::MenuDownload download{m_table, lines, files, inlineMain, page, queue, clock};
     std::unique_ptr<FarSide> far;
 
 private:
@@ -181,13 +182,12 @@ TEST_F(MenuDownloadTest, TwoTerminalsTakeThreeRecordsAndEndWithSuccess)
     EXPECT_EQ(pauses(), (Events{"500", "100", "100", "100"}));
     EXPECT_EQ(page.last[1], "下载成功!");
     EXPECT_EQ(page.last[2], "下载成功!");
-    EXPECT_EQ(m_table.WaitTime.load(), 300.0);
+    EXPECT_EQ(m_table.WaitTime().load(), 300.0);
     Events texts = only(events, "S 1 ");
     EXPECT_EQ(texts.front(), "正在搜索中...");
     EXPECT_EQ(texts[1], "正准备下载");
     EXPECT_EQ(texts[2], "正在下载...          菜品类别数据  1/3");
-    std::lock_guard guard(m_table.LinkLock);
-    EXPECT_EQ(m_table.TerminalGood, (std::vector<bool>{true, true}));
+    EXPECT_EQ(m_table.CopyDownloadMarks().good, (std::vector<bool>{true, true}));
 }
 
 TEST_F(MenuDownloadTest, ATerminalRefusingARecordTenTimesDropsOutWithoutEndFrame)
@@ -322,7 +322,7 @@ TEST_F(MenuDownloadTest, StopInTheNoticePhaseEndsThoseInAndShowsUserStopEverywhe
     int notices = 0;
     far->onWrite = [&](const std::string& w) {
         if (hex(w) == "00 02 FD 23 DC FF" && ++notices == 6)
-            m_table.DownloadRunning = 0;
+            m_table.DownloadRunning() = 0;
     };
     files.categories[3] = {"A"};
     run({1, 2}, {3});
@@ -391,7 +391,7 @@ TEST_F(MenuDownloadTest, ACategoryPastTheLargestCountIsCutAndLogged)
     files.countOverride = 60000;
     far->onWrite = [this](const std::string& w) {
         if (static_cast<unsigned char>(w[1]) == tavrin::kAllTerminals)
-            m_table.DownloadRunning = 0;
+            m_table.DownloadRunning() = 0;
     };
     run({1}, {3});
     EXPECT_EQ(writes()[1], hex(BuildRecordFrame(3, tavrin::kMaxCategoryRecords, 1, "A")));
@@ -420,20 +420,20 @@ protected:
         far = std::make_unique<FarSide>(*m_port, events);
         far->terminals[1];
         files.categories[3] = {"A"};
-        m_table.WaitTimeSetting = 80;
-        m_table.WaitTime = 80.0;
+        m_table.WaitTimeSetting() = 80;
+        m_table.WaitTime() = 80.0;
     }
 
     void startMode(tavrin::IMainThreadCalls& mainThread)
     {
         createThread(mainThread);
         tavrin::InstallMenuDownload(*thread, files, mainThread, page);
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.ModePort = "COM1";
-        m_table.TickedTerminals = {1};
-        m_table.DownloadCategories.assign(12, false);
-        m_table.DownloadCategories[3] = true;
-        m_table.DownloadRunning = 1;
+        m_table.SetModePort("COM1");
+        m_table.SetTickedTerminals({1});
+        std::vector<bool> categories(12, false);
+        categories[3] = true;
+        m_table.SetDownloadCategories(categories);
+        m_table.DownloadRunning() = 1;
     }
 
     Events events;
@@ -449,12 +449,12 @@ TEST_F(DownloadModeTest, AnUnansweredHandshakeSendsNothingAndGoesBackToPolling)
 {
     startMode(inlineMain);
     relay.downloadConfirmed = false;
-    m_table.ThreadMode = tavrin::ThreadModeValue::Download;
+    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
     thread->Steps().RunProtectedStep();
     EXPECT_EQ(relay.downloadRequests, 1);
     EXPECT_TRUE(only(events, "W ").empty());
-    EXPECT_EQ(m_table.ThreadMode.load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(m_table.WaitTime.load(), 80.0);
+    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime().load(), 80.0);
     EXPECT_EQ(view.buttonResets.load(), 1);
 }
 
@@ -462,17 +462,17 @@ TEST_F(DownloadModeTest, AConfirmedHandshakeRunsTheDownloadOnTheTickedTerminals)
 {
     startMode(inlineMain);
     relay.downloadConfirmed = true;
-    m_table.ThreadMode = tavrin::ThreadModeValue::Download;
+    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
     thread->Steps().RunProtectedStep();
     Events w = only(events, "W ");
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.front(), "00 01 FE 23 DC FF");
     EXPECT_EQ(w.back(), "00 01 FE 04 FB FF");
     EXPECT_EQ(page.last[1], "下载成功!");
-    EXPECT_EQ(m_table.WaitTime.load(), 80.0);
-    EXPECT_EQ(m_table.ThreadMode.load(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime().load(), 80.0);
+    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
     // Ending by itself leaves the flag set, so the page keeps its colours.
-    EXPECT_EQ(m_table.DownloadRunning.load(), 1);
+    EXPECT_EQ(m_table.DownloadRunning().load(), 1);
 }
 
 TEST_F(DownloadModeTest, ADownloadStartedDuringAPauseWaitsForTheRelease)
@@ -483,7 +483,7 @@ TEST_F(DownloadModeTest, ADownloadStartedDuringAPauseWaitsForTheRelease)
     thread->Pause();
     thread->Start();
     ASSERT_TRUE(thread->WaitUntilPaused(5000));
-    m_table.ThreadMode = tavrin::ThreadModeValue::Download;
+    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
     loop.runFor(50);
     EXPECT_EQ(relay.downloadRequests, 0);
     thread->Resume();
@@ -520,15 +520,12 @@ TEST_F(DownloadModeTest, TheFailureBoxNeverHoldsTheProgramsEnd)
     far->terminals[1].ackNotice = false;
     createThread(loop);
     tavrin::InstallMenuDownload(*thread, files, loop, box);
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.ModePort = "Com1";
-        m_table.TickedTerminals = {1};
-        m_table.DownloadCategories.assign(12, true);
-    }
-    m_table.DownloadRunning = 1;
+    m_table.SetModePort("Com1");
+    m_table.SetTickedTerminals({1});
+    m_table.SetDownloadCategories(std::vector<bool>(12, true));
+    m_table.DownloadRunning() = 1;
     relay.downloadConfirmed = true;
-    m_table.ThreadMode = tavrin::ThreadModeValue::Download;
+    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
     std::atomic<bool> mainDone{false};
     std::thread main([&] { loop.runUntil([&] { return mainDone.load(); }, 20000); });
     thread->Start();

@@ -86,7 +86,7 @@ TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
     }
     ASSERT_EQ(writeCount(), 3u);
     // Each silent poll costs its transmission time plus the answer wait.
-    double each = tavrin::TransmissionTime(4) + m_table.WaitTime.load();
+    double each = tavrin::TransmissionTime(4) + m_table.WaitTime().load();
     EXPECT_NEAR(writeTimes()[1] - writeTimes()[0], each, 0.1);
     EXPECT_NEAR(writeTimes()[2] - writeTimes()[1], each, 0.1);
     // Blocking waits, not a busy loop of steps.
@@ -157,7 +157,7 @@ TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
     for (int i = 0; i < 20000 && writeCount() < exchanges.size(); ++i)
         steps->RunProtectedStep();
     EXPECT_EQ(writeCount(), exchanges.size());
-    EXPECT_EQ(m_table.Ports[0].Terminals[0].PacketIndex, 8);
+    EXPECT_EQ(records()->Ports[0].Terminals[0].PacketIndex, 8);
 }
 
 // A message-waiting poll answered with the idle answer sends the first queued
@@ -167,18 +167,22 @@ TEST_F(PollingCycleTest, MessageWaitingPollSendsTheQueuedMessageAndKeepsLastType
 {
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
-    tavrin::TDcjXx& terminal = m_table.Ports[0].Terminals[0];
-    terminal.LastType = 40;
     const std::string first = tavrin::BuildDataFrame(1, 28, 1, 1, "first");
     const std::string second = tavrin::BuildDataFrame(1, 28, 1, 1, "second");
-    terminal.QueuedFrames = {first, second};
-    terminal.QueuedCount = 2;
+    {
+        tavrin::TDcjXx& terminal = records()->Ports[0].Terminals[0];
+        terminal.LastType = 40;
+        terminal.QueuedFrames = {first, second};
+        terminal.QueuedCount = 2;
+    }
     script(*port,
         {{poll(1), ""}, {bare(1, 3), idle(1)}, {hex(first), ack(1)}, {bare(1, 3), idle(1)}, {hex(second), ack(1)},
             {poll(1), ""}});
     steps->Begin();
     runScript();
     EXPECT_TRUE(relay.requests.empty());
+    tavrin::TerminalTable::Locked held = records();
+    const tavrin::TDcjXx& terminal = held->Ports[0].Terminals[0];
     EXPECT_EQ(terminal.LastType, 40);
     EXPECT_TRUE(terminal.QueuedFrames.empty());
     EXPECT_EQ(terminal.QueuedCount, 0);
@@ -190,12 +194,12 @@ TEST_F(PollingCycleTest, MessageWaitingPollWithoutFramesClearsTheCount)
 {
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
-    m_table.Ports[0].Terminals[0].QueuedCount = 3;
+    records()->Ports[0].Terminals[0].QueuedCount = 3;
     script(*port, {{poll(1), ""}, {bare(1, 3), idle(1)}, {poll(1), ""}});
     steps->Begin();
     runScript();
     EXPECT_TRUE(relay.requests.empty());
-    EXPECT_EQ(m_table.Ports[0].Terminals[0].QueuedCount, 0);
+    EXPECT_EQ(records()->Ports[0].Terminals[0].QueuedCount, 0);
 }
 
 // After a screen was broken off, the acknowledgement of a power-on reply ends the
@@ -222,7 +226,7 @@ TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
     ASSERT_EQ(writeCount(), 8u);
     EXPECT_EQ(writes()[6].substr(0, 14), "00 01 FE 05 FA");
     EXPECT_EQ(writes()[7], poll(1));
-    EXPECT_EQ(m_table.Ports[0].Terminals[0].PacketIndex, 2);
+    EXPECT_EQ(records()->Ports[0].Terminals[0].PacketIndex, 2);
     EXPECT_EQ(relay.requests.back().type, 5);
 }
 
@@ -243,7 +247,7 @@ TEST_F(PollingCycleTest, HungUpStationDoesNotMakeThePassSpin)
         ++stepsRun;
     }
     EXPECT_EQ(writeCount(), 4u);
-    EXPECT_GE(clock.nowMs() - start, 3 * m_table.WaitTime.load());
+    EXPECT_GE(clock.nowMs() - start, 3 * m_table.WaitTime().load());
     EXPECT_LT(stepsRun, 200);
 }
 
@@ -256,10 +260,10 @@ TEST_F(PollingCycleTest, StationThatFailedToOpenDoesNotMakeThePassSpin)
     missing.Terminals.resize(2);
     missing.Terminals[0].No = "001";
     missing.Terminals[1].No = "002";
-    m_table.Ports.push_back(missing);
+    records()->Ports.push_back(missing);
     auto port = addPort("Com2", {"003"});
     createSteps(inlineMain);
-    ASSERT_EQ(m_table.Ports[0].Handle, nullptr);
+    ASSERT_EQ(records()->Ports[0].Handle, nullptr);
     script(*port, {{poll(3), ""}, {poll(3), ""}, {poll(3), ""}});
     steps->Begin();
     int stepsRun = 0;
@@ -444,5 +448,5 @@ TEST_F(TwoStations, AFrameTakenInPiecesStartsItsAnswerWaitAtItsLastByte)
     EXPECT_EQ(toCom2[1], "FF");
     EXPECT_EQ(toCom2[2], poll(2));
     EXPECT_GE(pieceTimes[1] - pieceTimes[0], 100);
-    EXPECT_GE(pieceTimes[2] - pieceTimes[1], tavrin::TransmissionTime(4) + m_table.WaitTime.load());
+    EXPECT_GE(pieceTimes[2] - pieceTimes[1], tavrin::TransmissionTime(4) + m_table.WaitTime().load());
 }

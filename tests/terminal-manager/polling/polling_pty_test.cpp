@@ -28,7 +28,7 @@ protected:
             terminal.No = number;
             station.Terminals.push_back(terminal);
         }
-        m_table.Ports.push_back(station);
+        m_table.ReplacePorts({station});
         relay.clock = &platform::clock::systemClock();
     }
     void TearDown() override
@@ -38,14 +38,13 @@ protected:
             EXPECT_TRUE(thread->Shutdown(5000));
         }
         thread.reset();
-        tavrin::ClosePortEvent(m_table);
         tavrin::setPortOpener(nullptr);
         tavrin::setProgramPath("");
     }
     void start()
     {
         thread = std::make_unique<tavrin::TReadThread>(m_table, relay, loop, view);
-        ASSERT_NE(m_table.Ports[0].Handle, nullptr);
+        ASSERT_NE(m_table.lock()->Ports[0].Handle, nullptr);
         thread->Start();
     }
 
@@ -83,8 +82,9 @@ TEST_F(PollingOverPty, ThreePacketRequestIsRelayedAndTheReplyGoesOutScreenByScre
     }));
     std::vector<RecordingRelay::Request> requests;
     {
-        // The polling thread records under LinkLock and is still running.
-        std::lock_guard<std::mutex> lock(m_table.LinkLock);
+        // The polling thread is still running; the lock it takes again after the relay
+        // orders what the relay recorded before this read.
+        tavrin::TerminalTable::Locked held = m_table.lock();
         requests = relay.requests;
     }
     ASSERT_EQ(requests.size(), 1u);
@@ -110,14 +110,11 @@ TEST_F(PollingOverPty, LinkTestPassCountsEchoesAndSilence)
     peer.setMode(3, peers::TerminalMode::Silent);
     start();
     // As the test page does: the port and the terminals first, then the mode.
-    {
-        std::lock_guard guard(m_table.LinkLock);
-        m_table.ModePort = "com1";
-        m_table.TickedTerminals = {1, 3};
-    }
-    m_table.ThreadMode = tavrin::ThreadModeValue::LinkTest;
+    m_table.SetModePort("com1");
+    m_table.SetTickedTerminals({1, 3});
+    m_table.ThreadMode() = tavrin::ThreadModeValue::LinkTest;
     ASSERT_TRUE(loop.runUntil([&] { return view.testResults.size() >= 6; }));
-    m_table.ThreadMode = tavrin::ThreadModeValue::Polling;
+    m_table.ThreadMode() = tavrin::ThreadModeValue::Polling;
     // The first read of the first pass may still meet the idle answer to the last
     // poll (the single-port write does not purge); passes two and three are clean.
     std::vector<std::pair<int, int>> later(view.testResults.begin() + 2, view.testResults.begin() + 6);
@@ -200,12 +197,13 @@ TEST(PollingOverPtys, ALineWhoseFarSideStopsReadingHoldsUpNoOtherPort)
     secondPolls.watch(second, 2);
 
     tavrin::TerminalTable table;
+    std::vector<tavrin::TMComDcj> stations;
     for (const auto& [name, number] : {std::pair{"Com1", "001"}, {"Com2", "002"}, {"Com3", "003"}}) {
-        tavrin::TMComDcj station;
+        tavrin::TMComDcj& station = stations.emplace_back();
         station.PortName = name;
         station.Terminals.emplace_back().No = number;
-        table.Ports.push_back(station);
     }
+    table.ReplacePorts(std::move(stations));
     RecordingRelay relay;
     relay.clock = &platform::clock::systemClock();
     RecordingView view{table};
@@ -213,7 +211,7 @@ TEST(PollingOverPtys, ALineWhoseFarSideStopsReadingHoldsUpNoOtherPort)
     auto log = [] { return testsupport::readFile(tavrin::logFilePath()); };
     {
         tavrin::TReadThread thread(table, relay, loop, view);
-        ASSERT_NE(table.Ports[2].Handle, nullptr);
+        ASSERT_NE(table.lock()->Ports[2].Handle, nullptr);
         thread.Start();
         EXPECT_TRUE(loop.runUntil([&] { return log().find("write timed out") != std::string::npos; }, 30000));
         loop.runFor(1000);
@@ -222,7 +220,6 @@ TEST(PollingOverPtys, ALineWhoseFarSideStopsReadingHoldsUpNoOtherPort)
     }
     const std::string entries = log();
     tavrin::CloseAllPorts(table);
-    tavrin::ClosePortEvent(table);
     tavrin::setPortOpener(nullptr);
     tavrin::setProgramPath("");
 

@@ -82,9 +82,12 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
 {
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
-    m_table.Ports[0].Terminals[0].LoginState = '1';
-    m_table.Ports[0].Terminals[0].WaiterCode = "07";
-    m_table.Ports[0].Terminals[0].WaiterName = "Li";
+    {
+        tavrin::TDcjXx& t = records()->Ports[0].Terminals[0];
+        t.LoginState = '1';
+        t.WaiterCode = "07";
+        t.WaiterName = "Li";
+    }
     std::size_t writesAtRelay = 0;
     relay.onProcess = [&] { writesAtRelay = writeCount(); };
     // 2026-12-16 (a Wednesday) 09:30:05; "HOTEL1" centred in 20 bytes.
@@ -96,7 +99,8 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
     ASSERT_EQ(relay.requests.size(), 1u);
     EXPECT_EQ(relay.requests[0].type, 5);
     EXPECT_EQ(writesAtRelay, 2u); // the reply went out before the host heard of it
-    const tavrin::TDcjXx& t = m_table.Ports[0].Terminals[0];
+    tavrin::TerminalTable::Locked held = records();
+    const tavrin::TDcjXx& t = held->Ports[0].Terminals[0];
     EXPECT_EQ(t.LoginState, '0');
     EXPECT_EQ(t.WaiterCode, "");
     EXPECT_EQ(t.WaiterName, "");
@@ -151,15 +155,16 @@ TEST_F(PollingThreadTest, RelaysOutcomeIsAppliedToTheTerminalThatAsked)
         SCOPED_TRACE(c.rule);
         steps.reset();
         tavrin::CloseAllPorts(m_table);
-        m_table.Ports.clear();
+        m_table.ReplacePorts({});
         auto port = addPort("Com" + std::to_string(++portNumber), {"001"});
         createSteps(inlineMain);
-        m_table.Ports[0].Terminals[0].LastType = 40;
+        records()->Ports[0].Terminals[0].LastType = 40;
         relay.nextOutcome = c.outcome;
         script(*port, {{poll(1), request(1, c.type, 1, 1, "XY")}, {c.reply, ack(1)}, {poll(1), ""}});
         steps->Begin();
         runScript();
-        const tavrin::TDcjXx& t = m_table.Ports[0].Terminals[0];
+        tavrin::TerminalTable::Locked held = records();
+        const tavrin::TDcjXx& t = held->Ports[0].Terminals[0];
         EXPECT_EQ(t.LastType, c.type);
         EXPECT_EQ(t.RequestLine, "REQ  001");
         EXPECT_EQ(t.RequestKey.empty(), !c.keyKept || c.type == 29); // a log-in is never answered again
@@ -188,7 +193,7 @@ TEST_F(PollingThreadTest, AReplyForATerminalNoLongerThereGoesNowhere)
         SCOPED_TRACE(c.when);
         const std::string mine = "Com" + std::to_string(++portNumber);
         const std::string other = "Com" + std::to_string(++portNumber);
-        m_table.Ports.clear();
+        m_table.ReplacePorts({});
         auto asking = addPort(mine, {"001"});
         auto replacing = addPort(other, {"002"});
         relay.requests.clear();
@@ -196,11 +201,7 @@ TEST_F(PollingThreadTest, AReplyForATerminalNoLongerThereGoesNowhere)
         createSteps(inlineMain);
         // Only the port now in its place remains: its terminal 002 at index 0.
         auto replaceTable = [&] {
-            std::vector<tavrin::TMComDcj> left;
-            {
-                std::lock_guard lock(m_table.LinkLock);
-                left.push_back(m_table.Ports[1]);
-            }
+            std::vector<tavrin::TMComDcj> left{m_table.CopyPorts()[1]};
             m_table.ReplacePorts(std::move(left));
         };
         relay.onHotelName = c.duringRelay ? std::function<void()>() : replaceTable;
@@ -255,16 +256,16 @@ TEST_F(PollingThreadTest, FailureInAStepIsLoggedResetsPortsAndPollingGoesOn)
     auto port = addPort("Com1", {"001", "x02"});
     createSteps(inlineMain);
     steps->Begin();
-    m_table.Ports[0].TerminalIndex = 1; // the terminal whose number is no number
-    m_table.Ports[0].LinkState = 0;
+    records()->Ports[0].TerminalIndex = 1; // the terminal whose number is no number
+    records()->Ports[0].LinkState = 0;
     port->pushInput(bytes(request(2, 40, 1, 1, "Z")));
     // The frame arrives byte by byte, one step each; the step that completes it fails.
     for (int i = 0; i < 30 && logText().find("U_LessThread--88") == std::string::npos; ++i)
         step();
     EXPECT_NE(logText().find("not a valid terminal number U_LessThread--88"), std::string::npos);
-    EXPECT_EQ(m_table.Ports[0].TerminalIndex, 0);
-    EXPECT_EQ(m_table.Ports[0].LinkState, 0);
-    EXPECT_EQ(m_table.CurrentPort, 0);
+    EXPECT_EQ(records()->Ports[0].TerminalIndex, 0);
+    EXPECT_EQ(records()->Ports[0].LinkState, 0);
+    EXPECT_EQ(records()->CurrentPort, 0);
     // Back on the first terminal, which is polled again by the silence rules.
     port->takeWritten();
     for (int i = 0; i < 200 && port->written().empty(); ++i)
@@ -290,26 +291,26 @@ TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
         if (written.size() == 61 && static_cast<unsigned char>(written[1]) == 1)
             far.pushInput(written);
     });
-    m_table.ModePort = "COM1";
-    m_table.TickedTerminals = {1, 2};
-    m_table.ThreadMode = tavrin::ThreadModeValue::LinkTest;
+    m_table.SetModePort("COM1");
+    m_table.SetTickedTerminals({1, 2});
+    m_table.ThreadMode() = tavrin::ThreadModeValue::LinkTest;
     steps->Begin();
     step();
     std::vector<std::pair<int, int>> expected = {{1, tavrin::TestEchoCorrect}, {2, tavrin::TestNoAnswer}};
     EXPECT_EQ(view.testResults, expected);
     EXPECT_EQ(steps->TestSeq(), 2);
-    EXPECT_EQ(m_table.ThreadMode.load(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
+    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
 }
 
 TEST_F(PollingThreadTest, LinkTestWithoutTickedTerminalsPausesInsteadOfSpinning)
 {
     addPort("Com1", {"001"});
     createSteps(inlineMain);
-    m_table.ModePort = "Com1";
-    m_table.ThreadMode = tavrin::ThreadModeValue::LinkTest;
+    m_table.SetModePort("Com1");
+    m_table.ThreadMode() = tavrin::ThreadModeValue::LinkTest;
     double before = clock.sleptMs();
     step(5);
-    EXPECT_GE(clock.sleptMs() - before, 5 * m_table.WaitTime.load());
+    EXPECT_GE(clock.sleptMs() - before, 5 * m_table.WaitTime().load());
     EXPECT_TRUE(view.testResults.empty());
 }
 
@@ -329,19 +330,19 @@ TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
     bool ran = false;
     steps->setDownload([&](const tavrin::TIntArr&, const std::vector<bool>&) {
         ran = true;
-        m_table.WaitTime = 300.0;
+        m_table.WaitTime() = 300.0;
         if (GetParam().throws)
             throw std::runtime_error("download broke off");
     });
-    m_table.WaitTimeSetting = 80;
-    m_table.WaitTime = 60.0;
-    m_table.ModePort = "Com1";
-    m_table.ThreadMode = tavrin::ThreadModeValue::Download;
+    m_table.WaitTimeSetting() = 80;
+    m_table.WaitTime() = 60.0;
+    m_table.SetModePort("Com1");
+    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
     steps->Begin();
     steps->RunProtectedStep();
     EXPECT_EQ(ran, GetParam().confirmed);
-    EXPECT_EQ(m_table.ThreadMode.load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(m_table.WaitTime.load(), 80.0);
+    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime().load(), 80.0);
     EXPECT_EQ(view.buttonResets.load(), 1);
     EXPECT_EQ(logText().find("download broke off") != std::string::npos, GetParam().throws);
 }
@@ -355,8 +356,11 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
 {
     auto port = addPort("Com1", {"001", "002"});
     createSteps(inlineMain);
-    m_table.Ports[0].Terminals[0].LoginState = '1';
-    m_table.Ports[0].Terminals[0].WaiterName = "Li";
+    {
+        tavrin::TDcjXx& t = records()->Ports[0].Terminals[0];
+        t.LoginState = '1';
+        t.WaiterName = "Li";
+    }
     int polls = 0;
     bool powerOnSent = false;
     port->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
@@ -379,5 +383,5 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
     for (int i = 0; i < 200000 && polls < 800; ++i)
         step();
     EXPECT_EQ(view.syncs.load(), 1) << "the power-on logged terminal 1 off";
-    EXPECT_EQ(m_table.Ports[0].Terminals[0].LoginState, '0');
+    EXPECT_EQ(records()->Ports[0].Terminals[0].LoginState, '0');
 }

@@ -192,6 +192,8 @@ protected:
     }
 
     std::string logText() const { return readFile(m_dir / "tavrin.txt"); }
+    // A copy of the port records, to look at.
+    std::vector<tavrin::TMComDcj> ports() const { return m_table.CopyPorts(); }
 
     testsupport::TempFolder m_temp;
     fs::path m_dir;

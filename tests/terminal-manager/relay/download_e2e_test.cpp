@@ -80,7 +80,6 @@ protected:
         m_thread.reset();
         m_window.reset();
         m_host.reset();
-        tavrin::ClosePortEvent(m_table);
         tavrin::setPortOpener(nullptr);
         tavrin::TxtFolder.clear();
         tavrin::setProgramPath("");
@@ -110,16 +109,14 @@ protected:
     // What the download page's start button hands over.
     void startDownload(std::vector<int> categories)
     {
-        {
-            std::lock_guard guard(m_table.LinkLock);
-            m_table.ModePort = "COM1";
-            m_table.TickedTerminals = {7, 8};
-            m_table.DownloadCategories.assign(12, false);
-            for (int index : categories)
-                m_table.DownloadCategories[static_cast<std::size_t>(index)] = true;
-        }
-        m_table.DownloadRunning = 1;
-        m_table.ThreadMode = tavrin::ThreadModeValue::Download;
+        std::vector<bool> selection(12, false);
+        for (int index : categories)
+            selection[static_cast<std::size_t>(index)] = true;
+        m_table.SetModePort("COM1");
+        m_table.SetTickedTerminals({7, 8});
+        m_table.SetDownloadCategories(selection);
+        m_table.DownloadRunning() = 1;
+        m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
     }
 
     static std::string padded(const std::string& text, std::size_t width)
@@ -175,6 +172,6 @@ TEST_F(DownloadEndToEnd, TheHostsFreshFilesReachEveryTerminalAndAFailingOneEndsW
     EXPECT_EQ(m_station.endFramesTo(8), 0);
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[7]), "下载成功!");
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[8]), "下载失败!");
-    EXPECT_EQ(m_table.ThreadMode.load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(m_table.WaitTime.load(), static_cast<double>(m_table.WaitTimeSetting.load()));
+    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime().load(), static_cast<double>(m_table.WaitTimeSetting().load()));
 }

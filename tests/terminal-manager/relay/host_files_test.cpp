@@ -67,14 +67,14 @@ TEST_F(HostFiles, StationsAndTerminalsMakeThePortTable)
         "040 trailing blank 1 \r\n"
         "7\r\n");
     m_relay.LoadStationsAndTerminals(m_table);
-    ASSERT_EQ(m_table.Ports.size(), 3u);
-    EXPECT_EQ(m_table.Ports[0].PortName, "Com2");
-    EXPECT_EQ(numbersOf(m_table.Ports[0]), (std::vector<std::string>{"012", "007"}));
-    EXPECT_EQ(m_table.Ports[1].PortName, "com5");
-    EXPECT_EQ(numbersOf(m_table.Ports[1]), (std::vector<std::string>{"003"}));
-    EXPECT_EQ(m_table.Ports[2].PortName, "Com7");
-    EXPECT_EQ(numbersOf(m_table.Ports[2]), (std::vector<std::string>{"030"})); // station "a" is "A"
-    for (const tavrin::TMComDcj& port : m_table.Ports) {
+    ASSERT_EQ(ports().size(), 3u);
+    EXPECT_EQ(ports()[0].PortName, "Com2");
+    EXPECT_EQ(numbersOf(ports()[0]), (std::vector<std::string>{"012", "007"}));
+    EXPECT_EQ(ports()[1].PortName, "com5");
+    EXPECT_EQ(numbersOf(ports()[1]), (std::vector<std::string>{"003"}));
+    EXPECT_EQ(ports()[2].PortName, "Com7");
+    EXPECT_EQ(numbersOf(ports()[2]), (std::vector<std::string>{"030"})); // station "a" is "A"
+    for (const tavrin::TMComDcj& port : ports()) {
         EXPECT_EQ(port.TerminalIndex, 0);
         for (const tavrin::TDcjXx& terminal : port.Terminals)
             EXPECT_EQ(terminal.LoginState, '0');
@@ -86,17 +86,18 @@ TEST_F(HostFiles, StationsAndTerminalsMakeThePortTable)
 
 TEST_F(HostFiles, UnreadableListLeavesThePortTable)
 {
-    m_table.Ports.resize(1);
-    m_table.Ports[0].PortName = "Com1";
+    tavrin::TMComDcj kept;
+    kept.PortName = "Com1";
+    m_table.ReplacePorts({kept});
     writeList("点菜机", "001 1\r\n");
     m_relay.LoadStationsAndTerminals(m_table);
-    ASSERT_EQ(m_table.Ports.size(), 1u);
-    EXPECT_EQ(m_table.Ports[0].PortName, "Com1");
+    ASSERT_EQ(ports().size(), 1u);
+    EXPECT_EQ(ports()[0].PortName, "Com1");
 
     fs::remove(txt("点菜机.Txt"));
     writeList("基站", "1 Com2\r\n");
     m_relay.LoadStationsAndTerminals(m_table);
-    EXPECT_EQ(m_table.Ports[0].PortName, "Com1");
+    EXPECT_EQ(ports()[0].PortName, "Com1");
 }
 
 TEST_F(HostFiles, RestaurantNameAndTime)
@@ -191,25 +192,25 @@ TEST_F(HostFiles, BrokenListFilesFromTheDataFolder)
     placeDataFile("stations-lf-no-final-break.Txt", "基站");
     placeDataFile("terminals-lf-no-final-break.Txt", "点菜机");
     m_relay.LoadStationsAndTerminals(m_table);
-    ASSERT_EQ(m_table.Ports.size(), 2u);
-    EXPECT_EQ(m_table.Ports[0].PortName, "Com2");
-    EXPECT_EQ(numbersOf(m_table.Ports[0]), (std::vector<std::string>{"012"}));
-    EXPECT_EQ(m_table.Ports[1].PortName, "com5");
-    EXPECT_EQ(numbersOf(m_table.Ports[1]), (std::vector<std::string>{"003"}));
+    ASSERT_EQ(ports().size(), 2u);
+    EXPECT_EQ(ports()[0].PortName, "Com2");
+    EXPECT_EQ(numbersOf(ports()[0]), (std::vector<std::string>{"012"}));
+    EXPECT_EQ(ports()[1].PortName, "com5");
+    EXPECT_EQ(numbersOf(ports()[1]), (std::vector<std::string>{"003"}));
 
     // A 0x00 inside a number makes its line unusable; a 0xFF after the station is a
     // trailing blank, which costs the line its station.
     placeDataFile("stations-lf-no-final-break.Txt", "基站");
     placeDataFile("terminals-frame-bytes.Txt", "点菜机");
     m_relay.LoadStationsAndTerminals(m_table);
-    ASSERT_EQ(m_table.Ports.size(), 2u);
-    EXPECT_EQ(numbersOf(m_table.Ports[0]), (std::vector<std::string>{"012"}));
-    EXPECT_TRUE(m_table.Ports[1].Terminals.empty());
+    ASSERT_EQ(ports().size(), 2u);
+    EXPECT_EQ(numbersOf(ports()[0]), (std::vector<std::string>{"012"}));
+    EXPECT_TRUE(ports()[1].Terminals.empty());
 
     // An empty station list is a restaurant without base stations.
     placeDataFile("stations-empty.Txt", "基站");
     m_relay.LoadStationsAndTerminals(m_table);
-    EXPECT_TRUE(m_table.Ports.empty());
+    EXPECT_TRUE(ports().empty());
 }
 
 TEST(PasswordTrace, PasswordBytesOfReceivedLogInsAreMasked)

@@ -65,10 +65,10 @@ TEST_F(HostileBytes, FrameDelimitersFromTheHostsFilesGoOutAsBlanks)
                 port.PortName = "Com3";
                 port.Terminals.resize(1);
                 port.Terminals[0].No = "005";
-                m_table.Ports = {port};
+                m_table.ReplacePorts({port});
                 writeFile(txt("DX.Txt"), "001 005 " + dirty + "\r\n");
                 EXPECT_EQ(tavrin::TakeHostShortMessage(m_table), 1);
-                const auto& frames = m_table.Ports[0].Terminals[0].QueuedFrames;
+                const std::vector<std::string> frames = ports()[0].Terminals[0].QueuedFrames;
                 return frames.empty() ? std::string() : frames.back();
             },
             "001A B C"},

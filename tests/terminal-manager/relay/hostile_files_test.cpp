@@ -81,7 +81,7 @@ TEST_F(HostileFiles, SomethingElseThanARegularFileIsRefusedAtOnceLikeAnUnreadabl
         // The start-up's list loading: the port table stays as it was.
         writeFile(txt("基站.Txt"), "1 Com1\r\n");
         m_relay.LoadStationsAndTerminals(m_table);
-        EXPECT_TRUE(m_table.Ports.empty());
+        EXPECT_TRUE(ports().empty());
     }
 }
 
@@ -144,11 +144,12 @@ TEST_F(HostileFiles, AnyLargerFileGivesTheTerminalsWhatItGaveReadWhole)
             "菜品表.Txt: 50799 lines read as far as they can count"},
         {"a short message far longer than a frame", "DX", linesOf({shortHead + "a" + repeated(dish, 20000), "second"}),
             [this] {
-                m_table.Ports = {tavrin::TMComDcj{}};
-                m_table.Ports[0].Terminals.resize(1);
-                m_table.Ports[0].Terminals[0].No = "007";
+                tavrin::TMComDcj port;
+                port.Terminals.resize(1);
+                port.Terminals[0].No = "007";
+                m_table.ReplacePorts({port});
                 tavrin::TakeHostShortMessage(m_table);
-                return m_table.Ports[0].Terminals[0].QueuedFrames;
+                return ports()[0].Terminals[0].QueuedFrames;
             },
             [](const std::vector<std::string>& lines) {
                 return std::vector<std::string>{
@@ -197,20 +198,21 @@ TEST_F(HostileFiles, ListsStopAtTheStationsAndTerminalsThatCanBePolled)
     terminals += "005 2\r\n";
     writeFile(txt("点菜机.Txt"), "001 1\r\n");
     m_relay.LoadStationsAndTerminals(m_table);
-    EXPECT_EQ(m_table.Ports.size(), tavrin::kMaxStations);
+    EXPECT_EQ(ports().size(), tavrin::kMaxStations);
     // Log entries of one second replace each other: this one is looked at now.
     EXPECT_NE(logText().find("station list lines from 10 on not taken: at most 9 stations"), std::string::npos)
         << logText();
     writeFile(txt("点菜机.Txt"), terminals);
     m_relay.LoadStationsAndTerminals(m_table);
-    ASSERT_EQ(m_table.Ports.size(), tavrin::kMaxStations);
-    for (std::size_t i = 0; i < m_table.Ports.size(); ++i)
-        EXPECT_EQ(m_table.Ports[i].PortName, "Com" + std::to_string(i + 1));
-    ASSERT_EQ(m_table.Ports[0].Terminals.size(), 254u);
-    EXPECT_EQ(m_table.Ports[0].Terminals.front().No, "001");
-    EXPECT_EQ(m_table.Ports[0].Terminals.back().No, "254");
-    ASSERT_EQ(m_table.Ports[1].Terminals.size(), 1u);
-    EXPECT_EQ(m_table.Ports[1].Terminals[0].No, "005");
+    const std::vector<tavrin::TMComDcj> loaded = ports();
+    ASSERT_EQ(loaded.size(), tavrin::kMaxStations);
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_EQ(loaded[i].PortName, "Com" + std::to_string(i + 1));
+    ASSERT_EQ(loaded[0].Terminals.size(), 254u);
+    EXPECT_EQ(loaded[0].Terminals.front().No, "001");
+    EXPECT_EQ(loaded[0].Terminals.back().No, "254");
+    ASSERT_EQ(loaded[1].Terminals.size(), 1u);
+    EXPECT_EQ(loaded[1].Terminals[0].No, "005");
     EXPECT_NE(logText().find("terminals after a port's 254th not taken"), std::string::npos) << logText();
 }
 

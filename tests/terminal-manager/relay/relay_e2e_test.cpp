@@ -54,8 +54,8 @@ protected:
         m_notifier = std::make_unique<tavrin::WinMsgHostNotifier>(*m_folder, m_host->handle());
         m_relay = std::make_unique<tavrin::TTransTxt_Duzi>(*m_notifier, platform::clock::systemClock());
         m_relay->LoadStationsAndTerminals(m_table);
-        ASSERT_EQ(m_table.Ports.size(), 1u);
-        ASSERT_EQ(m_table.Ports[0].Terminals.size(), 1u);
+        ASSERT_EQ(m_table.CopyPorts().size(), 1u);
+        ASSERT_EQ(m_table.CopyPorts()[0].Terminals.size(), 1u);
 
         m_window = platform::winmsg::Window::create(*m_folder, "TfrmMain", "tavrin");
         ASSERT_TRUE(m_window);
@@ -78,7 +78,6 @@ protected:
         m_thread.reset();
         m_window.reset();
         m_host.reset();
-        tavrin::ClosePortEvent(m_table);
         tavrin::setPortOpener(nullptr);
         tavrin::TxtFolder.clear();
         tavrin::setProgramPath("");
@@ -89,7 +88,7 @@ protected:
     void start()
     {
         m_thread = std::make_unique<tavrin::TReadThread>(m_table, *m_relay, m_loop, m_view);
-        ASSERT_NE(m_table.Ports[0].Handle, nullptr);
+        ASSERT_NE(m_table.CopyPorts()[0].Handle, nullptr);
         m_relay->setQueue(&m_thread->Queue());
         tavrin::ThreadMessageQueue& queue = m_thread->Queue();
         m_window->setHandler([&queue](const platform::winmsg::ReceivedMessage& received) -> std::int64_t {
@@ -253,10 +252,10 @@ TEST_F(RelayEndToEnd, LogInIsAnsweredAndItsPasswordStaysOutOfTheTrace)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(readFile(m_dir / "TXT" / "T1.Txt"), "DL   007\r\n0000000001 A001 pass1234\r\n");
     {
-        std::lock_guard lock(m_table.LinkLock);
-        EXPECT_EQ(m_table.Ports[0].Terminals[0].WaiterName, "ZHANG");
-        EXPECT_EQ(m_table.Ports[0].Terminals[0].WaiterCode, "A001");
-        EXPECT_EQ(m_table.Ports[0].Terminals[0].LoginState, '1');
+        const tavrin::TDcjXx terminal = m_table.CopyPorts()[0].Terminals[0];
+        EXPECT_EQ(terminal.WaiterName, "ZHANG");
+        EXPECT_EQ(terminal.WaiterCode, "A001");
+        EXPECT_EQ(terminal.LoginState, '1');
     }
     std::size_t maskedLines = 0;
     for (const std::string& line : memo.lines()) {

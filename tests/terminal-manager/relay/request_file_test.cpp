@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "terminal-manager/link/FrameCodec.h"
+#include "terminal-manager/link/RequestTypes.h"
+#include "terminal-manager/relay/MaskingTraceSink.h"
 #include "terminal-manager/relay/RequestFile.h"
 #include "tests/terminal-manager/relay/RelayHarness.h"
 
@@ -235,4 +238,30 @@ TEST_F(RequestFileBytes, RequestsWithPasswordsAreTheOwnersAlone)
     }
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "TXT"), fs::directory_iterator()), 1);
+}
+
+// The two places a password must not leak to, over every type a frame can carry: a
+// type whose request file is its owner's alone has its text masked in the trace, and
+// the other way round; which types these are is pinned with the other type rules.
+TEST_F(RequestFileBytes, EveryTypeWrittenOwnerOnlyIsMaskedInTheTraceAndNoOther)
+{
+    mode_t mask = ::umask(022);
+    ::umask(mask);
+    const std::string secret = "pass1234";
+    const std::string secretHex = "7061737331323334";
+    for (int type = 0; type < 256; ++type) {
+        auto t = static_cast<std::uint8_t>(type);
+        std::string line;
+        ASSERT_TRUE(m_relay.WriteRequestFile({0, 0, "Com3", "007", "0000000001A001" + secret, t, 7, 0}, line));
+        struct stat st { };
+        ASSERT_EQ(::stat(txt("T3.Txt").c_str(), &st), 0);
+        const bool ownerOnly = (st.st_mode & 0777) == 0600;
+        EXPECT_EQ(st.st_mode & 0777, ownerOnly ? 0600u : (0666u & ~mask)) << "type " << type;
+        // The second packet of a request of this type, as the terminal sent it.
+        const std::string traced = tavrin::TraceHexLine(tavrin::BuildDataFrame(7, t, 2, 2, secret), "RxCom3");
+        ASSERT_NE(traced.find(secretHex), std::string::npos);
+        const bool masked = tavrin::MaskPasswordTrace(traced).find(secretHex) == std::string::npos;
+        EXPECT_EQ(masked, ownerOnly) << "type " << type;
+        EXPECT_EQ(ownerOnly, tavrin::carriesPassword(type)) << "type " << type;
+    }
 }
