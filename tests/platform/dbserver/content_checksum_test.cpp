@@ -18,9 +18,7 @@ TEST(ContentChecksum, GivesThePublishedValuesInWholeAndInPieces)
         std::string bytes;
         const char* checksum;
     } cases[] = {
-        {"", "ef46db3751d8e999"},
-        {"a", "d24ec4f1a98c6e5b"},
-        {"abc", "44bc2cf5ad770999"},
+        {"", "ef46db3751d8e999"}, {"a", "d24ec4f1a98c6e5b"}, {"abc", "44bc2cf5ad770999"},
         {"Nobody inspects the spammish repetition", "fbcea83c8a378bf1"}, // past one 32-byte stripe
     };
     for (const auto& c : cases) {
