@@ -84,6 +84,16 @@ protected:
         });
     }
     void expectTimerAt30s() { EXPECT_EQ(m_window.timerPeriod(), 30.0); }
+    // The serving question answered by a click on its first choice.
+    static void answerTheQuestionServed(wp::ScriptedResponseWindows& windows)
+    {
+        windows.script([](wp::Window& window) {
+            auto& yesno = dynamic_cast<w_yesno&>(window);
+            QApplication::processEvents();
+            const QRect first = yesno.dw_1->visualRect(yesno.dw_1->model()->index(0, 0));
+            QTest::mouseClick(yesno.dw_1->viewport(), Qt::LeftButton, {}, first.center());
+        });
+    }
 
     wp::FixedScreen m_screen{wp::Environment{800, 600}};
     w_cc_main m_window;
@@ -184,12 +194,7 @@ TEST_F(PassServing, AFailingUpdateShowsTheDatabaseErrorAndNoNotice)
     {
         wp::ScriptedResponseWindows windows;
         wp::ScriptedMessageBoxes boxes;
-        windows.script([](wp::Window& window) {
-            auto& yesno = dynamic_cast<w_yesno&>(window);
-            QApplication::processEvents();
-            const QRect first = yesno.dw_1->visualRect(yesno.dw_1->model()->index(0, 0));
-            QTest::mouseClick(yesno.dw_1->viewport(), Qt::LeftButton, {}, first.center());
-        });
+        answerTheQuestionServed(windows);
         m_window.dw_1->setRow(rowOf(*m_window.dw_1, kOrderA, "005"));
         m_window.dw_1_doubleclicked(0, "");
         ASSERT_EQ(boxes.shown().size(), 1u);
@@ -255,12 +260,7 @@ TEST_F(PassServing, ADoubleClickThatMeetsALockSaysSoAndChangesNothing)
     ASSERT_NE(cashier.execute("UPDATE cy_ctxf SET bz = 'being written' WHERE cydh = ?", {kOrderA}), -1);
     wp::ScriptedResponseWindows windows;
     wp::ScriptedMessageBoxes boxes;
-    windows.script([](wp::Window& window) {
-        auto& yesno = dynamic_cast<w_yesno&>(window);
-        QApplication::processEvents();
-        const QRect first = yesno.dw_1->visualRect(yesno.dw_1->model()->index(0, 0));
-        QTest::mouseClick(yesno.dw_1->viewport(), Qt::LeftButton, {}, first.center());
-    });
+    answerTheQuestionServed(windows);
     m_window.dw_1->setRow(rowOf(*m_window.dw_1, kOrderA, "005"));
     m_window.dw_1_doubleclicked(0, "");
     ASSERT_EQ(boxes.shown().size(), 1u);
