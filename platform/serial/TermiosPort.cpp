@@ -248,10 +248,20 @@ bool TermiosPort::setLineSettings(const LineSettings& settings)
 
 WaitResult TermiosPort::waitReadable(double timeoutMs)
 {
+    return waitFor(POLLIN, timeoutMs, "cannot wait for input on", WaitResult::Readable);
+}
+
+WaitResult TermiosPort::waitWritable(double timeoutMs)
+{
+    return waitFor(POLLOUT, timeoutMs, "cannot wait to write", WaitResult::Writable);
+}
+
+WaitResult TermiosPort::waitFor(short events, double timeoutMs, const std::string& action, WaitResult ready)
+{
     short revents = 0;
-    int rc = pollOne(m_fd.get(), POLLIN, timeoutMs, revents);
+    int rc = pollOne(m_fd.get(), events, timeoutMs, revents);
     if (rc < 0) {
-        failFromErrno("cannot wait for input on", errno);
+        failFromErrno(action, errno);
         return WaitResult::Failed;
     }
     if (rc == 0)
@@ -259,29 +269,12 @@ WaitResult TermiosPort::waitReadable(double timeoutMs)
     if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
         // A tty that hung up also reports POLLIN; only bytes still waiting count.
         int waiting = 0;
-        if (::ioctl(m_fd.get(), FIONREAD, &waiting) == 0 && waiting > 0)
-            return WaitResult::Readable;
+        if ((events & POLLIN) && ::ioctl(m_fd.get(), FIONREAD, &waiting) == 0 && waiting > 0)
+            return ready;
         fail(error::Kind::HungUp);
         return WaitResult::Failed;
     }
-    return WaitResult::Readable;
-}
-
-WaitResult TermiosPort::waitWritable(double timeoutMs)
-{
-    short revents = 0;
-    int rc = pollOne(m_fd.get(), POLLOUT, timeoutMs, revents);
-    if (rc < 0) {
-        failFromErrno("cannot wait to write", errno);
-        return WaitResult::Failed;
-    }
-    if (rc == 0)
-        return WaitResult::TimedOut;
-    if (revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        fail(error::Kind::HungUp);
-        return WaitResult::Failed;
-    }
-    return WaitResult::Writable;
+    return ready;
 }
 
 } // namespace platform::serial

@@ -45,6 +45,9 @@ private:
     bool fail(error::Kind kind, const std::string& action = {}, int errorNumber = 0);
     bool failFromErrno(const std::string& action, int errorNumber);
     bool hungUp();
+    // The waits: poll for events until timeoutMs, `ready` when they come; a hang-up
+    // fails the wait (for input, once no byte is left waiting).
+    WaitResult waitFor(short events, double timeoutMs, const std::string& action, WaitResult ready);
 
     fd::UniqueFd m_fd;
     std::string m_path;
