@@ -24,11 +24,6 @@ std::vector<std::string> PortChoices(const std::vector<std::string>& portNames)
     return choices;
 }
 
-std::vector<std::string> TerminalsOfPort(const TerminalTable& table, const std::string& port)
-{
-    return table.TerminalNumbersOfPort(port);
-}
-
 int StatusGridRowCount(StatusGrid grid, int terminals)
 {
     const int headerRows = grid == StatusGrid::Test ? 2 : 1;

@@ -1,9 +1,9 @@
 #pragma once
 
 // The rules of the test and download pages that need no window: the port list, the
-// terminals of a port, the rows of the status grids, the ticked terminals, the
-// categories of the ticked boxes and the colours of a grid cell. The pages apply
-// them to their widgets on the main thread. Texts are GBK.
+// rows of the status grids, the ticked terminals, the categories of the ticked boxes
+// and the colours of a grid cell. The pages apply them to their widgets on the main
+// thread. Texts are GBK.
 
 #include <cstdint>
 #include <optional>
@@ -18,10 +18,6 @@ namespace tavrin {
 // The port list of a page: every name upper-cased, in table order, leaving out a
 // name equal (without regard to case) to the one just before it.
 std::vector<std::string> PortChoices(const std::vector<std::string>& portNames);
-
-// The numbers of the terminals of every port named port (without regard to case),
-// in table order, copied from the table.
-std::vector<std::string> TerminalsOfPort(const TerminalTable& table, const std::string& port);
 
 enum class StatusGrid { Test, Download };
 

@@ -73,7 +73,7 @@ void TerminalTree::buildForPort(QComboBox& portList)
             portList.setCurrentIndex(0);
     }
     if (portList.count() > 0)
-        build(TerminalsOfPort(m_table, toGbk(portList.currentText())));
+        build(m_table.TerminalNumbersOfPort(toGbk(portList.currentText())));
 }
 
 std::vector<TickNode> TerminalTree::nodes() const
