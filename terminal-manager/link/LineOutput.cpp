@@ -104,8 +104,7 @@ void LineOutput::Clear()
 
 LineOutput::Line* LineOutput::find(const platform::serial::Port* port)
 {
-    auto found = std::find_if(m_lines.begin(), m_lines.end(), [port](const Line& l) { return l.handle.get() == port; });
-    return found == m_lines.end() ? nullptr : &*found;
+    return const_cast<Line*>(std::as_const(*this).find(port));
 }
 
 const LineOutput::Line* LineOutput::find(const platform::serial::Port* port) const
