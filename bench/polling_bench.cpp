@@ -31,13 +31,11 @@
 // "main_thread_lag_max_ms <ms>", "answering_ports_poll_gap_p99_ms <ms>" and
 // "answering_ports_poll_gap_max_ms <ms>" for each of the two lag runs.
 
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,20 +269,15 @@ public:
     bool ReadHotelName(std::string&, platform::clock::LocalDateTime&) override { return false; }
 };
 
-// Waiter and state of every terminal of a port, copied from the table as the main
-// form's list copies them for its redraw.
-std::size_t copyTerminalRows(tavrin::TerminalTable& table, int portIndex)
-{
-    return table.TerminalRows(portIndex).size();
-}
-
 class View final : public tavrin::IPollingView {
 public:
     explicit View(tavrin::TerminalTable& table)
         : m_table(table)
     {
     }
-    void SyncTerminalList() override { copyTerminalRows(m_table, 0); }
+    // Copies the first port's rows from the table, as the main form's list does for its
+    // redraw.
+    void SyncTerminalList() override { m_table.TerminalRows(0); }
     void ShowTestResult(int, int) override { }
     void ResetDownloadButton() override { }
 
@@ -442,14 +435,12 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
     form = std::make_unique<tavrin::gui::TMainFrm>(services);
     form->InitMainForm();
     form->ShowDownloadPage();
-    {
-        // An operator has ticked the first port's terminals on the download page.
-        tavrin::TIntArr ticked;
-        for (int t = 1; t <= options.terminals; ++t)
-            ticked.push_back(t);
-        table.SetTickedTerminals(ticked);
-        table.SetTerminalGood(std::vector<bool>(ticked.size(), false));
-    }
+    // An operator has ticked the first port's terminals on the download page.
+    tavrin::TIntArr ticked;
+    for (int t = 1; t <= options.terminals; ++t)
+        ticked.push_back(t);
+    table.SetTickedTerminals(ticked);
+    table.SetTerminalGood(std::vector<bool>(ticked.size(), false));
     table.DownloadRunning() = 1;
     auto* page = form->findChild<tavrin::gui::TDownloadPage*>(QStringLiteral("tsUnload"));
 
