@@ -422,6 +422,17 @@ class ExchangeFolder:
 Answers = Union[Callable[[int, list], Optional[Sequence[str]]], Mapping[str, Sequence[str]], None]
 
 
+def _after(delay: float, action: Callable[..., None], *args) -> None:
+    """Runs action(*args) at once, or on a timer thread after delay seconds, as a slow
+    host answers."""
+    if delay > 0:
+        timer = threading.Timer(delay, action, args)
+        timer.daemon = True
+        timer.start()
+    else:
+        action(*args)
+
+
 class _LoginFile:
     """What the host does with DL.Txt instead of writing an answer."""
 
@@ -603,12 +614,7 @@ class HostPeer:
         self._emit({"event": "request", "digit": digit, "lines": request, "answered": answer is not None})
         if answer is None:
             return
-        if self.answer_delay > 0:
-            timer = threading.Timer(self.answer_delay, self._write_answer, (digit, answer))
-            timer.daemon = True
-            timer.start()
-        else:
-            self._write_answer(digit, answer)
+        _after(self.answer_delay, self._write_answer, digit, answer)
 
     def _write_answer(self, digit: int, answer: Sequence[str]) -> None:
         self.exchange.write_answer(digit, answer)
@@ -639,12 +645,7 @@ class HostPeer:
         if reply is None:
             self._emit({"event": "login", "operator": operator, "answered": False})
             return
-        if self.login_delay > 0:
-            timer = threading.Timer(self.login_delay, self._write_login, (operator, reply))
-            timer.daemon = True
-            timer.start()
-        else:
-            self._write_login(operator, reply)
+        _after(self.login_delay, self._write_login, operator, reply)
 
     def _write_login(self, operator: str, reply: LoginReply) -> None:
         event = {"event": "login", "operator": operator, "answered": True}
@@ -668,12 +669,7 @@ class HostPeer:
         self._emit({"event": "download", "answered": categories is not None})
         if categories is None:
             return
-        if self.download_delay > 0:
-            timer = threading.Timer(self.download_delay, self._write_download, (categories,))
-            timer.daemon = True
-            timer.start()
-        else:
-            self._write_download(categories)
+        _after(self.download_delay, self._write_download, categories)
 
     def _write_download(self, categories: Mapping[int, Sequence[Union[str, bytes]]]) -> None:
         for index, records in categories.items():

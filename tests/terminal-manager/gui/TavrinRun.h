@@ -2,8 +2,8 @@
 
 // What the tests of runTavrin (tavrin's own set-up and loop, in the test's process)
 // share: the program's folder with its TXT and message folder, the run itself with
-// the host's handle as its argument, and reaching the program's main thread from
-// the test's driver thread.
+// the host's handle as its argument, and reaching the program's main thread (and
+// closing its form) from the test's driver thread.
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "terminal-manager/gui/TMainFrm.h"
 #include "terminal-manager/gui/TavrinProgram.h"
 #include "terminal-manager/link/ProgramLocation.h"
 #include "tests/support/TempFolder.h"
@@ -73,6 +74,12 @@ template <typename Task> bool onMainThread(Task task)
 {
     QCoreApplication* app = QCoreApplication::instance();
     return app && QMetaObject::invokeMethod(app, task, Qt::BlockingQueuedConnection);
+}
+
+// Closes the program's main form from the driver thread, which ends the run.
+inline void closeMainForm()
+{
+    onMainThread([] { topLevel<tavrin::gui::TMainFrm>()->close(); });
 }
 
 } // namespace tavrintest

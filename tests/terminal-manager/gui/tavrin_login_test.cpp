@@ -37,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLeftButtonDown = 0x201;
 
+using tavrintest::closeMainForm;
 using tavrintest::onMainThread;
 using tavrintest::topLevel;
 
@@ -68,6 +69,24 @@ void clickLater(tavrin::gui::Tlogin* dialog, const char* button)
         dialog->findChild<QPushButton*>(QString::fromLatin1(button)), "click", Qt::QueuedConnection);
 }
 
+// The host's command that posts a press on the notification-area icon to the form.
+std::string trayIconPress(const std::string& form)
+{
+    return R"({"cmd": "post", "message": )" + std::to_string(tavrin::WM_TRAYICON) + R"(, "wparam": 0, "lparam": )"
+        + std::to_string(kLeftButtonDown) + R"(, "target": )" + form + "}";
+}
+
+// Types the operator and the password into the open log-in and presses its OK.
+void logInAs(const QString& operatorCode, const QString& password)
+{
+    onMainThread([&] {
+        tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
+        dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(operatorCode);
+        dialog->findChild<QLineEdit*>(QStringLiteral("pass"))->setText(password);
+        clickLater(dialog, "Bit_ok");
+    });
+}
+
 } // namespace
 
 TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
@@ -84,22 +103,15 @@ TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
         std::atomic<bool> ended{false};
         bool endedWithDialogOpen = false;
         std::thread driver([&] {
-            auto closeForm = [] { onMainThread([] { topLevel<tavrin::gui::TMainFrm>()->close(); }); };
             auto announced = host.waitEvent("announced", 20000);
             if (!announced)
-                return closeForm();
+                return closeMainForm();
             const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
-            const std::string press = R"({"cmd": "post", "message": )" + std::to_string(tavrin::WM_TRAYICON)
-                + R"(, "wparam": 0, "lparam": )" + std::to_string(kLeftButtonDown) + R"(, "target": )" + form + "}";
+            const std::string press = trayIconPress(form);
             host.call(press);
             if (!eventually(loginShown))
-                return closeForm();
-            onMainThread([] {
-                tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
-                dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
-                dialog->findChild<QLineEdit*>(QStringLiteral("pass"))->setText(QStringLiteral("ab"));
-                clickLater(dialog, "Bit_ok");
-            });
+                return closeMainForm();
+            logInAs(QStringLiteral("12"), QStringLiteral("ab"));
             decided = host.waitEvent("login", 20000);
             if (eventually([] { return !topLevel<tavrin::gui::Tlogin>(); })) {
                 // A hello answered: whatever the host sent before it has been handled.
@@ -158,10 +170,9 @@ TEST(TavrinProgram, ItsBoxesSayOKYesAndNoInChinese)
     std::vector<std::vector<std::string>> buttons;
     std::unique_ptr<testsupport::ModalAnswers> answers;
     std::thread driver([&] {
-        const auto closeForm = [] { onMainThread([] { topLevel<tavrin::gui::TMainFrm>()->close(); }); };
         auto announced = host.waitEvent("announced", 20000);
         if (!announced)
-            return closeForm();
+            return closeMainForm();
         onMainThread([&] {
             answers = std::make_unique<testsupport::ModalAnswers>([&](QWidget& modal) {
                 if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
@@ -172,16 +183,10 @@ TEST(TavrinProgram, ItsBoxesSayOKYesAndNoInChinese)
             });
         });
         const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
-        host.call(R"({"cmd": "post", "message": )" + std::to_string(tavrin::WM_TRAYICON)
-            + R"(, "wparam": 0, "lparam": )" + std::to_string(kLeftButtonDown) + R"(, "target": )" + form + "}");
+        host.call(trayIconPress(form));
         if (!eventually(loginShown))
-            return closeForm();
-        onMainThread([] {
-            tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
-            dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
-            dialog->findChild<QLineEdit*>(QStringLiteral("pass"))->setText(QStringLiteral("no"));
-            clickLater(dialog, "Bit_ok");
-        });
+            return closeMainForm();
+        logInAs(QStringLiteral("12"), QStringLiteral("no"));
         eventually([&] { return texts.size() == 1; });
         onMainThread([] {
             QTimer::singleShot(0, [] {

@@ -33,6 +33,8 @@
 
 namespace {
 
+using tavrintest::closeMainForm;
+
 // A port free at the moment, for the program's message server.
 std::uint16_t freePort()
 {
@@ -54,11 +56,6 @@ void sendGarbage(std::uint16_t port)
         ::send(fd, junk.data(), junk.size(), MSG_NOSIGNAL);
     }
     ::close(fd);
-}
-
-void closeMainForm()
-{
-    tavrintest::onMainThread([] { tavrintest::topLevel<tavrin::gui::TMainFrm>()->close(); });
 }
 
 // The program's terminal table, as its main form holds it; null without the form.

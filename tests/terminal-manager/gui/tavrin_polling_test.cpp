@@ -30,10 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void closeMainForm()
-{
-    tavrintest::onMainThread([] { tavrintest::topLevel<tavrin::gui::TMainFrm>()->close(); });
-}
+using tavrintest::closeMainForm;
 
 // The answer wait as the settings page stores it in tavrin.dat.
 void storeAnswerWait(const tavrintest::ProgramFolder& dir, int ms)

@@ -69,6 +69,15 @@ inline std::string hex(std::string_view data)
     return out;
 }
 
+// How often what occurs in text (the entries of a log, say).
+inline std::size_t occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 inline std::string poll(int t) { return hex(tavrin::BuildShortFrame(static_cast<std::uint8_t>(t), 0)); }
 inline std::string bare(int t, int k) { return hex(tavrin::BuildShortFrame(static_cast<std::uint8_t>(t), k)); }
 inline std::string ack(int t) { return bare(t, 1); }

@@ -313,14 +313,6 @@ protected:
     std::vector<std::string> toCom2;
 };
 
-std::size_t occurrences(const std::string& text, const std::string& what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 // Terminal 001 answers a poll 10 ms late with a request (so the thread waits and finds

@@ -162,14 +162,6 @@ private:
     std::vector<double> m_times;
 };
 
-std::size_t occurrences(const std::string& text, const std::string& what)
-{
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 } // namespace
 
 // Three stations, the third on a line whose far side has stopped reading (its buffer
