@@ -169,9 +169,13 @@ std::optional<std::string> readStartInChild(const std::string& path, size_t byte
         ::_exit(in >= 0 && readAt(in, shared, bytes, 0) == static_cast<ssize_t>(bytes) ? 0 : 1);
     }
     int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    bool waited = child > 0;
+    while (waited && ::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            waited = false;
+    }
     std::optional<std::string> start;
-    if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    if (waited && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         start.emplace(static_cast<const char*>(shared), bytes);
     ::munmap(shared, bytes);
     return start;
