@@ -116,8 +116,6 @@ Status checkDataFile(const std::string& dataFile, const LogFileContent& log)
     return Status::success();
 }
 
-std::string reasonFor(const std::string& path) { return disk::reasonFor(errno, path, files::errnoText()); }
-
 // The log file names the data file it was attached with last, so the pair's names
 // stay readable from the files alone.
 Status recordDataFileName(const std::string& logFile, const LogFileContent& log, const std::string& dataFileName)
@@ -128,18 +126,18 @@ Status recordDataFileName(const std::string& logFile, const LogFileContent& log,
     // group and permission bits, so that the accounts that used it still can.
     std::string temp = platform::fs::createTemporaryBeside(logFile);
     if (temp.empty())
-        return Status::error("Cannot write the log file '" + logFile + "': " + reasonFor(logFile) + ".");
+        return Status::error("Cannot write the log file '" + logFile + "': " + disk::reasonFor(errno, logFile) + ".");
     int fd = ::open(temp.c_str(), O_WRONLY | O_CLOEXEC);
     bool written = fd >= 0 && platform::fs::writeAll(fd, formatLogFile({log.identifier, dataFileName}));
     written = (fd >= 0 && ::close(fd) == 0) && written;
     if (!written || !platform::fs::takeOwnerAndMode(temp, logFile)) {
-        std::string reason = reasonFor(logFile);
+        std::string reason = disk::reasonFor(errno, logFile);
         files::removeTemporary(temp);
         return Status::error(
             "Cannot write the log file '" + logFile + "' with its owner, group and mode: " + reason + ".");
     }
     if (!platform::fs::commitTemporary(temp, logFile, platform::fs::Flush::FileAndFolder))
-        return Status::error("Cannot write the log file '" + logFile + "': " + reasonFor(logFile) + ".");
+        return Status::error("Cannot write the log file '" + logFile + "': " + disk::reasonFor(errno, logFile) + ".");
     return Status::success();
 }
 
@@ -239,7 +237,7 @@ Status copySnapshot(sqlite3* source, const std::string& dataFile, const std::str
                 std::strtoll(pages->c_str(), nullptr, 10) * std::strtoll(pageSize->c_str(), nullptr, 10)));
     sqlite::exec(reader.get(), "COMMIT", error);
     if (status.ok() && !files::setJournalFormat(destination, files::JournalFormat::Rollback))
-        status = Status::error(reasonFor(target));
+        status = Status::error(disk::reasonFor(errno, target));
     return status;
 }
 
@@ -365,7 +363,7 @@ Status Administration::backup(const std::string& name, const std::string& path) 
         return Status::error("Cannot back up to '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string temp = platform::fs::createTemporaryBeside(target);
     if (temp.empty())
-        return Status::error("Cannot open backup device '" + path + "': " + reasonFor(target) + ".");
+        return Status::error("Cannot open backup device '" + path + "': " + disk::reasonFor(errno, target) + ".");
     status = copyDatabase(source.get(), entry->dataFile, temp, target, entry->name);
     if (status.ok()) {
         // The disk writes the copy while its checksum is taken. Marked last, so the
@@ -380,7 +378,7 @@ Status Administration::backup(const std::string& name, const std::string& path) 
     }
     // Reported done only once the copy, its name and its folder are on the disk.
     if (!platform::fs::commitTemporary(temp, target, platform::fs::Flush::FileAndFolder))
-        return Status::error("Cannot write backup device '" + path + "': " + reasonFor(target) + ".");
+        return Status::error("Cannot write backup device '" + path + "': " + disk::reasonFor(errno, target) + ".");
     return Status::success();
 }
 
@@ -471,7 +469,7 @@ Status prepareRestoredCopy(const std::string& source, const std::string& path, c
     if (!identity.checksum && !datafile::checkStructure(temp, datafile::StructureCheck::Full, damaged, reason))
         return damaged ? damagedBackup(path, reason) : restoreFailure(entry.name, reason);
     if (!files::setJournalFormat(temp, files::JournalFormat::WriteAhead))
-        return restoreFailure(entry.name, reasonFor(entry.dataFile));
+        return restoreFailure(entry.name, disk::reasonFor(errno, entry.dataFile));
     return Status::success();
 }
 
@@ -501,7 +499,7 @@ Status Administration::restore(const std::string& name, const std::string& path)
     std::string temp = platform::fs::createTemporaryBeside(entry->dataFile);
     if (temp.empty())
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot create a file beside '" + entry->dataFile
-            + "': " + reasonFor(entry->dataFile) + ". Nothing was changed.");
+            + "': " + disk::reasonFor(errno, entry->dataFile) + ". Nothing was changed.");
     if (status = prepareRestoredCopy(source, path, temp, *entry, *identity); !status.ok()) {
         files::removeTemporary(temp);
         return status;
@@ -522,7 +520,8 @@ Status Administration::restore(const std::string& name, const std::string& path)
     }
     // Reported done only once the new file, its name and its folder are on the disk.
     if (!platform::fs::commitTemporary(temp, entry->dataFile, platform::fs::Flush::FileAndFolder))
-        return Status::error("RESTORE DATABASE of '" + entry->name + "' failed: " + reasonFor(entry->dataFile) + ".");
+        return Status::error(
+            "RESTORE DATABASE of '" + entry->name + "' failed: " + disk::reasonFor(errno, entry->dataFile) + ".");
     std::error_code ignored;
     std::filesystem::remove(entry->dataFile + "-wal", ignored);
     std::filesystem::remove(entry->dataFile + "-shm", ignored);

@@ -2,6 +2,7 @@
 
 #include "platform/dbserver/ContentChecksum.h"
 #include "platform/dbserver/DiskFault.h"
+#include "platform/dbserver/Files.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -44,23 +45,6 @@ private:
     int m_fd = -1;
 };
 
-// The read loop of pread: the bytes read, short only at the end of the file; -1 on error.
-ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd, buffer + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(done);
-}
-
 // The file offset of the characters on their page, when they stand there exactly once.
 std::optional<off_t> locate(int fd, const Place& place)
 {
@@ -68,7 +52,7 @@ std::optional<off_t> locate(int fd, const Place& place)
         return std::nullopt;
     const off_t pageStart = static_cast<off_t>((place.rootPage - 1) * place.pageSize);
     std::string page(static_cast<std::size_t>(place.pageSize), '\0');
-    if (readAt(fd, page.data(), page.size(), pageStart) != static_cast<ssize_t>(page.size()))
+    if (files::readAt(fd, page.data(), page.size(), pageStart) != static_cast<ssize_t>(page.size()))
         return std::nullopt;
     const std::size_t at = page.find(place.characters);
     if (at == std::string::npos || page.find(place.characters, at + 1) != std::string::npos)
@@ -82,7 +66,7 @@ std::optional<std::uint64_t> checksumOf(int fd, off_t excluded)
     ContentChecksum sum;
     std::vector<char> buffer(1 << 20);
     for (off_t offset = 0;; offset += static_cast<off_t>(buffer.size())) {
-        ssize_t n = readAt(fd, buffer.data(), buffer.size(), offset);
+        ssize_t n = files::readAt(fd, buffer.data(), buffer.size(), offset);
         if (n < 0)
             return std::nullopt;
         const off_t end = offset + n;
@@ -105,13 +89,12 @@ bool seal(const std::string& path, const Place& place, std::string& error)
     std::optional<off_t> at = file.get() < 0 ? std::nullopt : locate(file.get(), place);
     std::optional<std::uint64_t> sum = at ? checksumOf(file.get(), *at) : std::nullopt;
     if (!sum) {
-        error = file.get() < 0 ? disk::reasonFor(errno, path, std::strerror(errno))
-                               : "the checksum cannot be written into '" + path + "'";
+        error = file.get() < 0 ? disk::reasonFor(errno, path) : "the checksum cannot be written into '" + path + "'";
         return false;
     }
     const std::string text = ContentChecksum::hex(*sum);
     if (::pwrite(file.get(), text.data(), text.size(), *at) != static_cast<ssize_t>(text.size()) || !file.close()) {
-        error = disk::reasonFor(errno, path, std::strerror(errno));
+        error = disk::reasonFor(errno, path);
         return false;
     }
     return true;

@@ -26,13 +26,6 @@ Status openFailure(std::string_view what, const std::string& detail)
     return Status::error("The server's catalogue cannot be " + std::string(what) + ": " + detail);
 }
 
-// The reason a statement on the catalogue failed: a full or read-only disk named as such.
-std::string failureOf(sqlite3* db)
-{
-    const char* path = sqlite3_db_filename(db, "main");
-    return disk::reasonFor(db, path ? path : "");
-}
-
 sqlite::Db openCatalogue(const std::string& catalogue, sqlite::OpenMode mode, Status& status)
 {
     std::string error;
@@ -52,7 +45,7 @@ Status step(sqlite3* db, std::string_view sql, const Row& parameters)
         sqlite::bind(statement.get(), static_cast<int>(i + 1), parameters[i]);
     int rc = sqlite3_step(statement.get());
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        return openFailure("changed", failureOf(db));
+        return openFailure("changed", disk::reasonFor(db));
     return Status::success();
 }
 
@@ -75,7 +68,7 @@ Status Catalogue::create(const std::string& catalogue)
     sqlite::exec(db.get(), "PRAGMA journal_mode=DELETE", error);
     sqlite3_busy_timeout(db.get(), sqlite::kBusyTimeoutMs);
     if (!sqlite::exec(db.get(), kSchema, error))
-        return openFailure("created", failureOf(db.get()));
+        return openFailure("created", disk::reasonFor(db.get()));
     return step(db.get(),
         "INSERT OR IGNORE INTO sysdatabases (name, filename, logfile, identifier) VALUES (?, ?, '', '')",
         {std::string(kMasterName), catalogue});
@@ -106,7 +99,7 @@ Status Catalogue::checkLogin(const std::string& catalogue, std::string_view logi
     auto hash
         = sqlite::queryText(db.get(), "SELECT password FROM syslogins WHERE name = ?", {std::string(login)}, error);
     if (!error.empty())
-        return openFailure("read", failureOf(db.get()));
+        return openFailure("read", disk::reasonFor(db.get()));
     // One text for an unknown login and a wrong password: neither is told apart.
     if (!hash || !passwordMatches(password, *hash))
         return Status::error("Login failed for user '" + std::string(login) + "'.");
@@ -122,7 +115,7 @@ std::optional<Catalogue::Entry> Catalogue::find(const std::string& catalogue, st
     sqlite::Statement statement = sqlite::prepare(
         db.get(), "SELECT name, filename, logfile, identifier FROM sysdatabases WHERE name = ?", error);
     if (!statement) {
-        status = openFailure("read", failureOf(db.get()));
+        status = openFailure("read", disk::reasonFor(db.get()));
         return std::nullopt;
     }
     sqlite::bind(statement.get(), 1, std::string(name));
@@ -132,7 +125,7 @@ std::optional<Catalogue::Entry> Catalogue::find(const std::string& catalogue, st
         return std::nullopt;
     }
     if (rc != SQLITE_ROW) {
-        status = openFailure("read", failureOf(db.get()));
+        status = openFailure("read", disk::reasonFor(db.get()));
         return std::nullopt;
     }
     status = Status::success();
@@ -149,13 +142,13 @@ Status Catalogue::add(const std::string& catalogue, const Entry& entry)
     std::string error;
     std::string ignoredError;
     if (!sqlite::exec(db.get(), "BEGIN IMMEDIATE", error))
-        return openFailure("changed", failureOf(db.get()));
+        return openFailure("changed", disk::reasonFor(db.get()));
     auto taken = sqlite::queryText(db.get(),
         "SELECT name FROM sysdatabases WHERE name = ? OR filename = ? OR logfile = ? "
         "OR filename = ? OR logfile = ?",
         {entry.name, entry.dataFile, entry.logFile, entry.logFile, entry.dataFile}, error);
     if (!error.empty() || taken) {
-        error = failureOf(db.get());
+        error = disk::reasonFor(db.get());
         sqlite::exec(db.get(), "ROLLBACK", ignoredError);
         if (taken)
             return Status::error("Database '" + entry.name
@@ -167,7 +160,7 @@ Status Catalogue::add(const std::string& catalogue, const Entry& entry)
     status = step(db.get(), "INSERT INTO sysdatabases (name, filename, logfile, identifier) VALUES (?, ?, ?, ?)",
         {entry.name, entry.dataFile, entry.logFile, entry.identifier});
     if (status.ok() && !sqlite::exec(db.get(), "COMMIT", error))
-        status = openFailure("changed", failureOf(db.get()));
+        status = openFailure("changed", disk::reasonFor(db.get()));
     if (!status.ok())
         sqlite::exec(db.get(), "ROLLBACK", ignoredError);
     return status;

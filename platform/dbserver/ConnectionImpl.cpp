@@ -247,8 +247,7 @@ Status ConnectionImpl::failure() const
         return Status::locked("Database '" + m_databaseName
             + "' is locked: another connection held it for longer than the "
             + std::to_string(sqlite::kBusyTimeoutMs / 1000) + " seconds a statement waits.");
-    const char* file = sqlite3_db_filename(m_db.get(), "main");
-    return Status::error(disk::reasonFor(m_db.get(), file ? file : ""));
+    return Status::error(disk::reasonFor(m_db.get()));
 }
 
 Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,

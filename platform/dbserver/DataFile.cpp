@@ -6,6 +6,21 @@
 namespace platform::dbserver::datafile {
 namespace {
 
+// Where the mark's row stands in the open file: the root page of its table and the
+// page size, set in `place`. False, `place` untouched, when the file cannot say.
+bool findMarkPage(sqlite3* db, backupchecksum::Place& place)
+{
+    std::string ignored;
+    auto root = sqlite::queryText(
+        db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'sysbackupinfo'", {}, ignored);
+    auto pageSize = root ? sqlite::queryText(db, "PRAGMA page_size", {}, ignored) : std::nullopt;
+    if (!pageSize || root->empty() || pageSize->empty())
+        return false;
+    place.rootPage = std::strtoll(root->c_str(), nullptr, 10);
+    place.pageSize = std::strtoll(pageSize->c_str(), nullptr, 10);
+    return true;
+}
+
 // The mark's row names the database and holds the checksum; a placeholder of the
 // checksum's length goes in first, so that the row keeps its place on its page
 // when the checksum is written over it.
@@ -25,32 +40,19 @@ bool writeMark(
         && (insert = sqlite::prepare(db.get(), "INSERT INTO sysbackupinfo (name, checksum) VALUES (?, ?)", ignored))
         && sqlite::bind(insert.get(), 1, databaseName) && sqlite::bind(insert.get(), 2, place.characters)
         && sqlite3_step(insert.get()) == SQLITE_DONE && sqlite::exec(db.get(), "COMMIT", ignored);
-    auto root = ok ? sqlite::queryText(db.get(),
-                    "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'sysbackupinfo'", {}, ignored)
-                   : std::nullopt;
-    auto pageSize = root ? sqlite::queryText(db.get(), "PRAGMA page_size", {}, ignored) : std::nullopt;
-    if (!pageSize) {
+    if (!ok || !findMarkPage(db.get(), place)) {
         error = disk::reasonFor(db.get(), path);
         return false;
     }
-    place.rootPage = std::strtoll(root->c_str(), nullptr, 10);
-    place.pageSize = std::strtoll(pageSize->c_str(), nullptr, 10);
     return true;
 }
 
 backupchecksum::Place checksumPlace(sqlite3* db, std::string checksum)
 {
-    std::string error;
-    auto root = sqlite::queryText(
-        db, "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = 'sysbackupinfo'", {}, error);
-    auto pageSize = sqlite::queryText(db, "PRAGMA page_size", {}, error);
     backupchecksum::Place place;
     place.characters = std::move(checksum);
     // A mark that cannot say where its checksum stands keeps a place that matches nothing.
-    if (root && pageSize && !root->empty() && !pageSize->empty()) {
-        place.rootPage = std::strtoll(root->c_str(), nullptr, 10);
-        place.pageSize = std::strtoll(pageSize->c_str(), nullptr, 10);
-    }
+    findMarkPage(db, place);
     return place;
 }
 

@@ -96,12 +96,20 @@ std::string reasonFor(int error, const std::string& path, const std::string& oth
     return fault == Fault::None ? otherwise : faultText(fault, path);
 }
 
+std::string reasonFor(int error, const std::string& path) { return reasonFor(error, path, std::strerror(error)); }
+
 std::string reasonFor(sqlite3* db, const std::string& path)
 {
     Fault fault = faultOf(db, path);
     if (fault != Fault::None)
         return faultText(fault, path);
     return db ? sqlite3_errmsg(db) : "out of memory";
+}
+
+std::string reasonFor(sqlite3* db)
+{
+    const char* path = db ? sqlite3_db_filename(db, "main") : nullptr;
+    return reasonFor(db, path ? path : "");
 }
 
 } // namespace platform::dbserver::disk

@@ -29,8 +29,12 @@ Fault faultOf(sqlite3* db, const std::string& path);
 // "... is read-only: the file system on '<mount>' takes no writes"; empty for None.
 std::string faultText(Fault fault, const std::string& path);
 
-// The text of a failure on `path`: the disk's when it is at fault, else `otherwise`.
+// The text of a failure on `path`: the disk's when it is at fault, else `otherwise`
+// (the system's text for `error` when none is given; the handle's own message).
 std::string reasonFor(int error, const std::string& path, const std::string& otherwise);
+std::string reasonFor(int error, const std::string& path);
 std::string reasonFor(sqlite3* db, const std::string& path);
+// The same for a handle's failure on its main file, wherever that is.
+std::string reasonFor(sqlite3* db);
 
 } // namespace platform::dbserver::disk

@@ -1,5 +1,7 @@
 #include "platform/dbserver/FileLock.h"
 
+#include "platform/dbserver/Files.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,18 +37,10 @@ std::optional<FileLock> FileLock::acquire(const std::string& path, Mode mode, Fa
 std::optional<std::string> FileLock::read(size_t maxBytes) const
 {
     std::string bytes(maxBytes, '\0');
-    size_t total = 0;
-    while (total < maxBytes) {
-        ssize_t n = ::pread(m_fd.get(), bytes.data() + total, maxBytes - total, static_cast<off_t>(total));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            break;
-        total += static_cast<size_t>(n);
-    }
-    bytes.resize(total);
+    ssize_t total = files::readAt(m_fd.get(), bytes.data(), maxBytes, 0);
+    if (total < 0)
+        return std::nullopt;
+    bytes.resize(static_cast<size_t>(total));
     return bytes;
 }
 

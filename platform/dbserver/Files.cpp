@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -87,6 +88,22 @@ bool copyDescriptors(int in, int out)
 
 } // namespace
 
+ssize_t readAt(int fd, void* buffer, size_t size, off_t offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
 bool copyContents(const std::string& source, const std::string& destination)
 {
     int in = openRetrying(source.c_str(), O_RDONLY);
@@ -141,38 +158,26 @@ bool copyContentsInChild(const std::string& source, const std::string& destinati
 
 std::optional<std::string> readStartInChild(const std::string& path, size_t bytes)
 {
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0)
+    // The child reads into memory it shares with this process: nothing to pass back.
+    void* shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (shared == MAP_FAILED)
         return std::nullopt;
     pid_t child = ::fork();
-    if (child < 0) {
-        ::close(pipe[0]);
-        ::close(pipe[1]);
-        return std::nullopt;
-    }
     if (child == 0) {
-        // Only async-signal-safe calls from here on; the stack buffer is small.
-        char buffer[256];
+        // Only async-signal-safe calls from here on.
         int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ssize_t n = in < 0 || bytes > sizeof buffer ? -1 : ::pread(in, buffer, bytes, 0);
-        ::_exit(n == static_cast<ssize_t>(bytes) && ::write(pipe[1], buffer, bytes) == n ? 0 : 1);
+        ::_exit(in >= 0 && readAt(in, shared, bytes, 0) == static_cast<ssize_t>(bytes) ? 0 : 1);
     }
-    ::close(pipe[1]);
-    std::string start(bytes, '\0');
-    size_t got = 0;
-    while (got < bytes) {
-        ssize_t n = ::read(pipe[0], start.data() + got, bytes - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(pipe[0]);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-    if (got != bytes || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
+    bool waited = child > 0;
+    while (waited && ::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            waited = false;
+    }
+    std::optional<std::string> start;
+    if (waited && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        start.emplace(static_cast<const char*>(shared), bytes);
+    ::munmap(shared, bytes);
     return start;
 }
 

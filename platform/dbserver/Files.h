@@ -7,6 +7,8 @@
 // Threads: any thread; the copy in a child process exists for the fcntl locks of
 // this process, not for threads.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -23,6 +25,9 @@ bool copyContentsInChild(const std::string& source, const std::string& destinati
 // read by a child process for the same reason; nullopt when there are fewer or the
 // file cannot be read.
 std::optional<std::string> readStartInChild(const std::string& path, size_t bytes);
+// Reads up to `size` bytes at `offset` of `fd`, retrying interrupted and partial
+// reads: the count read, short only at the end of the file; -1, errno set, on error.
+ssize_t readAt(int fd, void* buffer, size_t size, off_t offset);
 // Removes a temporary file of the server's and what an SQLite handle on it may have
 // left beside it (its "-journal", "-wal" and "-shm"); errno kept.
 void removeTemporary(const std::string& temporary);

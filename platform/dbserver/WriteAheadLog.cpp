@@ -69,16 +69,7 @@ bool writeAt(int fd, const unsigned char* bytes, size_t size, std::uint64_t offs
 
 bool readAt(int fd, unsigned char* buffer, size_t size, std::uint64_t offset)
 {
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return files::readAt(fd, buffer, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
 }
 
 class OpenFile {

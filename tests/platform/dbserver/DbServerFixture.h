@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,22 @@ using namespace platform::dbserver;
 
 inline constexpr const char* kInstance = "KORVENT";
 inline constexpr const char* kPassword = "fixture-sa-password";
+
+// What a child process writes into the read end `fd` of a pipe until it ends; `fd`
+// is closed after.
+inline std::string readUntilClosed(int fd)
+{
+    std::string text;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n > 0)
+            text.append(buffer, static_cast<size_t>(n));
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fd);
+    return text;
+}
 
 class DbServerFixture : public ::testing::Test {
 protected:

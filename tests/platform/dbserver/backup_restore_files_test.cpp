@@ -201,15 +201,7 @@ TEST_F(BackupRestoreFilesTest, ARestoreThatCannotKeepTheOwnerSaysSoAndChangesNot
         ::_exit(status.sqlCode() == -1 ? 0 : 1);
     }
     ::close(result[1]);
-    std::string error;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(result[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            error.append(buffer, static_cast<size_t>(n));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(result[0]);
+    const std::string error = readUntilClosed(result[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));

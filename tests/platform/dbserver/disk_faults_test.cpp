@@ -40,18 +40,26 @@ std::string inChild(Writes writes, const std::function<std::string()>& step)
         ::_exit(0);
     }
     ::close(pipe[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            text.append(buffer, static_cast<size_t>(n));
-        else if (errno != EINTR)
-            break;
-    }
-    ::close(pipe[0]);
+    const std::string text = readUntilClosed(pipe[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     return text;
+}
+
+// Leftovers of a step: no temporary file of the server anywhere, no journal, and no
+// log of a data file that holds anything. (An open that fails for want of room may
+// leave SQLite's empty log and its index beside the data file; SQLite takes them up
+// again at the next open.)
+void expectNothingLeft(const fs::path& folder)
+{
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << entry.path();
+        EXPECT_FALSE(name.ends_with("-journal")) << entry.path();
+        if (name.ends_with("-wal")) {
+            EXPECT_EQ(fs::file_size(entry.path()), 0u) << entry.path();
+        }
+    }
 }
 
 class DiskFaultTest : public DbServerFixture {
@@ -64,15 +72,18 @@ protected:
         connection->setAutoCommit(true);
         return connection->execute(sql, parameters);
     }
+    // Attaches the database `name` whose files are in `folder`.
+    Status attachIn(const std::string& folder, const std::string& name)
+    {
+        return run("sp_attach_db ?, ?, ?", {name, dataFile(folder + "/" + name), logFile(folder + "/" + name)});
+    }
     // A database `name` with its files in `folder`, holding some rows.
     void makeDatabaseIn(const std::string& folder, const std::string& name, bool attached = true)
     {
         makeFiles(folder + "/" + name);
         if (!attached)
             return;
-        ASSERT_EQ(
-            describe(run("sp_attach_db ?, ?, ?", {name, dataFile(folder + "/" + name), logFile(folder + "/" + name)})),
-            "ok");
+        ASSERT_EQ(describe(attachIn(folder, name)), "ok");
         auto shop = connect(name);
         ASSERT_TRUE(shop->execute("INSERT INTO t VALUES ('kept', 1)").ok());
         ASSERT_TRUE(shop->commit().ok());
@@ -81,9 +92,10 @@ protected:
     // catalogue, whose rows are compared instead, and what SQLite keeps beside a data
     // file while it opens it), and which databases the catalogue lists: what "nothing
     // changed" compares.
-    std::map<std::string, std::size_t> everything()
+    using Files = std::map<std::string, std::size_t>;
+    Files everything()
     {
-        std::map<std::string, std::size_t> files;
+        Files files;
         for (const auto& entry : fs::recursive_directory_iterator(m_dir)) {
             const std::string name = entry.path().string();
             if (entry.is_regular_file() && entry.path().filename() != "filler" && !name.ends_with("-shm")
@@ -105,23 +117,23 @@ protected:
             EXPECT_NE(text.find("the file system on '" + mount + "'"), std::string::npos) << text;
         }
     }
-};
-
-// Leftovers of a step: no temporary file of the server anywhere, no journal, and no
-// log of a data file that holds anything. (An open that fails for want of room may
-// leave SQLite's empty log and its index beside the data file; SQLite takes them up
-// again at the next open.)
-void expectNothingLeft(const fs::path& folder)
-{
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_EQ(name.find(".tmp-"), std::string::npos) << entry.path();
-        EXPECT_FALSE(name.ends_with("-journal")) << entry.path();
-        if (name.ends_with("-wal")) {
-            EXPECT_EQ(fs::file_size(entry.path()), 0u) << entry.path();
+    // With the disk of "data" at `fault`: a connection to shop, the attach of shop2 and
+    // the restore of shop from `backup` each name it, and nothing changes.
+    void expectEachDataStepNames(const std::string& fault, const std::string& backup, const Files& before)
+    {
+        const std::string data = dataFile("data/shop");
+        {
+            Status status;
+            EXPECT_FALSE(connect("shop", &status));
+            expectNamed(status.errorText, fault, data, path("data"));
         }
+        expectNamed(describe(attachIn("data", "shop2")), fault, dataFile("data/shop2"), path("data"));
+        expectNamed(
+            describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {backup})), fault, data, path("data"));
+        EXPECT_EQ(everything(), before);
+        expectNothingLeft(m_dir);
     }
-}
+};
 
 TEST_F(DiskFaultTest, WhenNoWriteFindsRoomEachStepSaysTheDiskIsFull)
 {
@@ -149,12 +161,7 @@ TEST_F(DiskFaultTest, WhenNoWriteFindsRoomEachStepSaysTheDiskIsFull)
                 return describe(status);
             },
             data},
-        {"attach",
-            [&] {
-                return describe(run("sp_attach_db ?, ?, ?",
-                    {std::string("shop2"), dataFile(folder + "/shop2"), logFile(folder + "/shop2")}));
-            },
-            dataFile(folder + "/shop2")},
+        {"attach", [&] { return describe(attachIn(folder, "shop2")); }, dataFile(folder + "/shop2")},
         {"backup", [&] { return describe(run("BACKUP DATABASE shop TO DISK = ?", {older})); }, older, true},
         {"restore", [&] { return describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {older})); }, data},
     };
@@ -189,19 +196,7 @@ TEST_F(DiskFaultTest, OnAFullDiskEachStepSaysSoAndChangesNothing)
     ASSERT_TRUE(backupDisk.fill());
     const auto before = everything();
 
-    const std::string data = dataFile("data/shop");
-    {
-        Status status;
-        EXPECT_FALSE(connect("shop", &status));
-        expectNamed(status.errorText, "full", data, path("data"));
-    }
-    expectNamed(
-        describe(run("sp_attach_db ?, ?, ?", {std::string("shop2"), dataFile("data/shop2"), logFile("data/shop2")})),
-        "full", dataFile("data/shop2"), path("data"));
-    expectNamed(
-        describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {older})), "full", data, path("data"));
-    EXPECT_EQ(everything(), before);
-    expectNothingLeft(m_dir);
+    expectEachDataStepNames("full", older, before);
 }
 
 // A backup onto another file system (a USB stick) is a copy the kernel may refuse to
@@ -245,9 +240,7 @@ TEST_F(DiskFaultTest, WhenOnlyTheCataloguesDiskIsFullConnectingAndListingGoOn)
     EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM sysdatabases WHERE name = 'shop'"), 1);
     EXPECT_TRUE(connect("shop"));
     expectNamed(describe(run("sp_detach_db ?", {std::string("shop")})), "full", catalogue, path("instance"));
-    expectNamed(describe(run("sp_attach_db ?, ?, ?",
-                    {std::string("shop2"), dataFile(m_dir.string() + "/shop2"), logFile(m_dir.string() + "/shop2")})),
-        "full", catalogue, path("instance"));
+    expectNamed(describe(attachIn(m_dir.string(), "shop2")), "full", catalogue, path("instance"));
     EXPECT_EQ(count(*connection, "SELECT COUNT(*) FROM sysdatabases WHERE name IN ('shop', 'shop2')"), 1);
     EXPECT_TRUE(connect("shop"));
 }
@@ -270,19 +263,7 @@ TEST_F(DiskFaultTest, OnAReadOnlyDiskEachStepSaysSoAndChangesNothing)
     expectNamed(describe(run("BACKUP DATABASE shop TO DISK = ?", {target})), "read-only", target, path("bak"));
 
     ASSERT_TRUE(dataDisk.makeReadOnly());
-    const std::string data = dataFile("data/shop");
-    {
-        Status status;
-        EXPECT_FALSE(connect("shop", &status));
-        expectNamed(status.errorText, "read-only", data, path("data"));
-    }
-    expectNamed(
-        describe(run("sp_attach_db ?, ?, ?", {std::string("shop2"), dataFile("data/shop2"), logFile("data/shop2")})),
-        "read-only", dataFile("data/shop2"), path("data"));
-    expectNamed(
-        describe(run("RESTORE DATABASE shop FROM DISK = ? WITH RECOVERY", {older})), "read-only", data, path("data"));
-    EXPECT_EQ(everything(), before);
-    expectNothingLeft(m_dir);
+    expectEachDataStepNames("read-only", older, before);
 }
 
 } // namespace
