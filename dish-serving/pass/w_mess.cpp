@@ -54,14 +54,15 @@ void w_mess::fitToText()
 {
     const QFontMetrics metrics(st_mc->font());
     const QString text = st_mc->QLabel::text();
+    const int textWidth = metrics.horizontalAdvance(text);
     const int sides = kDesign.width - kTextDesign.width;
     wp::Environment screen;
     const int screenWidth = wp::getEnvironment(screen) == 1 ? wp::pixelsToUnitsX(screen.ScreenWidth) : kDesign.width;
     // One pixel either side for the rounding between pixels and units.
-    const int wanted = wp::pixelsToUnitsX(metrics.horizontalAdvance(text) + 2) + sides;
+    const int wanted = wp::pixelsToUnitsX(textWidth + 2) + sides;
     const int width = std::clamp(wanted, kDesign.width, std::max(kDesign.width, screenWidth));
     const int textPixels = wp::unitsToPixelsX(width - sides);
-    const bool wraps = metrics.horizontalAdvance(text) > textPixels;
+    const bool wraps = textWidth > textPixels;
     st_mc->setWordWrap(wraps);
     int taller = 0;
     if (wraps) {
@@ -69,10 +70,15 @@ void w_mess::fitToText()
             = metrics.boundingRect(QRect(0, 0, textPixels, 1 << 20), Qt::AlignCenter | Qt::TextWordWrap, text);
         taller = std::max(0, wp::pixelsToUnitsY(lines.height()) - kTextDesign.height);
     }
-    setGeometryUnits({kDesign.x, kDesign.y, width, kDesign.height + taller});
-    st_mc->setGeometryUnits({kTextDesign.x, kTextDesign.y, width - sides, kTextDesign.height + taller});
-    gb_1->setGeometryUnits(
-        {kFrameDesign.x, kFrameDesign.y, width - (kDesign.width - kFrameDesign.width), kFrameDesign.height + taller});
+    // The strip, the text and the frame all grow by the same width and height.
+    const auto grown = [&](wp::UnitRect design) {
+        design.width += width - kDesign.width;
+        design.height += taller;
+        return design;
+    };
+    setGeometryUnits(grown(kDesign));
+    st_mc->setGeometryUnits(grown(kTextDesign));
+    gb_1->setGeometryUnits(grown(kFrameDesign));
 }
 
 void w_mess::key(int virtualKey)

@@ -117,8 +117,7 @@ QPoint rowPoint(wp::DataWindow& list, long row)
 void clickFirstAnswer(w_yesno& question)
 {
     QApplication::processEvents();
-    const QRect first = question.dw_1->visualRect(question.dw_1->model()->index(0, 0));
-    testsupport::clickThroughWindow(*question.dw_1->viewport(), first.center());
+    testsupport::clickThroughWindow(*question.dw_1->viewport(), rowPoint(*question.dw_1, 1));
 }
 
 // Whatever modal window is still up when a test has gone wrong is closed, so the test

@@ -95,6 +95,15 @@ protected:
         });
     }
 
+    // A cashier's connection in the middle of writing order A: it holds the database's
+    // lock until it rolls back.
+    static void startWritingOrderA(wp::Transaction& cashier)
+    {
+        fillProfile(cashier);
+        ASSERT_EQ(cashier.connect(), 0);
+        ASSERT_NE(cashier.execute("UPDATE cy_ctxf SET bz = 'being written' WHERE cydh = ?", {kOrderA}), -1);
+    }
+
     wp::FixedScreen m_screen{wp::Environment{800, 600}};
     w_cc_main m_window;
     std::vector<std::string> m_notices;
@@ -217,9 +226,7 @@ TEST_F(PassServing, AScanThatMeetsALockKeepsItsCodeUntilItCanBeServed)
         SCOPED_TRACE(retry == Retry::Enter ? "Enter" : "the ticket scanned again");
         run("UPDATE cy_cpxf SET zzbz = '0' WHERE xh = '005'");
         wp::Transaction cashier;
-        fillProfile(cashier);
-        ASSERT_EQ(cashier.connect(), 0);
-        ASSERT_NE(cashier.execute("UPDATE cy_ctxf SET bz = 'being written' WHERE cydh = ?", {kOrderA}), -1);
+        ASSERT_NO_FATAL_FAILURE(startWritingOrderA(cashier));
         {
             wp::ScriptedResponseWindows windows;
             wp::ScriptedMessageBoxes boxes;
@@ -255,9 +262,7 @@ TEST_F(PassServing, AScanThatMeetsALockKeepsItsCodeUntilItCanBeServed)
 TEST_F(PassServing, ADoubleClickThatMeetsALockSaysSoAndChangesNothing)
 {
     wp::Transaction cashier;
-    fillProfile(cashier);
-    ASSERT_EQ(cashier.connect(), 0);
-    ASSERT_NE(cashier.execute("UPDATE cy_ctxf SET bz = 'being written' WHERE cydh = ?", {kOrderA}), -1);
+    ASSERT_NO_FATAL_FAILURE(startWritingOrderA(cashier));
     wp::ScriptedResponseWindows windows;
     wp::ScriptedMessageBoxes boxes;
     answerTheQuestionServed(windows);
