@@ -1,7 +1,8 @@
 // tavrin's own set-up and loop (runTavrin, what main calls) with the test host and
 // base stations on ptys, while the host takes its time over each request: whatever a
 // terminal sends while another port's request is with the host is read once the
-// thread comes back to its port, so no request and no acknowledgement is lost.
+// thread comes back to its port, so no request and no acknowledgement is lost; and a
+// line whose far side has stopped reading holds up no other port.
 
 #include <algorithm>
 #include <chrono>
@@ -22,8 +23,11 @@
 #include "terminal-manager/app/TerminalSettings.h"
 #include "terminal-manager/app/Tmystream.h"
 #include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/link/AssertLog.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/StalledPty.h"
+#include "tests/support/TempFolder.h"
 #include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
@@ -39,19 +43,19 @@ void storeAnswerWait(const tavrintest::ProgramFolder& dir, int ms)
     settings.WriteSetting(tavrin::settingKeyName(tavrin::SettingKey::AnswerWaitTime), std::to_string(ms));
 }
 
-// Station n on Com<n> with its terminal 00n, n = 1..count, in the host's lists and the
-// port map.
-void writeStations(host_peer::HostPeerProcess& host, const tavrintest::ProgramFolder& dir,
-    const std::vector<std::unique_ptr<peers::BaseStationPeer>>& stations)
+// Station n on Com<n>, at the n-th of devices, with its terminal 00n, in the host's
+// lists and the port map.
+void writeStations(
+    host_peer::HostPeerProcess& host, const tavrintest::ProgramFolder& dir, const std::vector<std::string>& devices)
 {
     std::string stationLines;
     std::string terminalLines;
     std::ofstream map(dir.path() / "serial-ports.map");
-    for (std::size_t i = 0; i < stations.size(); ++i) {
+    for (std::size_t i = 0; i < devices.size(); ++i) {
         const std::string n = std::to_string(i + 1);
         stationLines += std::string(stationLines.empty() ? "" : ", ") + "\"" + n + "主机Com" + n + "\"";
         terminalLines += std::string(terminalLines.empty() ? "" : ", ") + "\"00" + n + " 大厅 " + n + "\"";
-        map << "Com" << n << "=" << stations[i]->devicePath() << "\n";
+        map << "Com" << n << "=" << devices[i] << "\n";
     }
     ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": [)" + stationLines + "]}"));
     ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": [)" + terminalLines + "]}"));
@@ -80,6 +84,14 @@ bool eventually(const std::function<bool()>& done, int timeoutMs = 20000)
     return true;
 }
 
+std::vector<std::string> devicesOf(const std::vector<std::unique_ptr<peers::BaseStationPeer>>& stations)
+{
+    std::vector<std::string> devices;
+    for (const auto& station : stations)
+        devices.push_back(station->devicePath());
+    return devices;
+}
+
 std::size_t framesTo(const peers::BaseStationPeer& station, const std::string& frame)
 {
     std::vector<std::string> frames = station.frames();
@@ -101,7 +113,7 @@ TEST(TavrinPolling, WhatComesWhileAnotherPortsRequestIsWithTheHostIsTaken)
     std::vector<std::unique_ptr<peers::BaseStationPeer>> stations;
     stations.push_back(std::make_unique<peers::BaseStationPeer>());
     stations.push_back(std::make_unique<peers::BaseStationPeer>());
-    writeStations(host, dir, stations);
+    writeStations(host, dir, devicesOf(stations));
     ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"ZSCP": ["OK"]}, "delay": 1.5})"));
     peers::BaseStationPeer& com1 = *stations[0];
     peers::BaseStationPeer& com2 = *stations[1];
@@ -158,7 +170,7 @@ TEST(TavrinPolling, EveryRequestOfEightBusyPortsReachesTheHost)
     std::vector<std::unique_ptr<peers::BaseStationPeer>> stations;
     for (int i = 0; i < 8; ++i)
         stations.push_back(std::make_unique<peers::BaseStationPeer>());
-    writeStations(host, dir, stations);
+    writeStations(host, dir, devicesOf(stations));
     ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"ZSCP": ["OK"]}, "delay": 0.4})"));
 
     std::mutex mutex;
@@ -214,4 +226,85 @@ TEST(TavrinPolling, EveryRequestOfEightBusyPortsReachesTheHost)
     for (const std::string& payload : missing)
         list += payload + " ";
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << asked << " requests never reached the host: " << list;
+}
+
+// Com1's line has stopped taking bytes (its far side reads nothing and its buffer is
+// full) while Com2's terminal answers every poll, 30 ms late, with a request: for 8 s, longer than
+// a line's 5 s write limit, Com2 goes on being polled as often as ever, every request
+// it sent reaches the host, and the stuck line is logged once.
+TEST(TavrinPolling, ALineThatStoppedTakingBytesHoldsUpNoOtherPort)
+{
+    tavrintest::ProgramFolder dir("tavrin_polling_stuck");
+    storeAnswerWait(dir, 300);
+    host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+    ASSERT_NE(host.handle(), 0);
+    testsupport::StalledPty stuck;
+    ASSERT_TRUE(stuck.open());
+    peers::BaseStationPeer com2;
+    writeStations(host, dir, {stuck.devicePath(), com2.devicePath()});
+    ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"ZSCP": ["OK"]}})"));
+
+    std::mutex mutex;
+    std::vector<double> polls;
+    std::vector<std::string> sent;
+    bool asking = true;
+    com2.setTerminal(2, {});
+    com2.setLine(0, 30);
+    com2.setResponder([&, count = 0](const std::string& frame) mutable -> std::string {
+        if (frame == peers::pollFrame(2)) {
+            std::lock_guard guard(mutex);
+            polls.push_back(std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count());
+            if (!asking)
+                return {};
+            char payload[16];
+            std::snprintf(payload, sizeof payload, "S2%05d", ++count);
+            sent.push_back(payload);
+            return peers::dataFrame(2, 40, std::string("\x01\x01", 2) + payload);
+        }
+        if (frame.size() > 8 && static_cast<unsigned char>(frame[3]) == 40)
+            return peers::bareFrame(2, 1);
+        return {};
+    });
+    std::vector<std::string> missing;
+    std::size_t asked = 0;
+    std::thread driver([&] {
+        if (!host.waitEvent("announced", 20000))
+            return closeMainForm();
+        // The host's events are read meanwhile: a host whose event pipe fills up stops
+        // answering, and that is no stall of tavrin's.
+        const auto end = Clock::now() + std::chrono::seconds(8);
+        while (Clock::now() < end)
+            host.waitLine([](const std::string&) { return false; }, 100);
+        std::vector<std::string> requests;
+        {
+            std::lock_guard guard(mutex);
+            asking = false;
+            requests = sent;
+        }
+        asked = requests.size();
+        for (const std::string& payload : requests) {
+            if (!hostGot(host, payload, 10000))
+                missing.push_back(payload);
+        }
+        closeMainForm();
+    });
+    int status = dir.run(host.handle());
+    driver.join();
+    EXPECT_EQ(status, 0);
+
+    double longestGap = 0;
+    for (std::size_t i = 1; i < polls.size(); ++i)
+        longestGap = std::max(longestGap, polls[i] - polls[i - 1]);
+    EXPECT_GT(polls.size(), 20u);
+    std::string times;
+    for (double t : polls)
+        times += std::to_string(static_cast<long>(t - polls.front())) + " ";
+    EXPECT_LT(longestGap, 2500) << "Com2 waited for the stuck line: " << times;
+    EXPECT_GE(asked, 10u);
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << asked << " requests never reached the host";
+    const std::string log = testsupport::readFile(tavrin::logFilePath());
+    std::size_t timedOut = 0;
+    for (auto at = log.find("write timed out"); at != std::string::npos; at = log.find("write timed out", at + 1))
+        ++timedOut;
+    EXPECT_EQ(timedOut, 1u) << log;
 }
