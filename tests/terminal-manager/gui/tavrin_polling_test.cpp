@@ -92,6 +92,79 @@ std::vector<std::string> devicesOf(const std::vector<std::unique_ptr<peers::Base
     return devices;
 }
 
+// A terminal that answers each of its polls, 30 ms late, with a request of its own
+// until it is stopped, then with the idle answer, and takes each reply; it notes when
+// it was polled. Its state is shared with the station's responder, which may still
+// run while the test ends.
+class RequestingTerminal {
+public:
+    RequestingTerminal(peers::BaseStationPeer& station, std::uint8_t T)
+    {
+        station.setTerminal(T, {});
+        station.setLine(0, 30);
+        station.setResponder([state = m_state, T, count = 0](const std::string& frame) mutable -> std::string {
+            if (frame == peers::pollFrame(T)) {
+                std::lock_guard guard(state->mutex);
+                state->polls.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count());
+                if (!state->asking)
+                    return {}; // the idle answer
+                char payload[16];
+                std::snprintf(payload, sizeof payload, "P%u%05d", T, ++count);
+                state->sent.push_back(payload);
+                return peers::dataFrame(T, 40, std::string("\x01\x01", 2) + payload);
+            }
+            if (frame.size() > 8 && static_cast<unsigned char>(frame[3]) == 40)
+                return peers::bareFrame(T, 1); // the reply taken
+            return {};
+        });
+    }
+    // Stops asking; the requests sent.
+    std::vector<std::string> stop()
+    {
+        std::lock_guard guard(m_state->mutex);
+        m_state->asking = false;
+        return m_state->sent;
+    }
+    std::vector<double> pollTimes() const
+    {
+        std::lock_guard guard(m_state->mutex);
+        return m_state->polls;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        bool asking = true;
+        std::vector<std::string> sent;
+        std::vector<double> polls;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Lets `span` pass while reading the host's events: a host whose event pipe fills up
+// stops answering, and that would be no stall of tavrin's.
+void readHostEventsFor(host_peer::HostPeerProcess& host, std::chrono::milliseconds span)
+{
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end)
+        host.waitLine([](const std::string&) { return false; }, 100);
+}
+
+// Those of the requests that do not reach the host within 30 s in all (what is still on
+// its way has the host's delay for each request before it).
+std::vector<std::string> missingAtHost(host_peer::HostPeerProcess& host, const std::vector<std::string>& requests)
+{
+    std::vector<std::string> missing;
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (const std::string& payload : requests) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (!hostGot(host, payload, static_cast<int>(std::max<long long>(left, 1))))
+            missing.push_back(payload);
+    }
+    return missing;
+}
+
 std::size_t framesTo(const peers::BaseStationPeer& station, const std::string& frame)
 {
     std::vector<std::string> frames = station.frames();
@@ -173,49 +246,22 @@ TEST(TavrinPolling, EveryRequestOfEightBusyPortsReachesTheHost)
     writeStations(host, dir, devicesOf(stations));
     ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"ZSCP": ["OK"]}, "delay": 0.4})"));
 
-    std::mutex mutex;
-    std::vector<std::string> sent;
-    bool asking = true;
-    for (std::size_t i = 0; i < stations.size(); ++i) {
-        const auto T = static_cast<std::uint8_t>(i + 1);
-        peers::BaseStationPeer& station = *stations[i];
-        station.setTerminal(T, {});
-        station.setLine(0, 30);
-        station.setResponder([&, T, count = 0](const std::string& frame) mutable -> std::string {
-            if (frame == peers::pollFrame(T)) {
-                std::lock_guard guard(mutex);
-                if (!asking)
-                    return {}; // the idle answer
-                char payload[16];
-                std::snprintf(payload, sizeof payload, "P%u%05d", T, ++count);
-                sent.push_back(payload);
-                return peers::dataFrame(T, 40, std::string("\x01\x01", 2) + payload);
-            }
-            if (frame.size() > 8 && static_cast<unsigned char>(frame[3]) == 40)
-                return peers::bareFrame(T, 1); // the reply taken
-            return {};
-        });
-    }
+    std::vector<RequestingTerminal> terminals;
+    for (std::size_t i = 0; i < stations.size(); ++i)
+        terminals.emplace_back(*stations[i], static_cast<std::uint8_t>(i + 1));
     std::vector<std::string> missing;
     std::size_t asked = 0;
     std::thread driver([&] {
         if (!host.waitEvent("announced", 20000))
             return closeMainForm();
-        std::this_thread::sleep_for(std::chrono::seconds(6));
+        readHostEventsFor(host, std::chrono::seconds(6));
         std::vector<std::string> requests;
-        {
-            std::lock_guard guard(mutex);
-            asking = false;
-            requests = sent;
+        for (RequestingTerminal& terminal : terminals) {
+            std::vector<std::string> sent = terminal.stop();
+            requests.insert(requests.end(), sent.begin(), sent.end());
         }
         asked = requests.size();
-        // What is still on its way has the host's delay for each request before it.
-        auto deadline = Clock::now() + std::chrono::seconds(30);
-        for (const std::string& payload : requests) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (!hostGot(host, payload, static_cast<int>(std::max<long long>(left, 1))))
-                missing.push_back(payload);
-        }
+        missing = missingAtHost(host, requests);
         closeMainForm();
     });
     int status = dir.run(host.handle());
@@ -229,9 +275,9 @@ TEST(TavrinPolling, EveryRequestOfEightBusyPortsReachesTheHost)
 }
 
 // Com1's line has stopped taking bytes (its far side reads nothing and its buffer is
-// full) while Com2's terminal answers every poll, 30 ms late, with a request: for 8 s, longer than
-// a line's 5 s write limit, Com2 goes on being polled as often as ever, every request
-// it sent reaches the host, and the stuck line is logged once.
+// full) while Com2's terminal answers every poll, 30 ms late, with a request: for 8 s,
+// longer than a line's 5 s write limit, Com2 goes on being polled as often as ever,
+// every request it sent reaches the host, and the stuck line is logged once.
 TEST(TavrinPolling, ALineThatStoppedTakingBytesHoldsUpNoOtherPort)
 {
     tavrintest::ProgramFolder dir("tavrin_polling_stuck");
@@ -244,62 +290,32 @@ TEST(TavrinPolling, ALineThatStoppedTakingBytesHoldsUpNoOtherPort)
     writeStations(host, dir, {stuck.devicePath(), com2.devicePath()});
     ASSERT_TRUE(host.call(R"({"cmd": "answers", "table": {"ZSCP": ["OK"]}})"));
 
-    std::mutex mutex;
-    std::vector<double> polls;
-    std::vector<std::string> sent;
-    bool asking = true;
-    com2.setTerminal(2, {});
-    com2.setLine(0, 30);
-    com2.setResponder([&, count = 0](const std::string& frame) mutable -> std::string {
-        if (frame == peers::pollFrame(2)) {
-            std::lock_guard guard(mutex);
-            polls.push_back(std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count());
-            if (!asking)
-                return {};
-            char payload[16];
-            std::snprintf(payload, sizeof payload, "S2%05d", ++count);
-            sent.push_back(payload);
-            return peers::dataFrame(2, 40, std::string("\x01\x01", 2) + payload);
-        }
-        if (frame.size() > 8 && static_cast<unsigned char>(frame[3]) == 40)
-            return peers::bareFrame(2, 1);
-        return {};
-    });
+    RequestingTerminal terminal(com2, 2);
     std::vector<std::string> missing;
     std::size_t asked = 0;
     std::thread driver([&] {
         if (!host.waitEvent("announced", 20000))
             return closeMainForm();
-        // The host's events are read meanwhile: a host whose event pipe fills up stops
-        // answering, and that is no stall of tavrin's.
-        const auto end = Clock::now() + std::chrono::seconds(8);
-        while (Clock::now() < end)
-            host.waitLine([](const std::string&) { return false; }, 100);
-        std::vector<std::string> requests;
-        {
-            std::lock_guard guard(mutex);
-            asking = false;
-            requests = sent;
-        }
+        readHostEventsFor(host, std::chrono::seconds(8));
+        const std::vector<std::string> requests = terminal.stop();
         asked = requests.size();
-        for (const std::string& payload : requests) {
-            if (!hostGot(host, payload, 10000))
-                missing.push_back(payload);
-        }
+        missing = missingAtHost(host, requests);
         closeMainForm();
     });
     int status = dir.run(host.handle());
     driver.join();
     EXPECT_EQ(status, 0);
 
+    const std::vector<double> polls = terminal.pollTimes();
     double longestGap = 0;
-    for (std::size_t i = 1; i < polls.size(); ++i)
-        longestGap = std::max(longestGap, polls[i] - polls[i - 1]);
-    EXPECT_GT(polls.size(), 20u);
     std::string times;
-    for (double t : polls)
-        times += std::to_string(static_cast<long>(t - polls.front())) + " ";
-    EXPECT_LT(longestGap, 2500) << "Com2 waited for the stuck line: " << times;
+    for (std::size_t i = 0; i < polls.size(); ++i) {
+        if (i > 0)
+            longestGap = std::max(longestGap, polls[i] - polls[i - 1]);
+        times += std::to_string(static_cast<long>(polls[i] - polls.front())) + " ";
+    }
+    EXPECT_GT(polls.size(), 20u);
+    EXPECT_LT(longestGap, 2500) << "Com2 waited for the stuck line; polled at (ms): " << times;
     EXPECT_GE(asked, 10u);
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << asked << " requests never reached the host";
     const std::string log = testsupport::readFile(tavrin::logFilePath());
