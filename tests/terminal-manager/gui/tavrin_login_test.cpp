@@ -101,6 +101,35 @@ bool readyForATry()
 
 bool formShown() { return topLevel<tavrin::gui::TMainFrm>()->isVisible(); }
 
+// From the driver: from now on every box is closed by its last button, and its text
+// (and its buttons' texts, when asked) recorded, on the main thread.
+void answerBoxes(std::unique_ptr<testsupport::ModalAnswers>& answers, std::vector<std::string>& texts,
+    std::vector<std::vector<std::string>>* buttons = nullptr)
+{
+    onMainThread([&answers, &texts, buttons] {
+        answers = std::make_unique<testsupport::ModalAnswers>([&texts, buttons](QWidget& modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                texts.push_back(box->text().toStdString());
+                if (buttons)
+                    buttons->push_back(testsupport::buttonTexts(*box));
+                box->buttons().constLast()->click();
+            }
+        });
+    });
+}
+
+// From the driver: the boxes are no longer answered, an open log-in is left by
+// "退出", and the form closes, which ends the run.
+void endTheRun(std::unique_ptr<testsupport::ModalAnswers>& answers)
+{
+    onMainThread([&answers] {
+        answers.reset();
+        if (tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>())
+            clickLater(dialog, "Bit_exit");
+        QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
+    });
+}
+
 } // namespace
 
 TEST(TavrinProgram, LogInAcceptedByTheHostKeepsTheFormShownAndExitHidesIt)
@@ -187,15 +216,7 @@ TEST(TavrinProgram, ItsBoxesSayOKYesAndNoInChinese)
         auto announced = host.waitEvent("announced", 20000);
         if (!announced)
             return closeMainForm();
-        onMainThread([&] {
-            answers = std::make_unique<testsupport::ModalAnswers>([&](QWidget& modal) {
-                if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
-                    texts.push_back(box->text().toStdString());
-                    buttons.push_back(testsupport::buttonTexts(*box));
-                    box->buttons().constLast()->click();
-                }
-            });
-        });
+        answerBoxes(answers, texts, &buttons);
         const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
         host.call(trayIconPress(form));
         if (!eventually(loginShown))
@@ -210,12 +231,7 @@ TEST(TavrinProgram, ItsBoxesSayOKYesAndNoInChinese)
             });
         });
         eventually([&] { return texts.size() == 2; });
-        onMainThread([&] {
-            answers.reset();
-            if (tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>())
-                clickLater(dialog, "Bit_exit");
-            QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
-        });
+        endTheRun(answers);
     });
     const int status = dir.run(host.handle());
     driver.join();
@@ -245,14 +261,7 @@ TEST(TavrinProgram, ALateAcceptanceNeverLetsAWrongPasswordIn)
         auto announced = host.waitEvent("announced", 20000);
         if (!announced)
             return closeMainForm();
-        onMainThread([&] {
-            answers = std::make_unique<testsupport::ModalAnswers>([&](QWidget& modal) {
-                if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
-                    texts.push_back(box->text().toStdString());
-                    box->buttons().constLast()->click();
-                }
-            });
-        });
+        answerBoxes(answers, texts);
         const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
         host.call(trayIconPress(form));
         if (!eventually(readyForATry))
@@ -289,12 +298,7 @@ TEST(TavrinProgram, ALateAcceptanceNeverLetsAWrongPasswordIn)
             inAtLast = eventually([] { return !topLevel<tavrin::gui::Tlogin>(); });
             onMainThread([&] { shownAfterLogIn = formShown(); });
         }
-        onMainThread([&] {
-            answers.reset();
-            if (tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>())
-                clickLater(dialog, "Bit_exit");
-            QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
-        });
+        endTheRun(answers);
     });
     const int status = dir.run(host.handle());
     driver.join();

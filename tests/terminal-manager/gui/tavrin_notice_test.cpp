@@ -112,34 +112,48 @@ template <typename Test> bool within20s(Test test)
     return true;
 }
 
-// The host's lists of one station on Com1 with terminals 3 and 5, and that station
-// on a pty; terminal 5 stays silent, so a waiting message stays counted.
-void setUpStation(host_peer::HostPeerProcess& host, peers::BaseStationPeer& station, const std::string& folder)
-{
-    ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
-    ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1", "005 大厅 1"]})"));
-    ASSERT_TRUE(station.writePortMap(folder, "Com1"));
-    station.setTerminal(3, {});
-    station.setTerminal(5, {});
-    station.setMode(5, peers::TerminalMode::Silent);
-}
+// One run of the program on its own notice port, with the test host and one station
+// on Com1 on a pty, terminals 3 and 5; terminal 5 stays silent, so a waiting message
+// stays counted. setUp() writes the host's lists and the port map.
+struct StationRun {
+    StationRun(const char* stem, std::uint16_t port)
+        : dir(stem)
+        , host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange())
+    {
+        ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(port).c_str(), 1);
+    }
+    ~StationRun() { ::unsetenv("TAVRIN_MESSAGE_PORT"); }
+    void setUp()
+    {
+        ASSERT_NE(host.handle(), 0);
+        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
+        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1", "005 大厅 1"]})"));
+        ASSERT_TRUE(station.writePortMap(dir.path().string(), "Com1"));
+        station.setTerminal(3, {});
+        station.setTerminal(5, {});
+        station.setMode(5, peers::TerminalMode::Silent);
+    }
+
+    tavrintest::ProgramFolder dir;
+    host_peer::HostPeerProcess host;
+    peers::BaseStationPeer station;
+};
 
 } // namespace
 
 TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
 {
-    tavrintest::ProgramFolder dir("tavrin_notice");
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
-    ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(port).c_str(), 1);
+    StationRun run("tavrin_notice", port);
+    // Terminal 5 stays silent until the test has seen its count.
+    run.setUp();
+    if (::testing::Test::HasFatalFailure())
+        return;
     {
-        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
-        ASSERT_NE(host.handle(), 0);
-        peers::BaseStationPeer station;
-        // Terminal 5 stays silent until the test has seen its count.
-        setUpStation(host, station, dir.path().string());
-        if (::testing::Test::HasFatalFailure())
-            return;
+        host_peer::HostPeerProcess& host = run.host;
+        peers::BaseStationPeer& station = run.station;
+        tavrintest::ProgramFolder& dir = run.dir;
 
         bool notified = false;
         int countAfterTwo = -1;
@@ -199,25 +213,22 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
             EXPECT_TRUE(frame == peers::pollFrame(5) || frame == peers::bareFrame(5, 0x03))
                 << "sent to terminal 5: " << peers::hex(frame);
     }
-    ::unsetenv("TAVRIN_MESSAGE_PORT");
 }
 
 // Another program holds the notice port when tavrin starts and lets it go 3 s later:
 // tavrin has logged the port once, opens it then, and answers the notices sent after.
 TEST(TavrinProgram, NoticePortTakenAtStartServesOnceItIsFreed)
 {
-    tavrintest::ProgramFolder dir("tavrin_notice_port");
     auto holder = std::make_unique<testsupport::ListeningSocket>();
     const std::uint16_t port = holder->port();
     ASSERT_NE(port, 0);
-    ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(port).c_str(), 1);
+    StationRun run("tavrin_notice_port", port);
+    run.setUp();
+    if (::testing::Test::HasFatalFailure())
+        return;
     {
-        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
-        ASSERT_NE(host.handle(), 0);
-        peers::BaseStationPeer station;
-        setUpStation(host, station, dir.path().string());
-        if (::testing::Test::HasFatalFailure())
-            return;
+        host_peer::HostPeerProcess& host = run.host;
+        peers::BaseStationPeer& station = run.station;
 
         bool refusalLogged = false;
         bool answered = false;
@@ -237,7 +248,7 @@ TEST(TavrinProgram, NoticePortTakenAtStartServesOnceItIsFreed)
             count = queuedCount("005");
             closeMainForm();
         });
-        int status = dir.run(host.handle());
+        int status = run.dir.run(host.handle());
         driver.join();
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(refusalLogged);
@@ -247,5 +258,4 @@ TEST(TavrinProgram, NoticePortTakenAtStartServesOnceItIsFreed)
         EXPECT_EQ(logCount("Address already in use"), 1u);
         EXPECT_EQ(logCount("message server listening on port " + std::to_string(port) + " at last"), 1u);
     }
-    ::unsetenv("TAVRIN_MESSAGE_PORT");
 }
