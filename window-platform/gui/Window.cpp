@@ -30,6 +30,7 @@ bool isEditField(const QWidget* widget)
 
 Window::Window(const char* name, UnitRect designGeometry, Frame frame)
     : m_geometry(designGeometry)
+    , m_frame(frame)
 {
     // A failed retrieval shows the platform's own error box, as the lists' callers expect.
     static const bool errorBoxInstalled = [] {
