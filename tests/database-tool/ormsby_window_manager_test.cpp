@@ -5,10 +5,9 @@
 // task bar leaves out.
 
 #include "tests/database-tool/OrmsbyFixture.h"
+#include "tests/support/DisplayCase.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/TestDisplay.h"
 #include "tests/support/WindowMouse.h"
-#include "tests/support/XWindowFacts.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -21,17 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <sstream>
 
 namespace ormsby_test {
 namespace {
 
-std::string text(const QRect& rect)
-{
-    std::ostringstream out;
-    out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
-    return out.str();
-}
+using testsupport::text;
 
 // The screen and the file dialog as the program has them, not the fixture's stand-ins.
 class StandardScreen : public wp::ScreenFacts {
@@ -103,47 +96,22 @@ class OrmsbyUnderWindowManager : public OrmsbyFixture {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(testsupport::TestDisplay::current(), nullptr);
-        ASSERT_TRUE(m_x.connected());
+        ASSERT_TRUE(m_display.ready());
         OrmsbyFixture::SetUp();
     }
-    static bool underWindowManager() { return !testsupport::TestDisplay::current()->options().windowManager.empty(); }
-    std::string where() const
-    {
-        const auto& options = testsupport::TestDisplay::current()->options();
-        return std::to_string(options.width) + "x" + std::to_string(options.height) + " "
-            + (underWindowManager() ? options.windowManager : std::string("without a window manager"));
-    }
-    QRect workArea() const { return m_x.workArea().value_or(m_x.screen()); }
+    bool underWindowManager() const { return m_display.underWindowManager(); }
+    std::string where() const { return m_display.where(); }
+    QRect workArea() const { return m_display.workArea(); }
 
     w_main& showToolWindow()
     {
         w_main& w = openWindow();
-        waitUntilShown(w);
-        // Without a window manager nobody gives a new window the keyboard: the program's
-        // own activation does, as after every modal window.
-        if (!underWindowManager())
-            w.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w, 20000)) << where();
+        m_display.waitUntilActive(w);
         return w;
     }
-    void waitUntilShown(QWidget& window) const
-    {
-        const auto id = static_cast<std::uint32_t>(window.winId());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_x.shown(id); }, 20000)) << where();
-        QRect frame;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QRect now = m_x.frameRect(id);
-                const bool settled = now == frame;
-                frame = now;
-                return settled;
-            },
-            20000));
-    }
 
-    testsupport::XWindowFacts m_x{
-        testsupport::TestDisplay::current() ? testsupport::TestDisplay::current()->name() : std::string()};
+    testsupport::DisplayCase m_display;
+    const testsupport::XWindowFacts& m_x = m_display.x();
     StandardScreen m_realScreen;
 };
 
@@ -239,7 +207,7 @@ TEST_F(OrmsbyUnderWindowManager, TheAttachAndRestoreDialogsListInChineseWithEver
             if (!dialog)
                 return;
             looked = true;
-            waitUntilShown(*dialog);
+            m_display.waitUntilShown(*dialog);
             const auto id = static_cast<std::uint32_t>(dialog->winId());
             EXPECT_EQ(m_x.title(id), c.title) << at;
             const std::vector<std::string> states = m_x.states(id);

@@ -6,10 +6,9 @@
 
 #include "tests/dish-serving/pass/CashierPeer.h"
 #include "tests/dish-serving/pass/PassDatabase.h"
+#include "tests/support/DisplayCase.h"
 #include "tests/support/ModalAnswers.h"
-#include "tests/support/TestDisplay.h"
 #include "tests/support/WindowMouse.h"
-#include "tests/support/XWindowFacts.h"
 
 #include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_cc_main.h"
@@ -31,18 +30,12 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 using namespace quillet;
 
 namespace {
 
-std::string text(const QRect& rect)
-{
-    std::ostringstream out;
-    out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
-    return out.str();
-}
+using testsupport::text;
 
 bool has(const std::vector<std::string>& states, const char* state)
 {
@@ -60,8 +53,7 @@ class PassUnderWindowManager : public pass_test::PassDatabase {
 protected:
     void SetUp() override
     {
-        ASSERT_NE(testsupport::TestDisplay::current(), nullptr);
-        ASSERT_TRUE(m_x.connected());
+        ASSERT_TRUE(m_display.ready());
         PassDatabase::SetUp();
         registerPassDefinitions();
         gs_infile = path("SETUP.CFG");
@@ -80,14 +72,9 @@ protected:
         PassDatabase::TearDown();
     }
 
-    static bool underWindowManager() { return !testsupport::TestDisplay::current()->options().windowManager.empty(); }
-    std::string where() const
-    {
-        const auto& options = testsupport::TestDisplay::current()->options();
-        return std::to_string(options.width) + "x" + std::to_string(options.height) + " "
-            + (underWindowManager() ? options.windowManager : std::string("without a window manager"));
-    }
-    QRect workArea() const { return m_x.workArea().value_or(m_x.screen()); }
+    bool underWindowManager() const { return m_display.underWindowManager(); }
+    std::string where() const { return m_display.where(); }
+    QRect workArea() const { return m_display.workArea(); }
 
     // The pass window as start-up opens it, after its first refresh, once the window
     // manager has placed it and made it the active window.
@@ -96,28 +83,7 @@ protected:
         m_window = std::make_unique<w_cc_main>();
         m_window->openWindow();
         m_window->timer();
-        waitUntilShown(*m_window);
-        // Without a window manager nobody gives a new window the keyboard: the program's
-        // own activation does, as after every modal window.
-        if (!underWindowManager())
-            m_window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get(), 20000)) << where();
-    }
-    void waitUntilShown(QWidget& window) const
-    {
-        const auto id = static_cast<std::uint32_t>(window.winId());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_x.shown(id); }, 20000))
-            << where() << ": " << window.objectName().toStdString();
-        // Placed and framed: what the X server says stays as it is.
-        QRect frame;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                const QRect now = m_x.frameRect(id);
-                const bool settled = now == frame;
-                frame = now;
-                return settled;
-            },
-            20000));
+        m_display.waitUntilActive(*m_window);
     }
 
     // The window's frame, title bar included, inside the work area; every shown control
@@ -154,8 +120,8 @@ protected:
         EXPECT_GT(bars, 0) << at << ": the lists scroll";
     }
 
-    testsupport::XWindowFacts m_x{
-        testsupport::TestDisplay::current() ? testsupport::TestDisplay::current()->name() : std::string()};
+    testsupport::DisplayCase m_display;
+    const testsupport::XWindowFacts& m_x = m_display.x();
     std::unique_ptr<w_cc_main> m_window;
 };
 
@@ -200,7 +166,7 @@ TEST_F(PassUnderWindowManager, TheSoldOutEditorFitsTheWorkAreaAndIsADialogOfTheP
         auto* editor = dynamic_cast<w_xt_gqxx*>(&modal);
         if (!editor)
             return;
-        waitUntilShown(*editor);
+        m_display.waitUntilShown(*editor);
         const auto id = static_cast<std::uint32_t>(editor->winId());
         EXPECT_EQ(m_x.title(id), "今日沽清菜品");
         EXPECT_TRUE(has(m_x.states(id), "_NET_WM_STATE_SKIP_TASKBAR")) << where();
@@ -233,7 +199,7 @@ TEST_F(PassUnderWindowManager, TheQuestionTheNoticeThePromptAndItsBoxAreTitledDi
     std::vector<DialogFacts> seen;
     QPointer<QWidget> opener = m_window.get();
     const auto look = [&](QWidget& dialog, QWidget* owner) {
-        waitUntilShown(dialog);
+        m_display.waitUntilShown(dialog);
         const auto id = static_cast<std::uint32_t>(dialog.winId());
         const QRect frame = m_x.frameRect(id);
         seen.push_back({dialog.objectName().toStdString(), m_x.title(id),
