@@ -214,6 +214,8 @@ TEST_F(OrmsbyUnderWindowManager, TheAttachAndRestoreDialogsListInChineseWithEver
             EXPECT_TRUE(std::count(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR")) << at;
             EXPECT_EQ(m_x.transientFor(id), static_cast<std::uint32_t>(w.winId())) << at;
             EXPECT_TRUE(workArea().contains(m_x.frameRect(id))) << at << ": " << text(m_x.frameRect(id));
+            EXPECT_EQ(dialog->mapToGlobal(QPoint(0, 0)), m_x.clientRect(id).topLeft())
+                << at << ": its drop-down lists open where Qt has the dialog";
             expectChineseColumnsWhole(*dialog, c.rows, at);
             dialog->reject();
         });

@@ -24,6 +24,9 @@ int main(int argc, char** argv)
     }
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // No desktop session: Qt's X platform would look for a session bus (and libdbus, asked
+    // without an address, ask the display for one); the windows under test need none.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/foh-test-no-session-bus", 1);
     testsupport::TestDisplay::setCurrent(&display);
     int result = 1;
     {

@@ -55,6 +55,7 @@ public:
         if (auto* files = qobject_cast<QFileSystemModel*>(columns->sourceModel()))
             connect(files, &QFileSystemModel::directoryLoaded, this, [this] { widenToContents(); });
         keepOffTaskBar(*this);
+        keepPlacementTrue(*this);
     }
 
 protected:

@@ -63,6 +63,7 @@ public:
                 box.setDefaultButton(button);
         }
         keepOffTaskBar(box);
+        keepPlacementTrue(box);
         box.exec();
         keyboard.giveBack();
         for (std::size_t i = 0; i < buttons.size(); ++i) {

@@ -5,6 +5,7 @@
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/ResponseWindows.h"
 #include "window-platform/gui/VirtualKeys.h"
+#include "window-platform/gui/WindowManagerHints.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -42,6 +43,7 @@ Window::Window(const char* name, UnitRect designGeometry, Frame frame)
     setObjectName(QString::fromUtf8(name));
     if (frame == Frame::NoTitleBar)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint);
+    keepPlacementTrue(*this);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { timer(); });
     applyGeometry();

@@ -1,6 +1,8 @@
 #include "window-platform/gui/WindowManagerHints.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
@@ -90,6 +92,58 @@ void askForFrame(xcb_connection_t* connection, xcb_window_t root, xcb_window_t w
     xcb_flush(connection);
 }
 
+// Where the window's inside is on the screen, as the X server has it.
+std::optional<QPoint> placeOnServer(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_window_t root = rootOf(connection, window);
+    const ReplyPtr<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0), nullptr));
+    if (!reply)
+        return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
+}
+
+class PlacementCheck : public QObject {
+public:
+    explicit PlacementCheck(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Show) {
+            m_pending = true;
+            if (QWindow* handle = m_window.windowHandle(); handle && handle != m_handle) {
+                m_handle = handle;
+                handle->installEventFilter(this);
+            }
+        } else if (watched == m_handle && event->type() == QEvent::Expose && m_pending && m_handle->isExposed()) {
+            // Exposed, the window is mapped and managed, and the window manager's report
+            // of the mapping has come before.
+            m_pending = false;
+            check();
+        }
+        return false;
+    }
+
+private:
+    void check()
+    {
+        xcb_connection_t* connection = xConnection();
+        if (!connection)
+            return;
+        const std::optional<QPoint> actual = placeOnServer(connection, static_cast<xcb_window_t>(m_window.winId()));
+        if (actual && *actual != m_window.geometry().topLeft())
+            m_window.setGeometry(QRect(*actual, m_window.size()));
+    }
+
+    QWidget& m_window;
+    QPointer<QWindow> m_handle;
+    bool m_pending = false;
+};
+
 } // namespace
 
 std::optional<FrameMargins> requestedFrame(QWidget& window)
@@ -140,6 +194,8 @@ void makeDialogOf(QWidget& window, QWidget* opener)
         window.windowHandle()->setTransientParent(opener->window()->windowHandle());
     keepOffTaskBar(window);
 }
+
+void keepPlacementTrue(QWidget& window) { window.installEventFilter(new PlacementCheck(window)); }
 
 void keepOffTaskBar(QWidget& window)
 {

@@ -34,4 +34,12 @@ void makeDialogOf(QWidget& window, QWidget* opener);
 // Tells the task bar to leave out the top-level `window`, which is not shown yet.
 void keepOffTaskBar(QWidget& window);
 
+// Keeps Qt's idea of where the top-level `window` is (which places its drop-down lists)
+// the X server's: a window manager may report a modal window's place wrongly when it
+// maps it (icewm reports it a title bar's height too low), and Qt believes the report.
+// Each time the window is shown, once it is on the screen, a place of Qt's apart from
+// the server's is answered by asking for the server's place, which the window manager
+// then reports.
+void keepPlacementTrue(QWidget& window);
+
 } // namespace wp

@@ -99,6 +99,7 @@ protected:
         EXPECT_TRUE(workArea().contains(frame)) << at;
         EXPECT_GE(client.top(), frame.top()) << at << ": the title bar is on the screen";
         EXPECT_EQ(client.size(), window.size()) << at;
+        EXPECT_EQ(window.mapToGlobal(QPoint(0, 0)), client.topLeft()) << at << ": Qt has the window where it is";
         int bars = 0;
         for (const QWidget* control : window.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!control->isVisible())
@@ -190,6 +191,7 @@ struct DialogFacts {
     bool offTaskBar = false;
     bool ownedByOpener = false;
     bool onScreen = false;
+    bool placedWhereQtHasIt = false;
 };
 
 TEST_F(PassUnderWindowManager, TheQuestionTheNoticeThePromptAndItsBoxAreTitledDialogsOffTheTaskBar)
@@ -202,9 +204,10 @@ TEST_F(PassUnderWindowManager, TheQuestionTheNoticeThePromptAndItsBoxAreTitledDi
         m_display.waitUntilShown(dialog);
         const auto id = static_cast<std::uint32_t>(dialog.winId());
         const QRect frame = m_x.frameRect(id);
-        seen.push_back({dialog.objectName().toStdString(), m_x.title(id),
-            has(m_x.states(id), "_NET_WM_STATE_SKIP_TASKBAR"),
-            owner && m_x.transientFor(id) == static_cast<std::uint32_t>(owner->winId()), workArea().contains(frame)});
+        seen.push_back(
+            {dialog.objectName().toStdString(), m_x.title(id), has(m_x.states(id), "_NET_WM_STATE_SKIP_TASKBAR"),
+                owner && m_x.transientFor(id) == static_cast<std::uint32_t>(owner->winId()), workArea().contains(frame),
+                dialog.mapToGlobal(QPoint(0, 0)) == m_x.clientRect(id).topLeft()});
     };
     int promptTurns = 0;
     testsupport::ModalAnswers answers([&](QWidget& modal) {
@@ -249,6 +252,7 @@ TEST_F(PassUnderWindowManager, TheQuestionTheNoticeThePromptAndItsBoxAreTitledDi
         EXPECT_TRUE(dialog.offTaskBar) << at << ": not listed in the task bar on its own";
         EXPECT_TRUE(dialog.ownedByOpener) << at << ": a dialog of the window that opened it";
         EXPECT_TRUE(dialog.onScreen) << at;
+        EXPECT_TRUE(dialog.placedWhereQtHasIt) << at << ": its drop-down lists open where Qt has the window";
     }
     EXPECT_TRUE(m_window->isVisible()) << "left with Esc, the pass window stays";
 }
