@@ -19,3 +19,34 @@ function(foh_add_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
+
+# foh_add_display_test(<name> SOURCES <files...> LIBS <targets...>)
+# A test on a real X display of its own (tests/support/DisplayTestMain.cpp is its main):
+# each case is registered once for every screen size the shops run and once with and
+# once without a window manager, so "<case>/1024x768/icewm" runs it under icewm on a
+# 1024 x 768 Xvfb and "<case>/800x600/none" on a bare 800 x 600 one.
+function(foh_add_display_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/DisplayTestMain.cpp)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support test_display GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    FOH_SOURCE_DIR="${PROJECT_SOURCE_DIR}" FOH_BINARY_DIR="${PROJECT_BINARY_DIR}"
+    FOH_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
+    FOH_PYTHON3="${FOH_PYTHON3}")
+  foreach(screen 1024x768 800x600)
+    foreach(manager icewm none)
+      gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX "/${screen}/${manager}"
+        PROPERTIES TIMEOUT 120 ENVIRONMENT "FOH_TEST_DISPLAY=${screen}/${manager}")
+    endforeach()
+  endforeach()
+  # An X server or a window manager that cannot start fails the run, naming which.
+  foreach(broken "0x0/none;the X server" "1024x768/foh-no-such-window-manager;the window manager")
+    list(GET broken 0 display)
+    list(GET broken 1 what)
+    string(MAKE_C_IDENTIFIER "${what}" label)
+    add_test(NAME ${name}.FailsWhen_${label}_CannotStart
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/support/fails_without_display.sh $<TARGET_FILE:${name}> "${what}")
+    set_tests_properties(${name}.FailsWhen_${label}_CannotStart
+      PROPERTIES TIMEOUT 120 ENVIRONMENT "FOH_TEST_DISPLAY=${display}")
+  endforeach()
+endfunction()

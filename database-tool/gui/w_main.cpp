@@ -171,11 +171,11 @@ void w_main::open()
     long size = 30;
     GetComputerNameA(computerName, size);
 
-    wp::Environment env;
-    if (wp::getEnvironment(env) == 1) {
-        const int screenHeight = wp::pixelsToUnits(env.ScreenHeight, wp::Axis::Vertical);
-        const int screenWidth = wp::pixelsToUnits(env.ScreenWidth, wp::Axis::Horizontal);
-        moveUnits(centredPosition(screenWidth, kWidth), centredPosition(screenHeight, kHeight));
+    // Centred in the room its inside has: the screen, or under a window manager the work
+    // area less the window's frame, so the frame is centred and the title bar on the screen.
+    if (const std::optional<wp::PixelRect> area = wp::clientArea(*this)) {
+        const wp::UnitRect room = wp::unitsOf(*area);
+        moveUnits(room.x + centredPosition(room.width, kWidth), room.y + centredPosition(room.height, kHeight));
     }
 
     if (!computerName.empty())

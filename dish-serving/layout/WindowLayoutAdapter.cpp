@@ -10,6 +10,7 @@
 #include "window-platform/gui/Window.h"
 
 #include <array>
+#include <optional>
 
 namespace quillet {
 namespace {
@@ -119,10 +120,15 @@ void layOutControl(wp::Control& control, const GrowthRates& rates, const Caption
 
 void layOutOnScreen(wp::Window& o_w, ResizeMode mode, long screenWidth, long screenHeight, const CaptionTable& captions)
 {
-    const GrowthRates rates = growthRates(screenWidth, screenHeight, mode);
+    layOutInArea(o_w, mode, {0, 0, static_cast<int>(screenWidth), static_cast<int>(screenHeight)}, captions);
+}
+
+void layOutInArea(wp::Window& o_w, ResizeMode mode, wp::UnitRect area, const CaptionTable& captions)
+{
+    const GrowthRates rates = growthRates(area.width, area.height, mode);
     const wp::UnitRect window = scaled(o_w.geometryUnits(), rates, Height::Scaled);
-    o_w.setGeometryUnits({centredPosition(screenWidth, window.width), centredPosition(screenHeight, window.height),
-        window.width, window.height});
+    o_w.setGeometryUnits({area.x + centredPosition(area.width, window.width),
+        area.y + centredPosition(area.height, window.height), window.width, window.height});
     for (wp::Control* control : o_w.controlArray())
         layOutControl(*control, rates, captions);
 }
@@ -134,9 +140,10 @@ void adaptWindow(wp::Window& o_w, ResizeMode mode, const LayoutContext& context)
     wp::Environment& environment = context.env ? *context.env : scratch;
     if (wp::getEnvironment(environment) != 1)
         return;
-    const long screenHeight = wp::pixelsToUnits(environment.ScreenHeight, wp::Axis::Vertical);
-    const long screenWidth = wp::pixelsToUnits(environment.ScreenWidth, wp::Axis::Horizontal);
-    layOutOnScreen(o_w, mode, screenWidth, screenHeight, captions);
+    const std::optional<wp::PixelRect> area = wp::clientArea(o_w);
+    if (!area)
+        return;
+    layOutInArea(o_w, mode, wp::unitsOf(*area), captions);
 }
 
 void f_resize(wp::Window& o_w) { adaptWindow(o_w, ResizeMode::Scale, {&env, &sqlca, gs_yyxx}); }

@@ -4,8 +4,14 @@
 // the window and its controls from the design screen to the screen in use (or keeps the
 // designed sizes), centres the window and translates the captions through the caption
 // table. It reports nothing; when the screen cannot be read the window stays as designed.
+//
+// The screen in use is the room the window's inside has (wp::clientArea): under a window
+// manager the work area less the window's frame, so that the window fills no more than
+// the work area, frame and title bar included; without one the whole screen.
 
 #include "dish-serving/layout/LayoutArithmetic.h"
+
+#include "window-platform/core/LayoutUnits.h"
 
 #include <string>
 
@@ -37,5 +43,8 @@ void f_resize1(wp::Window& o_w);
 // Scaling, centring and translation on a screen already converted into layout units.
 void layOutOnScreen(
     wp::Window& o_w, ResizeMode mode, long screenWidth, long screenHeight, const CaptionTable& captions);
+// The same in a part of the screen (layout units from the screen's top left corner): the
+// window is scaled for the part's size and centred in it.
+void layOutInArea(wp::Window& o_w, ResizeMode mode, wp::UnitRect area, const CaptionTable& captions);
 
 } // namespace quillet

@@ -26,6 +26,8 @@ const char* const kOperatorLookup = "SELECT yhbh, yhxm FROM xt_yhzl WHERE yhmm =
 w_cc_xfmm::w_cc_xfmm()
     : wp::Window("w_cc_xfmm", {393, 560, 2117, 328}, Frame::NoTitleBar)
 {
+    // Without a title bar the title still names the window in the window manager's lists.
+    setTitle("输入密码");
     setBackgroundColour(*this, kDarkRed);
     st_2 = new wp::StaticText(this, "st_2", {1623, 120, 421, 88}, "[Esc_返回]");
     setDesignFont(*st_2, "宋体", 12, Weight::Bold);

@@ -28,6 +28,8 @@ constexpr wp::UnitRect kFrameDesign{41, 24, 2853, 300};
 w_mess::w_mess()
     : wp::Window("w_mess", kDesign, Frame::NoTitleBar)
 {
+    // Without a title bar the title still names the window in the window manager's lists.
+    setTitle("消费信息显示");
     setBackgroundColour(*this, kYellow);
     st_mc = new wp::StaticText(this, "st_mc", kTextDesign, "消费信息显示");
     setDesignFont(*st_mc, "Arial", 24, Weight::Bold);

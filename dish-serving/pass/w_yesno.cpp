@@ -23,6 +23,8 @@ constexpr long kGreen = 65280;
 w_yesno::w_yesno()
     : wp::Window("w_yesno", {0, 0, 2427, 868}, Frame::NoTitleBar)
 {
+    // Without a title bar the title still names the window in the window manager's lists.
+    setTitle("选择需要的操作");
     setBackgroundColour(*this, kDarkRed);
     dw_1 = new wp::DataWindow(this, "dw_1", {142, 468, 2149, 244}, 50);
     dw_1->setDataObject("d_cc_yesno");

@@ -1,6 +1,7 @@
 #include "window-platform/gui/MessageBoxes.h"
 
 #include "window-platform/gui/KeyboardReturn.h"
+#include "window-platform/gui/WindowManagerHints.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,13 +55,15 @@ public:
     {
         const KeyboardReturn keyboard;
         QMessageBox box(iconOf(request.icon), QString::fromStdString(request.title),
-            QString::fromStdString(displayedText(request.text)), QMessageBox::NoButton, keyboard.opener());
+            QString::fromStdString(displayedText(request.text)), QMessageBox::NoButton, dialogOwner(keyboard.opener()));
         const auto buttons = buttonsOf(request.buttons);
         for (std::size_t i = 0; i < buttons.size(); ++i) {
             QPushButton* button = box.addButton(buttons[i]);
             if (static_cast<int>(i) + 1 == request.defaultButton)
                 box.setDefaultButton(button);
         }
+        keepOffTaskBar(box);
+        keepPlacementTrue(box);
         box.exec();
         keyboard.giveBack();
         for (std::size_t i = 0; i < buttons.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include "window-platform/gui/KeyboardReturn.h"
 #include "window-platform/gui/Window.h"
+#include "window-platform/gui/WindowManagerHints.h"
 
 #include <QEventLoop>
 
@@ -18,6 +19,7 @@ public:
         QEventLoop loop;
         QObject::connect(&window, &Window::closed, &loop, &QEventLoop::quit);
         window.setWindowModality(Qt::ApplicationModal);
+        makeDialogOf(window, dialogOwner(keyboard.opener()));
         window.openWindow();
         if (window.isVisible())
             loop.exec();

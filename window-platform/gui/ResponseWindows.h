@@ -1,7 +1,9 @@
 #pragma once
 
 // How a response window runs: modal, its opener waiting until it has closed. The standard
-// service shows it application-modal and runs a nested event loop until it closes; tests
+// service shows it application-modal, as a dialog of the window that was active (above
+// it, and not listed in a task bar on its own), and runs a nested event loop until it
+// closes; tests
 // install ScriptedResponseWindows, which opens the window, runs the test's script on it
 // (typing, clicking) and closes it if the script left it open.
 

@@ -5,6 +5,7 @@
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/ResponseWindows.h"
 #include "window-platform/gui/VirtualKeys.h"
+#include "window-platform/gui/WindowManagerHints.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -30,6 +31,7 @@ bool isEditField(const QWidget* widget)
 
 Window::Window(const char* name, UnitRect designGeometry, Frame frame)
     : m_geometry(designGeometry)
+    , m_frame(frame)
 {
     // A failed retrieval shows the platform's own error box, as the lists' callers expect.
     static const bool errorBoxInstalled = [] {
@@ -41,6 +43,7 @@ Window::Window(const char* name, UnitRect designGeometry, Frame frame)
     setObjectName(QString::fromUtf8(name));
     if (frame == Frame::NoTitleBar)
         setWindowFlags(Qt::Window | Qt::CustomizeWindowHint);
+    keepPlacementTrue(*this);
     m_timer.setTimerType(Qt::CoarseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] { timer(); });
     applyGeometry();

@@ -30,6 +30,7 @@ public:
     Window(const char* name, UnitRect designGeometry, Frame frame = Frame::TitleBar);
 
     std::string name() const { return objectName().toStdString(); }
+    bool hasTitleBar() const { return m_frame == Frame::TitleBar; }
     std::string title() const { return windowTitle().toStdString(); }
     void setTitle(std::string_view title);
 
@@ -71,6 +72,7 @@ private:
     void applyGeometry();
 
     UnitRect m_geometry;
+    Frame m_frame;
     QTimer m_timer;
 };
 

@@ -129,3 +129,60 @@ TEST(WindowLayoutAdapter, WithoutACaptionTableNothingIsTranslatedOrReported)
     EXPECT_EQ(w.page->text(), "页");
     EXPECT_TRUE(boxes.shown().empty());
 }
+
+namespace {
+
+// A window of the whole design screen with a title bar, as the pass window is, and a
+// control along its bottom right corner.
+struct FullScreenWindow : wp::Window {
+    FullScreenWindow()
+        : wp::Window("w_full", {0, 0, 3657, 2400})
+    {
+        corner = new wp::GroupBox(this, "gb_corner", {1929, 2084, 1664, 192}, "");
+    }
+    wp::GroupBox* corner;
+};
+
+} // namespace
+
+// Under a window manager the window is laid out for the work area less its frame: the
+// frame fills the work area (a full-screen design) or is centred in it, title bar on the
+// screen; a window without a title bar gets no frame. Without one, nothing changes.
+TEST(WindowLayoutAdapter, UnderAWindowManagerTheFrameOfTheWindowLiesInTheWorkArea)
+{
+    const struct {
+        const char* rule;
+        wp::Environment screen;
+        wp::PixelRect workArea;
+        wp::FrameMargins frame;
+        bool titleBar;
+        QRect inside; // where the window's inside is placed, in pixels
+    } cases[] = {
+        {"no panel and no frame: the whole screen, as without a window manager", {1024, 768}, {0, 0, 1024, 768}, {},
+            true, {0, 0, 1024, 768}},
+        {"a task bar below and a frame: the frame fills the work area", {1024, 768}, {0, 0, 1024, 742}, {5, 24, 5, 5},
+            true, {5, 24, 1014, 713}},
+        {"a panel above: the window starts below it", {800, 600}, {0, 30, 800, 570}, {4, 20, 4, 4}, true,
+            {4, 50, 792, 546}},
+        {"no title bar: no frame, centred in the work area", {1024, 768}, {0, 0, 1024, 742}, {5, 24, 5, 5}, false,
+            {224, 218, 576, 307}},
+    };
+    for (const auto& c : cases) {
+        wp::FixedScreen screen(c.screen, c.workArea, c.frame);
+        std::unique_ptr<wp::Window> w;
+        if (c.titleBar)
+            w = std::make_unique<FullScreenWindow>();
+        else
+            w = std::make_unique<SampleWindow>();
+        f_resize(*w);
+        EXPECT_EQ(env.ScreenWidth, c.screen.ScreenWidth) << c.rule << ": the environment is the screen's";
+        EXPECT_EQ(w->QWidget::geometry(), c.inside) << c.rule;
+        const wp::FrameMargins frame = c.titleBar ? c.frame : wp::FrameMargins{};
+        const QRect framed = w->QWidget::geometry().adjusted(-frame.left, -frame.top, frame.right, frame.bottom);
+        const QRect area(c.workArea.x, c.workArea.y, c.workArea.width, c.workArea.height);
+        EXPECT_TRUE(area.contains(framed)) << c.rule;
+        for (const wp::Control* control : w->controlArray()) {
+            EXPECT_TRUE(w->rect().contains(control->widget().geometry())) << c.rule << " " << control->name();
+        }
+    }
+}
