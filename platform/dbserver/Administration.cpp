@@ -334,7 +334,8 @@ Status Administration::detach(const std::string& name) const
     if (!entry)
         return status;
     std::string error;
-    if (std::filesystem::exists(entry->dataFile) && !datafile::settle(entry->dataFile, error))
+    std::error_code unreadable;
+    if (std::filesystem::exists(entry->dataFile, unreadable) && !datafile::settle(entry->dataFile, error))
         return Status::error("Database '" + entry->name + "' cannot be detached: " + error);
     return Catalogue::remove(m_catalogue, entry->name);
 }
