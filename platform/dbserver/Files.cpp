@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,12 +131,18 @@ bool copyContents(const std::string& source, const std::string& destination)
 
 bool copyContentsInChild(const std::string& source, const std::string& destination)
 {
+    const pid_t parent = ::getpid();
     pid_t child = ::fork();
     if (child < 0)
         return false;
     if (child == 0) {
-        // Only async-signal-safe calls from here on. The exit status is the errno of
+        // Only async-signal-safe calls from here on. The copy ends with the process
+        // that waits for it (a backup killed with kill -9 leaves no copy running on):
+        // the kernel kills it when its parent goes, and a parent gone before that was
+        // asked for has left it to another already. The exit status is the errno of
         // the failing step, so the parent can tell a full disk from a bad file.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(ECHILD);
         int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         int out = in < 0 ? -1 : ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         bool copied = out >= 0 && copyDescriptors(in, out);

@@ -19,7 +19,7 @@ namespace platform::dbserver::files {
 bool copyContents(const std::string& source, const std::string& destination);
 // The same, done by a child process: for a file that SQLite has open in this
 // process, since closing any descriptor of a file drops all of the process's
-// fcntl locks on it, SQLite's included.
+// fcntl locks on it, SQLite's included. The child dies with this process.
 bool copyContentsInChild(const std::string& source, const std::string& destination);
 // The first `bytes` bytes of a file that SQLite has open in this process (a "-shm"),
 // read by a child process for the same reason; nullopt when there are fewer or the
