@@ -6,7 +6,6 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -162,31 +161,6 @@ bool copyContentsInChild(const std::string& source, const std::string& destinati
         return true;
     errno = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
     return false;
-}
-
-std::optional<std::string> readStartInChild(const std::string& path, size_t bytes)
-{
-    // The child reads into memory it shares with this process: nothing to pass back.
-    void* shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED)
-        return std::nullopt;
-    pid_t child = ::fork();
-    if (child == 0) {
-        // Only async-signal-safe calls from here on.
-        int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ::_exit(in >= 0 && readAt(in, shared, bytes, 0) == static_cast<ssize_t>(bytes) ? 0 : 1);
-    }
-    int status = 0;
-    bool waited = child > 0;
-    while (waited && ::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            waited = false;
-    }
-    std::optional<std::string> start;
-    if (waited && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        start.emplace(static_cast<const char*>(shared), bytes);
-    ::munmap(shared, bytes);
-    return start;
 }
 
 void removeTemporary(const std::string& temporary)
