@@ -24,13 +24,12 @@
 namespace dbserver_test {
 namespace {
 
-// Each of its transactions adds a row and counts it in `total`: a copy that mixes
-// two moments shows a count that is not the number of rows. It also copies the log
-// into the data file now and then, as other connections' checkpoints do, so that the
-// backups meet the log in every state.
-class WritingChild {
+// Another process that writes until it is stopped: `body(ready, stop)` runs in it,
+// writes "1" into `ready` once it has committed, and returns its exit status once
+// stopAsked(stop); what it writes into `ready` after the "1" is its report.
+class WriterProcess {
 public:
-    explicit WritingChild(const std::string& password)
+    template <typename Body> explicit WriterProcess(Body body)
     {
         int ready[2];
         int stop[2];
@@ -40,25 +39,54 @@ public:
         if (m_pid == 0) {
             ::close(ready[0]);
             ::close(stop[1]);
-            ::_exit(write(ready[1], stop[0], password));
+            ::_exit(body(ready[1], stop[0]));
         }
         ::close(ready[1]);
         ::close(stop[0]);
         m_stop = stop[1];
+        m_ready = ready[0];
         char started = 0;
-        while (::read(ready[0], &started, 1) < 0 && errno == EINTR) { }
-        ::close(ready[0]);
+        while (::read(m_ready, &started, 1) < 0 && errno == EINTR) { }
         m_started = started == '1';
     }
     bool started() const { return m_started; }
-    // Stops it; true when every statement it ran succeeded.
-    bool stop()
+    // Stops it; true when it ended with status 0. Its report in `report` when given.
+    bool stop(std::string* report = nullptr)
     {
         ::close(m_stop);
+        const std::string reported = readUntilClosed(m_ready);
+        if (report)
+            *report = reported;
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
+    static bool stopAsked(int stop)
+    {
+        pollfd stopped{stop, POLLIN, 0};
+        return ::poll(&stopped, 1, 0) > 0;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    int m_ready = -1;
+    bool m_started = false;
+};
+
+// Each of its transactions adds a row and counts it in `total`: a copy that mixes
+// two moments shows a count that is not the number of rows. It also copies the log
+// into the data file now and then, as other connections' checkpoints do, so that the
+// backups meet the log in every state.
+class WritingChild {
+public:
+    explicit WritingChild(const std::string& password)
+        : m_process([password](int ready, int stop) { return write(ready, stop, password); })
+    {
+    }
+    bool started() const { return m_process.started(); }
+    // Stops it; true when every statement it ran succeeded.
+    bool stop() { return m_process.stop(); }
 
 private:
     static int write(int ready, int stop, const std::string& password)
@@ -78,15 +106,12 @@ private:
                 shop->execute("PRAGMA wal_checkpoint(PASSIVE)");
                 shop->setAutoCommit(false);
             }
-            pollfd stopped{stop, POLLIN, 0};
-            if (::poll(&stopped, 1, 0) > 0)
+            if (WriterProcess::stopAsked(stop))
                 return 0;
         }
     }
 
-    pid_t m_pid = -1;
-    int m_stop = -1;
-    bool m_started = false;
+    WriterProcess m_process;
 };
 
 // A cashier at its fastest: another process that commits small transactions in a
@@ -96,34 +121,17 @@ private:
 class TightWriter {
 public:
     explicit TightWriter(const std::string& dataFile)
+        : m_process([dataFile](int ready, int stop) { return write(ready, stop, dataFile); })
     {
-        int ready[2];
-        int stop[2];
-        if (::pipe(ready) != 0 || ::pipe(stop) != 0)
-            return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(ready[0]);
-            ::close(stop[1]);
-            ::_exit(write(ready[1], stop[0], dataFile));
-        }
-        ::close(ready[1]);
-        ::close(stop[0]);
-        m_stop = stop[1];
-        m_report = ready[0];
-        char started = 0;
-        while (::read(m_report, &started, 1) < 0 && errno == EINTR) { }
-        m_started = started == '1';
     }
-    bool started() const { return m_started; }
+    bool started() const { return m_process.started(); }
     // Stops it; true when every transaction it ran committed. The longest one then.
     bool stop(double& longestMs)
     {
-        ::close(m_stop);
-        longestMs = std::strtod(readUntilClosed(m_report).c_str(), nullptr);
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::string report;
+        const bool stopped = m_process.stop(&report);
+        longestMs = std::strtod(report.c_str(), nullptr);
+        return stopped;
     }
 
 private:
@@ -137,7 +145,7 @@ private:
             sqlite::prepare(db.get(), "INSERT INTO ledger (payload) VALUES (randomblob(100))", error),
             sqlite::prepare(db.get(), "UPDATE total SET n = n + 1", error), sqlite::prepare(db.get(), "COMMIT", error)};
         std::chrono::steady_clock::duration longest{};
-        for (int n = 1;; ++n) {
+        for (int n = 1; n == 1 || !WriterProcess::stopAsked(stop); ++n) {
             const auto began = std::chrono::steady_clock::now();
             for (sqlite::Statement& step : steps) {
                 if (!step || sqlite3_step(step.get()) != SQLITE_DONE)
@@ -147,18 +155,12 @@ private:
             longest = std::max(longest, std::chrono::steady_clock::now() - began);
             if (n == 1)
                 (void)!::write(ready, "1", 1);
-            pollfd stopped{stop, POLLIN, 0};
-            if (::poll(&stopped, 1, 0) > 0)
-                break;
         }
         const std::string text = std::to_string(std::chrono::duration<double, std::milli>(longest).count());
         return ::write(ready, text.data(), text.size()) > 0 ? 0 : 1;
     }
 
-    pid_t m_pid = -1;
-    int m_stop = -1;
-    int m_report = -1;
-    bool m_started = false;
+    WriterProcess m_process;
 };
 
 using BackupSnapshotTest = DbServerFixture;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 extern char** environ;
@@ -89,6 +91,17 @@ protected:
         return outcome;
     }
 
+    // A connection to `database` as the programs make it; its text on standard error.
+    static std::function<int()> connectionTo(const std::string& database)
+    {
+        return [database] {
+            Status status;
+            auto connection = Connection::connect({Instance::serverName(kInstance), "sa", kPassword, database}, status);
+            std::fputs(status.errorText.c_str(), stderr);
+            return connection ? 0 : 1;
+        };
+    }
+
     fs::path m_instance;
     std::optional<testsupport::TempFolder> m_reachable;
 };
@@ -110,24 +123,8 @@ TEST_F(InstanceAccessTest, AnAccountThatMayNotEnterTheInstanceReachesNoServer)
                 return 101;
             },
             "dbserver-sql: " + unreachable + "\n"},
-        {"a connection to the master",
-            [] {
-                Status status;
-                auto connection
-                    = Connection::connect({Instance::serverName(kInstance), "sa", kPassword, "Master"}, status);
-                std::fputs(status.errorText.c_str(), stderr);
-                return connection ? 0 : 1;
-            },
-            unreachable},
-        {"a connection to a database",
-            [] {
-                Status status;
-                auto connection
-                    = Connection::connect({Instance::serverName(kInstance), "sa", kPassword, "shop"}, status);
-                std::fputs(status.errorText.c_str(), stderr);
-                return connection ? 0 : 1;
-            },
-            unreachable},
+        {"a connection to the master", connectionTo("Master"), unreachable},
+        {"a connection to a database", connectionTo("shop"), unreachable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
