@@ -12,7 +12,7 @@ Fault faultOf(sqlite3* db, const std::string& path)
     case SQLITE_CANTOPEN:
         return faultOf(sqlite3_system_errno(db), path);
     case SQLITE_READONLY:
-        return faultOf(0, path); // a file system that takes no writes, whatever SQLite said
+        return ::platform::fs::disk::refusesWrites(path) ? Fault::ReadOnly : Fault::None;
     default:
         return Fault::None;
     }

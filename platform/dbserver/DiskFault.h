@@ -1,8 +1,8 @@
 #pragma once
 
 // When the disk itself is why a step of the server failed (platform/fs/DiskFault.h
-// says it, for an errno): the same for the last failure of an SQLite handle.
-// Internal to the server.
+// has the words): the same for the failures of SQLite handles. Internal to the
+// server.
 //
 // Threads: pure functions and a few system calls; any thread.
 
@@ -14,14 +14,15 @@
 
 namespace platform::dbserver::disk {
 
-using platform::fs::disk::Fault;
-using platform::fs::disk::faultOf;
-using platform::fs::disk::faultText;
-using platform::fs::disk::reasonFor;
+using ::platform::fs::disk::Fault;
+using ::platform::fs::disk::faultOf;
+using ::platform::fs::disk::faultText;
+using ::platform::fs::disk::reasonFor;
 
 // The disk's part in the last failure of an SQLite handle on `path` (SQLITE_FULL
-// counts as no room; SQLite opens a file it cannot write for reading instead, so a
-// file system that refuses writes at `path` counts as read-only whatever it says).
+// counts as no room). SQLite opens a file it cannot write for reading instead, so
+// the error it ends with does not always say why: a file system that refuses writes
+// at `path` counts as read-only.
 Fault faultOf(sqlite3* db, const std::string& path);
 
 // The text of a handle's failure on `path`: the disk's when it is at fault, else the

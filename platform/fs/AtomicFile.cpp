@@ -103,10 +103,14 @@ bool finishRename(const std::string& target, Flush flush, bool newName)
     return true;
 }
 
+// Keeps errno: a writer asks after its write, whose failure errno tells.
 bool nameTaken(const std::string& path)
 {
+    const int saved = errno;
     struct stat st { };
-    return ::lstat(path.c_str(), &st) == 0;
+    const bool taken = ::lstat(path.c_str(), &st) == 0;
+    errno = saved;
+    return taken;
 }
 
 // What an SQLite handle on a temporary (the server marking a backup copy) leaves

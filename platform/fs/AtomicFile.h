@@ -60,9 +60,9 @@ enum class ExistingMode {
 
 // Writes `bytes` as the whole contents of `path`. An existing file keeps its
 // permission bits unless told otherwise; a new one gets `newFileMode` less the
-// umask. False on failure, with the old file untouched and no temporary left; and
-// with Flush::FileAndFolder when the folder will not flush after the rename (the
-// new file then has its name but may not outlive a power cut).
+// umask. False on failure (errno says why), with the old file untouched and no
+// temporary left; and with Flush::FileAndFolder when the folder will not flush after
+// the rename (the new file then has its name but may not outlive a power cut).
 bool replaceFileContents(const std::string& path, std::string_view bytes, Flush flush, unsigned newFileMode = 0666,
     ExistingMode existing = ExistingMode::Keep);
 

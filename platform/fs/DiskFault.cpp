@@ -41,6 +41,8 @@ std::string mountPointOf(const std::string& path)
     return at.string();
 }
 
+} // namespace
+
 bool refusesWrites(const std::string& path)
 {
     int saved = errno;
@@ -48,8 +50,6 @@ bool refusesWrites(const std::string& path)
     errno = saved;
     return readOnly;
 }
-
-} // namespace
 
 Fault faultOf(int error, const std::string& path)
 {

@@ -1,6 +1,7 @@
 #include "terminal-manager/app/Tmystream.h"
 
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/DiskFault.h"
 #include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
 #include "terminal-manager/app/SettingsText.h"
@@ -19,6 +20,13 @@ namespace {
 
 std::string quoted(const std::string& path) { return "\"" + platform::text::utf8ToGbk(path) + "\""; }
 
+// The system's text for the failure, or what the disk is at fault with: the file's
+// disk full or read-only.
+std::string reason(const std::string& path, int error)
+{
+    return platform::text::utf8ToGbk(platform::fs::disk::reasonFor(error, path));
+}
+
 // Opens and closes the file, so a missing or locked-out file is found at once.
 int probe(const std::string& path, int flags)
 {
@@ -34,13 +42,19 @@ int probe(const std::string& path, int flags)
 
 [[noreturn]] void failOpen(const std::string& path, int error)
 {
-    throw AppError(ErrorKind::FileOpen, "Cannot open file " + quoted(path) + ". " + std::strerror(error));
+    throw AppError(ErrorKind::FileOpen, "Cannot open file " + quoted(path) + ". " + reason(path, error));
 }
 
 [[noreturn]] void failRead(const std::string& path, int error)
 {
     throw AppError(ErrorKind::Other, "Stream read error: " + quoted(path) + ". " + std::strerror(error),
         std::string(kReadErrorClass));
+}
+
+[[noreturn]] void failWrite(const std::string& path, int error)
+{
+    throw AppError(ErrorKind::Other, "Stream write error: " + quoted(path) + ". " + reason(path, error),
+        std::string(kWriteErrorClass));
 }
 
 } // namespace
@@ -53,8 +67,8 @@ Tmystream::Tmystream(std::string path, Mode mode)
     bool exists = ::stat(m_path.c_str(), &st) == 0;
     if (mode == Mode::ReadWrite && !exists) {
         if (!platform::fs::replaceFileContents(m_path, "", platform::fs::Flush::File))
-            throw AppError(
-                ErrorKind::Other, "Cannot create file " + quoted(m_path), std::string(kFileCreateErrorClass));
+            throw AppError(ErrorKind::Other, "Cannot create file " + quoted(m_path) + ". " + reason(m_path, errno),
+                std::string(kFileCreateErrorClass));
         return;
     }
     if (int error = probe(m_path, mode == Mode::ReadOnly ? O_RDONLY : O_RDWR))
@@ -89,7 +103,7 @@ void Tmystream::WriteSettings(const std::vector<std::pair<std::string, std::stri
     for (const auto& [key, value] : entries)
         writeSettingToLines(lines, key, value);
     if (!platform::fs::replaceFileContents(m_path, negateBytes(joinSettingLines(lines)), platform::fs::Flush::File))
-        throw AppError(ErrorKind::Other, "Stream write error", std::string(kWriteErrorClass));
+        failWrite(m_path, errno);
 }
 
 } // namespace tavrin

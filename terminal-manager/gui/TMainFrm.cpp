@@ -666,6 +666,8 @@ void TMainFrm::WMHostCommand(std::int64_t wParam, std::int64_t lParam)
     case HostCommandRoute::LoginAnswer:
         if (m_services.login && m_services.login->isOpen())
             m_services.login->loginAnswered();
+        else if (m_services.login)
+            m_services.login->loginAnsweredWithoutDialog();
         break;
     case HostCommandRoute::ShowDownloadPage:
         ShowDownloadPage();
@@ -689,11 +691,18 @@ void TMainFrm::MinimizeToTray()
 
 void TMainFrm::RestoreFromTray()
 {
+    showFromTray();
+    // The form may have been minimized to the tray behind the dialog: whoever got in
+    // gets the form.
+    if (m_services.login && m_services.login->runModal())
+        showFromTray();
+}
+
+void TMainFrm::showFromTray()
+{
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     m_services.tray.remove(m_trayRecord);
-    if (m_services.login)
-        m_services.login->runModal();
 }
 
 void TMainFrm::ShowDownloadPage()

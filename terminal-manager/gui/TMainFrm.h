@@ -174,6 +174,8 @@ private:
     void BuildPortMenu();
     void pageChanged(int index);
     void buildDownloadPage();
+    // Shows the form and removes the notification-area icon.
+    void showFromTray();
     void CloseMainForm();
     void showNotice(const std::string& caption, const std::string& text);
     void applyTerminalList();

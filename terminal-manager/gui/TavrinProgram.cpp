@@ -143,12 +143,13 @@ private:
         return s;
     }
 
-    // Notices from the other terminal managers; without the port tavrin runs on.
+    // Notices from the other terminal managers. A port another program holds is
+    // tried again until it is free; meanwhile tavrin runs on without notices.
     void startMessageServer()
     {
         m_messageServer = std::make_unique<MessageServer>(
             [this](const NetMessage& message) { MsgServMSG(m_table, message.Sender, message.Text); });
-        if (!m_messageServer->start(StationMessagePort()))
+        if (!m_messageServer->startRetrying(StationMessagePort()))
             AssertLog("message server not started: " + m_messageServer->errorString(), "MsgServ", 1);
     }
 

@@ -51,10 +51,26 @@ private:
 
 } // namespace
 
+std::unique_ptr<HostLogin> Tlogin::exchangeWith(HostChannel& host, platform::clock::Clock& clock)
+{
+    return std::make_unique<HostLogin>(clock, [&host] { return host.postToHost(WM_HOSTCMD, 0, kLoginRequestCode); });
+}
+
 Tlogin::Tlogin(Services services, QWidget* parent)
+    : Tlogin(services, exchangeWith(services.host, services.clock), nullptr, parent)
+{
+}
+
+Tlogin::Tlogin(Services services, HostLogin& exchange, QWidget* parent)
+    : Tlogin(std::move(services), nullptr, &exchange, parent)
+{
+}
+
+Tlogin::Tlogin(Services services, std::unique_ptr<HostLogin> own, HostLogin* shared, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_services(std::move(services))
-    , m_hostLogin(m_services.clock, [this] { return m_services.host.postToHost(WM_HOSTCMD, 0, kLoginRequestCode); })
+    , m_ownLogin(std::move(own))
+    , m_hostLogin(shared ? *shared : *m_ownLogin)
 {
     setObjectName("Tlogin");
     setWindowTitle(QStringLiteral("请登录："));

@@ -47,7 +47,11 @@ public:
         std::function<void()> endProgram = {};
     };
 
-    Tlogin(Services services, QWidget* parent = nullptr);
+    // A dialog with an exchange of its own.
+    explicit Tlogin(Services services, QWidget* parent = nullptr);
+    // A dialog on the run's exchange with the host, which counts the answers the
+    // host still owes to the requests of earlier dialogs.
+    Tlogin(Services services, HostLogin& exchange, QWidget* parent = nullptr);
     ~Tlogin() override;
 
     // WM_LOGINREPLY: the host has answered.
@@ -76,11 +80,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static std::unique_ptr<HostLogin> exchangeWith(HostChannel& host, platform::clock::Clock& clock);
+    Tlogin(Services services, std::unique_ptr<HostLogin> own, HostLogin* shared, QWidget* parent);
     void setupControls();
     void waitOnce(double deadlineMs);
 
     Services m_services;
-    HostLogin m_hostLogin;
+    std::unique_ptr<HostLogin> m_ownLogin;
+    HostLogin& m_hostLogin;
     std::optional<db::Employee> m_operator;
     QEventLoop* m_wait = nullptr;
     bool m_leaving = false;

@@ -1,17 +1,28 @@
 #include "terminal-manager/gui/TloginService.h"
 
+#include "terminal-manager/gui/HostChannel.h"
+#include "terminal-manager/relay/HostNotifier.h"
+
 #include <memory>
 
 namespace tavrin::gui {
 
-void TloginService::runModal()
+TloginService::TloginService(Tlogin::Services services, QWidget* parent)
+    : m_services(std::move(services))
+    , m_parent(parent)
+    , m_hostLogin(m_services.clock, [this] { return m_services.host.postToHost(WM_HOSTCMD, 0, kLoginRequestCode); })
+{
+}
+
+bool TloginService::runModal()
 {
     if (m_dialog)
-        return;
-    auto dialog = std::make_unique<Tlogin>(m_services, m_parent);
+        return false;
+    auto dialog = std::make_unique<Tlogin>(m_services, m_hostLogin, m_parent);
     m_dialog = dialog.get();
-    dialog->exec();
+    const bool accepted = dialog->exec() == QDialog::Accepted;
     m_dialog = nullptr;
+    return accepted;
 }
 
 void TloginService::close()

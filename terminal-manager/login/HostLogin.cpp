@@ -1,9 +1,12 @@
 #include "terminal-manager/login/HostLogin.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/fs/DiskFault.h"
+#include "platform/text/Gbk.h"
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/relay/TxtLists.h"
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <utility>
@@ -15,6 +18,7 @@ namespace {
 
 constexpr std::string_view kWaiting = "10";
 constexpr std::string_view kAccepted = "1";
+constexpr std::string_view kRefused = "0";
 constexpr std::size_t kOperatorWidth = 5;
 constexpr int kRequestNotWrittenLocation = 1;
 constexpr int kAnswerNotReadLocation = 2;
@@ -43,16 +47,22 @@ LoginResult HostLogin::start(std::string_view operatorText, std::string_view pas
     // Without the request in place the host would read whatever DL.Txt held before,
     // perhaps an earlier "1": the host is not told at all then.
     if (!SavePrivateTxtList("DL", {LoginRequestLine(operatorText, password)})) {
-        AssertLog("DL.Txt not written; log-in request not sent", "Tlogin", kRequestNotWrittenLocation);
+        const std::string path = TxtFolder + "DL.Txt";
+        AssertLog("DL.Txt not written: " + platform::text::utf8ToGbk(platform::fs::disk::reasonFor(errno, path))
+                + "; log-in request not sent",
+            "Tlogin", kRequestNotWrittenLocation);
         return LoginResult::RequestNotWritten;
     }
     std::error_code ignored;
     std::filesystem::remove(TxtFolder + "DLA.Txt", ignored);
     if (m_postRequest)
         m_postRequest();
+    forgetLongOwed();
     m_answer = kWaiting;
     m_waiting = true;
-    m_deadline = m_clock.nowMs() + kLoginWaitMs;
+    m_heard = 0;
+    m_started = m_clock.nowMs();
+    m_deadline = m_started + kLoginWaitMs;
     return LoginResult::Waiting;
 }
 
@@ -67,25 +77,58 @@ LoginResult HostLogin::check()
     else
         return LoginResult::Waiting;
     m_waiting = false;
+    settleOwed();
     return m_decided;
 }
 
 void HostLogin::answerArrived()
 {
+    bool accepted = false;
     try {
         std::vector<std::string> lines;
-        const bool read = LoadTxtList("DL", lines);
-        m_answer = read && !lines.empty() && lines.front() == kAccepted ? "1" : "0";
+        accepted = LoadTxtList("DL", lines) && !lines.empty() && lines.front() == kAccepted;
     } catch (const std::exception& error) {
         AssertLog(std::string("DL.Txt not read; log-in refused: ") + error.what(), "Tlogin", kAnswerNotReadLocation);
-        m_answer = "0";
     }
+    forgetLongOwed();
+    if (!m_waiting) {
+        if (!m_owed.empty())
+            m_owed.pop_back();
+        m_answer = accepted ? kAccepted : kRefused;
+        return;
+    }
+    ++m_heard;
+    if (m_answer != kWaiting) // decided already: the next check says so
+        return;
+    // A refusal refuses, whoever's it is; an acceptance counts once every request
+    // that may own it has been answered.
+    if (!accepted)
+        m_answer = kRefused;
+    else if (m_heard > m_owed.size())
+        m_answer = kAccepted;
 }
 
 void HostLogin::abandon()
 {
-    if (m_waiting)
-        m_answer = "0";
+    if (m_waiting && m_answer == kWaiting)
+        m_answer = kRefused;
+}
+
+// The answers heard during the wait were the waiting request's and the owed ones',
+// in an order nobody knows; those still to come are taken for the oldest requests',
+// so that an answer the host never sends is forgotten soonest.
+void HostLogin::settleOwed()
+{
+    m_owed.push_back(m_started);
+    for (std::size_t i = 0; i < m_heard && !m_owed.empty(); ++i)
+        m_owed.pop_back();
+}
+
+void HostLogin::forgetLongOwed()
+{
+    const double now = m_clock.nowMs();
+    while (!m_owed.empty() && now - m_owed.front() > kOwedLoginAnswerMs)
+        m_owed.pop_front();
 }
 
 } // namespace tavrin

@@ -22,6 +22,7 @@ namespace tavrin {
 namespace {
 
 constexpr int kHandlerFailureLocation = 1;
+constexpr int kListenFailureLocation = 2;
 // After accept() fails for want of descriptors the listener stays readable; it is
 // left out of the poll for this long so the loop does not spin.
 constexpr double kAcceptPauseMs = 100;
@@ -136,15 +137,11 @@ MessageServer::MessageServer(Handler handler, double connectionTimeLimitMs, doub
 
 MessageServer::~MessageServer() { stop(); }
 
-bool MessageServer::start(std::uint16_t port, Scope scope)
+std::string MessageServer::openListener(std::uint16_t port, Scope scope)
 {
-    stop();
-    m_error.clear();
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_listenFd < 0) {
-        m_error = systemError("socket");
-        return false;
-    }
+    if (m_listenFd < 0)
+        return systemError("socket");
     const int on = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
@@ -155,25 +152,72 @@ bool MessageServer::start(std::uint16_t port, Scope scope)
     if (::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
         || ::listen(m_listenFd, SOMAXCONN) != 0
         || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        m_error = systemError(("port " + std::to_string(port)).c_str());
+        std::string error = systemError(("port " + std::to_string(port)).c_str());
         closeFd(m_listenFd);
-        return false;
+        return error;
     }
     m_port = ntohs(address.sin_port);
+    m_listening = true;
+    return {};
+}
+
+bool MessageServer::startThread(std::function<void()> body)
+{
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wakeFd < 0) {
         m_error = systemError("eventfd");
         closeFd(m_listenFd);
+        m_listening = false;
         return false;
     }
     try {
-        m_thread = std::thread([this] { run(); });
+        m_thread = std::thread(std::move(body));
     } catch (const std::exception& error) {
         m_error = error.what();
         closeFd(m_wakeFd);
         closeFd(m_listenFd);
+        m_listening = false;
         return false;
     }
+    return true;
+}
+
+bool MessageServer::start(std::uint16_t port, Scope scope)
+{
+    stop();
+    m_error = openListener(port, scope);
+    return m_error.empty() && startThread([this] { run(); });
+}
+
+bool MessageServer::startRetrying(std::uint16_t port, Scope scope, double retryMs)
+{
+    stop();
+    m_error.clear();
+    return startThread([this, port, scope, retryMs] {
+        if (listenWhenFree(port, scope, retryMs))
+            run();
+    });
+}
+
+bool MessageServer::listenWhenFree(std::uint16_t port, Scope scope, double retryMs)
+{
+    bool failed = false;
+    for (;;) {
+        const std::string error = openListener(port, scope);
+        if (error.empty())
+            break;
+        if (!failed)
+            AssertLog("message server not started: " + error + "; trying again every "
+                    + std::to_string(static_cast<long>(retryMs / 1000)) + " s",
+                "MsgServ", kListenFailureLocation);
+        failed = true;
+        pollfd wake{m_wakeFd, POLLIN, 0};
+        if (::poll(&wake, 1, static_cast<int>(retryMs)) > 0)
+            return false;
+    }
+    if (failed)
+        AssertLog(
+            "message server listening on port " + std::to_string(port) + " at last", "MsgServ", kListenFailureLocation);
     return true;
 }
 
@@ -186,6 +230,7 @@ void MessageServer::stop()
     }
     closeFd(m_wakeFd);
     closeFd(m_listenFd);
+    m_listening = false;
 }
 
 void MessageServer::run()

@@ -13,8 +13,13 @@
 // (MessageFrame.h). A connection closed by these rules gets no answer and reaches
 // no handler.
 //
-// Threads: start() and stop() belong to the owner's thread; the handler runs on
-// the server thread, once per notice, and must not wait for the owner's thread.
+// A port that another program holds when tavrin starts may be freed later:
+// startRetrying() keeps trying to open it, on the server thread, so that the rest
+// of the run is served.
+//
+// Threads: start(), startRetrying() and stop() belong to the owner's thread; the
+// handler runs on the server thread, once per notice, and must not wait for the
+// owner's thread. isListening() and port() may be asked from any thread.
 
 #include "terminal-manager/net/MessageFrame.h"
 
@@ -38,6 +43,8 @@ public:
     static constexpr double kConnectionTimeLimitMs = 2000;
     // From accept to the first byte: a sender connects to send at once.
     static constexpr double kFirstByteLimitMs = 500;
+    // Between two tries to open a port that was taken.
+    static constexpr double kListenRetryMs = 2000;
 
     explicit MessageServer(Handler handler, double connectionTimeLimitMs = kConnectionTimeLimitMs,
         double firstByteLimitMs = kFirstByteLimitMs);
@@ -49,17 +56,29 @@ public:
     // server thread. False, with the reason in errorString(), when the socket
     // cannot be bound or the thread not started; nothing runs then.
     bool start(std::uint16_t port, Scope scope = Scope::AllAddresses);
+    // Starts the server thread, which opens the port as start() does and, while it
+    // cannot, tries again every retryMs until it can or stop() is called. The first
+    // failure is written to the log with its reason, and the opening after it. False,
+    // with the reason in errorString(), only when the thread cannot be started.
+    bool startRetrying(std::uint16_t port, Scope scope = Scope::AllAddresses, double retryMs = kListenRetryMs);
     // Wakes the thread, joins it and closes every connection. Safe to call twice.
     void stop();
 
     bool isRunning() const { return m_thread.joinable(); }
-    // The port listened on, once start() succeeded.
-    std::uint16_t port() const { return m_port; }
+    // The port is open and its notices are served.
+    bool isListening() const { return m_listening.load(); }
+    // The port listened on, once it is open.
+    std::uint16_t port() const { return m_port.load(); }
     const std::string& errorString() const { return m_error; }
     // Notices handed to the handler since start (for the owner's statistics).
     std::uint64_t handledCount() const { return m_handled.load(); }
 
 private:
+    // Opens the listening socket; the reason when it cannot.
+    std::string openListener(std::uint16_t port, Scope scope);
+    bool startThread(std::function<void()> body);
+    // On the server thread: false when stop() came first.
+    bool listenWhenFree(std::uint16_t port, Scope scope, double retryMs);
     void run();
 
     Handler m_handler;
@@ -67,7 +86,8 @@ private:
     double m_firstByteLimitMs;
     int m_listenFd = -1;
     int m_wakeFd = -1;
-    std::uint16_t m_port = 0;
+    std::atomic<std::uint16_t> m_port{0};
+    std::atomic<bool> m_listening{false};
     std::string m_error;
     std::atomic<std::uint64_t> m_handled{0};
     std::thread m_thread;

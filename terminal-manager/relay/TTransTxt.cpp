@@ -1,10 +1,12 @@
 #include "terminal-manager/relay/TTransTxt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <stdexcept>
 
 #include "platform/clock/Clock.h"
+#include "platform/fs/DiskFault.h"
 #include "platform/text/Gbk.h"
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/ConversionError.h"
@@ -189,21 +191,20 @@ bool TTransTxt::WriteRequestFile(const RelayRequest& request, std::string& reque
     std::string digit = PortFileDigit(request.portName);
     std::string answerPath = ExchangeFilePath("R" + digit);
     std::string requestPath = ExchangeFilePath("T" + digit);
-    auto fail = [&](const std::string& reason) {
+    // The failed step's reason, taken before anything else can change errno.
+    auto fail = [&](const std::string& what, const std::string& path) {
+        const std::string reason = platform::text::utf8ToGbk(platform::fs::disk::reasonFor(errno, path));
+        RemoveExchangeFile(requestPath);
         if (failure)
-            *failure = reason;
+            *failure = what + ": " + reason + "; request not relayed";
         return false;
     };
     // An old answer left in place could be taken for the answer to this request.
-    if (!retried([&] { return RemoveAnswerFile(answerPath); })) {
-        RemoveExchangeFile(requestPath);
-        return fail("old answer R" + digit + ".Txt cannot be removed; request not relayed");
-    }
+    if (!retried([&] { return RemoveAnswerFile(answerPath); }))
+        return fail("old answer R" + digit + ".Txt cannot be removed", answerPath);
     FileAccess access = carriesPassword(request.type) ? FileAccess::OwnerOnly : FileAccess::Shared;
-    if (!retried([&] { return SaveRequestFile(m_workList, requestPath, access); })) {
-        RemoveExchangeFile(requestPath);
-        return fail("request file T" + digit + ".Txt cannot be written; request not relayed");
-    }
+    if (!retried([&] { return SaveRequestFile(m_workList, requestPath, access); }))
+        return fail("request file T" + digit + ".Txt cannot be written", requestPath);
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 #include "platform/text/Gbk.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 using platform::text::utf8ToGbk;
@@ -204,4 +206,56 @@ TEST_F(SettingsFileTest, SeveralKeysAtOnceGiveTheFileOfOneWriteAfterAnother)
         one.WriteSetting(key, value);
     EXPECT_EQ(readFile(m_file), readFile(single));
     EXPECT_EQ(tavrin::negateBytes(readFile(m_file)), "[b] ==2\r\n[a] ==4\r\n[c] ==3\r\n");
+}
+
+// A disk of its own under the settings file, full and then read-only: each failure
+// names the file and says what is wrong with its disk, and the file keeps what it held.
+TEST_F(SettingsFileTest, AFullOrReadOnlyDiskIsNamedInTheError)
+{
+    testsupport::SmallDisk disk(m_dir.file("disk"), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    const std::string file = disk.folder() + "/tavrin.dat";
+    Tmystream(file, Tmystream::Mode::ReadWrite).WriteSetting("k", "old");
+    const std::string before = readFile(file);
+    struct Case {
+        const char* step;
+        std::function<void()> run;
+        std::string className; // empty: the file-open kind
+        std::string opening; // how the message starts
+        std::string path;
+        const char* fault;
+    };
+    const std::string added = disk.folder() + "/new.dat";
+    // The disk full first, then read-only.
+    const Case cases[] = {
+        {"a write", [&] { Tmystream(file, Tmystream::Mode::ReadWrite).WriteSetting("k", std::string(4096, 'x')); },
+            std::string(tavrin::kWriteErrorClass), "Stream write error: \"" + file + "\". ", file, "full"},
+        {"an open for writing", [&] { Tmystream opened(file, Tmystream::Mode::ReadWrite); }, "",
+            "Cannot open file \"" + file + "\". ", file, "read-only"},
+        {"a new file", [&] { Tmystream created(added, Tmystream::Mode::ReadWrite); },
+            std::string(tavrin::kFileCreateErrorClass), "Cannot create file \"" + added + "\". ", added, "read-only"},
+    };
+    ASSERT_TRUE(disk.fill());
+    for (const Case& c : cases) {
+        if (c.fault == std::string("read-only") && !disk.makeReadOnly())
+            FAIL() << "cannot make the disk read-only";
+        try {
+            c.run();
+            ADD_FAILURE() << c.step << " succeeded on a " << c.fault << " disk";
+        } catch (const tavrin::AppError& e) {
+            const std::string message = e.what();
+            if (c.className.empty()) {
+                EXPECT_EQ(e.kind(), tavrin::ErrorKind::FileOpen) << c.step;
+            } else {
+                EXPECT_EQ(e.className(), c.className) << c.step;
+            }
+            EXPECT_EQ(message.rfind(c.opening, 0), 0u) << message;
+            const std::string named
+                = "the disk of '" + c.path + "' is " + c.fault + ": the file system on '" + disk.folder() + "'";
+            EXPECT_NE(message.find(named), std::string::npos) << message;
+        }
+        EXPECT_EQ(readFile(file), before) << c.step;
+    }
+    EXPECT_EQ(Tmystream(file, Tmystream::Mode::ReadOnly).ReadSetting("k"), "old");
 }

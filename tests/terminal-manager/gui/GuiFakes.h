@@ -193,7 +193,11 @@ private:
 
 class FakeLogin final : public tavrin::gui::LoginDialogService {
 public:
-    void runModal() override { ++runs; }
+    bool runModal() override
+    {
+        ++runs;
+        return false;
+    }
     bool isOpen() const override { return open; }
     void loginAnswered() override { ++answers; }
     int runs = 0;

@@ -239,6 +239,76 @@ TEST_F(LoginDialogTest, ExitFromTheIconsLogInHidesTheFormBehindOneIcon)
     EXPECT_TRUE(m_host.posts.empty()) << "no log-in was asked for";
 }
 
+// The form minimized to the tray while the log-in is up: the dialog stays, and an
+// accepted log-in brings the form back and takes the icon away.
+TEST_F(LoginDialogTest, AFormMinimizedBehindTheLogInIsShownOnceTheOperatorIsIn)
+{
+    guitest::FakeTray tray;
+    TloginService service(services(), nullptr);
+    TMainFrm form({m_table, tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
+    form.ShowTrayIcon();
+    bool hiddenBehindTheDialog = false;
+    QTimer::singleShot(0, [&] {
+        form.WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        Tlogin* dialog = service.dialog();
+        ASSERT_NE(dialog, nullptr);
+        hiddenBehindTheDialog = !form.isVisible() && tray.shown() && dialog->isVisible();
+        m_host.onPost = [&service] {
+            testsupport::writeFile(TxtFolder + "DL.Txt", "1\r\n");
+            service.loginAnswered();
+        };
+        dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
+        dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->click();
+    });
+    tray.click();
+    EXPECT_TRUE(hiddenBehindTheDialog);
+    EXPECT_FALSE(service.isOpen());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(tray.shown());
+}
+
+// A request of a dialog that was left after its 2 s is answered while no dialog is
+// open: that answer is counted off, so the next dialog's own answer decides at once.
+TEST_F(LoginDialogTest, AnAnswerWhileNoDialogIsOpenIsCountedOffForTheNextDialog)
+{
+    guitest::FakeTray tray;
+    // The real clock: the first request really waits its 2 s.
+    Tlogin::Services onTheRealClock{m_host, m_boxes, platform::clock::systemClock(), [this] { ++m_exits; }};
+    TloginService service(onTheRealClock, nullptr);
+    TMainFrm form({m_table, tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
+    form.ShowTrayIcon();
+    // Operator 12 logs in, and leaves by "退出" unless the host let him in.
+    auto logIn = [&service] {
+        QTimer::singleShot(0, [&service] {
+            Tlogin* dialog = service.dialog();
+            ASSERT_NE(dialog, nullptr);
+            dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
+            dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->click();
+            if (dialog->isVisible())
+                dialog->findChild<QPushButton*>(QStringLiteral("Bit_exit"))->click();
+        });
+    };
+    m_host.onPost = {}; // silent
+    logIn();
+    tray.click();
+    ASSERT_EQ(m_boxes.shown.size(), 1u);
+    EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("密码错误!"));
+    EXPECT_EQ(m_exits, 1);
+
+    testsupport::writeFile(TxtFolder + "DL.Txt", "0\r\n"); // the late answer
+    form.WindowMessage(WM_HOSTCMD, 0, kLoginRequestCode);
+
+    m_host.onPost = [&service] {
+        testsupport::writeFile(TxtFolder + "DL.Txt", "1\r\n");
+        service.loginAnswered();
+    };
+    logIn();
+    tray.click();
+    EXPECT_EQ(m_boxes.shown.size(), 1u) << "the second log-in was not taken at once";
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(m_exits, 1);
+}
+
 TEST_F(LoginDialogTest, ClosingTheFormEndsAnOpenLogInWaitingOrNot)
 {
     for (bool waiting : {false, true}) {

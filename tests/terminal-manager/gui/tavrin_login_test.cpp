@@ -2,7 +2,8 @@
 // the notification-area icon, sent to the form's window as the desktop sends it,
 // brings up the log-in; the host accepts the operator and the form stays shown;
 // "退出" sends it back to the notification area; the host's close ends the program
-// even while the log-in is up.
+// even while the log-in is up. A host that answers a log-in late never lets a wrong
+// password in, and a form minimized behind the log-in shows once the operator is in.
 
 #include <unistd.h>
 
@@ -10,8 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QApplication>
 #include <QLineEdit>
@@ -84,6 +88,45 @@ void logInAs(const QString& operatorCode, const QString& password)
         dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(operatorCode);
         dialog->findChild<QLineEdit*>(QStringLiteral("pass"))->setText(password);
         clickLater(dialog, "Bit_ok");
+    });
+}
+
+// The open log-in can take the next try: no box over it and its OK enabled again.
+bool readyForATry()
+{
+    tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>();
+    return dialog && dialog->isVisible() && QApplication::activeModalWidget() == dialog
+        && dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->isEnabled();
+}
+
+bool formShown() { return topLevel<tavrin::gui::TMainFrm>()->isVisible(); }
+
+// From the driver: from now on every box is closed by its last button, and its text
+// (and its buttons' texts, when asked) recorded, on the main thread.
+void answerBoxes(std::unique_ptr<testsupport::ModalAnswers>& answers, std::vector<std::string>& texts,
+    std::vector<std::vector<std::string>>* buttons = nullptr)
+{
+    onMainThread([&answers, &texts, buttons] {
+        answers = std::make_unique<testsupport::ModalAnswers>([&texts, buttons](QWidget& modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                texts.push_back(box->text().toStdString());
+                if (buttons)
+                    buttons->push_back(testsupport::buttonTexts(*box));
+                box->buttons().constLast()->click();
+            }
+        });
+    });
+}
+
+// From the driver: the boxes are no longer answered, an open log-in is left by
+// "退出", and the form closes, which ends the run.
+void endTheRun(std::unique_ptr<testsupport::ModalAnswers>& answers)
+{
+    onMainThread([&answers] {
+        answers.reset();
+        if (tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>())
+            clickLater(dialog, "Bit_exit");
+        QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
     });
 }
 
@@ -173,15 +216,7 @@ TEST(TavrinProgram, ItsBoxesSayOKYesAndNoInChinese)
         auto announced = host.waitEvent("announced", 20000);
         if (!announced)
             return closeMainForm();
-        onMainThread([&] {
-            answers = std::make_unique<testsupport::ModalAnswers>([&](QWidget& modal) {
-                if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
-                    texts.push_back(box->text().toStdString());
-                    buttons.push_back(testsupport::buttonTexts(*box));
-                    box->buttons().constLast()->click();
-                }
-            });
-        });
+        answerBoxes(answers, texts, &buttons);
         const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
         host.call(trayIconPress(form));
         if (!eventually(loginShown))
@@ -196,16 +231,81 @@ TEST(TavrinProgram, ItsBoxesSayOKYesAndNoInChinese)
             });
         });
         eventually([&] { return texts.size() == 2; });
-        onMainThread([&] {
-            answers.reset();
-            if (tavrin::gui::Tlogin* dialog = topLevel<tavrin::gui::Tlogin>())
-                clickLater(dialog, "Bit_exit");
-            QTimer::singleShot(0, [] { topLevel<tavrin::gui::TMainFrm>()->close(); });
-        });
+        endTheRun(answers);
     });
     const int status = dir.run(host.handle());
     driver.join();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(texts, (std::vector<std::string>{"密码错误!", "确实要退出吗?"}));
     EXPECT_EQ(buttons, (std::vector<std::vector<std::string>>{{"确定"}, {"是", "否"}}));
+}
+
+// The host answers a try 3 s late, after the 2 s wait has ended with "密码错误!"; the
+// operator tries again at once with a wrong password, which the host refuses at once
+// or 1 s later, around the late acceptance. Whichever comes first, the wrong password
+// is refused and the dialog stays; the form, minimized behind it, stays hidden. Then
+// the right password gets in and the form shows.
+TEST(TavrinProgram, ALateAcceptanceNeverLetsAWrongPasswordIn)
+{
+    tavrintest::ProgramFolder dir("tavrin_late_login");
+    host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
+    ASSERT_NE(host.handle(), 0);
+    std::vector<std::string> texts; // main thread only
+    std::unique_ptr<testsupport::ModalAnswers> answers;
+    const double refusalDelays[] = {0, 1};
+    std::vector<bool> refusedAndHidden; // one a delay
+    bool hiddenBehindTheDialog = false;
+    bool inAtLast = false;
+    bool shownAfterLogIn = false;
+    std::thread driver([&] {
+        auto announced = host.waitEvent("announced", 20000);
+        if (!announced)
+            return closeMainForm();
+        answerBoxes(answers, texts);
+        const std::string form = std::to_string(host_peer::intField(*announced, "handle").value_or(0));
+        host.call(trayIconPress(form));
+        if (!eventually(readyForATry))
+            return closeMainForm();
+        // WM_SYSCOMMAND SC_MINIMIZE while the dialog is up.
+        host.call(R"({"cmd": "post", "message": 274, "wparam": 61472, "lparam": 0, "target": )" + form + "}");
+        hiddenBehindTheDialog = eventually([] { return !formShown() && readyForATry(); });
+        std::size_t boxes = 0;
+        std::size_t logins = 0;
+        auto boxesShown = [&](std::size_t count) { return eventually([&] { return texts.size() == count; }); };
+        for (double delay : refusalDelays) {
+            host.call(R"({"cmd": "login", "table": {"12": "ab"}, "delay": 3})");
+            logInAs(QStringLiteral("12"), QStringLiteral("ab"));
+            if (!boxesShown(++boxes) || !eventually(readyForATry))
+                break;
+            host.call(R"({"cmd": "login", "table": {"12": "ab"}, "delay": )" + std::to_string(delay) + "}");
+            logInAs(QStringLiteral("12"), QStringLiteral("no"));
+            if (!boxesShown(++boxes))
+                break;
+            // Both answers written; a hello answered: their code 10s have been handled.
+            logins += 2;
+            const auto by = Clock::now() + std::chrono::seconds(20);
+            while (host.countEvents("login") < logins && Clock::now() < by)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            host.call(R"({"cmd": "hello"})");
+            host.waitEvent("announced", 20000);
+            bool held = false;
+            onMainThread([&] { held = readyForATry() && !formShown(); });
+            refusedAndHidden.push_back(held);
+        }
+        host.call(R"({"cmd": "login", "table": {"12": "ab"}})");
+        if (eventually(readyForATry)) {
+            logInAs(QStringLiteral("12"), QStringLiteral("ab"));
+            inAtLast = eventually([] { return !topLevel<tavrin::gui::Tlogin>(); });
+            onMainThread([&] { shownAfterLogIn = formShown(); });
+        }
+        endTheRun(answers);
+    });
+    const int status = dir.run(host.handle());
+    driver.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(hiddenBehindTheDialog);
+    EXPECT_EQ(refusedAndHidden, std::vector<bool>(std::size(refusalDelays), true));
+    EXPECT_EQ(texts, std::vector<std::string>(2 * std::size(refusalDelays), "密码错误!"));
+    EXPECT_TRUE(inAtLast);
+    EXPECT_TRUE(shownAfterLogIn);
 }

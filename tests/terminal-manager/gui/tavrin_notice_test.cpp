@@ -2,7 +2,8 @@
 // station on a pty: two network notices to the program's message server give the
 // terminal two waiting messages and make its polls say that a message waits; its
 // idle answer finds no message queued, so the count goes back to 0 and nothing is
-// sent. Garbage on the port harms nothing.
+// sent. Garbage on the port harms nothing. A notice port that another program holds
+// at start is opened once it is freed.
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,12 +25,15 @@
 #include <gtest/gtest.h>
 
 #include "terminal-manager/gui/TMainFrm.h"
+#include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/net/MessageServer.h"
 #include "terminal-manager/net/StationNotices.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/ListeningSocket.h"
+#include "tests/support/TempFolder.h"
 #include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
@@ -85,25 +90,70 @@ int queuedCount(const char* number)
     return -1;
 }
 
+// How often `text` stands in the program's log.
+std::size_t logCount(const std::string& text)
+{
+    const std::string log = testsupport::readFile(tavrin::logFilePath());
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// Waits until `test` holds, for at most 20 s.
+template <typename Test> bool within20s(Test test)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!test()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// One run of the program on its own notice port, with the test host and one station
+// on Com1 on a pty, terminals 3 and 5; terminal 5 stays silent, so a waiting message
+// stays counted. setUp() writes the host's lists and the port map.
+struct StationRun {
+    StationRun(const char* stem, std::uint16_t port)
+        : dir(stem)
+        , host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange())
+    {
+        ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(port).c_str(), 1);
+    }
+    ~StationRun() { ::unsetenv("TAVRIN_MESSAGE_PORT"); }
+    void setUp()
+    {
+        ASSERT_NE(host.handle(), 0);
+        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
+        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1", "005 大厅 1"]})"));
+        ASSERT_TRUE(station.writePortMap(dir.path().string(), "Com1"));
+        station.setTerminal(3, {});
+        station.setTerminal(5, {});
+        station.setMode(5, peers::TerminalMode::Silent);
+    }
+
+    tavrintest::ProgramFolder dir;
+    host_peer::HostPeerProcess host;
+    peers::BaseStationPeer station;
+};
+
 } // namespace
 
 TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
 {
-    tavrintest::ProgramFolder dir("tavrin_notice");
     const std::uint16_t port = freePort();
     ASSERT_NE(port, 0);
-    ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(port).c_str(), 1);
+    StationRun run("tavrin_notice", port);
+    // Terminal 5 stays silent until the test has seen its count.
+    run.setUp();
+    if (::testing::Test::HasFatalFailure())
+        return;
     {
-        host_peer::HostPeerProcess host(HOST_PEER_SCRIPT, dir.messageFolder(), dir.exchange());
-        ASSERT_NE(host.handle(), 0);
-        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
-        ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["003 大厅 1", "005 大厅 1"]})"));
-        peers::BaseStationPeer station;
-        ASSERT_TRUE(station.writePortMap(dir.path().string(), "Com1"));
-        station.setTerminal(3, {});
-        // Terminal 5 stays silent until the test has seen its count.
-        station.setTerminal(5, {});
-        station.setMode(5, peers::TerminalMode::Silent);
+        host_peer::HostPeerProcess& host = run.host;
+        peers::BaseStationPeer& station = run.station;
+        tavrintest::ProgramFolder& dir = run.dir;
 
         bool notified = false;
         int countAfterTwo = -1;
@@ -163,5 +213,49 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
             EXPECT_TRUE(frame == peers::pollFrame(5) || frame == peers::bareFrame(5, 0x03))
                 << "sent to terminal 5: " << peers::hex(frame);
     }
-    ::unsetenv("TAVRIN_MESSAGE_PORT");
+}
+
+// Another program holds the notice port when tavrin starts and lets it go 3 s later:
+// tavrin has logged the port once, opens it then, and answers the notices sent after.
+TEST(TavrinProgram, NoticePortTakenAtStartServesOnceItIsFreed)
+{
+    auto holder = std::make_unique<testsupport::ListeningSocket>();
+    const std::uint16_t port = holder->port();
+    ASSERT_NE(port, 0);
+    StationRun run("tavrin_notice_port", port);
+    run.setUp();
+    if (::testing::Test::HasFatalFailure())
+        return;
+    {
+        host_peer::HostPeerProcess& host = run.host;
+        peers::BaseStationPeer& station = run.station;
+
+        bool refusalLogged = false;
+        bool answered = false;
+        int count = -1;
+        std::thread driver([&] {
+            if (!host.waitEvent("announced", 20000) || !within20s([&station] { return !station.frames().empty(); })) {
+                closeMainForm();
+                return;
+            }
+            refusalLogged = within20s([] { return logCount("message server not started") > 0; });
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            holder.reset();
+            // One notice once tavrin says it listens: a sender that failed meanwhile
+            // would log too, and a log entry of the same second takes the other's place.
+            if (within20s([] { return logCount("at last") > 0; }))
+                answered = tavrin::NotifyStationComputer("127.0.0.1", "005");
+            count = queuedCount("005");
+            closeMainForm();
+        });
+        int status = run.dir.run(host.handle());
+        driver.join();
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(refusalLogged);
+        EXPECT_TRUE(answered);
+        EXPECT_EQ(count, 1);
+        EXPECT_EQ(logCount("message server not started"), 1u);
+        EXPECT_EQ(logCount("Address already in use"), 1u);
+        EXPECT_EQ(logCount("message server listening on port " + std::to_string(port) + " at last"), 1u);
+    }
 }

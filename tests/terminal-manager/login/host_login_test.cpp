@@ -4,6 +4,7 @@
 #include "terminal-manager/login/HostLogin.h"
 #include "terminal-manager/relay/TxtLists.h"
 
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 using namespace tavrin;
 namespace fs = std::filesystem;
@@ -64,6 +67,24 @@ protected:
         return [this, answer](double deadline) {
             if (m_deadlines.size() == 1)
                 answer();
+            else
+                m_clock.set(deadline);
+        };
+    }
+
+    // The host writes `file` into DL.Txt and sends its code 10.
+    void hostAnswers(HostLogin& hostLogin, const std::string& file)
+    {
+        testsupport::writeFile(dlPath(), file);
+        hostLogin.answerArrived();
+    }
+    // A host whose answers come one a turn, as given, and then falls silent.
+    std::function<void(double)> answering(HostLogin& hostLogin, std::vector<std::string> files)
+    {
+        auto next = std::make_shared<std::size_t>(0);
+        return [this, &hostLogin, files, next](double deadline) {
+            if (*next < files.size())
+                hostAnswers(hostLogin, files[(*next)++]);
             else
                 m_clock.set(deadline);
         };
@@ -170,6 +191,80 @@ TEST_F(HostLoginTest, SilentHostTimesOutAtTwoSecondsAndALateAnswerOnlySetsTheAns
     EXPECT_EQ(waitingSeen.front(), true);
 }
 
+// A request that timed out is still answered, later, once; nothing in DL.Txt says
+// which request an answer is for, and the host may answer the next request before
+// or after the late one. So during the next wait an acceptance counts only once no
+// earlier answer is owed, a refusal refuses, and once both answers are in, the
+// request after them is decided by its own answer alone.
+TEST_F(HostLoginTest, ALateAnswerNeverLetsTheNextRequestIn)
+{
+    struct Case {
+        const char* orders; // the host's orders that give these answers
+        std::vector<std::string> inTheWait; // DL.Txt at each code 10 during the next wait
+        LoginResult next;
+        std::vector<std::string> afterTheWait; // the answer still to come
+    };
+    const Case cases[] = {
+        {"late acceptance then the next's refusal, or the next's acceptance then a late refusal", {"1\r\n", "0\r\n"},
+            LoginResult::Refused, {}},
+        {"the next's refusal then the late acceptance, or a late refusal then the next's acceptance", {"0\r\n"},
+            LoginResult::Refused, {"1\r\n"}},
+        {"both accepted, in either order", {"1\r\n", "1\r\n"}, LoginResult::Accepted, {}},
+        {"one acceptance in the wait, the other answer after it", {"1\r\n"}, LoginResult::TimedOut, {"0\r\n"}},
+    };
+    for (const Case& c : cases) {
+        HostLogin hostLogin = login();
+        ASSERT_EQ(run(hostLogin, "12", "ab"), LoginResult::TimedOut) << c.orders;
+        EXPECT_EQ(hostLogin.owedAnswers(), 1u);
+        m_deadlines.clear();
+        EXPECT_EQ(run(hostLogin, "12", "xy", answering(hostLogin, c.inTheWait)), c.next) << c.orders;
+        for (const std::string& file : c.afterTheWait)
+            hostAnswers(hostLogin, file);
+        EXPECT_EQ(hostLogin.owedAnswers(), 0u) << c.orders;
+        for (const char* own : {"1\r\n", "0\r\n"}) {
+            m_deadlines.clear();
+            EXPECT_EQ(run(hostLogin, "12", "ab", answering(hostLogin, {own})),
+                own[0] == '1' ? LoginResult::Accepted : LoginResult::Refused)
+                << c.orders << ", then an answer of " << own[0];
+        }
+    }
+}
+
+// Requests that time out one after another are owed an answer each; the answers
+// are counted off in turn, and only then does an acceptance let anybody in.
+TEST_F(HostLoginTest, EveryOwedAnswerIsCountedOffBeforeAnAcceptanceCounts)
+{
+    HostLogin hostLogin = login();
+    ASSERT_EQ(run(hostLogin, "12", "ab"), LoginResult::TimedOut);
+    ASSERT_EQ(run(hostLogin, "12", "ab"), LoginResult::TimedOut);
+    EXPECT_EQ(hostLogin.owedAnswers(), 2u);
+    m_deadlines.clear();
+    EXPECT_EQ(run(hostLogin, "12", "ab", answering(hostLogin, {"1\r\n", "1\r\n"})), LoginResult::TimedOut);
+    EXPECT_EQ(hostLogin.owedAnswers(), 1u);
+    m_deadlines.clear();
+    EXPECT_EQ(run(hostLogin, "12", "ab", answering(hostLogin, {"1\r\n", "1\r\n"})), LoginResult::Accepted);
+    EXPECT_EQ(hostLogin.owedAnswers(), 0u);
+}
+
+// A host that never answers a request does not lock the operator out for good: the
+// answer it owes is no longer expected once kOwedLoginAnswerMs have passed.
+TEST_F(HostLoginTest, AnAnswerOwedTooLongIsNoLongerExpected)
+{
+    HostLogin hostLogin = login();
+    const double first = m_clock.nowMs();
+    ASSERT_EQ(run(hostLogin, "12", "ab"), LoginResult::TimedOut);
+    m_deadlines.clear();
+    EXPECT_EQ(run(hostLogin, "12", "ab", answering(hostLogin, {"1\r\n"})), LoginResult::TimedOut)
+        << "the acceptance may be the first request's";
+    EXPECT_EQ(hostLogin.owedAnswers(), 1u);
+    m_clock.set(m_clock.nowMs() + kOwedLoginAnswerMs - (m_clock.nowMs() - first) - 1);
+    m_deadlines.clear();
+    EXPECT_EQ(run(hostLogin, "12", "ab", answering(hostLogin, {"1\r\n"})), LoginResult::TimedOut);
+    m_clock.set(first + kOwedLoginAnswerMs + kLoginWaitMs + 1);
+    m_deadlines.clear();
+    EXPECT_EQ(run(hostLogin, "12", "ab", answering(hostLogin, {"1\r\n"})), LoginResult::Accepted);
+}
+
 TEST_F(HostLoginTest, UnwrittenRequestIsNotPostedAndNeverLogsThePassword)
 {
     fs::create_directories(dlPath()); // a folder where the file should go
@@ -181,6 +276,31 @@ TEST_F(HostLoginTest, UnwrittenRequestIsNotPostedAndNeverLogsThePassword)
     const std::string log = testsupport::readFile(logFilePath());
     EXPECT_NE(log.find("DL.Txt"), std::string::npos);
     EXPECT_EQ(log.find("secret"), std::string::npos);
+}
+
+// The exchange folder on a disk of its own, full and then read-only: the request is
+// not sent, and the log says what is wrong with the disk of DL.Txt.
+TEST_F(HostLoginTest, AFullOrReadOnlyDiskUnderTheRequestIsNamedInTheLog)
+{
+    const std::string folder = TxtFolder.substr(0, TxtFolder.size() - 1);
+    testsupport::SmallDisk disk(folder, 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    ASSERT_TRUE(disk.fill());
+    for (const char* fault : {"full", "read-only"}) {
+        if (fault == std::string("read-only")) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        HostLogin hostLogin = login();
+        EXPECT_EQ(run(hostLogin, "12", "secret"), LoginResult::RequestNotWritten) << fault;
+        EXPECT_EQ(m_posts, 0);
+        const std::string log = testsupport::readFile(logFilePath());
+        EXPECT_NE(log.find("DL.Txt not written: the disk of '" + dlPath() + "' is " + fault + ": the file system on '"
+                      + folder + "'"),
+            std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("secret"), std::string::npos);
+    }
 }
 
 TEST_F(HostLoginTest, ASecondRequestWhileOneWaitsDoesNothing)

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -376,6 +377,68 @@ TEST(MessageServer, TheFirstByteHasAShorterLimitThanTheWholeNotice)
     EXPECT_EQ(started.readUntilClosed(), std::optional<std::string>("OK"));
     ASSERT_EQ(inbox.waitFor(1).size(), 1u);
     EXPECT_EQ(inbox.waitFor(1)[0].Text, "005");
+}
+
+// How often `text` stands in tavrin's log.
+std::size_t logCount(const std::string& text)
+{
+    const std::string log = testsupport::readFile(logFilePath());
+    std::size_t count = 0;
+    for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// Polls `test` until it holds, for at most the tests' bound.
+template <typename Test> bool eventually(Test test)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTestBoundMs);
+    while (!test()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// A port another program holds at start is tried again, quietly, until it is free,
+// and then serves notices; a stop while it is still taken ends the tries at once.
+TEST(MessageServer, APortTakenAtStartIsOpenedOnceItIsFreed)
+{
+    testsupport::TempFolder folder;
+    setProgramPath(folder.path() + "/tavrin");
+    Inbox inbox;
+    MessageServer server([&inbox](const NetMessage& message) { inbox.add(message); });
+    auto holder = std::make_unique<MessageServer>([](const NetMessage&) {});
+    ASSERT_TRUE(holder->start(0, MessageServer::Scope::LoopbackOnly));
+    const std::uint16_t port = holder->port();
+    constexpr double kRetryMs = 10;
+    ASSERT_TRUE(server.startRetrying(port, MessageServer::Scope::LoopbackOnly, kRetryMs));
+    EXPECT_TRUE(server.isRunning());
+    ASSERT_TRUE(eventually([] { return logCount("message server not started") > 0; }));
+    // Several tries more, none of them logged.
+    std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(10 * kRetryMs)));
+    EXPECT_FALSE(server.isListening());
+    EXPECT_EQ(logCount("message server not started"), 1u);
+    EXPECT_EQ(logCount("Address already in use"), 1u);
+
+    holder.reset();
+    ASSERT_TRUE(eventually([&server] { return server.isListening(); }));
+    EXPECT_EQ(server.port(), port);
+    RawConnection sender(port);
+    ASSERT_TRUE(sender.connected());
+    sender.write(frame("A", "005"));
+    EXPECT_EQ(sender.readUntilClosed(), std::optional<std::string>("OK"));
+    ASSERT_EQ(inbox.waitFor(1).size(), 1u);
+    EXPECT_EQ(logCount("at last"), 1u);
+
+    // Held again for a server whose next try is a minute away: stop() does not wait.
+    MessageServer waiting([](const NetMessage&) {});
+    ASSERT_TRUE(waiting.startRetrying(port, MessageServer::Scope::LoopbackOnly, 60000));
+    waiting.stop();
+    EXPECT_FALSE(waiting.isRunning());
+    EXPECT_FALSE(waiting.isListening());
+    setProgramPath("");
 }
 
 TEST(MessageServer, TakenPortIsReportedAndStopJoins)

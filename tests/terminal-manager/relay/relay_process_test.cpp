@@ -6,6 +6,7 @@
 #include "terminal-manager/link/FrameCodec.h"
 #include "terminal-manager/relay/AnswerFile.h"
 #include "terminal-manager/relay/TOperateFile.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/terminal-manager/relay/RelayHarness.h"
 
 using namespace relay_test;
@@ -220,6 +221,44 @@ TEST_F(RelayProcess, UnwritableRequestIsNotAnnounced)
     std::string log = logText();
     EXPECT_NE(log.find("T3.Txt cannot be written"), std::string::npos);
     EXPECT_EQ(log.find("pass1234"), std::string::npos);
+}
+
+// The exchange folder on a disk of its own, full and then read-only: the terminal
+// gets the busy text, the host hears nothing, and the log names the file and what is
+// wrong with its disk.
+TEST_F(RelayProcess, AFullOrReadOnlyExchangeDiskIsNamedInTheLog)
+{
+    testsupport::SmallDisk disk((m_dir / "TXT").string(), 64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    struct Case {
+        const char* fault;
+        std::string logged; // the failed step
+        fs::path path; // the file named
+    };
+    const Case cases[] = {
+        {"full", "request file T3.Txt cannot be written: ", txt("T3.Txt")},
+        // Not even the old answer's name can be removed from a read-only folder.
+        {"read-only", "old answer R3.Txt cannot be removed: ", txt("R3.Txt")},
+    };
+    ASSERT_TRUE(disk.fill());
+    for (const Case& c : cases) {
+        if (c.fault == std::string("read-only")) {
+            ASSERT_TRUE(disk.makeReadOnly());
+        }
+        m_link = {};
+        m_host.posts.clear();
+        completeRequest(14, "0000001");
+        relayRequest();
+        EXPECT_TRUE(m_host.posts.empty()) << c.fault;
+        expectBusyText();
+        EXPECT_FALSE(fs::exists(txt("T3.Txt"))) << c.fault;
+        const std::string named = c.logged + "the disk of '" + c.path.string() + "' is " + c.fault
+            + ": the file system on '" + disk.folder() + "'";
+        EXPECT_NE(logText().find(named), std::string::npos) << logText();
+        // The log stamps its entries by the second, on the test's clock.
+        m_clock.set(m_clock.nowMs() + 1000);
+    }
 }
 
 TEST_F(RelayProcess, FailedPowerOnRelayIsLoggedWithoutAReply)
