@@ -7,11 +7,15 @@
 // run interleaved with them. During every backup another connection writes a row
 // every 10 ms, as a cashier or the pass does, and the longest its write waits (the
 // statement, which takes the database's write lock; its commit's flush is timed
-// apart) is printed. Prints every figure with its goal and exits 1 when one is over:
+// apart) is printed. Then 20 backups of the 2 MB database run beside a writer that
+// commits without pause, as a cashier in a tight loop. Prints every figure with its
+// goal and exits 1 when one is over:
 //   backup, restore, ormsby backup, ormsby restore / cp+fsync   below 1.3
 //   ormsby's steps / the direct statements                      below 1.10
 //   detach+attach of 1 GB / of 2 MB                             below 2.0
 //   writer_wait_max_ms                                          below 100
+//   busy_writer_wait_max_ms (the writer without pause)          below 100
+//   busy_writer_failed_backups                                  0
 // The ratios to a plain cp (without the fsync) and the writer's longest commit are
 // printed for comparison only.
 //
@@ -45,7 +49,9 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -104,12 +110,16 @@ struct Bench {
     void detach(Connection& master, const std::string& name) { run(master, "EXEC sp_detach_db ?", {name}); }
 };
 
-// Another connection that writes a row every 10 ms while it runs, keeping the
-// longest wait of its statements and of its commits over every run.
+// Another connection that writes a row into `database` every `pause` (every 10 ms
+// unless told) while it runs, keeping the longest wait of its statements and of its
+// commits over every run.
 class Writer {
 public:
-    explicit Writer(Bench& bench)
+    explicit Writer(
+        Bench& bench, std::string database = "large", std::chrono::milliseconds pause = std::chrono::milliseconds(10))
         : m_bench(bench)
+        , m_database(std::move(database))
+        , m_pause(pause)
     {
     }
     void start()
@@ -133,9 +143,9 @@ public:
 private:
     void write()
     {
-        auto connection = m_bench.connect("large");
+        auto connection = m_bench.connect(m_database);
         std::unique_lock lock(m_mutex);
-        while (!m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; })) {
+        while (!m_wake.wait_for(lock, m_pause, [this] { return m_stop; })) {
             lock.unlock();
             const auto start = std::chrono::steady_clock::now();
             Status status = connection->execute("INSERT INTO ticks (at) VALUES (?)", {std::int64_t{m_writes}});
@@ -155,6 +165,8 @@ private:
     }
 
     Bench& m_bench;
+    std::string m_database;
+    std::chrono::milliseconds m_pause;
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -334,6 +346,24 @@ int main(int argc, char** argv)
     auto cycles = bestOf({cycle("small"), cycle("large")});
     double small = cycles[0], large = cycles[1];
 
+    // A writer without pause: the backup's wait for the write lock must not starve.
+    {
+        auto smallDb = bench.connect("small");
+        bench.run(*smallDb, "CREATE TABLE ticks (at INTEGER)");
+    }
+    Writer busy(bench, "small", std::chrono::milliseconds(0));
+    int failedBackups = 0;
+    busy.start();
+    master->setAutoCommit(true);
+    for (int i = 0; i < 20; ++i) {
+        Status status = master->execute("BACKUP DATABASE small TO DISK = ?", {bench.folder + "/small.bak"});
+        if (!status.ok())
+            std::cerr << "a backup beside the busy writer: " << status.errorText << "\n";
+        failedBackups += !status.ok();
+    }
+    master->setAutoCommit(false);
+    busy.stop();
+
     std::printf("data file: %.1f MB\n", static_cast<double>(fs::file_size(bench.data("large"))) / 1e6);
     std::printf("backup %.3f s, restore %.3f s, cp %.3f s, cp+fsync %.3f s\n", backup, restore, cp, cpFsync);
     std::printf("ormsby backup %.3f s, restore %.3f s\n", toolBackupTime, toolRestoreTime);
@@ -356,9 +386,14 @@ int main(int argc, char** argv)
     // In the `name value` form of the other benchmarks' figures.
     const bool writerMet = writer.longestWaitMs() < 100;
     std::printf("writer_wait_max_ms %.1f%s\n", writer.longestWaitMs(), writerMet ? "" : "   over its goal of 100");
+    const bool busyMet = busy.longestWaitMs() < 100 && failedBackups == 0;
+    std::printf("busy_writer_rows %ld\n", busy.writes());
+    std::printf("busy_writer_wait_max_ms %.1f%s\n", busy.longestWaitMs(),
+        busy.longestWaitMs() < 100 ? "" : "   over its goal of 100");
+    std::printf("busy_writer_failed_backups %d%s\n", failedBackups, failedBackups == 0 ? "" : "   over its goal of 0");
     master.reset();
     tr_sql.disconnect();
     if (argc <= 1)
         fs::remove_all(bench.folder);
-    return met && writerMet ? 0 : 1;
+    return met && writerMet && busyMet ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "platform/dbserver/Administration.h"
 
+#include "platform/dbserver/BackupCopy.h"
 #include "platform/dbserver/DataFile.h"
 #include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/EarlyFlush.h"
@@ -7,7 +8,6 @@
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Sqlite.h"
-#include "platform/dbserver/WriteAheadLog.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
 
@@ -141,118 +141,6 @@ Status recordDataFileName(const std::string& logFile, const LogFileContent& log,
     return Status::success();
 }
 
-// The backup API copies a consistent picture of the source while writers go on (a
-// source in WAL mode) or keeps them waiting (one with a rollback journal, the
-// catalogue: small, so they wait little).
-Status copyPageByPage(sqlite3* source, const std::string& destination, const std::string& target)
-{
-    std::string error;
-    sqlite::Db copy = sqlite::open(destination, sqlite::OpenMode::ReadWrite, error);
-    if (!copy || !sqlite::exec(copy.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", error))
-        return Status::error(copy ? disk::reasonFor(copy.get(), target) : error);
-    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source, "main");
-    if (!backup)
-        return Status::error(sqlite::errorText(copy.get()));
-    int rc;
-    do {
-        rc = sqlite3_backup_step(backup, -1);
-    } while (rc == SQLITE_OK);
-    sqlite3_backup_finish(backup);
-    if (rc != SQLITE_DONE)
-        return Status::error(disk::reasonFor(copy.get(), target));
-    // The copy stands alone: no write-ahead log is looked for beside a backup file.
-    if (!sqlite::exec(copy.get(), "PRAGMA journal_mode=DELETE", error))
-        return Status::error(disk::reasonFor(copy.get(), target));
-    return Status::success();
-}
-
-// The data file as it stands, with the committed frames of its log laid over it, cut
-// to the database's length then (WriteAheadLog.h says why that is one moment's
-// database). The copy is made by a child: the data file is open in SQLite here.
-Status copyWithLog(const std::string& dataFile, const std::string& destination, const std::string& target,
-    const WriteAheadLog& log, off_t length)
-{
-    auto copyFailure = [&] {
-        return Status::error(
-            disk::reasonFor(errno, target, "'" + dataFile + "' cannot be copied: " + files::errnoText()));
-    };
-    if (!files::copyContentsInChild(dataFile, destination))
-        return copyFailure();
-    int fd = ::open(destination.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return copyFailure();
-    WriteAheadLog::Laid laid = log.layOnto(dataFile + "-wal", fd);
-    if (laid == WriteAheadLog::Laid::LogStartedAfresh) {
-        // The log was started afresh: only once every frame was in the data file and
-        // no reader of ours needed it, so the data file alone is the moment's database.
-        ::close(fd);
-        if (!files::copyContentsInChild(dataFile, destination)
-            || (fd = ::open(destination.c_str(), O_RDWR | O_CLOEXEC)) < 0)
-            return copyFailure();
-        laid = WriteAheadLog::Laid::Done;
-    }
-    bool ok = laid == WriteAheadLog::Laid::Done && ::ftruncate(fd, length) == 0;
-    int error = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        errno = error;
-        return Status::error(disk::reasonFor(errno, target, "the copy cannot be completed: " + files::errnoText()));
-    }
-    return Status::success();
-}
-
-// A copy of the database at one moment, while writers go on. The database's write
-// lock is held only while a reader of that moment begins and the log's committed
-// frames are listed: a writer then waits no longer than for another writer's
-// statement. The reader stays open until the copy is complete, which keeps every
-// checkpoint, of this process or any other, from copying later frames into the
-// data file meanwhile.
-Status copySnapshot(sqlite3* source, const std::string& dataFile, const std::string& destination,
-    const std::string& target, const std::string& name)
-{
-    std::string error;
-    sqlite::Db reader = sqlite::open(dataFile, sqlite::OpenMode::ReadWrite, error);
-    if (!reader)
-        return Status::error("Database '" + name + "' cannot be read: " + error);
-    if (!sqlite::exec(source, "BEGIN IMMEDIATE", error))
-        return Status::error("Database '" + name + "' cannot be read: " + disk::reasonFor(source, dataFile));
-    std::optional<std::string> pages;
-    std::optional<std::string> pageSize;
-    if (sqlite::exec(reader.get(), "BEGIN", error)) {
-        pages = sqlite::queryText(reader.get(), "PRAGMA page_count", {}, error);
-        pageSize = sqlite::queryText(reader.get(), "PRAGMA page_size", {}, error);
-    }
-    std::optional<WriteAheadLog> log = WriteAheadLog::readCommitted(dataFile + "-wal", dataFile + "-shm");
-    const int logError = errno;
-    sqlite::exec(source, "ROLLBACK", error);
-    Status status;
-    if (!pages || !pageSize)
-        status = Status::error("Database '" + name + "' cannot be read: " + disk::reasonFor(reader.get(), dataFile));
-    else if (!log)
-        status = Status::error(
-            "The write-ahead log of database '" + name + "' cannot be read: " + std::strerror(logError));
-    else
-        status = copyWithLog(dataFile, destination, target, *log,
-            static_cast<off_t>(
-                std::strtoll(pages->c_str(), nullptr, 10) * std::strtoll(pageSize->c_str(), nullptr, 10)));
-    sqlite::exec(reader.get(), "COMMIT", error);
-    if (status.ok() && !files::setJournalFormat(destination, files::JournalFormat::Rollback))
-        status = Status::error(disk::reasonFor(errno, target));
-    return status;
-}
-
-Status copyDatabase(sqlite3* source, const std::string& dataFile, const std::string& destination,
-    const std::string& target, const std::string& name)
-{
-    std::string error;
-    auto mode = sqlite::queryText(source, "PRAGMA journal_mode", {}, error);
-    if (!mode)
-        return Status::error("Database '" + name + "' cannot be read: " + disk::reasonFor(source, dataFile));
-    if (*mode == "wal")
-        return copySnapshot(source, dataFile, destination, target, name);
-    return copyPageByPage(source, destination, target);
-}
-
 } // namespace
 
 Status Administration::run(const AdminStatement& statement) const
@@ -334,7 +222,8 @@ Status Administration::detach(const std::string& name) const
     if (!entry)
         return status;
     std::string error;
-    if (std::filesystem::exists(entry->dataFile) && !datafile::settle(entry->dataFile, error))
+    std::error_code unreadable;
+    if (std::filesystem::exists(entry->dataFile, unreadable) && !datafile::settle(entry->dataFile, error))
         return Status::error("Database '" + entry->name + "' cannot be detached: " + error);
     return Catalogue::remove(m_catalogue, entry->name);
 }
@@ -364,7 +253,7 @@ Status Administration::backup(const std::string& name, const std::string& path) 
     std::string temp = platform::fs::createTemporaryBeside(target);
     if (temp.empty())
         return Status::error("Cannot open backup device '" + path + "': " + disk::reasonFor(errno, target) + ".");
-    status = copyDatabase(source.get(), entry->dataFile, temp, target, entry->name);
+    status = backupcopy::copy({source.get(), entry->dataFile, temp, target, entry->name});
     if (status.ok()) {
         // The disk writes the copy while its checksum is taken. Marked last, so the
         // checksum covers every byte the backup holds.
@@ -374,7 +263,10 @@ Status Administration::backup(const std::string& name, const std::string& path) 
     }
     if (!status.ok()) {
         files::removeTemporary(temp);
-        return Status::error("BACKUP DATABASE of '" + entry->name + "' failed: " + status.errorText + ".");
+        const std::string reason = status.errorText;
+        status.errorText
+            = "BACKUP DATABASE of '" + entry->name + "' failed: " + reason + (reason.ends_with('.') ? "" : ".");
+        return status; // a Locked one stays so: the same backup may succeed when run again
     }
     // Reported done only once the copy, its name and its folder are on the disk.
     if (!platform::fs::commitTemporary(temp, target, platform::fs::Flush::FileAndFolder))

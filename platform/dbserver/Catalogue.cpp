@@ -26,6 +26,11 @@ Status openFailure(std::string_view what, const std::string& detail)
     return Status::error("The server's catalogue cannot be " + std::string(what) + ": " + detail);
 }
 
+// Every handle on the catalogue is opened for writing, the readers' too: a writer of
+// the catalogue killed inside its transaction (kill -9, a power cut) leaves a hot
+// journal, which SQLite rolls back at the next read only through a handle that may
+// write; a read-only one fails on it, and so every connection would. A read needs no
+// room still (a rollback journal), and a file system that takes no writes opens read-only.
 sqlite::Db openCatalogue(const std::string& catalogue, sqlite::OpenMode mode, Status& status)
 {
     std::string error;
@@ -92,7 +97,7 @@ Status Catalogue::setLogin(const std::string& catalogue, std::string_view login,
 Status Catalogue::checkLogin(const std::string& catalogue, std::string_view login, std::string_view password)
 {
     Status status;
-    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadOnly, status);
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadWrite, status);
     if (!db)
         return status;
     std::string error;
@@ -108,7 +113,7 @@ Status Catalogue::checkLogin(const std::string& catalogue, std::string_view logi
 
 std::optional<Catalogue::Entry> Catalogue::find(const std::string& catalogue, std::string_view name, Status& status)
 {
-    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadOnly, status);
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadWrite, status);
     if (!db)
         return std::nullopt;
     std::string error;
@@ -182,7 +187,7 @@ namespace platform::dbserver {
 std::optional<std::string> Catalogue::databaseUsingFile(const std::string& catalogue, const std::string& path)
 {
     Status status;
-    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadOnly, status);
+    sqlite::Db db = openCatalogue(catalogue, sqlite::OpenMode::ReadWrite, status);
     if (!db)
         return std::nullopt;
     std::string error;

@@ -244,9 +244,7 @@ Status ConnectionImpl::failure() const
 {
     const int code = sqlite3_errcode(m_db.get()) & 0xff;
     if (code == SQLITE_BUSY)
-        return Status::locked("Database '" + m_databaseName
-            + "' is locked: another connection held it for longer than the "
-            + std::to_string(sqlite::kBusyTimeoutMs / 1000) + " seconds a statement waits.");
+        return Status::locked(sqlite::lockedText(m_databaseName));
     return Status::error(disk::reasonFor(m_db.get()));
 }
 

@@ -3,8 +3,16 @@
 #include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/LogFile.h"
 
+#include <string_view>
+#include <utility>
+
 namespace platform::dbserver::datafile {
 namespace {
+
+// The mark's table as the server defines it, and as it defined it before backups
+// carried a checksum: a backup's catalogue of tables holds exactly one of these.
+constexpr std::string_view kMarkDefinition = "CREATE TABLE sysbackupinfo (name TEXT NOT NULL, checksum TEXT)";
+constexpr std::string_view kNameOnlyMarkDefinition = "CREATE TABLE sysbackupinfo (name TEXT NOT NULL)";
 
 // Where the mark's row stands in the open file: the root page of its table and the
 // page size, set in `place`. False, `place` untouched, when the file cannot say.
@@ -34,9 +42,8 @@ bool writeMark(
     std::string ignored;
     // The copy is a temporary file nobody else has open: no journal is needed for it.
     bool ok = sqlite::exec(db.get(),
-                  "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN; DROP TABLE IF EXISTS sysbackupinfo; "
-                  "CREATE TABLE sysbackupinfo (name TEXT NOT NULL, checksum TEXT)",
-                  ignored)
+                  "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN; DROP TABLE IF EXISTS sysbackupinfo", ignored)
+        && sqlite::exec(db.get(), std::string(kMarkDefinition).c_str(), ignored)
         && (insert = sqlite::prepare(db.get(), "INSERT INTO sysbackupinfo (name, checksum) VALUES (?, ?)", ignored))
         && sqlite::bind(insert.get(), 1, databaseName) && sqlite::bind(insert.get(), 2, place.characters)
         && sqlite3_step(insert.get()) == SQLITE_DONE && sqlite::exec(db.get(), "COMMIT", ignored);
@@ -54,6 +61,57 @@ backupchecksum::Place checksumPlace(sqlite3* db, std::string checksum)
     // A mark that cannot say where its checksum stands keeps a place that matches nothing.
     findMarkPage(db, place);
     return place;
+}
+
+// The forms of a backup's mark. Damaged: any other, so that no single damaged place
+// (a byte of the definition, of a name, of the row) makes a mark with a checksum read
+// as an older one, which would turn the checksum's check off.
+enum class MarkForm { None, NameOnly, Checksummed, Damaged };
+
+// Which form the file's mark has, told by every place that names it in the catalogue
+// of tables: its entry's name, its table's name and its definition. An entry where any
+// of them names the mark but not all do as the server writes them, an entry of any
+// other definition, or two entries, are a damaged mark; none at all is a backup made
+// before backups carried names. nullopt when the catalogue cannot be read.
+std::optional<MarkForm> markFormOf(sqlite3* db)
+{
+    std::string error;
+    sqlite::Statement entries = sqlite::prepare(db,
+        "SELECT type = 'table' AND name = 'sysbackupinfo' AND tbl_name = 'sysbackupinfo', sql FROM sqlite_master "
+        "WHERE name LIKE '%sysbackupinfo%' OR tbl_name LIKE '%sysbackupinfo%' OR sql LIKE '%sysbackupinfo%'",
+        error);
+    if (!entries)
+        return std::nullopt;
+    int count = 0;
+    MarkForm form = MarkForm::None;
+    int rc;
+    while ((rc = sqlite3_step(entries.get())) == SQLITE_ROW) {
+        const bool named = sqlite3_column_int(entries.get(), 0) == 1;
+        const std::string definition = toText(sqlite::column(entries.get(), 1));
+        form = !named                               ? MarkForm::Damaged
+            : definition == kMarkDefinition         ? MarkForm::Checksummed
+            : definition == kNameOnlyMarkDefinition ? MarkForm::NameOnly
+                                                    : MarkForm::Damaged;
+        ++count;
+    }
+    if (rc != SQLITE_DONE)
+        return std::nullopt;
+    return count > 1 ? MarkForm::Damaged : form;
+}
+
+// The name and the checksum's place of a mark with a checksum: its one row, the
+// checksum 16 characters; nullopt for any other row or rows.
+std::optional<std::pair<std::string, backupchecksum::Place>> checksummedMark(sqlite3* db)
+{
+    std::string error;
+    sqlite::Statement row = sqlite::prepare(db, "SELECT name, checksum FROM sysbackupinfo LIMIT 2", error);
+    if (!row || sqlite3_step(row.get()) != SQLITE_ROW)
+        return std::nullopt;
+    std::string name = toText(sqlite::column(row.get(), 0));
+    backupchecksum::Place place = checksumPlace(db, toText(sqlite::column(row.get(), 1)));
+    if (place.characters.size() != 16 || sqlite3_step(row.get()) != SQLITE_DONE)
+        return std::nullopt;
+    return std::pair(std::move(name), std::move(place));
 }
 
 bool isDamage(int code) { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
@@ -119,19 +177,26 @@ std::optional<BackupIdentity> backupIdentityOfFile(const std::string& path, std:
         return std::nullopt;
     }
     BackupIdentity identity{*id, std::nullopt, std::nullopt};
+    const std::optional<MarkForm> form = markFormOf(db.get());
     std::string ignored;
-    sqlite::Statement mark = sqlite::prepare(db.get(), "SELECT name, checksum FROM sysbackupinfo LIMIT 1", ignored);
-    if (!mark) {
-        // Written before backups carried a checksum (or a name).
+    switch (form.value_or(MarkForm::Damaged)) {
+    case MarkForm::None:
+        return identity;
+    case MarkForm::NameOnly:
         identity.databaseName = sqlite::queryText(db.get(), "SELECT name FROM sysbackupinfo LIMIT 1", {}, ignored);
         return identity;
+    case MarkForm::Checksummed:
+        if (auto mark = checksummedMark(db.get())) {
+            identity.databaseName = std::move(mark->first);
+            identity.checksum = std::move(mark->second);
+            return identity;
+        }
+        break;
+    case MarkForm::Damaged:
+        break;
     }
-    if (sqlite3_step(mark.get()) == SQLITE_ROW) {
-        identity.databaseName = toText(sqlite::column(mark.get(), 0));
-        // A mark with the column carries a checksum: an empty one is a damaged one.
-        identity.checksum = checksumPlace(db.get(), toText(sqlite::column(mark.get(), 1)));
-    }
-    return identity;
+    error = form ? "its backup mark is not in a form the server writes" : sqlite::errorText(db.get());
+    return std::nullopt;
 }
 
 bool clearBackupMark(const std::string& path, bool& damaged, std::string& error)

@@ -32,8 +32,11 @@ bool markBackup(const std::string& path, const std::string& databaseName, std::s
 // What a backup file says it is a copy of, read in one opening: the identifier,
 // and the database name, which is nullopt for a file without one (a backup made
 // before backups carried names, or no backup at all); and where its checksum stands,
-// nullopt for a backup made before backups carried one. nullopt for a file that is no
-// backup, with `error` set when it is one that cannot be read (damaged, an I/O error).
+// nullopt for a backup made before backups carried one, which is told by a mark of
+// exactly the older form (its name alone, or none at all; any other form is a damaged
+// mark, so that no damage turns the checksum off). nullopt for a file that is no
+// backup, with `error` set when it is one that cannot be read (damaged, its mark
+// included, an I/O error).
 struct BackupIdentity {
     std::string identifier;
     std::optional<std::string> databaseName;

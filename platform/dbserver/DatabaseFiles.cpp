@@ -5,7 +5,6 @@
 #include "platform/dbserver/Sqlite.h"
 #include "platform/fs/AtomicFile.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::dbserver {
@@ -46,11 +45,14 @@ Status DatabaseFiles::create(const std::string& dataFile, const std::string& log
         ::unlink(temp.c_str());
         return status;
     }
-    ::chmod(temp.c_str(), 0644);
+    // Both files are their owner's alone (the temporary is made 0600): any account
+    // that could read them would read the whole restaurant's data with any SQLite
+    // client. A site that shares them with a group widens them itself.
     if (!platform::fs::commitTemporary(temp, dataFile, platform::fs::Flush::FileAndFolder))
         return Status::error("Cannot write '" + dataFile + "': " + files::errnoText());
     std::string log = formatLogFile({identifier, files::fileNameOf(dataFile)});
-    if (!platform::fs::replaceFileContents(logFile, log, platform::fs::Flush::FileAndFolder, 0644))
+    if (!platform::fs::replaceFileContents(
+            logFile, log, platform::fs::Flush::FileAndFolder, 0600, platform::fs::ExistingMode::Replace))
         return Status::error("Cannot write '" + logFile + "'.");
     return Status::success();
 }

@@ -17,7 +17,7 @@ class DatabaseFiles {
 public:
     // Creates a new database: the data file with a fresh identifier, the schema
     // script run in it (may be empty), and the log file. Both are written to
-    // temporary files and renamed into place.
+    // temporary files and renamed into place, mode 0600 whatever the umask.
     static Status create(const std::string& dataFile, const std::string& logFile, const std::string& schemaSql);
 };
 

@@ -4,8 +4,9 @@
 
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -129,12 +130,18 @@ bool copyContents(const std::string& source, const std::string& destination)
 
 bool copyContentsInChild(const std::string& source, const std::string& destination)
 {
+    const pid_t parent = ::getpid();
     pid_t child = ::fork();
     if (child < 0)
         return false;
     if (child == 0) {
-        // Only async-signal-safe calls from here on. The exit status is the errno of
+        // Only async-signal-safe calls from here on. The copy ends with the process
+        // that waits for it (a backup killed with kill -9 leaves no copy running on):
+        // the kernel kills it when its parent goes, and a parent gone before that was
+        // asked for has left it to another already. The exit status is the errno of
         // the failing step, so the parent can tell a full disk from a bad file.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(ECHILD);
         int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
         int out = in < 0 ? -1 : ::open(destination.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         bool copied = out >= 0 && copyDescriptors(in, out);
@@ -154,31 +161,6 @@ bool copyContentsInChild(const std::string& source, const std::string& destinati
         return true;
     errno = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;
     return false;
-}
-
-std::optional<std::string> readStartInChild(const std::string& path, size_t bytes)
-{
-    // The child reads into memory it shares with this process: nothing to pass back.
-    void* shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED)
-        return std::nullopt;
-    pid_t child = ::fork();
-    if (child == 0) {
-        // Only async-signal-safe calls from here on.
-        int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        ::_exit(in >= 0 && readAt(in, shared, bytes, 0) == static_cast<ssize_t>(bytes) ? 0 : 1);
-    }
-    int status = 0;
-    bool waited = child > 0;
-    while (waited && ::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            waited = false;
-    }
-    std::optional<std::string> start;
-    if (waited && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        start.emplace(static_cast<const char*>(shared), bytes);
-    ::munmap(shared, bytes);
-    return start;
 }
 
 void removeTemporary(const std::string& temporary)

@@ -9,7 +9,6 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 
 namespace platform::dbserver::files {
@@ -19,12 +18,8 @@ namespace platform::dbserver::files {
 bool copyContents(const std::string& source, const std::string& destination);
 // The same, done by a child process: for a file that SQLite has open in this
 // process, since closing any descriptor of a file drops all of the process's
-// fcntl locks on it, SQLite's included.
+// fcntl locks on it, SQLite's included. The child dies with this process.
 bool copyContentsInChild(const std::string& source, const std::string& destination);
-// The first `bytes` bytes of a file that SQLite has open in this process (a "-shm"),
-// read by a child process for the same reason; nullopt when there are fewer or the
-// file cannot be read.
-std::optional<std::string> readStartInChild(const std::string& path, size_t bytes);
 // Reads up to `size` bytes at `offset` of `fd`, retrying interrupted and partial
 // reads: the count read, short only at the end of the file; -1, errno set, on error.
 ssize_t readAt(int fd, void* buffer, size_t size, off_t offset);

@@ -107,12 +107,16 @@ std::optional<std::string> Instance::locate(std::string_view serverName, std::st
     std::string_view instance = serverName.substr(separator + 1);
     if (!isThisComputer(computer) || !validInstanceName(instance))
         return std::nullopt;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(defaultRoot(), ignored)) {
-        std::string name = entry.path().filename().string();
-        if (equalsIgnoringAsciiCase(name, instance) && fs::is_regular_file(Catalogue::pathIn(entry.path().string()))) {
+    // A folder this account may not enter or list is an instance it cannot reach:
+    // every step asks for the error, none throws it.
+    std::error_code failed;
+    for (fs::directory_iterator entry(defaultRoot(), failed), end; !failed && entry != end; entry.increment(failed)) {
+        std::string name = entry->path().filename().string();
+        std::error_code unreadable;
+        if (equalsIgnoringAsciiCase(name, instance)
+            && fs::is_regular_file(Catalogue::pathIn(entry->path().string()), unreadable)) {
             error.clear();
-            return entry.path().string();
+            return entry->path().string();
         }
     }
     return std::nullopt;

@@ -24,6 +24,10 @@ inline constexpr int kBusyTimeoutMs = 5000;
 
 int compareText(std::string_view a, std::string_view b);
 
+// What a statement says when another connection held the database's lock past the
+// busy timeout (a status of kind Locked): the same statement may succeed when run again.
+std::string lockedText(std::string_view databaseName);
+
 struct DbCloser {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };

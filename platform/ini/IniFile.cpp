@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/DiskFault.h"
 #include "platform/fs/WholeFile.h"
 #include "platform/text/Gbk.h"
 
@@ -290,7 +291,7 @@ bool writeString(const std::string& path, std::string_view section, std::string_
     if (fs::replaceFileContents(path, *writeStringToText(text, section, key, value, quoting), fs::Flush::File))
         return true;
     if (error)
-        *error = "cannot write " + path;
+        *error = "cannot write " + path + ": " + fs::disk::reasonFor(errno, path);
     return false;
 }
 

@@ -56,8 +56,9 @@ std::optional<std::string> refusal(std::string_view section, std::string_view ke
 enum class Quoting { WhereNeeded, Always };
 std::string storedValue(std::string_view value, Quoting quoting = Quoting::WhereNeeded);
 
-// Write one value. False when refusal() refuses it (its text in `error` when given) or
-// the file cannot be written; the old file is then unchanged.
+// Write one value. False when refusal() refuses it or the file cannot be written (the
+// text in `error` when given: "cannot write <path>: " and why, a full or read-only disk
+// named as such); the old file is then unchanged.
 bool writeString(const std::string& path, std::string_view section, std::string_view key, std::string_view value,
     Quoting quoting = Quoting::WhereNeeded, std::string* error = nullptr);
 bool removeKey(const std::string& path, std::string_view section, std::string_view key);

@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 
+#include "tests/support/ScopedUmask.h"
 #include "tests/support/WindowMouse.h"
 
 #include <sys/stat.h>
@@ -117,6 +118,7 @@ TEST_F(AttachDetach, AnAttachRecordsTheConnectionItWasMadeWithInSetupCfg)
     const std::string original = platform::text::utf8ToGbk("; 好味 front of house\r\n[SYSTEM]\r\nGSMC=好味餐厅\r\n"
                                                            "Net_Loc=0\r\n[NETDB]\r\nUserId=sa\r\nDBPass=old\r\n"
                                                            "ServerName=OLD\\KORVENT\r\n\r\n[CTSY]\r\nCTBM=01\r\n");
+    testsupport::ScopedUmask umask(022);
     writeSetupCfg(original);
     ASSERT_EQ(::chmod(work("SETUP.CFG").c_str(), 0640), 0);
     w_main& w = openWindow();

@@ -108,6 +108,7 @@ class InstalledPrograms(unittest.TestCase):
         self.assertEqual(os.stat(os.path.join(shop, "SETUP.CFG")).st_mode & 0o777, 0o600)
         for name in ("sydat_Data.MDF", "sydat_Log.LDF"):
             self.assertTrue(os.path.isfile(os.path.join(shop, "dat", name)), name)
+            self.assertEqual(os.stat(os.path.join(shop, "dat", name)).st_mode & 0o777, 0o600, name)
 
     def test_tavrin_copied_into_its_folder_relays_a_terminals_request_to_the_host(self):
         folder = os.path.join(self.work, "tavrin")

@@ -1,9 +1,13 @@
 #include "platform/ini/IniFile.h"
+#include "tests/support/FailingWrites.h"
+#include "tests/support/SmallDisk.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -217,4 +221,59 @@ TEST_F(IniFileTest, NamesThatWouldNotReadBackAreRefusedWithTheReason)
     std::string error;
     EXPECT_FALSE(writeString(m_path, "S", "k", "line\r\nbreak", Quoting::WhereNeeded, &error));
     EXPECT_EQ(error, "the value of the key \"k\" holds a line break") << "the value itself is never shown";
+}
+
+// A write that the disk refuses says why as the database server's texts do: the disk
+// of the file is full or read-only, and the file system that holds it; the file stays
+// as it was. On a real small disk where the test may mount one; the full disk also in
+// a child whose every write fails for want of room, which always runs.
+TEST_F(IniFileTest, AWriteThatTheDiskRefusesNamesTheDiskAndWhy)
+{
+    const std::string folder = (m_dir / "disk").string();
+    testsupport::SmallDisk disk(folder, 1 << 20);
+    const std::string file = disk.mounted() ? folder + "/SETUP.CFG" : m_path;
+    const std::string original = "[SYSTEM]\r\nGSMC=shop\r\n";
+    testsupport::writeFile(file, original);
+    const std::string full = "cannot write " + file + ": the disk of '" + file + "' is full: the file system on '";
+    const std::string readOnly = "cannot write " + file + ": the disk of '" + file
+        + "' is read-only: the file system on '" + folder + "' takes no writes";
+
+#if !defined(__SANITIZE_ADDRESS__) // where the filter leaves the writer's plain write() alone (FailingWrites.h)
+    // In a child: the filter cannot be undone.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        std::string error = "<no seccomp filter>";
+        if (testsupport::failWritesWithNoSpace(report[1]))
+            writeString(file, "SYSTEM", "Net_Loc", "1", Quoting::WhereNeeded, &error);
+        (void)!::write(report[1], error.data(), error.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string fromChild;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        fromChild.append(buffer, static_cast<size_t>(n));
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    if (fromChild != "<no seccomp filter>") {
+        EXPECT_EQ(fromChild.rfind(full, 0), 0u) << fromChild;
+    }
+    EXPECT_EQ(testsupport::readFile(file), original);
+#endif
+
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.reason();
+    ASSERT_TRUE(disk.fill());
+    std::string error;
+    EXPECT_FALSE(writeString(file, "SYSTEM", "Net_Loc", "1", Quoting::WhereNeeded, &error));
+    EXPECT_EQ(error, full + folder + "' has no room left");
+    fs::remove(folder + "/filler");
+    ASSERT_TRUE(disk.makeReadOnly());
+    error.clear();
+    EXPECT_FALSE(writeString(file, "SYSTEM", "Net_Loc", "1", Quoting::WhereNeeded, &error));
+    EXPECT_EQ(error, readOnly);
+    EXPECT_EQ(testsupport::readFile(file), original);
 }

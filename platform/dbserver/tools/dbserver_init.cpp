@@ -13,9 +13,11 @@
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/tools/PasswordInput.h"
+#include "platform/fs/DiskFault.h"
 #include "platform/process/Processes.h"
 #include "platform/registry/Registry.h"
 
+#include <cerrno>
 #include <iostream>
 #include <string>
 
@@ -40,8 +42,10 @@ void recordInstalled(const std::string& instance)
     std::string id = platform::dbserver::newIdentifier();
     std::string code = "{" + id.substr(0, 8) + "-" + id.substr(8, 4) + "-" + id.substr(12, 4) + "-" + id.substr(16, 4)
         + "-" + id.substr(20) + "}";
-    if (!registry.writeString(key, "ProductCode", code))
-        std::cerr << "dbserver-init: cannot write the registry file " << registry.filePath() << "\n";
+    if (!registry.writeString(key, "ProductCode", code)) {
+        const std::string reason = platform::fs::disk::reasonFor(errno, registry.filePath());
+        std::cerr << "dbserver-init: cannot write the registry file " << registry.filePath() << ": " << reason << "\n";
+    }
 }
 
 } // namespace

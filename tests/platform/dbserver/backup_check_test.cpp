@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <functional>
+
 namespace dbserver_test {
 namespace {
 
@@ -145,6 +147,77 @@ TEST_F(BackupCheckTest, ADamagedBackupIsRefusedAndTheDatabaseStaysAsItWas)
             EXPECT_NE(status.errorText.find(c.refusal), std::string::npos) << status.errorText;
             EXPECT_EQ(state(), before) << "the database was touched";
         }
+        EXPECT_TRUE(temporaries().empty());
+    }
+}
+
+// The mark's root page, read before the damage.
+long long markRootPage(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    long long root = -1;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(
+               db, "SELECT rootpage FROM sqlite_master WHERE name = 'sysbackupinfo'", -1, &statement, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        root = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return root;
+}
+
+// A backup damaged in its mark, where it says that it carries a checksum, and inside a
+// row, which only the checksum can see: the mark's damage must not make it read as a
+// backup older than checksums and so restore the damaged row.
+TEST_F(BackupCheckTest, ADamagedMarkNeverTurnsTheChecksumOff)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string& file)> damage;
+    } cases[] = {
+        {"the checksum column's name in the mark's definition",
+            [](const std::string& file) {
+                const long long at = testsupport::offsetOf(file, "checksum TEXT)");
+                return at > 0 && testsupport::overwriteBytes(file, at + 6, 1, 'x'); // "checksxm"
+            }},
+        {"the table's name in the mark's definition",
+            [](const std::string& file) {
+                const long long at = testsupport::offsetOf(file, "CREATE TABLE sysbackupinfo");
+                return at > 0 && testsupport::overwriteBytes(file, at + 25, 1, 'x');
+            }},
+        {"the mark's name in the catalogue of tables",
+            [](const std::string& file) {
+                const long long at = testsupport::offsetOf(file, "sysbackupinfosysbackupinfo");
+                return at > 0 && testsupport::overwriteBytes(file, at + 12, 1, 'x');
+            }},
+        {"the count of the mark's rows on its page",
+            [](const std::string& file) {
+                const long long root = markRootPage(file);
+                return root > 1 && testsupport::overwriteBytes(file, (root - 1) * kPageSize + 3, 2, '\0');
+            }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = path("marked" + std::to_string(n++) + ".bak");
+        ASSERT_TRUE(backup(file).ok());
+        ASSERT_TRUE(c.damage(file));
+        const long long row = testsupport::offsetOf(file, kRowPayload);
+        ASSERT_GT(row, 0);
+        ASSERT_TRUE(testsupport::overwriteBytes(file, row + 10, 24));
+        {
+            auto shop = connect("shop");
+            ASSERT_TRUE(shop->execute("UPDATE t SET v = v + 1").ok());
+            ASSERT_TRUE(shop->commit().ok());
+        }
+        const std::string before = state();
+
+        Status status = restore(file);
+        EXPECT_EQ(status.sqlCode(), -1);
+        EXPECT_NE(status.errorText.find("The backup '" + file + "' is damaged"), std::string::npos) << status.errorText;
+        EXPECT_EQ(state(), before) << "the database was touched";
         EXPECT_TRUE(temporaries().empty());
     }
 }

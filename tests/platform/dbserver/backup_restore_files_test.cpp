@@ -4,7 +4,9 @@
 // done, and names that the server could not tell apart are refused at attach.
 
 #include "tests/platform/dbserver/DbServerFixture.h"
+#include "tests/platform/dbserver/OtherAccount.h"
 #include "tests/support/DiskStepRecorder.h"
+#include "tests/support/ScopedUmask.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -20,8 +22,6 @@ namespace {
 
 using platform::fs::DiskStep;
 using testsupport::DiskStepRecorder;
-
-constexpr uid_t kNobody = 65534;
 
 struct Ownership {
     unsigned mode = 0;
@@ -62,34 +62,6 @@ gid_t anotherGroup()
             return groups[i];
     }
     return ::getegid();
-}
-
-// Whether `account` may pass through `folder` (and every folder above it), as a child
-// of its own finds out: ownership, modes and ACLs all have their say.
-bool passableBy(uid_t account, const fs::path& folder)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(account) != 0 || ::setuid(account) != 0)
-            ::_exit(2);
-        ::_exit(::access(folder.c_str(), X_OK) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// A folder for the files of a test that `account` must reach: the temporary folder the
-// suite was given when the account may pass through it (a private one, mode 0700 as
-// mktemp -d makes it, it may not), else the first of the system's shared ones it may.
-std::optional<fs::path> parentPassableBy(uid_t account)
-{
-    for (const fs::path& candidate :
-        {fs::temp_directory_path(), fs::path("/tmp"), fs::path("/var/tmp"), fs::path("/dev/shm")}) {
-        std::error_code error;
-        if (fs::is_directory(candidate, error) && passableBy(account, candidate))
-            return candidate;
-    }
-    return std::nullopt;
 }
 
 class BackupRestoreFilesTest : public DbServerFixture {
@@ -152,6 +124,51 @@ TEST_F(BackupRestoreFilesTest, AnAttachThatRewritesTheLogFileKeepsItsOwnerGroupA
     EXPECT_EQ(describe(ownershipOf(logFile("copy"))), describe(want));
 }
 
+// What dbserver-mkdb makes, run as a site runs it, and what becomes of its files: each
+// step's file is its owner's alone under umask 022, as is what SQLite keeps beside an
+// open data file (it gives those the data file's mode).
+TEST_F(BackupRestoreFilesTest, TheFilesOfADatabaseAreTheirOwnersAloneUnderUmask022)
+{
+    testsupport::ScopedUmask umask(022);
+    testsupport::writeFile(path("schema.sql"), "CREATE TABLE t (k char(10) COLLATE CITRIM PRIMARY KEY, v INTEGER);");
+    const pid_t tool = ::fork();
+    if (tool == 0) {
+        std::string program = FOH_BINARY_DIR "/platform/dbserver/tools/dbserver-mkdb";
+        std::string arguments[] = {path("schema.sql"), dataFile("made"), logFile("made")};
+        char* argv[] = {program.data(), arguments[0].data(), arguments[1].data(), arguments[2].data(), nullptr};
+        ::execv(program.c_str(), argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    auto expectPrivate = [](const std::string& step, const std::vector<std::string>& files) {
+        for (const std::string& file : files) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", ownershipOf(file).mode);
+            EXPECT_STREQ(mode, "0600") << step << ": " << file;
+        }
+    };
+    expectPrivate("dbserver-mkdb", {dataFile("made"), logFile("made")});
+
+    // Attached under another data file name, so that the attach rewrites the log file.
+    fs::rename(dataFile("made"), path("moved_Data.MDF"));
+    ASSERT_TRUE(run("EXEC sp_attach_db ?, ?, ?", {std::string("made"), path("moved_Data.MDF"), logFile("made")}).ok());
+    ASSERT_NE(contents(logFile("made")).find("\ndatafile=moved_Data.MDF\n"), std::string::npos);
+    expectPrivate("the attach", {path("moved_Data.MDF"), logFile("made")});
+    {
+        auto made = connect("made");
+        ASSERT_TRUE(made);
+        ASSERT_TRUE(made->execute("INSERT INTO t VALUES ('a', 1)").ok());
+        ASSERT_TRUE(made->commit().ok());
+        expectPrivate("an open connection", {path("moved_Data.MDF-wal"), path("moved_Data.MDF-shm")});
+    }
+    ASSERT_TRUE(run("BACKUP DATABASE made TO DISK = ?", {path("made.bak")}).ok());
+    expectPrivate("the backup", {path("made.bak")});
+    ASSERT_TRUE(run("RESTORE DATABASE made FROM DISK = ? WITH RECOVERY", {path("made.bak")}).ok());
+    expectPrivate("the restore", {path("moved_Data.MDF"), logFile("made")});
+}
+
 // Only a process that may change owners can give the new file another account's
 // ownership; any other is refused before the old file is touched.
 TEST_F(BackupRestoreFilesTest, ARestoreThatCannotKeepTheOwnerSaysSoAndChangesNothing)
@@ -190,7 +207,7 @@ TEST_F(BackupRestoreFilesTest, ARestoreThatCannotKeepTheOwnerSaysSoAndChangesNot
     pid_t child = ::fork();
     if (child == 0) {
         ::close(result[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+        if (!becomeAccount(kNobody))
             ::_exit(2);
         auto connection = master();
         if (!connection)

@@ -1,4 +1,5 @@
 #include "tests/dish-serving/startup/gui/ShopFixture.h"
+#include "tests/support/ScopedUmask.h"
 
 #include "dish-serving/setup-cfg/SetupCfg.h"
 #include "dish-serving/startup/DefaultDbPass.h"
@@ -140,6 +141,8 @@ TEST_F(RegistrationTest, ARefusedAttachIsReported)
 
 TEST_F(RegistrationTest, SuccessAttachesAndRecordsTheConnectionKeepingTheRestOfTheFile)
 {
+    // SETUP.CFG holds the password: its 0600 is kept where a new file would get 0644.
+    testsupport::ScopedUmask umask(022);
     confirmWith();
     EXPECT_EQ(f_register_sql(), 0);
     EXPECT_TRUE(boxes.shown().empty());
