@@ -257,6 +257,7 @@ TEST_F(PassTexts, TheLongestTextsOfTheSampleDayAreDrawnWholeInTheListsAndTheNoti
         window->sle_tm->setFocus();
         QTest::keyClicks(window->sle_tm, QStringLiteral("1010366601"));
         QTest::keyClick(window->sle_tm, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->servingInHand(); }, 30000)) << label(screen);
         EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_mess"}) << label(screen);
         EXPECT_TRUE(m_boxes.shown().empty()) << label(screen);
         // Served now: back to unserved, so the next screen size serves it again.
