@@ -41,6 +41,18 @@ public:
     std::vector<int> windowKeys;
 };
 
+// The highlight of the pass screens, each row it is raised for recorded: setting the same
+// row again inside the event raises it no second time.
+void highlightTheCurrentRow(wp::DataWindow& list, std::vector<long>& changes)
+{
+    list.setRowFocusChangedHandler([&list, &changes](long row) {
+        changes.push_back(row);
+        list.setRow(row);
+        list.selectRow(0, false);
+        list.selectRow(row, true);
+    });
+}
+
 } // namespace
 
 TEST(ListKeys, ArrowsMoveTheCurrentRowWithinTheRowsAndRaiseRowFocusChanged)
@@ -48,14 +60,7 @@ TEST(ListKeys, ArrowsMoveTheCurrentRowWithinTheRowsAndRaiseRowFocusChanged)
     w_keys w;
     w.openWindow();
     std::vector<long> changes;
-    w.dw_1->setRowFocusChangedHandler([&](long row) {
-        changes.push_back(row);
-        // The highlight of the pass screens: setting the same row again inside the event
-        // raises it no second time.
-        w.dw_1->setRow(row);
-        w.dw_1->selectRow(0, false);
-        w.dw_1->selectRow(row, true);
-    });
+    highlightTheCurrentRow(*w.dw_1, changes);
     w.dw_1->setRow(1);
     changes.clear();
     w.dw_1->setFocus();
@@ -126,11 +131,7 @@ TEST(ListKeys, AChangeOfTheRowsRaisesRowFocusChangedForTheCurrentRowAlsoAtTheSam
     w_keys w;
     w.openWindow();
     std::vector<long> changes;
-    w.dw_1->setRowFocusChangedHandler([&](long row) {
-        changes.push_back(row);
-        w.dw_1->selectRow(0, false);
-        w.dw_1->selectRow(row, true);
-    });
+    highlightTheCurrentRow(*w.dw_1, changes);
     w.dw_1->setRow(1);
     changes.clear();
     // Rows read anew come unselected; the handler that highlights the current one must run.

@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 using namespace quillet;
 using namespace pass_test;
 
@@ -90,6 +93,19 @@ protected:
         return true;
     }
     static std::string noticeOf(const Line& line) { return std::string("w_mess ") + line.zwmc + " 出品登记成功!!!"; }
+    // Each message box's text recorded as it comes up, then `answer` run; the notices are
+    // left to close by themselves.
+    std::unique_ptr<testsupport::ModalAnswers> answerBoxes(std::function<void()> answer)
+    {
+        return std::make_unique<testsupport::ModalAnswers>([this, answer](QWidget& modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(&modal)) {
+                m_boxes.push_back(box->text().toStdString());
+                answer();
+            }
+        });
+    }
+
+    std::vector<std::string> m_boxes;
 
     wp::FixedScreen m_screen{wp::Environment{1024, 768}};
     w_cc_main m_window;
@@ -138,13 +154,8 @@ TEST_F(PassLockWait, ScansWhileTheLockOutlastsTheWaitAreNamedInOneBoxAndItsOneEn
     ASSERT_TRUE(cashier.holding()) << cashier.errors();
     WatchedResponseWindows windows;
     ModalGuard guard(90000);
-    std::vector<std::string> boxes;
     bool lockGoneAtTheEnter = false;
-    testsupport::ModalAnswers answers([&](QWidget& modal) {
-        auto* box = qobject_cast<QMessageBox*>(&modal);
-        if (!box)
-            return; // the notices close by themselves
-        boxes.push_back(box->text().toStdString());
+    const auto answers = answerBoxes([&] {
         // The cook waits for the cashier to finish, then presses the one Enter the box asks for.
         lockGoneAtTheEnter = cashier.waitUntilCommitted();
         typeToFocusWindow("", Qt::Key_Return);
@@ -156,13 +167,13 @@ TEST_F(PassLockWait, ScansWhileTheLockOutlastsTheWaitAreNamedInOneBoxAndItsOneEn
         [&] { return allServed(3) && !m_window.servingInHand() && windows.noneOpen() && windows.opened.size() >= 3; },
         80000));
     EXPECT_EQ(scanner.lost(), 0);
-    ASSERT_EQ(boxes.size(), 1u) << "one box for the three codes";
-    EXPECT_EQ(boxes[0],
+    ASSERT_EQ(m_boxes.size(), 1u) << "one box for the three codes";
+    EXPECT_EQ(m_boxes[0],
         wp::displayedText("数据库正忙,出品未登记,请按回车键重试!!!\r\n1230510025\r\n1230610026\r\n1230710027"));
     EXPECT_TRUE(lockGoneAtTheEnter) << cashier.errors();
     EXPECT_EQ(
         windows.opened, (std::vector<std::string>{noticeOf(kLines[0]), noticeOf(kLines[1]), noticeOf(kLines[2])}));
-    EXPECT_EQ(answers.shown(), 4) << "the box and the three notices";
+    EXPECT_EQ(answers->shown(), 4) << "the box and the three notices";
     EXPECT_EQ(m_window.timerPeriod(), 30.0);
 }
 
@@ -172,14 +183,9 @@ TEST_F(PassLockWait, AScanTypedWhileTheBusyBoxIsUpIsTakenAndItsEnterClosesTheBox
     ASSERT_TRUE(cashier.holding()) << cashier.errors();
     WatchedResponseWindows windows;
     ModalGuard guard(60000);
-    std::vector<std::string> boxes;
     Scanner scanner;
-    testsupport::ModalAnswers answers([&](QWidget& modal) {
-        auto* box = qobject_cast<QMessageBox*>(&modal);
-        if (!box)
-            return;
-        boxes.push_back(box->text().toStdString());
-        if (boxes.size() > 1) {
+    const auto answers = answerBoxes([&] {
+        if (m_boxes.size() > 1) {
             typeToFocusWindow("", Qt::Key_Return);
             return;
         }
@@ -192,6 +198,6 @@ TEST_F(PassLockWait, AScanTypedWhileTheBusyBoxIsUpIsTakenAndItsEnterClosesTheBox
         [&] { return allServed(2) && !m_window.servingInHand() && windows.noneOpen() && windows.opened.size() >= 2; },
         50000));
     EXPECT_EQ(scanner.lost(), 0);
-    EXPECT_EQ(boxes.size(), 1u) << "the scan's Enter closed the box; both then served";
+    EXPECT_EQ(m_boxes.size(), 1u) << "the scan's Enter closed the box; both then served";
     EXPECT_EQ(windows.opened, (std::vector<std::string>{noticeOf(kLines[0]), noticeOf(kLines[1])}));
 }
