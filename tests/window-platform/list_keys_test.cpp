@@ -41,16 +41,21 @@ public:
     std::vector<int> windowKeys;
 };
 
-// The highlight of the pass screens, each row it is raised for recorded: setting the same
-// row again inside the event raises it no second time.
-void highlightTheCurrentRow(wp::DataWindow& list, std::vector<long>& changes)
+// The window open with its first row current and the highlight of the pass screens on its
+// list, each row the event is raised for from now on recorded: setting the same row again
+// inside the event raises it no second time.
+void openWithTheHighlight(w_keys& w, std::vector<long>& changes)
 {
+    w.openWindow();
+    wp::DataWindow& list = *w.dw_1;
     list.setRowFocusChangedHandler([&list, &changes](long row) {
         changes.push_back(row);
         list.setRow(row);
         list.selectRow(0, false);
         list.selectRow(row, true);
     });
+    list.setRow(1);
+    changes.clear();
 }
 
 } // namespace
@@ -58,11 +63,8 @@ void highlightTheCurrentRow(wp::DataWindow& list, std::vector<long>& changes)
 TEST(ListKeys, ArrowsMoveTheCurrentRowWithinTheRowsAndRaiseRowFocusChanged)
 {
     w_keys w;
-    w.openWindow();
     std::vector<long> changes;
-    highlightTheCurrentRow(*w.dw_1, changes);
-    w.dw_1->setRow(1);
-    changes.clear();
+    openWithTheHighlight(w, changes);
     w.dw_1->setFocus();
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
         QTest::keyClick(w.dw_1, key);
@@ -129,11 +131,8 @@ TEST(StaticTextClick, AReleaseOverTheTextRaisesClicked)
 TEST(ListKeys, AChangeOfTheRowsRaisesRowFocusChangedForTheCurrentRowAlsoAtTheSameNumber)
 {
     w_keys w;
-    w.openWindow();
     std::vector<long> changes;
-    highlightTheCurrentRow(*w.dw_1, changes);
-    w.dw_1->setRow(1);
-    changes.clear();
+    openWithTheHighlight(w, changes);
     // Rows read anew come unselected; the handler that highlights the current one must run.
     w.dw_1->selectRow(0, false);
     w.dw_1->sort();
