@@ -262,7 +262,8 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
     // A retrieval empties the list first, so a failed one leaves it empty. The old rows'
     // storage is kept for the new rows: a list retrieved every 30 seconds would otherwise
     // hand its memory back and fault it in again each time.
-    const RowKey current = rowKey(m_currentRow);
+    const long before = m_currentRow;
+    const RowKey current = rowKey(before);
     std::vector<Row> spare = std::move(m_rows);
     for (std::vector<Row>* buffer : {&m_filtered, &m_deleted}) {
         spare.insert(spare.end(), std::make_move_iterator(buffer->begin()), std::make_move_iterator(buffer->end()));
@@ -303,7 +304,7 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
         filterRows(m_filter, all);
     }
     sortRows(m_rows);
-    placeCurrentRow(current, 1);
+    placeCurrentRow(current, before, 1);
     contentsChanged(Change::Rows);
     return rowCount();
 }
@@ -590,7 +591,7 @@ int DataStore::filter()
     const int result = filterRows(m_filter, all);
     if (merging)
         sortRows(m_rows);
-    placeCurrentRow(current, m_currentRow);
+    placeCurrentRow(current, m_currentRow, m_currentRow);
     contentsChanged(Change::Rows);
     return result;
 }
@@ -648,7 +649,7 @@ int DataStore::sort()
     const RowKey current = rowKey(m_currentRow);
     if (!sortRows(m_rows))
         return -1;
-    placeCurrentRow(current, m_currentRow);
+    placeCurrentRow(current, m_currentRow, m_currentRow);
     contentsChanged(Change::Rows);
     return 1;
 }
@@ -678,29 +679,36 @@ DataStore::RowKey DataStore::rowKey(long row) const
     return key;
 }
 
-long DataStore::findRowByKey(const RowKey& key) const
+long DataStore::findRowByKey(const RowKey& key, long first) const
 {
     const std::vector<int> indexes = keyIndexes();
     if (key.empty() || key.size() != indexes.size())
         return 0;
-    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+    const auto holds = [&](std::size_t row) {
         const std::vector<Value>& values = m_rows[row].values;
-        std::size_t k = 0;
-        while (k < key.size() && values[static_cast<std::size_t>(indexes[k])] == key[k])
-            ++k;
-        if (k == key.size())
+        for (std::size_t k = 0; k < key.size(); ++k) {
+            if (!(values[static_cast<std::size_t>(indexes[k])] == key[k]))
+                return false;
+        }
+        return true;
+    };
+    // Most refreshes leave the row where it was: looked at first.
+    if (validRow(first) && holds(static_cast<std::size_t>(first - 1)))
+        return first;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (holds(row))
             return static_cast<long>(row) + 1;
     }
     return 0;
 }
 
-void DataStore::placeCurrentRow(const RowKey& key, long fallback)
+void DataStore::placeCurrentRow(const RowKey& key, long before, long fallback)
 {
     if (m_rows.empty()) {
         m_currentRow = 0;
         return;
     }
-    const long found = findRowByKey(key);
+    const long found = findRowByKey(key, before);
     m_currentRow = found > 0 ? found : std::clamp(fallback, 1L, rowCount());
 }
 

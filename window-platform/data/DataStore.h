@@ -121,8 +121,9 @@ public:
     // The key values of a row; empty without key columns or for a row that does not exist.
     using RowKey = std::vector<Value>;
     RowKey rowKey(long row) const;
-    // The shown row with these key values; 0 when none has them or the key is empty.
-    long findRowByKey(const RowKey& key) const;
+    // The shown row with these key values; 0 when none has them or the key is empty. Row
+    // `first`, where the row is likely to stand, is looked at before the others.
+    long findRowByKey(const RowKey& key, long first = 0) const;
     std::string getColumnName() const;
     int getColumn() const { return m_currentColumn; }
     int setColumn(std::string_view column);
@@ -158,9 +159,9 @@ private:
     void retrieveDropDownChildren();
     int filterRows(const std::string& expression, std::vector<Row>& all);
     std::vector<int> keyIndexes() const;
-    // The current row after a change of rows: the row of `key`, else `fallback`
-    // (clamped to the rows).
-    void placeCurrentRow(const RowKey& key, long fallback);
+    // The current row after a change of rows: the row of `key` (where it stood `before`,
+    // else wherever it now is), else `fallback` (clamped to the rows).
+    void placeCurrentRow(const RowKey& key, long before, long fallback);
 
     ListDefinition m_definition;
     Transaction* m_transaction = nullptr;
