@@ -4,11 +4,16 @@
 // which a tenth is unserved, with order numbers whose last three digits and dish codes
 // that collide as in a real database. 1,000 scans of distinct open lines; it prints the
 // median and the 95th percentile of one scan as `name value` lines (serve_median_ms,
-// serve_p95_ms). Goal: median below 5 ms; exits 2 when it is over.
+// serve_p95_ms). Then 1,000 scans of other open lines as the pass window now hands them
+// over, each a job of the serving writer (its own thread and connection), timed from the
+// hand-over to its report (writer_serve_median_ms, writer_serve_p95_ms) and set against
+// the step run in place (writer_over_direct, of the medians). Goal: both medians below
+// 5 ms; exits 2 when one is over.
 //
 //   barcode_serve_bench [FOLDER]    (default: bench-data/barcode_serve in the build tree)
 
 #include "dish-serving/pass/DishServing.h"
+#include "dish-serving/pass/ServingWriter.h"
 #include "dish-serving/startup/Globals.h"
 
 #include "platform/dbserver/Connection.h"
@@ -18,11 +23,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +100,38 @@ std::string barcodeOf(int order, int line)
     return orderNumber(order).substr(15, 3) + lineNumber(line).substr(1, 2) + dishCode(order, line).substr(2, 5);
 }
 
+// Open lines not scanned yet, each handed to the serving writer as the pass window hands
+// a scan over, timed from the hand-over to the report on the writer's thread.
+std::vector<double> timeThroughTheWriter(const wp::Transaction& profile, const std::set<std::pair<int, int>>& scanned)
+{
+    std::mutex mutex;
+    std::condition_variable reported;
+    std::vector<quillet::ServingWriter::Report> reports;
+    quillet::ServingWriter writer(profile, [&](quillet::ServingWriter::Report report) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(std::move(report));
+        reported.notify_one();
+    });
+    std::vector<double> millis;
+    for (int order = 0; order < kOpenOrders && static_cast<int>(millis.size()) < kScans; ++order) {
+        for (int line = 0; line < kLinesPerOrder && static_cast<int>(millis.size()) < kScans; ++line) {
+            if (scanned.count({order, line}))
+                continue;
+            const auto start = std::chrono::steady_clock::now();
+            writer.serveCodes({barcodeOf(order, line)});
+            std::unique_lock<std::mutex> lock(mutex);
+            reported.wait(lock, [&] { return reports.size() > millis.size(); });
+            millis.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            const quillet::ServingWriter::Report& report = reports.back();
+            if (report.scans.size() != 1 || report.scans[0].serving.outcome != quillet::BarcodeServing::Outcome::Served)
+                fail("writer scan " + barcodeOf(order, line), "not served");
+        }
+    }
+    std::sort(millis.begin(), millis.end());
+    return millis;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -131,10 +171,12 @@ int main(int argc, char** argv)
         fail("connect sqlca", sqlca.SQLErrText);
 
     std::vector<double> millis;
+    std::set<std::pair<int, int>> scanned;
     for (int scan = 0; scan < kScans; ++scan) {
         // Distinct open lines, spread over the open orders.
         const int order = (scan * 37) % kOpenOrders;
         const int line = (scan * 37 / kOpenOrders + scan) % kLinesPerOrder;
+        scanned.insert({order, line});
         const std::string code = barcodeOf(order, line);
         const auto start = std::chrono::steady_clock::now();
         const quillet::BarcodeServing serving = quillet::serveByBarcode(sqlca, code);
@@ -147,6 +189,11 @@ int main(int argc, char** argv)
     const double p95 = millis[millis.size() * 95 / 100];
     std::printf("dish_lines %d\nscans %d\nserve_median_ms %.3f\nserve_p95_ms %.3f\n", kOrders * kLinesPerOrder, kScans,
         median, p95);
+
+    const std::vector<double> handedOver = timeThroughTheWriter(sqlca, scanned);
+    const double writerMedian = handedOver[handedOver.size() / 2];
+    std::printf("writer_serve_median_ms %.3f\nwriter_serve_p95_ms %.3f\nwriter_over_direct %.3f\n", writerMedian,
+        handedOver[handedOver.size() * 95 / 100], writerMedian / median);
     sqlca.disconnect();
-    return median < 5.0 ? 0 : 2;
+    return median < 5.0 && writerMedian < 5.0 ? 0 : 2;
 }

@@ -12,6 +12,15 @@ DishBarcode splitDishBarcode(std::string_view text)
     return {wp::mid(code, 1, 3), wp::mid(code, 4, 2), wp::mid(code, 6, 5)};
 }
 
+bool sameDishBarcode(std::string_view a, std::string_view b)
+{
+    const auto compared = [](const std::string& piece) { return wp::upper(wp::rightTrim(piece)); };
+    const DishBarcode x = splitDishBarcode(a);
+    const DishBarcode y = splitDishBarcode(b);
+    return compared(x.orderPiece) == compared(y.orderPiece) && compared(x.linePiece) == compared(y.linePiece)
+        && compared(x.dishPiece) == compared(y.dishPiece);
+}
+
 BarcodeChoice chooseBarcodeLine(const std::vector<BarcodeCandidate>& candidates)
 {
     const bool anyOpen = std::any_of(

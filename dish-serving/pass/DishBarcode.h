@@ -24,6 +24,11 @@ struct DishBarcode {
 // and characters after the tenth are ignored.
 DishBarcode splitDishBarcode(std::string_view text);
 
+// Whether two scanned texts name the same line: their pieces compare as the lookup compares
+// them, without regard to ASCII letter case and trailing blanks. A ticket scanned again
+// while its first scan still waits to be served is then served once.
+bool sameDishBarcode(std::string_view a, std::string_view b);
+
 // The key of one dish line.
 struct DishLineKey {
     std::string cydh;

@@ -24,7 +24,7 @@ const char* updateText(ServedFlag flag)
 FlagChange failed(wp::Transaction& transaction)
 {
     FlagChange change{
-        transaction.lockTimedOut() ? FlagChange::Outcome::Locked : FlagChange::Outcome::Failed, transaction.SQLErrText};
+        transaction.mayRetry() ? FlagChange::Outcome::Retryable : FlagChange::Outcome::Failed, transaction.SQLErrText};
     transaction.rollback();
     return change;
 }
@@ -63,15 +63,20 @@ BarcodeServing serveByBarcode(wp::Transaction& transaction, std::string_view sca
 {
     if (wp::trim(scannedText).empty())
         return {};
-    const BarcodeChoice choice = chooseBarcodeLine(lookUpBarcode(transaction, splitDishBarcode(scannedText)));
+    const std::vector<BarcodeCandidate> candidates = lookUpBarcode(transaction, splitDishBarcode(scannedText));
+    // A read that failed for a reason of the moment (on a networked server, the network)
+    // has not looked: the code is kept for another try, not reported as found nowhere.
+    if (candidates.empty() && transaction.mayRetry())
+        return {BarcodeServing::Outcome::Retryable, {}, transaction.SQLErrText};
+    const BarcodeChoice choice = chooseBarcodeLine(candidates);
     if (choice.match == BarcodeMatch::Several)
         return {BarcodeServing::Outcome::Several, {}, {}};
     // A line without a dish name is not taken as found: the notice would name nothing.
     if (choice.match == BarcodeMatch::None || choice.line.zwmc.empty())
         return {BarcodeServing::Outcome::NotFound, {}, {}};
     const FlagChange change = setServedFlag(transaction, choice.line.key, ServedFlag::Served);
-    if (change.outcome == FlagChange::Outcome::Locked)
-        return {BarcodeServing::Outcome::Locked, {}, change.errorText};
+    if (change.outcome == FlagChange::Outcome::Retryable)
+        return {BarcodeServing::Outcome::Retryable, {}, change.errorText};
     if (change.outcome == FlagChange::Outcome::Failed)
         return {BarcodeServing::Outcome::Failed, {}, change.errorText};
     return {BarcodeServing::Outcome::Served, choice.line.zwmc, {}};

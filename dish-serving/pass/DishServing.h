@@ -22,10 +22,10 @@ namespace quillet {
 enum class ServedFlag { NotServed, Served };
 
 struct FlagChange {
-    // Locked: another connection (a cashier, another pass, a backup) held the database
-    // past the server's busy time-out; nothing changed, and the same change may be
-    // tried again.
-    enum class Outcome { Changed, NoRowChanged, Locked, Failed };
+    // Retryable: the change failed for a reason of the moment (another connection, a
+    // cashier, another pass or a backup, held the database past the server's busy
+    // time-out); nothing changed, and the same change may succeed when tried again.
+    enum class Outcome { Changed, NoRowChanged, Retryable, Failed };
     Outcome outcome = Outcome::Changed;
     std::string errorText; // SQLErrText of the failing statement
 };
@@ -40,10 +40,10 @@ std::vector<BarcodeCandidate> lookUpBarcode(wp::Transaction& transaction, const 
 
 // The serving step of a scanned text: lookup, choice, update and commit.
 struct BarcodeServing {
-    enum class Outcome { EmptyText, NotFound, Several, Served, Locked, Failed };
+    enum class Outcome { EmptyText, NotFound, Several, Served, Retryable, Failed };
     Outcome outcome = Outcome::EmptyText;
     std::string zwmc; // the dish served, for Served
-    std::string errorText; // for Locked and Failed
+    std::string errorText; // for Retryable and Failed
 };
 BarcodeServing serveByBarcode(wp::Transaction& transaction, std::string_view scannedText);
 

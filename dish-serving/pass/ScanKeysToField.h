@@ -24,13 +24,14 @@ class ScanKeysToField : public QObject {
 public:
     ScanKeysToField(QWidget& field, QObject* parent);
 
+    // Whether a key pressed in `focused` is one a scan is made of and belongs to the field:
+    // Enter, or a printable character without Ctrl or Alt (not the space bar on a button).
+    static bool isScanKey(const QKeyEvent& key, const QWidget* focused);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Whether a key pressed in `focused` is one a scan is made of and belongs to the field.
-    static bool isScanKey(const QKeyEvent& key, const QWidget* focused);
-
     QPointer<QWidget> m_field;
     bool m_handing = false;
 };

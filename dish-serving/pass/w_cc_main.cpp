@@ -86,6 +86,11 @@ w_cc_main::w_cc_main()
     dw_2->setPresenter(presentOpenOrders);
     dw_3->setPresenter(presentOrderLines);
     dw_00->setPresenter(presentRoomMap);
+    // A refresh keeps the current line or order where it has moved to, and a double-click
+    // serves the line that was clicked, wherever the refresh between its clicks put it.
+    for (wp::DataWindow* lines : {dw_1, dw_3})
+        lines->setKeyColumns({"cydh", "xh", "cpbm"});
+    dw_2->setKeyColumns({"cydh"});
     styleControls();
 
     auto* views = new QButtonGroup(this);
@@ -205,6 +210,11 @@ void w_cc_main::fillAreaList()
 void w_cc_main::timer()
 {
     timerStart(0);
+    // Serving restarts the timer itself once it is done, and refreshes then.
+    if (servingInHand()) {
+        m_refreshWanted = true;
+        return;
+    }
     // A tick from the nested loop of an error box shown inside a refresh only restarts the
     // timer; a barcode being typed survives the timer's refresh.
     if (!m_refreshing)
@@ -212,7 +222,14 @@ void w_cc_main::timer()
     timerStart(30);
 }
 
-void w_cc_main::wf_dw_find() { refresh(BarcodeField::Clear); }
+void w_cc_main::wf_dw_find()
+{
+    if (servingInHand()) {
+        m_refreshWanted = true;
+        return;
+    }
+    refresh(BarcodeField::Clear);
+}
 
 void w_cc_main::refresh(BarcodeField barcode)
 {

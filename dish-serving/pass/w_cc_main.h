@@ -8,9 +8,23 @@
 //
 // The serving and drill-down handlers are separate member functions, so the window's
 // serving and exit logic hangs on them without touching the view logic.
+//
+// Serving never waits on the window's thread: each scan is queued in the order typed and
+// the writes run on the serving writer's thread and connection (ServingWriter.h), one job
+// at a time, while the window keeps painting and taking keys. What the writes report is
+// shown once no dialog of the window is up: the refresh and a notice for what was served,
+// a box for what was not found, and one box naming every code whose write gave up for a
+// reason of the moment; those codes stay queued and are all tried again when that box
+// closes. The refresh defers itself while a write, a box, a notice or the question of a
+// double-click is in hand, and runs once they are done.
+
+#include "dish-serving/pass/ServingWriter.h"
 
 #include "window-platform/gui/Window.h"
 
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace wp {
@@ -25,6 +39,8 @@ class StaticText;
 
 namespace quillet {
 
+struct ServingBox;
+
 class w_cc_main : public wp::Window {
     Q_OBJECT
 public:
@@ -36,9 +52,15 @@ public:
 
     // The one refresh of the window: re-reads the orders and dish lines, counts them,
     // applies the serving filter, rebuilds the chosen view and ends with an empty,
-    // focused barcode field. A refresh asked for while one runs (from the nested loop of
-    // an error box) does nothing.
+    // focused barcode field. It may be asked for at any time: a refresh asked for while
+    // one runs (from the nested loop of an error box) does nothing, and one asked for
+    // while serving is in hand (a write, a box, a notice, the question) runs once it is
+    // done, leaving a code being typed where it is.
     void wf_dw_find();
+
+    // Whether a scan or a double-click is still in hand: a code waiting or being written,
+    // a report not yet shown, or one of serving's dialogs up.
+    bool servingInHand() const;
 
     // The events of the view buttons and filter lists.
     void rb_1_clicked();
@@ -78,6 +100,7 @@ protected:
     void styleControls();
 
     bool m_refreshing = false;
+    bool m_refreshWanted = false;
 
 public:
     // Controls, in creation order.
@@ -109,12 +132,50 @@ public:
     wp::DataWindow* dw_2;
 
 private:
+    // What waits to be handed to the writer, in the order it was asked for: a scanned
+    // code, or the change a double-click's answer asked for (with its notice).
+    struct Waiting {
+        std::string code;
+        std::optional<DishLineKey> line;
+        ServedFlag flag = ServedFlag::Served;
+        std::string notice;
+    };
+    // Counts serving's dialogs while one is up; reports wait meanwhile.
+    class ServingDialog;
+
     void setupRowHighlights();
     // A scan reaches the barcode field whichever control has the keyboard.
     void setupScanKeys();
-    // Both true when a code was scanned into the barcode field while their notice was up.
-    bool serveBarcodeInField();
-    bool askAndMarkDishLine(long ll_row);
+    void askAndMarkDishLine(long ll_row);
+    void takeScan(const std::string& code);
+    bool isWaitingOrInHand(const std::string& code) const;
+    // Shows what came back, hands the next job to the writer, or ends the serving.
+    void continueServing();
+    void giveNextJob();
+    void writeFinished(ServingWriter::Report report);
+    void showScanReport(const ServingWriter::Report& report);
+    void showFlagReport(const ServingWriter::Report& report);
+    void keepForRetry(std::vector<std::string> kept);
+    // A message box of serving; what a scanner typed while it was up, or empty.
+    std::string showBox(const ServingBox& box);
+    void showBoxAndTakeScan(const ServingBox& box);
+    // The notice; a code scanned into the field while it was up is queued.
+    void showNotice(const std::string& text);
+    // A code half typed into the field stays there across a dialog, and is not taken
+    // as a scan when the dialog takes the focus.
+    void holdTypedCode();
+    void resumeTypedCode();
+    void finishServing();
+
+    std::unique_ptr<ServingWriter> m_writer;
+    std::deque<Waiting> m_waiting;
+    bool m_writing = false; // the writer has a job
+    std::vector<std::string> m_inHandCodes; // the codes of that job
+    std::deque<std::string> m_flagNotices; // of the changes given, in order
+    std::deque<ServingWriter::Report> m_reports;
+    int m_servingDialogs = 0;
+    bool m_serving = false;
+    bool m_retryPosted = false;
 };
 
 } // namespace quillet

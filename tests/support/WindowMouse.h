@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,10 @@ inline void clickThroughWindow(QWidget& control, QPoint local)
 // double-click) and release. The last release comes from the event loop that runs next,
 // so when the double-click opened a modal window it arrives while that window is up, as
 // the hand lifts while the window appears.
-inline void doubleClickThroughWindow(QWidget& control, QPoint local)
+// `betweenTheClicks` runs after the first click's release and before the second press,
+// within the double-click's time: what the program does then (a refresh, say) happens
+// between the cook's two clicks.
+inline void doubleClickThroughWindow(QWidget& control, QPoint local, const std::function<void()>& betweenTheClicks = {})
 {
     QApplication::processEvents();
     QPointer<QWindow> window = control.window()->windowHandle();
@@ -77,6 +81,8 @@ inline void doubleClickThroughWindow(QWidget& control, QPoint local)
     };
     send(QEvent::MouseButtonPress, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, Qt::NoButton);
+    if (betweenTheClicks)
+        betweenTheClicks();
     QTimer::singleShot(0, [send] { send(QEvent::MouseButtonRelease, Qt::NoButton); });
     send(QEvent::MouseButtonPress, Qt::LeftButton);
     QApplication::processEvents();

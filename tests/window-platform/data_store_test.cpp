@@ -210,3 +210,55 @@ TEST(DataStore, RetrievalArgumentsAreBoundNeverSpliced)
     EXPECT_EQ(sql, "SELECT a FROM t WHERE cydh = ? AND b = ':p_dh' AND c = ? AND d = :other");
     EXPECT_EQ(values, (std::vector<Value>{Value("x' OR 1=1"), Value("x' OR 1=1")}));
 }
+
+TEST(DataStore, KeyColumnsKeepTheCurrentRowOnItsRowThroughFilterAndSort)
+{
+    struct Case {
+        const char* rule;
+        std::vector<std::string> key;
+        const char* current; // lch of the current row before
+        const char* filter;
+        const char* sort;
+        const char* after; // lch of the current row after; "" when no row is current
+    } cases[] = {
+        {"the key row moves up with the sort", {"lch"}, "03", "", "n A", "03"},
+        {"the key row stays current where the filter leaves it", {"lch"}, "03", "zt='OC'", "", "03"},
+        {"a filtered-out key row: the row at its place", {"lch"}, "02", "zt='OC'", "", "03"},
+        {"two columns together", {"zt", "lch"}, "01", "", "n A", "01"},
+        {"without key columns the place is kept", {}, "03", "", "n A", "01"},
+        {"a key column that is no column counts as no key", {"nosuch"}, "03", "", "n A", "01"},
+        {"no row left", {"lch"}, "01", "zt='XX'", "", ""},
+    };
+    for (const Case& c : cases) {
+        DataStore list;
+        fill(list);
+        list.setKeyColumns(c.key);
+        ASSERT_EQ(list.setRow(list.find(std::string("lch='") + c.current + "'", 1, 3)), 1) << c.rule;
+        if (*c.filter) {
+            list.setFilter(c.filter);
+            list.filter();
+        }
+        if (*c.sort) {
+            list.setSort(c.sort);
+            list.sort();
+        }
+        EXPECT_EQ(list.getItemString(list.getRow(), "lch"), c.after) << c.rule;
+    }
+}
+
+TEST(DataStore, ARowIsFoundByItsKeyValuesAlone)
+{
+    DataStore list;
+    fill(list);
+    EXPECT_TRUE(list.rowKey(1).empty()) << "no key columns";
+    list.setKeyColumns({"zt", "lch"});
+    const DataStore::RowKey third = list.rowKey(3);
+    EXPECT_EQ(third, (DataStore::RowKey{Value("OC"), Value("03")}));
+    EXPECT_TRUE(list.rowKey(4).empty());
+    list.setSort("n A");
+    list.sort();
+    EXPECT_EQ(list.findRowByKey(third), 2);
+    EXPECT_EQ(list.findRowByKey({Value("VC"), Value("03")}), 0) << "every key value must match";
+    EXPECT_EQ(list.findRowByKey({}), 0);
+    EXPECT_EQ(list.findRowByKey({Value("OC")}), 0) << "a key of another length";
+}

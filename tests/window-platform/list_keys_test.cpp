@@ -7,11 +7,15 @@
 #include "window-platform/gui/VirtualKeys.h"
 #include "window-platform/gui/Window.h"
 
+#include "tests/support/WindowMouse.h"
+
 #include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,23 +41,30 @@ public:
     std::vector<int> windowKeys;
 };
 
+// The window open with its first row current and the highlight of the pass screens on its
+// list, each row the event is raised for from now on recorded: setting the same row again
+// inside the event raises it no second time.
+void openWithTheHighlight(w_keys& w, std::vector<long>& changes)
+{
+    w.openWindow();
+    wp::DataWindow& list = *w.dw_1;
+    list.setRowFocusChangedHandler([&list, &changes](long row) {
+        changes.push_back(row);
+        list.setRow(row);
+        list.selectRow(0, false);
+        list.selectRow(row, true);
+    });
+    list.setRow(1);
+    changes.clear();
+}
+
 } // namespace
 
 TEST(ListKeys, ArrowsMoveTheCurrentRowWithinTheRowsAndRaiseRowFocusChanged)
 {
     w_keys w;
-    w.openWindow();
     std::vector<long> changes;
-    w.dw_1->setRowFocusChangedHandler([&](long row) {
-        changes.push_back(row);
-        // The highlight of the pass screens: setting the same row again inside the event
-        // raises it no second time.
-        w.dw_1->setRow(row);
-        w.dw_1->selectRow(0, false);
-        w.dw_1->selectRow(row, true);
-    });
-    w.dw_1->setRow(1);
-    changes.clear();
+    openWithTheHighlight(w, changes);
     w.dw_1->setFocus();
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up})
         QTest::keyClick(w.dw_1, key);
@@ -115,4 +126,68 @@ TEST(StaticTextClick, AReleaseOverTheTextRaisesClicked)
     QTest::mouseClick(w.st_1, Qt::LeftButton);
     QTest::mouseClick(w.st_1, Qt::RightButton);
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(ListKeys, AChangeOfTheRowsRaisesRowFocusChangedForTheCurrentRowAlsoAtTheSameNumber)
+{
+    w_keys w;
+    std::vector<long> changes;
+    openWithTheHighlight(w, changes);
+    // Rows read anew come unselected; the handler that highlights the current one must run.
+    w.dw_1->selectRow(0, false);
+    w.dw_1->sort();
+    EXPECT_EQ(changes, (std::vector<long>{1}));
+    EXPECT_TRUE(w.dw_1->isSelected(1));
+    w.dw_1->reset();
+    EXPECT_EQ(changes, (std::vector<long>{1})) << "no current row, no event";
+}
+
+TEST(ListClicks, AListWithKeyColumnsTakesADoubleClickForTheRowUnderItsFirstClick)
+{
+    struct Case {
+        const char* rule;
+        bool keyed;
+        bool firstClickBelowTheRows;
+        std::function<void(wp::DataWindow&)> betweenTheClicks;
+        std::vector<std::string> raisedFor; // the `a` of the row each doubleclicked named; "" for row 0
+    } cases[] = {
+        {"the row moved between the clicks", true, false,
+            [](wp::DataWindow& list) {
+                list.setSort("a D");
+                list.sort();
+            },
+            {"x"}},
+        {"the row gone between the clicks", true, false, [](wp::DataWindow& list) { list.deleteRow(1); }, {}},
+        {"nothing between the clicks", true, false, [](wp::DataWindow&) {}, {"x"}},
+        {"the first click below the rows, a row under the second", true, true,
+            [](wp::DataWindow& list) {
+                for (int i = 0; i < 40; ++i)
+                    list.setItem(list.insertRow(0), "a", std::string("new"));
+            },
+            {""}},
+        {"without key columns: the row under the second click", false, false,
+            [](wp::DataWindow& list) {
+                list.setSort("a D");
+                list.sort();
+            },
+            {"z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        w_keys w;
+        w.openWindow();
+        wp::DataWindow& list = *w.dw_1;
+        if (c.keyed)
+            list.setKeyColumns({"a"});
+        std::vector<std::string> raised;
+        list.setDoubleClickedHandler([&](long row, const std::string&) {
+            raised.push_back(row > 0 ? list.getItemString(row, "a") : "");
+            EXPECT_EQ(list.getRow(), row > 0 ? row : list.getRow()) << "the row is current for its handler";
+        });
+        QApplication::processEvents();
+        const QPoint at = c.firstClickBelowTheRows ? QPoint(5, list.viewport()->height() - 3)
+                                                   : list.visualRect(list.model()->index(0, 0)).center();
+        testsupport::doubleClickThroughWindow(*list.viewport(), at, [&] { c.betweenTheClicks(list); });
+        EXPECT_EQ(raised, c.raisedFor);
+    }
 }

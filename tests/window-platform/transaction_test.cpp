@@ -176,3 +176,60 @@ TEST_F(TransactionObject, ARetrievalTurnsEveryKindOfCellIntoItsColumnsType)
         }
     }
 }
+
+TEST_F(TransactionObject, ARetrievalWithKeyColumnsKeepsTheCurrentRowOnItsRowWhereverTheNewRowsPutIt)
+{
+    ListDefinition d;
+    d.name = "d_t";
+    d.columns = {{"k", ColumnType::Text, 10, "k"}, {"v", ColumnType::Integer, 0, "v"}};
+    d.select = "SELECT k, v FROM t";
+    d.sort = "v A";
+    DataStore list;
+    list.setDefinition(d);
+    list.setTransObject(m_sqlca);
+    list.setKeyColumns({"k"});
+    ASSERT_EQ(list.retrieve(), 2);
+    ASSERT_EQ(list.setRow(1), 1); // 'a', v 1
+    struct Step {
+        const char* change;
+        const char* current; // k of the current row after the retrieval
+    } steps[] = {
+        {"INSERT INTO t VALUES ('c', 0, NULL)", "a"}, // a row before it
+        {"UPDATE t SET v = 9 WHERE k = 'a'", "a"}, // the row itself moves to the end
+        {"DELETE FROM t WHERE k = 'a'", "c"}, // gone: the first row
+    };
+    for (const Step& step : steps) {
+        ASSERT_NE(m_sqlca.execute(step.change), -1) << m_sqlca.SQLErrText;
+        ASSERT_EQ(m_sqlca.commit(), 0);
+        list.retrieve();
+        EXPECT_EQ(list.getItemString(list.getRow(), "k"), step.current) << step.change;
+    }
+}
+
+TEST_F(TransactionObject, OnlyAFailureOfTheMomentMayBeTriedAgain)
+{
+    Transaction other;
+    other.copyProfile(m_sqlca);
+    EXPECT_EQ(other.LogPass, m_sqlca.LogPass);
+    ASSERT_EQ(other.connect(), 0) << "the copied profile connects as the same login";
+    // `other` holds the write lock in an open transaction.
+    ASSERT_EQ(other.execute("UPDATE t SET v = 5 WHERE k = 'a'"), 0);
+    struct Case {
+        const char* sql;
+        long code;
+        bool mayRetry;
+    } cases[] = {
+        {"UPDATE t SET v = 6 WHERE k = 'b'", -1, true}, // waits out the busy time-out
+        {"UPDATE nosuch SET v = 6", -1, false},
+        {"SELECT v FROM t", 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(m_sqlca.execute(c.sql), c.code) << c.sql;
+        EXPECT_EQ(m_sqlca.mayRetry(), c.mayRetry) << c.sql << ": " << m_sqlca.SQLErrText;
+        m_sqlca.rollback();
+    }
+    ASSERT_EQ(other.rollback(), 0);
+    EXPECT_EQ(m_sqlca.execute("UPDATE t SET v = 6 WHERE k = 'b'"), 0) << "the same change, once the lock is gone";
+    EXPECT_FALSE(m_sqlca.mayRetry());
+    m_sqlca.rollback();
+}

@@ -262,6 +262,8 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
     // A retrieval empties the list first, so a failed one leaves it empty. The old rows'
     // storage is kept for the new rows: a list retrieved every 30 seconds would otherwise
     // hand its memory back and fault it in again each time.
+    const long before = m_currentRow;
+    const RowKey current = rowKey(before);
     std::vector<Row> spare = std::move(m_rows);
     for (std::vector<Row>* buffer : {&m_filtered, &m_deleted}) {
         spare.insert(spare.end(), std::make_move_iterator(buffer->begin()), std::make_move_iterator(buffer->end()));
@@ -302,7 +304,7 @@ long DataStore::retrieve(const std::vector<Value>& arguments)
         filterRows(m_filter, all);
     }
     sortRows(m_rows);
-    m_currentRow = m_rows.empty() ? 0 : 1;
+    placeCurrentRow(current, before, 1);
     contentsChanged(Change::Rows);
     return rowCount();
 }
@@ -581,6 +583,7 @@ int DataStore::filter()
     // Rows that come back from the filter buffer are sorted in by the list's sort; when
     // none come back, the shown rows keep their order and no sort is needed.
     const bool merging = !m_filtered.empty();
+    const RowKey current = rowKey(m_currentRow);
     std::vector<Row> all = std::move(m_rows);
     all.insert(all.end(), std::make_move_iterator(m_filtered.begin()), std::make_move_iterator(m_filtered.end()));
     m_rows.clear();
@@ -588,7 +591,7 @@ int DataStore::filter()
     const int result = filterRows(m_filter, all);
     if (merging)
         sortRows(m_rows);
-    m_currentRow = m_rows.empty() ? 0 : std::clamp(m_currentRow, 1L, rowCount());
+    placeCurrentRow(current, m_currentRow, m_currentRow);
     contentsChanged(Change::Rows);
     return result;
 }
@@ -643,10 +646,70 @@ bool DataStore::sortRows(std::vector<Row>& rows) const
 
 int DataStore::sort()
 {
+    const RowKey current = rowKey(m_currentRow);
     if (!sortRows(m_rows))
         return -1;
+    placeCurrentRow(current, m_currentRow, m_currentRow);
     contentsChanged(Change::Rows);
     return 1;
+}
+
+void DataStore::setKeyColumns(std::vector<std::string> columns) { m_keyColumns = std::move(columns); }
+
+std::vector<int> DataStore::keyIndexes() const
+{
+    std::vector<int> indexes;
+    for (const std::string& column : m_keyColumns) {
+        const int index = columnIndex(column);
+        if (index < 0)
+            return {};
+        indexes.push_back(index);
+    }
+    return indexes;
+}
+
+DataStore::RowKey DataStore::rowKey(long row) const
+{
+    RowKey key;
+    if (!validRow(row))
+        return key;
+    const Row& values = m_rows[static_cast<std::size_t>(row - 1)];
+    for (const int index : keyIndexes())
+        key.push_back(values.values[static_cast<std::size_t>(index)]);
+    return key;
+}
+
+long DataStore::findRowByKey(const RowKey& key, long first) const
+{
+    const std::vector<int> indexes = keyIndexes();
+    if (key.empty() || key.size() != indexes.size())
+        return 0;
+    const auto holds = [&](std::size_t row) {
+        const std::vector<Value>& values = m_rows[row].values;
+        for (std::size_t k = 0; k < key.size(); ++k) {
+            if (!(values[static_cast<std::size_t>(indexes[k])] == key[k]))
+                return false;
+        }
+        return true;
+    };
+    // Most refreshes leave the row where it was: looked at first.
+    if (validRow(first) && holds(static_cast<std::size_t>(first - 1)))
+        return first;
+    for (std::size_t row = 0; row < m_rows.size(); ++row) {
+        if (holds(row))
+            return static_cast<long>(row) + 1;
+    }
+    return 0;
+}
+
+void DataStore::placeCurrentRow(const RowKey& key, long before, long fallback)
+{
+    if (m_rows.empty()) {
+        m_currentRow = 0;
+        return;
+    }
+    const long found = findRowByKey(key, before);
+    m_currentRow = found > 0 ? found : std::clamp(fallback, 1L, rowCount());
 }
 
 int DataStore::setSqlSelect(std::string_view select)

@@ -110,6 +110,20 @@ public:
 
     long getRow() const { return m_currentRow; }
     int setRow(long row);
+
+    // The columns whose values tell a row from every other (an order's number; a dish
+    // line's order, line number and dish). With them, a retrieval, a filter and a sort
+    // keep the current row on the row of the same values wherever it now stands; when
+    // that row is gone, or without key columns, a retrieval makes the first row current
+    // and a filter the row at the same place. A name that is no column counts as none.
+    void setKeyColumns(std::vector<std::string> columns);
+    bool hasKeyColumns() const { return !m_keyColumns.empty(); }
+    // The key values of a row; empty without key columns or for a row that does not exist.
+    using RowKey = std::vector<Value>;
+    RowKey rowKey(long row) const;
+    // The shown row with these key values; 0 when none has them or the key is empty. Row
+    // `first`, where the row is likely to stand, is looked at before the others.
+    long findRowByKey(const RowKey& key, long first = 0) const;
     std::string getColumnName() const;
     int getColumn() const { return m_currentColumn; }
     int setColumn(std::string_view column);
@@ -144,6 +158,10 @@ private:
     bool sortRows(std::vector<Row>& rows) const;
     void retrieveDropDownChildren();
     int filterRows(const std::string& expression, std::vector<Row>& all);
+    std::vector<int> keyIndexes() const;
+    // The current row after a change of rows: the row of `key` (where it stood `before`,
+    // else wherever it now is), else `fallback` (clamped to the rows).
+    void placeCurrentRow(const RowKey& key, long before, long fallback);
 
     ListDefinition m_definition;
     Transaction* m_transaction = nullptr;
@@ -155,6 +173,7 @@ private:
     std::string m_sort;
     long m_currentRow = 0;
     int m_currentColumn = 0;
+    std::vector<std::string> m_keyColumns;
     // Per column with a drop-down child: its codes and their display texts, built once per
     // retrieval.
     std::vector<std::unordered_map<std::string, std::string>> m_dropDownTexts;

@@ -8,15 +8,38 @@ namespace wp {
 
 namespace db = platform::dbserver;
 
+namespace {
+
+// Failures of the moment, after which the same statement may well succeed.
+bool retryMaySucceed(const db::Status& status)
+{
+    return status.code == db::SqlCode::Error && status.kind == db::ErrorKind::Locked;
+}
+
+} // namespace
+
 Transaction::Transaction() = default;
 Transaction::~Transaction() = default;
+
+void Transaction::copyProfile(const Transaction& other)
+{
+    DBMS = other.DBMS;
+    Database = other.Database;
+    UserID = other.UserID;
+    DBPass = other.DBPass;
+    LogID = other.LogID;
+    LogPass = other.LogPass;
+    ServerName = other.ServerName;
+    DBParm = other.DBParm;
+    AutoCommit = other.AutoCommit;
+}
 
 long Transaction::record(const db::Status& status)
 {
     SQLCode = status.sqlCode();
     SQLDBCode = status.ok() || status.code == db::SqlCode::NotFound ? 0 : -1;
     SQLErrText = withoutPasswords(status.errorText);
-    m_lockTimedOut = status.code == db::SqlCode::Error && status.kind == db::ErrorKind::Locked;
+    m_mayRetry = retryMaySucceed(status);
     SQLNRows = m_connection ? static_cast<long>(m_connection->rowsAffected()) : 0;
     return SQLCode;
 }

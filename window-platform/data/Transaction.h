@@ -63,9 +63,14 @@ public:
     long connect();
     long disconnect();
     bool isConnected() const { return m_connection != nullptr; }
-    // Whether the last call failed because another connection held the database's
-    // lock past the server's busy time-out: the same call may succeed when retried.
-    bool lockTimedOut() const { return m_lockTimedOut; }
+    // Whether the last call failed in a way that the same call may well succeed when it
+    // is tried again a moment later: another connection held the database's lock past
+    // the server's busy time-out. The one rule for every caller that keeps work to retry.
+    bool mayRetry() const { return m_mayRetry; }
+
+    // The connection profile of `other` (not its connection or its outcome), for a
+    // connection of its own to the same database as the same login.
+    void copyProfile(const Transaction& other);
 
     // A statement that returns no rows (or whose rows are not wanted).
     long execute(std::string_view sql, const std::vector<Value>& parameters = {});
@@ -94,7 +99,7 @@ private:
     std::string withoutPasswords(std::string text) const;
 
     std::unique_ptr<platform::dbserver::Connection> m_connection;
-    bool m_lockTimedOut = false;
+    bool m_mayRetry = false;
 };
 
 } // namespace wp

@@ -291,7 +291,13 @@ int DataWindow::scrollToRow(long row)
 
 void DataWindow::mousePressEvent(QMouseEvent* event)
 {
-    m_inDoubleClick = false;
+    // The view makes a press of its own out of a double-click off the pressed row: that is
+    // still the double-click, and not the first click of one.
+    if (!m_handlingDoubleClick) {
+        m_inDoubleClick = false;
+        const QModelIndex under = indexAt(event->position().toPoint());
+        m_pressedKey = under.isValid() ? rowKey(under.row() + 1) : RowKey();
+    }
     QTableView::mousePressEvent(event);
 }
 
@@ -312,14 +318,37 @@ void DataWindow::mouseDoubleClickEvent(QMouseEvent* event)
     // deleted) must not find its own change read as a second double-click. Outside the
     // rows the handler gets row 0.
     const QPoint at = event->position().toPoint();
-    const QPersistentModelIndex hit = indexAt(at);
+    QModelIndex target;
+    const bool forARow = doubleClickTarget(indexAt(at), target);
+    const QPersistentModelIndex kept = target;
     m_mouseAt = at;
     m_inDoubleClick = true;
     // The view's own handling (the press it makes of a double-click off the pressed row),
     // which signals nothing that is connected.
+    m_handlingDoubleClick = true;
     QTableView::mouseDoubleClickEvent(event);
-    onCellActivated(hit.isValid() ? QModelIndex(hit) : QModelIndex(), true);
+    m_handlingDoubleClick = false;
+    if (forARow)
+        onCellActivated(kept.isValid() ? QModelIndex(kept) : QModelIndex(), true);
     m_mouseAt.reset();
+}
+
+bool DataWindow::doubleClickTarget(const QModelIndex& hit, QModelIndex& target) const
+{
+    target = hit;
+    if (!hasKeyColumns())
+        return true;
+    // The first click was outside the rows: so is the double-click, whatever has come
+    // under the pointer since.
+    if (m_pressedKey.empty()) {
+        target = QModelIndex();
+        return true;
+    }
+    const long row = findRowByKey(m_pressedKey);
+    if (row < 1)
+        return false;
+    target = m_model->index(static_cast<int>(row - 1), hit.isValid() ? hit.column() : 0);
+    return true;
 }
 
 void DataWindow::keyPressEvent(QKeyEvent* event)
@@ -413,6 +442,8 @@ void DataWindow::contentsChanged(Change change)
         m_model->refresh();
         applyBandGeometry();
         applyPresentation();
+        // The current row is a row of the new rows, even where its number stayed.
+        m_lastRow = 0;
         syncViewFromStore();
         return;
     }

@@ -16,7 +16,12 @@
 // the highlight colour. Changes of values are drawn once per turn of the event loop, not
 // once per setItem. Events: clicked, doubleclicked (row and the name of the object hit;
 // row 0 outside the rows; one call for each double-click, whatever the handler does to the
-// rows) and rowfocuschanged. Keys go first to the control's key handler
+// rows) and rowfocuschanged (also after each change of the rows, for the current row of
+// the new rows, so a handler that highlights it finds it highlighted again). A list with
+// key columns (DataStore::setKeyColumns) takes a double-click for the row that was under
+// its first click, found by its key where it now stands (rows read anew between the two
+// clicks may have moved it) and made current; when that row is gone, the double-click
+// raises nothing. Keys go first to the control's key handler
 // (the programs' `us_key`); the up and down arrows then move the current row, which raises
 // rowfocuschanged. A list with a key handler keeps its other keys; one without lets them
 // reach its window's `key` event.
@@ -114,6 +119,8 @@ private:
     std::vector<DrawnObject> bandObjects(std::string_view band, int xOffset) const;
     void applyPresentation();
     void onCellActivated(const QModelIndex& index, bool doubleClick);
+    // What a double-click at `hit` is for; false when it is for a row that is gone.
+    bool doubleClickTarget(const QModelIndex& hit, QModelIndex& target) const;
     void syncViewFromStore();
     void rebuildObjects();
     void applyBandGeometry();
@@ -123,7 +130,9 @@ private:
     bool m_valuesPending = false;
     std::optional<QPoint> m_mouseAt; // in the viewport, while a click is being handled
     bool m_inDoubleClick = false; // from a double-click to the next press or release
+    bool m_handlingDoubleClick = false; // while the double-click event itself runs
     bool m_releaseEndsDoubleClick = false;
+    RowKey m_pressedKey; // the key of the row under the last press; empty outside the rows
 
     DataWindowModel* m_model;
     DataWindowDelegate* m_delegate;

@@ -123,6 +123,8 @@ TEST_F(PassExampleOrder, WrittenByTheToolIsListedWithItsDepartmentAndServedByIts
     for (char key : std::string("1050112301"))
         QTest::keyClick(focused, key);
     QTest::keyClick(focused, Qt::Key_Return);
+    // The write runs beside the window; its notice follows it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.servingInHand(); }, 30000));
 
     EXPECT_EQ(notices, std::vector<std::string>{"宫保鸡丁 出品登记成功!!!"});
     EXPECT_TRUE(boxes.shown().empty());

@@ -3,6 +3,8 @@
 // a scanner that types a code's ten characters and Enter within a few milliseconds,
 // whatever window is up.
 
+#include "tests/dish-serving/pass/CashierPeer.h"
+#include "tests/dish-serving/pass/PassInput.h"
 #include "tests/dish-serving/pass/ServingDatabase.h"
 
 #include "tests/support/ModalAnswers.h"
@@ -33,112 +35,11 @@
 #include <gtest/gtest.h>
 
 using namespace quillet;
+using namespace pass_test;
 
 namespace {
 
 const std::string kOrder = "202612160000000123";
-
-// The standard modal response windows, each window's name and notice text recorded.
-class WatchedResponseWindows : public wp::ResponseWindows {
-public:
-    WatchedResponseWindows()
-        : m_install(*this)
-    {
-    }
-    void run(wp::Window& window) override
-    {
-        // A notice shows gs_find.sname as it opens.
-        opened.push_back(window.name() + (dynamic_cast<w_mess*>(&window) ? " " + gs_find.sname : ""));
-        ++m_open;
-        wp::ResponseWindows::standard().run(window);
-        --m_open;
-    }
-    bool noneOpen() const { return m_open == 0; }
-    std::vector<std::string> opened;
-
-private:
-    int m_open = 0;
-    wp::ScopedInstall<wp::ResponseWindows> m_install;
-};
-
-// Keys as a scanner sends them: each at its own time, to the window that has the keyboard
-// at that moment (the one the window system would give it to), one per turn of the loop.
-class Scanner {
-public:
-    // The code's characters and Enter, 1 ms apart, from `at` milliseconds on.
-    void scanAt(int at, const std::string& code)
-    {
-        for (std::size_t i = 0; i <= code.size(); ++i) {
-            const char c = i < code.size() ? code[i] : '\r';
-            QTimer::singleShot(at + static_cast<int>(i), Qt::PreciseTimer, [this, c] { press(c); });
-        }
-        m_pending += static_cast<int>(code.size()) + 1;
-    }
-    bool done() const { return m_pending == 0; }
-    int lost() const { return m_lost; }
-
-private:
-    void press(char c)
-    {
-        --m_pending;
-        QWindow* window = QGuiApplication::focusWindow();
-        if (!window) {
-            ++m_lost;
-            return;
-        }
-        if (c == '\r')
-            QTest::keyClick(window, Qt::Key_Return);
-        else
-            QTest::keyClick(window, c);
-    }
-    int m_pending = 0;
-    int m_lost = 0;
-};
-
-// Keys as the keyboard sends them: to the window that has the keyboard at that moment;
-// with none, they are lost.
-void typeToFocusWindow(const std::string& text, Qt::Key end)
-{
-    for (const char c : text) {
-        if (QWindow* window = QGuiApplication::focusWindow())
-            QTest::keyClick(window, c);
-    }
-    if (QWindow* window = QGuiApplication::focusWindow())
-        QTest::keyClick(window, end);
-}
-
-// The centre of a row's first cell in a list, in the list's viewport.
-QPoint rowPoint(wp::DataWindow& list, long row)
-{
-    return list.visualRect(list.model()->index(static_cast<int>(row - 1), 0)).center();
-}
-
-// A click on the first answer of the two-choice dialog, where the cook clicks.
-void clickFirstAnswer(w_yesno& question)
-{
-    QApplication::processEvents();
-    testsupport::clickThroughWindow(*question.dw_1->viewport(), rowPoint(*question.dw_1, 1));
-}
-
-// Whatever modal window is still up when a test has gone wrong is closed, so the test
-// reports instead of waiting for ever.
-class ModalGuard {
-public:
-    ModalGuard()
-    {
-        QObject::connect(&m_deadline, &QTimer::timeout, [] {
-            while (QWidget* modal = QApplication::activeModalWidget()) {
-                ADD_FAILURE() << "left open: " << modal->objectName().toStdString();
-                modal->close();
-                QApplication::processEvents();
-            }
-        });
-        m_deadline.start(20000);
-    }
-
-private:
-    QTimer m_deadline;
-};
 
 class PassMouse : public pass_test::ServingDatabase {
 protected:
@@ -159,6 +60,13 @@ protected:
         m_window.timer();
     }
     QWindow* window() { return m_window.windowHandle(); }
+    // The writes run beside the window: this waits until what was asked has been written
+    // and its notice or box has come and gone.
+    void settle()
+    {
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return !m_window.servingInHand() && !QApplication::activeModalWidget(); }, 30000));
+    }
     long rowOf(const std::string& xh) const
     {
         for (long row = 1; row <= m_window.dw_1->rowCount(); ++row) {
@@ -197,6 +105,7 @@ TEST_F(PassMouse, AClickOnADishLineThenIntoTheBarcodeFieldAndAScanServesTheLine)
     testsupport::clickThroughWindow(*m_window.sle_tm);
     ASSERT_EQ(QApplication::focusWidget(), m_window.sle_tm) << "the click reaches the barcode field";
     testsupport::typeToWindow(window(), "1230510025", true);
+    settle();
     EXPECT_EQ(servedFlag(kOrder, "005", "CP10025"), "1");
     EXPECT_EQ(windows.opened(), (std::vector<std::string>{"w_mess"}));
     EXPECT_TRUE(boxes.shown().empty());
@@ -275,6 +184,7 @@ TEST_F(PassMouse, ADoubleClickOnTheLastUnservedLineAnsweredServedServesThatLineA
             QTest::keyClick(notice->windowHandle(), Qt::Key_Escape);
     });
     testsupport::doubleClickThroughWindow(*lines.viewport(), rowPoint(lines, last));
+    settle();
     const std::string name = served == "005" ? "清蒸鱼" : "红烧肉";
     EXPECT_EQ(windows.opened, (std::vector<std::string>{"w_yesno", "w_mess " + name + " 出品登记成功!!!"}));
     EXPECT_EQ(flagOf(served), "1");
@@ -288,6 +198,7 @@ TEST_F(PassMouse, ADoubleClickOnTheLastUnservedLineAnsweredServedServesThatLineA
     EXPECT_EQ(lines.getRow(), 1);
     windows.opened.clear();
     testsupport::doubleClickThroughWindow(*lines.viewport(), rowPoint(lines, 1));
+    settle();
     EXPECT_EQ(windows.opened.size(), 2u) << "the question and its notice";
     EXPECT_EQ(flagOf(other), "1");
 }
@@ -305,6 +216,7 @@ TEST_F(PassMouse, ADoubleClickBelowTheLastLineAsksAboutTheCurrentLineOnce)
     const QPoint below(10, lines.viewport()->height() - 5);
     ASSERT_FALSE(lines.indexAt(below).isValid());
     testsupport::doubleClickThroughWindow(*lines.viewport(), below);
+    settle();
     EXPECT_EQ(windows.opened, (std::vector<std::string>{"w_yesno"}));
     EXPECT_EQ(servedFlag(kOrder, "006", "CP10026"), "0");
 }
@@ -385,7 +297,11 @@ TEST_F(PassMouse, AfterTheNotFoundBoxTheNextScanServesItsLine)
     Scanner scanner;
     scanner.scanAt(0, "1230710026"); // the served line
     ASSERT_TRUE(QTest::qWaitFor([&] { return scanner.done() && boxes.size() == 1 && windows.noneOpen(); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 20000));
+    // The keyboard is back in the pass window (the window system's activation comes a turn
+    // of the loop after the box has gone).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QApplication::activeModalWidget() == nullptr && QGuiApplication::focusWindow() == window(); },
+        20000));
     scanner.scanAt(0, "1230510025");
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return scanner.done() && windows.opened.size() == 1 && windows.noneOpen(); }, 20000));
@@ -434,4 +350,168 @@ TEST_F(PassMouse, AScanAfterAClickOnAListServesItsLineAndTheArrowsStillMoveTheLi
     QTest::keyClick(window(), Qt::Key_Down);
     EXPECT_EQ(lines.getRow(), 2);
     EXPECT_EQ(QApplication::focusWidget(), &lines);
+}
+
+namespace {
+
+// The cashier's order of add_order.sql: two lines of 12:06, before the lines of 12:30.
+const std::string kCashiersOrder = "202612160001000103";
+
+class PassRowKeys : public PassMouse {
+protected:
+    void SetUp() override
+    {
+        PassMouse::SetUp();
+        for (const char* cpbm : {"0045601000", "0012301000"})
+            insert("cy_cpzl", {{"cpbm", cpbm}, {"ctbm", "01"}, {"zwmc", cpbm}, {"gqbz", "0"}});
+        run("UPDATE cy_cpxf SET rq = '20261216', sj = '12:30'");
+        m_window.timer();
+    }
+    // A day with `lines` more open lines, after those of the test's order.
+    void moreOpenLines(int lines)
+    {
+        if (lines == 0)
+            return;
+        run("INSERT INTO cy_ctxf (cydh, jzbz) VALUES ('202612160000009999', '0')");
+        run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)"
+            " INSERT INTO cy_cpxf (cydh, cpbm, xh, zwmc, zzbz, rq, sj)"
+            " SELECT '202612160000009999', 'CP10026', printf('%05d', i), '红烧肉', '0', '20261216', '13:00' FROM n",
+            {static_cast<std::int64_t>(lines)});
+        m_window.timer();
+    }
+    std::string keyOf(long row) const
+    {
+        const wp::DataWindow& lines = *m_window.dw_1;
+        return lines.getItemString(row, "cydh") + "/" + lines.getItemString(row, "xh") + "/"
+            + lines.getItemString(row, "cpbm");
+    }
+    long rowOfKey(const std::string& key) const
+    {
+        for (long row = 1; row <= m_window.dw_1->rowCount(); ++row) {
+            if (keyOf(row) == key)
+                return row;
+        }
+        return 0;
+    }
+    // The rows shown selected, as the list draws them.
+    std::vector<long> drawnSelected()
+    {
+        QApplication::processEvents();
+        const QColor highlight = QGuiApplication::palette().color(QPalette::Highlight);
+        std::vector<long> rows;
+        for (long row = 1; row <= m_window.dw_1->rowCount(); ++row) {
+            if (m_window.dw_1->isSelected(row) || m_window.dw_1->drawnCell(row, "zwmc").background == highlight)
+                rows.push_back(row);
+        }
+        return rows;
+    }
+    std::string servedCount() { return read("SELECT COUNT(*) FROM cy_cpxf WHERE zzbz = '1'"); }
+};
+
+struct DayCase {
+    const char* day;
+    int moreLines;
+};
+const DayCase kDays[] = {{"a short day", 0}, {"5,000 more open lines", 5000}};
+
+} // namespace
+
+TEST_F(PassRowKeys, ADoubleClickWhoseClicksTheRefreshSplitsServesTheLineFirstClicked)
+{
+    for (const DayCase& day : kDays) {
+        SCOPED_TRACE(day.day);
+        ASSERT_NO_FATAL_FAILURE(moreOpenLines(day.moreLines));
+        wp::DataWindow& lines = *m_window.dw_1;
+        const std::string clicked = keyOf(1);
+        ASSERT_EQ(clicked, kOrder + "/005/CP10025") << "清蒸鱼 is line 1";
+        const std::string servedBefore = servedCount();
+        WatchedResponseWindows windows;
+        ModalGuard guard;
+        std::string askedAbout;
+        std::vector<long> selectedWhileAsked;
+        long clickedRowWhileAsked = 0;
+        testsupport::ModalAnswers answers([&](QWidget& modal) {
+            if (auto* question = dynamic_cast<w_yesno*>(&modal)) {
+                askedAbout = keyOf(lines.getRow());
+                clickedRowWhileAsked = rowOfKey(clicked);
+                selectedWhileAsked = drawnSelected();
+                clickFirstAnswer(*question);
+            } else if (auto* notice = dynamic_cast<w_mess*>(&modal)) {
+                QTest::keyClick(notice->windowHandle(), Qt::Key_Escape);
+            }
+        });
+        // Between the two clicks the 30-second refresh brings the cashier's new order,
+        // whose two lines come before the one clicked.
+        testsupport::doubleClickThroughWindow(*lines.viewport(), rowPoint(lines, 1), [&] {
+            pass_test::cashierWrites("add_order.sql");
+            m_window.timer();
+            ASSERT_EQ(keyOf(3), clicked);
+        });
+        settle();
+        EXPECT_EQ(askedAbout, clicked);
+        EXPECT_EQ(selectedWhileAsked, (std::vector<long>{clickedRowWhileAsked})) << "the line asked about is shown";
+        EXPECT_EQ(windows.opened, (std::vector<std::string>{"w_yesno", "w_mess 清蒸鱼 出品登记成功!!!"}));
+        EXPECT_EQ(servedFlag(kOrder, "005", "CP10025"), "1");
+        EXPECT_EQ(servedFlag(kCashiersOrder, "001", "0045601000"), "0") << "the line now under the pointer";
+        EXPECT_EQ(std::stoi(servedCount()), std::stoi(servedBefore) + 1) << "no other line changed";
+        // Ready for the next day: the cashier's order gone, the line unserved again.
+        run("DELETE FROM cy_cpxf WHERE cydh = ?", {kCashiersOrder});
+        run("DELETE FROM cy_ctxf WHERE cydh = ?", {kCashiersOrder});
+        run("UPDATE cy_cpxf SET zzbz = '0' WHERE cydh = ? AND xh = '005'", {kOrder});
+        m_window.timer();
+    }
+}
+
+TEST_F(PassRowKeys, ADoubleClickOnALineThatTheRefreshBetweenItsClicksTookAwayAsksNothing)
+{
+    wp::DataWindow& lines = *m_window.dw_1;
+    WatchedResponseWindows windows;
+    ModalGuard guard;
+    testsupport::ModalAnswers answers([&](QWidget& modal) {
+        if (auto* question = dynamic_cast<w_yesno*>(&modal))
+            clickFirstAnswer(*question);
+    });
+    const std::string servedBefore = servedCount();
+    // The order is settled meanwhile, and the cashier's new one takes its place.
+    testsupport::doubleClickThroughWindow(*lines.viewport(), rowPoint(lines, 1), [&] {
+        run("UPDATE cy_ctxf SET jzbz = '8' WHERE cydh = ?", {kOrder});
+        pass_test::cashierWrites("add_order.sql");
+        m_window.timer();
+        ASSERT_EQ(lines.getItemString(1, "cydh"), kCashiersOrder);
+    });
+    settle();
+    EXPECT_TRUE(windows.opened.empty()) << "no question for a line nobody clicked";
+    EXPECT_EQ(servedCount(), servedBefore);
+}
+
+TEST_F(PassRowKeys, AfterARefreshTheCurrentLineIsTheOneSelectedWhereverItStands)
+{
+    struct Case {
+        const char* rule;
+        long clicked;
+        bool newOrder; // the refresh brings the cashier's order, before the clicked line
+    } cases[] = {
+        {"line 1, the refresh brings nothing new", 1, false},
+        {"line 1, the refresh puts two lines before it", 1, true},
+        {"line 2, the refresh brings nothing new", 2, false},
+    };
+    for (const DayCase& day : kDays) {
+        ASSERT_NO_FATAL_FAILURE(moreOpenLines(day.moreLines));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(day.day) + ", " + c.rule);
+            clickDishLine(c.clicked);
+            const std::string key = keyOf(c.clicked);
+            ASSERT_EQ(drawnSelected(), (std::vector<long>{c.clicked})) << "the click selects";
+            if (c.newOrder)
+                pass_test::cashierWrites("add_order.sql");
+            m_window.timer();
+            const long now = rowOfKey(key);
+            ASSERT_EQ(now, c.clicked + (c.newOrder ? 2 : 0));
+            EXPECT_EQ(m_window.dw_1->getRow(), now) << "the current line is kept";
+            EXPECT_EQ(drawnSelected(), (std::vector<long>{now})) << "exactly the current line is shown selected";
+            run("DELETE FROM cy_cpxf WHERE cydh = ?", {kCashiersOrder});
+            run("DELETE FROM cy_ctxf WHERE cydh = ?", {kCashiersOrder});
+            m_window.timer();
+        }
+    }
 }

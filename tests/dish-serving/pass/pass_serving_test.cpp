@@ -74,6 +74,18 @@ protected:
         m_window.sle_tm->setFocus();
         QTest::keyClicks(m_window.sle_tm, QString::fromStdString(text));
         QTest::keyClick(m_window.sle_tm, Qt::Key_Return);
+        settle();
+    }
+    // The writes run beside the window: this waits until what was asked has been written
+    // and its notice or box shown (as the dialog seams answer them).
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_window.servingInHand(); }, 60000));
+    }
+    void doubleClickCurrentLine()
+    {
+        m_window.dw_1_doubleclicked(0, "");
+        settle();
     }
     // Each notice's text, with the pass window's timer as the notice found it.
     void recordNotice(wp::ScriptedResponseWindows& windows)
@@ -103,6 +115,27 @@ protected:
         ASSERT_EQ(cashier.connect(), 0);
         ASSERT_NE(cashier.execute("UPDATE cy_ctxf SET bz = 'being written' WHERE cydh = ?", {kOrderA}), -1);
     }
+
+    // Message boxes answered by their default button, `onShow` run as each comes up.
+    class AnsweredBoxes : public wp::MessageBoxes {
+    public:
+        explicit AnsweredBoxes(std::function<void(const wp::MessageBoxRequest&)> onShow)
+            : m_onShow(std::move(onShow))
+            , m_install(*this)
+        {
+        }
+        int show(const wp::MessageBoxRequest& request) override
+        {
+            shown.push_back(request);
+            m_onShow(request);
+            return request.defaultButton;
+        }
+        std::vector<wp::MessageBoxRequest> shown;
+
+    private:
+        std::function<void(const wp::MessageBoxRequest&)> m_onShow;
+        wp::ScopedInstall<wp::MessageBoxes> m_install;
+    };
 
     wp::FixedScreen m_screen{wp::Environment{800, 600}};
     w_cc_main m_window;
@@ -182,6 +215,7 @@ TEST_F(PassServing, LeavingTheBarcodeFieldServesAsEnterDoes)
     QTest::keyClicks(m_window.sle_tm, QStringLiteral("1230510025"));
     QFocusEvent away(QEvent::FocusOut, Qt::TabFocusReason);
     QApplication::sendEvent(m_window.sle_tm, &away);
+    settle();
     EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "1");
     EXPECT_EQ(m_notices.size(), 1u);
 }
@@ -205,7 +239,7 @@ TEST_F(PassServing, AFailingUpdateShowsTheDatabaseErrorAndNoNotice)
         wp::ScriptedMessageBoxes boxes;
         answerTheQuestionServed(windows);
         m_window.dw_1->setRow(rowOf(*m_window.dw_1, kOrderA, "005"));
-        m_window.dw_1_doubleclicked(0, "");
+        doubleClickCurrentLine();
         ASSERT_EQ(boxes.shown().size(), 1u);
         EXPECT_EQ(boxes.shown()[0].title, "数据库错误");
         EXPECT_EQ(windows.opened(), (std::vector<std::string>{"w_yesno"})) << "no notice";
@@ -217,45 +251,42 @@ TEST_F(PassServing, AFailingUpdateShowsTheDatabaseErrorAndNoNotice)
 }
 
 // A cashier's write (or anything else) holds the database past the server's wait: the
-// cook is told in the program's words, nothing is served, and the scanned code stays
-// in the field, selected, for Enter to try again or a new scan to replace.
-TEST_F(PassServing, AScanThatMeetsALockKeepsItsCodeUntilItCanBeServed)
+// cook is told in the program's words, nothing is served, and the scanned code is kept;
+// the Enter that closes the box tries it again, and a ticket scanned a second time while
+// the first scan waits is the same dish, served once.
+TEST_F(PassServing, AScanThatMeetsALockIsKeptAndTheEnterThatClosesTheBoxServesIt)
 {
-    enum class Retry { Enter, ScanAgain };
-    for (Retry retry : {Retry::Enter, Retry::ScanAgain}) {
-        SCOPED_TRACE(retry == Retry::Enter ? "Enter" : "the ticket scanned again");
+    for (const bool scannedTwice : {false, true}) {
+        SCOPED_TRACE(scannedTwice ? "the ticket scanned twice" : "scanned once");
         run("UPDATE cy_cpxf SET zzbz = '0' WHERE xh = '005'");
         wp::Transaction cashier;
         ASSERT_NO_FATAL_FAILURE(startWritingOrderA(cashier));
-        {
-            wp::ScriptedResponseWindows windows;
-            wp::ScriptedMessageBoxes boxes;
-            scan("1230510025"); // the serving waits out the server's busy time-out
-            ASSERT_EQ(boxes.shown().size(), 1u);
-            EXPECT_EQ(boxes.shown()[0].title, "系统信息");
-            EXPECT_EQ(boxes.shown()[0].text, "数据库正忙,出品未登记,请按回车键重试!!!");
-            EXPECT_TRUE(windows.opened().empty()) << "no notice";
-            EXPECT_EQ(m_window.sle_tm->text(), "1230510025");
-            EXPECT_EQ(m_window.sle_tm->selectedText().toStdString(), "1230510025");
-            EXPECT_EQ(m_window.focusWidget(), m_window.sle_tm);
-            expectTimerAt30s();
-        }
-        EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
-        ASSERT_EQ(cashier.rollback(), 0);
-        cashier.disconnect();
-
+        // The cashier commits while the box is up; then the cook presses its Enter.
+        std::string servedWhileTheBoxWasUp;
+        AnsweredBoxes boxes([&](const wp::MessageBoxRequest&) {
+            servedWhileTheBoxWasUp = servedFlag(kOrderA, "005", "CP10025");
+            cashier.rollback();
+            cashier.disconnect();
+        });
         wp::ScriptedResponseWindows windows;
-        wp::ScriptedMessageBoxes boxes;
         m_notices.clear();
         recordNotice(windows);
-        if (retry == Retry::Enter)
+        m_window.sle_tm->setFocus();
+        for (int scans = scannedTwice ? 2 : 1; scans > 0; --scans) {
+            QTest::keyClicks(m_window.sle_tm, QStringLiteral("1230510025"));
             QTest::keyClick(m_window.sle_tm, Qt::Key_Return);
-        else
-            scan("1230510025");
+            EXPECT_EQ(m_window.sle_tm->text(), "") << "the field takes the next scan while the first waits";
+        }
+        settle(); // the serving waits out the server's busy time-out, then the box
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, "系统信息");
+        EXPECT_EQ(boxes.shown[0].text, "数据库正忙,出品未登记,请按回车键重试!!!\r\n1230510025");
+        EXPECT_EQ(servedWhileTheBoxWasUp, "0");
         EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "1");
         EXPECT_EQ(m_notices, (std::vector<std::string>{"清蒸鱼 出品登记成功!!!"}));
-        EXPECT_TRUE(boxes.shown().empty());
         EXPECT_EQ(m_window.sle_tm->text(), "");
+        EXPECT_EQ(m_window.focusWidget(), m_window.sle_tm);
+        expectTimerAt30s();
     }
 }
 
@@ -267,7 +298,7 @@ TEST_F(PassServing, ADoubleClickThatMeetsALockSaysSoAndChangesNothing)
     wp::ScriptedMessageBoxes boxes;
     answerTheQuestionServed(windows);
     m_window.dw_1->setRow(rowOf(*m_window.dw_1, kOrderA, "005"));
-    m_window.dw_1_doubleclicked(0, "");
+    doubleClickCurrentLine();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].title, "系统信息");
     EXPECT_EQ(boxes.shown()[0].text, "数据库正忙,出品状态未修改,请稍后重试!!!");
@@ -319,6 +350,7 @@ TEST_F(PassServing, ADoubleClickAsksAndMarksTheLineAsAnswered)
         const long row = rowOf(*m_window.dw_1, kOrderA, "005");
         ASSERT_GT(row, 0);
         clickCell(*m_window.dw_1, row, 4, true);
+        settle();
         EXPECT_EQ(question, "需要进行登记出品吗?");
         EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), c.end) << c.start << static_cast<int>(c.answer);
         EXPECT_EQ(m_notices, *c.notice ? std::vector<std::string>{c.notice} : std::vector<std::string>{})
@@ -337,7 +369,7 @@ TEST_F(PassServing, ADoubleClickWithoutACurrentRowAsksNothing)
     m_window.wf_dw_find();
     ASSERT_EQ(m_window.dw_1->rowCount(), 0);
     wp::ScriptedResponseWindows windows;
-    m_window.dw_1_doubleclicked(0, "");
+    doubleClickCurrentLine();
     EXPECT_TRUE(windows.opened().empty());
     EXPECT_EQ(m_window.focusWidget(), m_window.sle_tm);
     expectTimerAt30s();

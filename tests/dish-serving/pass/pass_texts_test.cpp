@@ -140,6 +140,8 @@ TEST_F(PassTexts, TheSoldOutTitleAndTheOrderSummaryAreDrawnAndTheListsFontsAppli
     dish("C001", "01");
     insert("cy_cpzl", {{"cpbm", "C002"}, {"cpbh", "002"}, {"ctbm", "01"}, {"zwmc", "拍黄瓜"}, {"gqbz", "1"}});
     openOrderWithLine("O1", "001", {}, {{"th", "A1"}, {"mc", "一号桌"}, {"bz", "加急"}});
+    // A second order, drawn unselected beside the current one.
+    openOrderWithLine("O2", "001", {}, {{"th", "A2"}, {"mc", "二号桌"}, {"bz", "加急"}});
     for (const Screen& screen : kScreens) {
         wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};
         auto window = openPassWindow();
@@ -177,9 +179,12 @@ TEST_F(PassTexts, TheSoldOutTitleAndTheOrderSummaryAreDrawnAndTheListsFontsAppli
         EXPECT_TRUE(orders.rect().contains(footer[0].box)) << label(screen);
         EXPECT_GT(pixelsIn(orders.grab().toImage(), footer[0].box, ink), 0) << label(screen);
 
-        const wp::DrawnObject th = orders.drawnCell(1, "th");
-        const wp::DrawnObject mc = orders.drawnCell(1, "mc");
-        const wp::DrawnObject bz = orders.drawnCell(1, "bz");
+        // The colours of a row as drawn unselected: the current order is the one shown selected.
+        ASSERT_EQ(orders.rowCount(), 2) << label(screen);
+        const long plain = orders.getRow() == 1 ? 2 : 1;
+        const wp::DrawnObject th = orders.drawnCell(plain, "th");
+        const wp::DrawnObject mc = orders.drawnCell(plain, "mc");
+        const wp::DrawnObject bz = orders.drawnCell(plain, "bz");
         EXPECT_TRUE(th.text.font.bold());
         EXPECT_EQ(th.foreground, wp::qColorOf(8388608)) << "navy";
         EXPECT_TRUE(bz.text.font.bold());
@@ -257,6 +262,7 @@ TEST_F(PassTexts, TheLongestTextsOfTheSampleDayAreDrawnWholeInTheListsAndTheNoti
         window->sle_tm->setFocus();
         QTest::keyClicks(window->sle_tm, QStringLiteral("1010366601"));
         QTest::keyClick(window->sle_tm, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->servingInHand(); }, 30000)) << label(screen);
         EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_mess"}) << label(screen);
         EXPECT_TRUE(m_boxes.shown().empty()) << label(screen);
         // Served now: back to unserved, so the next screen size serves it again.

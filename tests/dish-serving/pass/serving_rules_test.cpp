@@ -29,6 +29,27 @@ TEST(DishBarcodeSplit, CutsTheTrimmedTextByPositionWithoutTestingItsLength)
     }
 }
 
+TEST(DishBarcodeSplit, TwoScansNameTheSameLineWhenTheirPiecesCompareAsTheLookupComparesThem)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"1230510025", "1230510025", true},
+        {"  1230510025 ", "1230510025", true}, // blanks at the ends
+        {"123051002599", "1230510025", true}, // after the tenth character
+        {"12305ab025", "12305AB025", true}, // ASCII letter case
+        {"12 05 0025", "12 0500025", false}, // a blank inside is a character
+        {"1230510025", "1230510026", false}, // another dish
+        {"1230510025", "1230610025", false}, // another line
+        {"1240510025", "1230510025", false}, // another order
+        {"12305", "1230510025", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sameDishBarcode(c.a, c.b), c.same) << c.a << " / " << c.b;
+}
+
 TEST(BarcodeChoice, ServesOnlyWhenExactlyOneLineCounts)
 {
     const BarcodeCandidate openA{{"A", "005", "CP10025"}, "鱼", true};
