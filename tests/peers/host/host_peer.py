@@ -585,9 +585,27 @@ class HostPeer:
             self._host_command(message)
         return 0
 
+    def wait_event(self, predicate: Callable[[dict], bool], timeout: float = 60.0) -> dict:
+        """The first event that satisfies predicate, once the host has done what it
+        tells of; pumps the window itself unless a background thread does."""
+        deadline = time.monotonic() + timeout
+        while True:
+            with self._lock:
+                for event in self.events:
+                    if predicate(event):
+                        return event
+                remaining = deadline - time.monotonic()
+                if remaining <= 0:
+                    raise WinMsgError("no matching event within %.1f s" % timeout)
+                if self._thread:
+                    self._lock.wait(remaining)
+                    continue
+            self.pump(remaining)
+
     def _emit(self, event: dict) -> None:
         with self._lock:
             self.events.append(event)
+            self._lock.notify_all()
         if self.on_event:
             self.on_event(event)
 
