@@ -5,8 +5,9 @@
 // (tests/terminal-manager/gui/HangUpRun.h). --samples N polls of each healthy station
 // before and after (default 100).
 //
-// Prints "hangup_poll_median_before_ms <ms>", "hangup_poll_median_after_ms <ms>" (a
-// healthy terminal's idle answer to its next poll), "hangup_poll_median_after_over_before
+// Prints "hangup_poll_median_before_ms <ms>", "hangup_poll_median_after_ms <ms>" (from
+// one poll of a healthy terminal to the next: its answer 30 ms after the poll, then the
+// answer wait after the answer), "hangup_poll_median_after_over_before
 // <ratio>", "hangup_cpu_over_wall <ratio>" (the program's CPU time over the wall time
 // after the hang-up, from /proc) and "hangup_dead_line_entries <n>" (the log's entries
 // about the dead line).

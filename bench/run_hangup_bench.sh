@@ -1,10 +1,10 @@
 #!/bin/sh
 # Builds and runs the hang-up benchmark: the tavrin executable with three base stations
-# on ptys, of which one's far side closes while a poll waits for its line. Fails when a
-# healthy terminal's median time from its idle answer to its next poll after the hang-up
-# is 1.05 times that before it or more (3 ms of the 60 ms answer wait), when the
-# program's CPU time over the wall time after the hang-up is 0.02 or more, or when the
-# dead line is not logged exactly once.
+# on ptys, of which one's far side closes while a poll waits for its line. Fails when the
+# median time between two polls of a healthy terminal (its idle answer 30 ms after the
+# poll, then the answer wait of 60 ms) after the hang-up is 1.05 times that before it or
+# more (4.5 ms), when the program's CPU time over the wall time after the hang-up is 0.02
+# or more, or when the dead line is not logged exactly once.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}

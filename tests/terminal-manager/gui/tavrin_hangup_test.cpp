@@ -25,8 +25,9 @@ TEST(TavrinHangUp, ALineThatHangsUpSlowsNoOtherPort)
     hangup::Run run(TAVRIN_PROGRAM, HOST_PEER_SCRIPT, kAnswerWaitMs);
     const hangup::Figures figures = run.measure(20);
     ASSERT_EQ(figures.failure, "") << figures.log;
-    std::cout << "idle answer to next poll, median: " << figures.medianBeforeMs << " ms before the hang-up, "
-              << figures.medianAfterMs << " ms after; cpu over wall " << figures.cpuOverWall << "\n";
+    std::cout << "between two polls of a healthy terminal, median: " << figures.medianBeforeMs
+              << " ms before the hang-up, " << figures.medianAfterMs << " ms after; cpu over wall "
+              << figures.cpuOverWall << "\n";
     EXPECT_GT(figures.medianBeforeMs, kAnswerWaitMs);
     EXPECT_LT(figures.medianAfterMs - figures.medianBeforeMs, kAnswerWaitMs / 10.0);
     EXPECT_GE(figures.cpuOverWall, 0);
