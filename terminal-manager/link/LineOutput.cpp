@@ -1,5 +1,7 @@
 #include "terminal-manager/link/LineOutput.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <exception>
 #include <span>
@@ -50,11 +52,12 @@ void LineOutput::Write(const PortHandle& handle, std::string_view frame, std::st
     dropIdleLines();
 }
 
-bool LineOutput::Service()
+std::vector<const platform::serial::Port*> LineOutput::Service()
 {
-    bool took = false;
+    std::vector<const platform::serial::Port*> took;
     for (Line& line : m_lines)
-        took = push(line) || took;
+        if (push(line))
+            took.push_back(line.handle.get());
     dropIdleLines();
     return took;
 }
@@ -73,26 +76,29 @@ std::optional<double> LineOutput::NextLimit() const
     return first;
 }
 
-void LineOutput::Drain(const PortHandle& handle)
+void LineOutput::Drain(const PortHandle& handle, const std::function<bool()>& hold)
 {
     if (!handle)
         return;
-    for (;;) {
+    for (bool wasHeld = false;;) {
         Line* line = find(handle.get());
         if (!line)
             return;
-        push(*line);
+        const bool held = hold && hold();
+        // The hold has ended (a stopped download): its caller decides what comes next.
+        if (wasHeld && !held)
+            return;
+        wasHeld = held;
+        push(*line, held);
         if (line->frames.empty()) {
             dropIdleLines();
             return;
         }
-        const double deadline = line->lastTaken + kWriteLimitMs;
+        const double deadline = held ? now() + kHoldCheckMs : line->lastTaken + kWriteLimitMs;
         platform::serial::PortWait wait{handle.get(), false, true};
-        platform::serial::WaitResult result
-            = platform::serial::waitAny(std::span(&wait, 1), deadline - now(), m_wakeDescriptor);
-        // A time-out before the deadline is the wake: the thread is being stopped.
-        if (result == platform::serial::WaitResult::TimedOut && now() < deadline)
-            return;
+        platform::serial::waitAny(std::span(&wait, 1), deadline - now(), m_wakeDescriptor);
+        if (woken())
+            return; // the thread is being stopped
     }
 }
 
@@ -113,13 +119,13 @@ const LineOutput::Line* LineOutput::find(const platform::serial::Port* port) con
     return found == m_lines.end() ? nullptr : &*found;
 }
 
-bool LineOutput::push(Line& line)
+bool LineOutput::push(Line& line, bool held)
 {
     bool took = false;
     while (!line.frames.empty()) {
         Frame& frame = line.frames.front();
         std::size_t before = frame.taken;
-        bool done = pushFrame(line, frame);
+        bool done = pushFrame(line, frame, held);
         took = took || frame.taken > before;
         if (!done)
             break;
@@ -129,7 +135,7 @@ bool LineOutput::push(Line& line)
 }
 
 // True once the frame is done: taken whole, lost on a failing line or given up.
-bool LineOutput::pushFrame(Line& line, Frame& frame)
+bool LineOutput::pushFrame(Line& line, Frame& frame, bool held)
 {
     platform::serial::Port& port = *line.handle;
     const bool logged = frame.writer == Writer::PollingCycle;
@@ -160,7 +166,7 @@ bool LineOutput::pushFrame(Line& line, Frame& frame)
                 m_failures.Worked(port, kWriteLocation);
             return true;
         }
-        if (now() - line.lastTaken < kWriteLimitMs)
+        if (held || now() - line.lastTaken < kWriteLimitMs)
             return false;
         if (logged)
             m_failures.Failed(port, timedOutText(port), kWriteLocation);
@@ -169,6 +175,14 @@ bool LineOutput::pushFrame(Line& line, Frame& frame)
         AssertLog(error.what(), "MultCom_Operate", kWriteLocation);
         return true;
     }
+}
+
+bool LineOutput::woken() const
+{
+    if (m_wakeDescriptor < 0)
+        return false;
+    pollfd wake{m_wakeDescriptor, POLLIN, 0};
+    return ::poll(&wake, 1, 0) > 0;
 }
 
 void LineOutput::finish(Line& line)

@@ -20,7 +20,9 @@
 //
 // The single-port operations of the link test and the download write through it too,
 // so their frames follow what the polling cycle left for the same line, in order; they
-// read the answer only once the frame is out, so they wait for it (Drain).
+// read the answer only once the frame is out, so they wait for it (Drain). A drain may
+// be held: while its hold says so, the write limit gives no frame of that line up (the
+// download, which works its port alone and must get every record onto the line).
 //
 // Threads: the polling thread's own (ThreadLines): that thread makes every call; its
 // owner clears it only while the thread does not run (before it starts, after it has
@@ -28,6 +30,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +46,8 @@ class LineOutput {
 public:
     // A line that takes no byte of a frame for this long has failed the frame.
     static constexpr double kWriteLimitMs = 5000;
+    // How often a held drain asks its hold whether it still holds.
+    static constexpr double kHoldCheckMs = 50;
 
     enum class Writer { PollingCycle, SinglePort };
 
@@ -61,8 +66,8 @@ public:
     // takes now. An empty handle (a port that did not open) writes nothing.
     void Write(const PortHandle& handle, std::string_view frame, std::string traceTag, Writer writer);
     // Writes what the lines with output waiting take now and gives up the frames whose
-    // line took nothing for the write limit. True when a line took bytes.
-    bool Service();
+    // line took nothing for the write limit. The ports whose lines took bytes.
+    std::vector<const platform::serial::Port*> Service();
     // The polling cycle's frames done since the last call, in order.
     std::vector<Done> TakeDone();
 
@@ -73,7 +78,11 @@ public:
     std::optional<double> NextLimit() const;
     // Blocks until the line has taken all it has waiting or the rest has been given
     // up, or until the wake descriptor turns readable, which leaves the rest waiting.
-    void Drain(const PortHandle& handle);
+    // While `hold` (when given) returns true, nothing of the line is given up at the
+    // write limit: the drain waits as long as the line takes nothing, asking the hold
+    // again every kHoldCheckMs; once it returns false the drain returns, and the rest
+    // waits under the write limit again.
+    void Drain(const PortHandle& handle, const std::function<bool()>& hold = {});
     // A descriptor that turns readable when the thread is to stop (its queue's quit),
     // so that a drain never holds the thread's end; -1 (the default) for none.
     void SetWakeDescriptor(int descriptor) { m_wakeDescriptor = descriptor; }
@@ -97,8 +106,11 @@ private:
     Line* find(const platform::serial::Port* port);
     const Line* find(const platform::serial::Port* port) const;
     // Writes the line's frames in order until one waits for room; true when bytes went.
-    bool push(Line& line);
-    bool pushFrame(Line& line, Frame& frame);
+    // Held, the write limit gives nothing up.
+    bool push(Line& line, bool held = false);
+    bool pushFrame(Line& line, Frame& frame, bool held);
+    // True once the wake descriptor has turned readable.
+    bool woken() const;
     void finish(Line& line);
     void dropIdleLines();
 

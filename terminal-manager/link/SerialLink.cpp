@@ -253,7 +253,9 @@ void WriteFrame(ThreadLines& lines, std::string_view frame)
     if (!port || !portEventAllows(lines))
         return;
     lines.PendingOutput.Write(port, frame, "Tx", LineOutput::Writer::SinglePort);
-    lines.PendingOutput.Drain(port);
+    lines.PendingOutput.Drain(port, lines.HoldWrites);
+    // A frame that waited for its line leaves the port only now.
+    lines.TxEndTime = now() + t;
 }
 
 std::string ReadByte(ThreadLines& lines)
@@ -357,30 +359,35 @@ void SelectPort(TerminalTable& table, ThreadLines& lines, std::string_view name)
     lines.SelectedHandle = std::move(chosen);
 }
 
-bool WaitForAnyInput(
-    TerminalTable& table, ThreadLines& lines, double timeoutMs, int wakeDescriptor, std::vector<bool>* readyPorts)
+bool WaitForAnyInput(TerminalTable& table, ThreadLines& lines, double timeoutMs, int wakeDescriptor,
+    std::vector<bool>* readyPorts, const std::set<const Port*>* leftOut)
 {
-    std::vector<PortHandle> handles;
-    std::vector<std::size_t> indexes; // the table index of each handle
+    std::vector<platform::serial::PortWait> waits;
+    std::vector<PortHandle> handles; // kept alive for the wait
+    std::vector<std::size_t> indexes; // the table index of each wait
     std::size_t portCount = 0;
     {
         TerminalTable::Locked records = table.lock();
         portCount = records->Ports.size();
-        for (std::size_t i = 0; i < portCount; ++i)
-            if (records->Ports[i].Handle) {
-                handles.push_back(records->Ports[i].Handle);
-                indexes.push_back(i);
-            }
+        for (std::size_t i = 0; i < portCount; ++i) {
+            const TMComDcj& port = records->Ports[i];
+            if (!port.Handle || (leftOut && leftOut->count(port.Handle.get())))
+                continue;
+            const bool output = lines.PendingOutput.Waiting(port.Handle.get());
+            const bool input = !output && !port.Terminals.empty();
+            if (!input && !output)
+                continue;
+            handles.push_back(port.Handle);
+            waits.push_back({port.Handle.get(), input, output});
+            indexes.push_back(i);
+        }
     }
     if (readyPorts)
         readyPorts->assign(portCount, false);
-    if (handles.empty()) {
+    if (waits.empty()) {
         linkClock().sleepMs(timeoutMs);
         return false;
     }
-    std::vector<platform::serial::PortWait> waits;
-    for (const PortHandle& handle : handles)
-        waits.push_back({handle.get(), true, lines.PendingOutput.Waiting(handle.get())});
     std::vector<bool> ready;
     bool woke
         = platform::serial::waitAny(waits, timeoutMs, wakeDescriptor, &ready) != platform::serial::WaitResult::TimedOut;

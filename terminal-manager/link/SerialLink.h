@@ -23,13 +23,15 @@
 #include "terminal-manager/link/ThreadLines.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform::serial {
+class Port;
 class PortOpener;
-}
+} // namespace platform::serial
 
 namespace tavrin {
 
@@ -85,7 +87,9 @@ void RecordWrite(TMComDcj& record, std::string_view frame, double writtenAt);
 // The single-port operations on the lines' SelectedHandle; polling thread only,
 // without LinkLock. WriteFrame returns once the line has taken the frame (after what
 // the polling cycle left for it) or has failed it, so that its answer is read after
-// it; a line that takes nothing fails it at the write limit.
+// it; a line that takes nothing fails it at the write limit, except while the lines'
+// HoldWrites holds (the download): then it waits until the line takes the frame, the
+// hold ends or the thread is stopped. TxEndTime is set again once the frame is out.
 void PurgeInput(ThreadLines& lines);
 void WriteFrame(ThreadLines& lines, std::string_view frame);
 std::string ReadByte(ThreadLines& lines);
@@ -107,14 +111,16 @@ void SelectPort(TerminalTable& table, ThreadLines& lines, std::string_view name)
 
 // Blocks until one of the open ports has input waiting, fails, or has room for the
 // output it has waiting in the lines' PendingOutput, or timeoutMs has passed; for the polling
-// thread's idle pass instead of a fixed sleep. Takes LinkLock briefly to copy the
-// handles, so the caller must not hold it. Without an open port it sleeps the time
-// on the link clock. False when it timed out. A readable `wakeDescriptor` (the
-// thread queue's quit descriptor) ends the wait early, as a time-out. With
-// `readyPorts`, it is filled with one entry a port of the table (by index): true for
-// a port that had input waiting, room for its output or had failed when the wait
-// ended; all false after a time-out.
+// thread's idle pass instead of a fixed sleep. Input is waited for only on a port with
+// terminals whose line has no output waiting (the cycle reads no other), room only on
+// a port with output waiting; a port in `leftOut` is not waited on at all. Takes
+// LinkLock briefly to copy the handles, so the caller must not hold it. Without a port
+// to wait on it sleeps the time on the link clock. False when it timed out. A readable
+// `wakeDescriptor` (the thread queue's quit descriptor) ends the wait early, as a
+// time-out. With `readyPorts`, it is filled with one entry a port of the table (by
+// index): true for a port that had input waiting, room for its output or had failed
+// when the wait ended; all false after a time-out.
 bool WaitForAnyInput(TerminalTable& table, ThreadLines& lines, double timeoutMs, int wakeDescriptor = -1,
-    std::vector<bool>* readyPorts = nullptr);
+    std::vector<bool>* readyPorts = nullptr, const std::set<const platform::serial::Port*>* leftOut = nullptr);
 
 } // namespace tavrin

@@ -11,6 +11,7 @@
 // starts and lets it go after the thread has ended.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "terminal-manager/link/LineFailures.h"
@@ -49,6 +50,11 @@ struct ThreadLines {
     // The frames written to the ports that their lines have not taken yet, each
     // waiting for its own port; every write of the polling thread goes through it.
     LineOutput PendingOutput{Failures};
+    // While set and true, a single-port write waits for its line as long as the line
+    // takes nothing, instead of giving the frame up at the write limit: the download
+    // sets it for as long as it runs, since it works its port alone and a record given
+    // up would be missing on every terminal. Empty: the write limit holds.
+    std::function<bool()> HoldWrites;
     // The response time the status bar was last given (ms; -1 before the first) and the
     // sink it went to: the same interval answer after answer is not sent again.
     long long ShownResponseTime = -1;

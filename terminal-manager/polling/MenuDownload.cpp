@@ -1,6 +1,8 @@
 #include "terminal-manager/polling/MenuDownload.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "platform/clock/Clock.h"
 #include "terminal-manager/link/AssertLog.h"
@@ -25,6 +27,22 @@ constexpr int kDishCategory = 2;
 
 std::uint8_t terminalByte(std::int32_t terminal) { return static_cast<std::uint8_t>(terminal); }
 
+// The lines' HoldWrites for the guard's lifetime.
+class WriteHold {
+public:
+    WriteHold(ThreadLines& lines, std::function<bool()> holds)
+        : m_lines(lines)
+    {
+        m_lines.HoldWrites = std::move(holds);
+    }
+    ~WriteHold() { m_lines.HoldWrites = nullptr; }
+    WriteHold(const WriteHold&) = delete;
+    WriteHold& operator=(const WriteHold&) = delete;
+
+private:
+    ThreadLines& m_lines;
+};
+
 } // namespace
 
 MenuDownload::MenuDownload(TerminalTable& table, ThreadLines& lines, ICategoryFiles& files,
@@ -41,6 +59,10 @@ MenuDownload::MenuDownload(TerminalTable& table, ThreadLines& lines, ICategoryFi
 
 void MenuDownload::DownloadMenuData(const TIntArr& terminals, std::vector<bool> selection)
 {
+    // No other port is worked meanwhile, so a line that stops taking bytes holds up
+    // nobody: each frame waits for it until it is out, or until the download is
+    // stopped; then the end frames are given up at the write limit as any frame is.
+    WriteHold hold(m_lines, [this] { return running(); });
     m_terminals = terminals;
     m_record = 0;
     m_count = 0;

@@ -16,7 +16,10 @@
 // when the main thread no longer runs calls (program end).
 //
 // It stops at its next check when the table's DownloadRunning is cleared, and when the thread is
-// asked to stop (its queue's quit also cuts the pauses short).
+// asked to stop (its queue's quit also cuts the pauses short). While it runs, its writes
+// wait for a line that takes nothing as long as it takes (ThreadLines::HoldWrites): every
+// record reaches the line before its terminals are polled for it. A stop ends such a
+// wait within LineOutput::kHoldCheckMs.
 
 #include <cstdint>
 #include <functional>

@@ -179,7 +179,7 @@ bool PollingCycle::ReceivePoll(Records& records, const ReceivePlan& plan, const 
             return false;
         }
         port.LastActivity = linkClock().nowMs();
-        m_progressSinceWait = true;
+        m_progressed.insert(plan.handle.get());
         switch (AssembleByte(port.RxBuffer, static_cast<std::uint8_t>(received.byte[0]))) {
         case AssemblyStep::Complete:
             return true;
@@ -413,6 +413,27 @@ double PollingCycle::nearestDeadline(const Records& records) const
     return nearest ? *nearest : linkClock().nowMs() + waitTime;
 }
 
+bool PollingCycle::updateLeftOut(const Records& records)
+{
+    bool anyToWaitOn = false;
+    std::set<const platform::serial::Port*> open;
+    for (std::size_t p = 0; p < records.Ports.size(); ++p) {
+        const platform::serial::Port* port = records.Ports[p].Handle.get();
+        if (!port)
+            continue;
+        open.insert(port);
+        if (m_progressed.count(port))
+            m_leftOut.erase(port);
+        else if (p < m_readyPorts.size() && m_readyPorts[p])
+            m_leftOut.insert(port);
+        anyToWaitOn = anyToWaitOn || !m_leftOut.count(port);
+    }
+    std::erase_if(m_leftOut, [&open](const platform::serial::Port* port) { return !open.count(port); });
+    m_progressed.clear();
+    m_readyPorts.clear();
+    return anyToWaitOn;
+}
+
 void PollingCycle::WaitWhenIdle()
 {
     if (!m_idleWanted)
@@ -420,32 +441,28 @@ void PollingCycle::WaitWhenIdle()
     m_idleWanted = false;
     m_onlyReadyPorts = false;
     // Once a pass, the lines that made frames wait for room take what they can now.
-    m_progressSinceWait = m_lines.PendingOutput.Service() || m_progressSinceWait;
+    for (const platform::serial::Port* port : m_lines.PendingOutput.Service())
+        m_progressed.insert(port);
     RecordDoneWrites();
     double deadline = 0;
-    bool anyOpenPort = false;
+    bool anyToWaitOn = false;
     {
         TerminalTable::Locked records = m_table.lock();
         deadline = nearestDeadline(*records);
-        anyOpenPort = std::any_of(
-            records->Ports.begin(), records->Ports.end(), [](const TMComDcj& port) { return port.Handle != nullptr; });
+        // A port that reports input, room or a hang-up while the passes read and write
+        // nothing there (a station unplugged) would end every wait at once: it is left
+        // out, and the wait looks at the other ports until its own deadline.
+        anyToWaitOn = updateLeftOut(*records);
     }
     double remaining = deadline - linkClock().nowMs();
     if (remaining <= 0)
         return;
-    // A port that keeps reporting input, room or a hang-up while the passes read and
-    // write nothing there (a station unplugged, bytes on a port without terminals)
-    // would end every wait at once: after such a wake-up the next pause sleeps to the
-    // deadline.
-    bool wokeForNothing = m_lastWaitWoke && !m_progressSinceWait;
-    m_progressSinceWait = false;
-    if (anyOpenPort && !wokeForNothing) {
-        m_lastWaitWoke = WaitForAnyInput(m_table, m_lines, remaining, m_queue.quitDescriptor(), &m_readyPorts);
+    if (anyToWaitOn) {
+        WaitForAnyInput(m_table, m_lines, remaining, m_queue.quitDescriptor(), &m_readyPorts, &m_leftOut);
         // The pass that follows asks the ports that were ready, and of the others only
         // those whose answer wait has ended; after a time-out none was ready.
         m_onlyReadyPorts = true;
     } else {
-        m_lastWaitWoke = false;
         m_queue.sleepUnlessQuit(remaining);
     }
 }

@@ -22,6 +22,7 @@
 // and the lines it is given and keeps no record of its own beyond what each port
 // waits to have acknowledged.
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,17 +110,23 @@ private:
     void requestIdleWait();
     void write(Records& records, int port, std::string_view frame);
     double nearestDeadline(const Records& records) const;
+    // Brings m_leftOut up to what the last wait and the passes since found; true when
+    // an open port is left to wait on.
+    bool updateLeftOut(const Records& records);
     AwaitedFrame& awaited(const Records& records, std::size_t port);
 
     TerminalTable& m_table;
     ThreadLines& m_lines;
     ThreadMessageQueue& m_queue;
     bool m_idleWanted = false;
-    bool m_lastWaitWoke = false;
-    bool m_progressSinceWait = false; // a byte read or output taken since the last wait
     // The ports the last wait found ready, by index, and whether the pass keeps to them.
     std::vector<bool> m_readyPorts;
     bool m_onlyReadyPorts = false;
+    // The ports whose lines gave a byte or took output since the last wait, and those
+    // left out of the waits: each ended a wait while the passes after it did nothing
+    // there (a line that hung up reports it to every poll()), until a pass does.
+    std::set<const platform::serial::Port*> m_progressed;
+    std::set<const platform::serial::Port*> m_leftOut;
     // What the frame a port waits to have acknowledged is: the acknowledgement of a
     // reply packet goes on with the screen, that of any other frame ends the exchange.
     std::vector<AwaitedFrame> m_awaited;

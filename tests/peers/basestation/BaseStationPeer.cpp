@@ -67,6 +67,9 @@ BaseStationPeer::BaseStationPeer()
 {
     if (::openpty(&m_master, &m_slave, nullptr, nullptr, nullptr) != 0)
         throw std::runtime_error("openpty failed");
+    // A program the test starts must not hold the master open: its close is the hang-up.
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     // Raw from the start, so nothing the peer sends is echoed or translated
     // before the program has opened the line.
     termios t{};
@@ -153,20 +156,65 @@ void BaseStationPeer::writeAll(std::string_view bytes)
 
 void BaseStationPeer::raw(std::string_view bytes) { writeAll(bytes); }
 
+// The slave's output suspended: the program's writes take nothing and poll() reports
+// no room, as on a line whose far side has stopped reading.
+void BaseStationPeer::stopTakingBytes() { ::tcflow(m_slave, TCOOFF); }
+
+void BaseStationPeer::takeBytesAgain() { ::tcflow(m_slave, TCOON); }
+
+void BaseStationPeer::stallBeforeRecord(int category, int record, double ms)
+{
+    std::lock_guard guard(m_mutex);
+    m_stall = Stall{category, record, ms};
+}
+
+bool BaseStationPeer::waitForStall(int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_stall && m_stall->started; });
+}
+
+void BaseStationPeer::startStallOnCue()
+{
+    if (!m_stall || m_stall->started || m_recordCategory != m_stall->category || m_recordNumber != m_stall->record - 1)
+        return;
+    // Before the confirm goes out: the record the program sends next finds no room.
+    stopTakingBytes();
+    m_stall->started = true;
+    m_stall->endMs = nowMs() + m_stall->ms;
+}
+
+double BaseStationPeer::serviceStall()
+{
+    std::lock_guard guard(m_mutex);
+    if (!m_stall || !m_stall->started || m_stall->over)
+        return -1;
+    double left = m_stall->endMs - nowMs();
+    if (left > 0)
+        return left;
+    takeBytesAgain();
+    m_stall->over = true;
+    return -1;
+}
+
 void BaseStationPeer::run()
 {
     for (;;) {
         pollfd fds[2] = {{m_master, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
         timespec wait{};
         timespec* timeout = nullptr;
+        double ms = serviceStall();
         {
             std::lock_guard guard(m_mutex);
             if (!m_outgoing.empty()) {
-                double ms = std::max(0.0, m_outgoing.front().atMs - nowMs());
-                wait.tv_sec = static_cast<time_t>(ms / 1000);
-                wait.tv_nsec = static_cast<long>(std::fmod(ms, 1000.0) * 1e6);
-                timeout = &wait;
+                double due = std::max(0.0, m_outgoing.front().atMs - nowMs());
+                ms = ms < 0 ? due : std::min(ms, due);
             }
+        }
+        if (ms >= 0) {
+            wait.tv_sec = static_cast<time_t>(ms / 1000);
+            wait.tv_nsec = static_cast<long>(std::fmod(ms, 1000.0) * 1e6);
+            timeout = &wait;
         }
         int rc = ::ppoll(fds, 2, timeout, nullptr);
         if (rc < 0 && errno == EINTR)
@@ -302,8 +350,10 @@ std::optional<std::string> BaseStationPeer::downloadAnswer(const std::string& fr
     const DownloadScript& script = terminal.script;
     bool failing = ++terminal.pollsOfRecord <= script.failPolls
         && (script.failCategory == 0 || script.failCategory == m_recordCategory);
-    if (!failing)
+    if (!failing) {
+        startStallOnCue();
         return bareFrame(T, 1);
+    }
     switch (script.failure) {
     case PollFailure::Nak:
         return bareFrame(T, 2);

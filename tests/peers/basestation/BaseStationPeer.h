@@ -11,12 +11,16 @@
 // an acknowledgement of every data frame and bare command sent to it, the test
 // frame echoed back; or a NAK to everything, or silence. A terminal without a
 // script is silent. raw() sends any bytes, hangUp() closes the master side.
+// stopTakingBytes() makes the line take no byte from the program (its output is
+// suspended, as when the far side stops reading and the buffers are full), until
+// takeBytesAgain().
 //
 // Terminals may also take a menu-data download (DownloadScript): they acknowledge
 // the download notice and the end frame (or not), keep every record broadcast to
 // FE by category and record number, and answer the polls after a record by script
 // (confirm 00 T ~T 01 FE FF, or for the first n polls of each record a NAK, type
-// 33, the idle answer, silence or a broken frame).
+// 33, the idle answer, silence or a broken frame). stallBeforeRecord() stops the line
+// taking bytes at a chosen record of a download for a while.
 //
 // The line can be paced (setLine): the peer then takes each received byte as
 // arriving one byte time after the one before, answers a frame only once it would
@@ -109,6 +113,14 @@ public:
 
     void raw(std::string_view bytes);
     void hangUp();
+    void stopTakingBytes();
+    void takeBytesAgain();
+    // During a download: as the peer confirms a poll for record - 1 of the category
+    // (record 2 or later; with one download terminal, right before the record goes
+    // out), the line stops taking bytes for ms, then takes them again.
+    void stallBeforeRecord(int category, int record, double ms);
+    // Blocks until that stall has begun (true) or timeoutMs passed.
+    bool waitForStall(int timeoutMs) const;
 
     // Observation.
     std::vector<std::string> frames() const;
@@ -135,6 +147,10 @@ private:
     void schedule(const std::string& reply, double frameEndMs);
     double nowMs() const;
     int sendDueBytes();
+    // Starts the scheduled stall if the confirm just given is its cue; under m_mutex.
+    void startStallOnCue();
+    // Ends a stall whose time is up; the ppoll time-out until then (negative: none).
+    double serviceStall();
 
     struct DownloadTerminal {
         DownloadScript script;
@@ -146,6 +162,14 @@ private:
     struct Outgoing {
         double atMs;
         char byte;
+    };
+    struct Stall {
+        int category = 0;
+        int record = 0;
+        double ms = 0;
+        bool started = false;
+        bool over = false;
+        double endMs = 0;
     };
 
     int m_master = -1;
@@ -165,6 +189,7 @@ private:
     double m_lineInFreeMs = 0;
     double m_lineOutFreeMs = 0;
     std::deque<Outgoing> m_outgoing;
+    std::optional<Stall> m_stall;
     Responder m_responder;
     std::string m_collecting;
     std::string m_bytes;

@@ -44,7 +44,7 @@ import tempfile
 import threading
 import time
 from dataclasses import asdict, dataclass, field
-from typing import Callable, Iterable, Mapping, Optional, Sequence, Union
+from typing import Any, Callable, Iterable, Mapping, Optional, Sequence, Union
 
 WM_HOSTCMD = 0x500
 WM_HOSTHELLO = 0x784
@@ -562,15 +562,24 @@ class HostPeer:
     def wait_for(self, predicate: Callable[[Received], bool], timeout: float = 10.0, start: int = 0) -> Received:
         """The first received message from index start on that satisfies predicate;
         pumps the window itself unless a background thread does."""
+        return self._wait(lambda: next((m for m in self.received[start:] if predicate(m)), None), timeout, "message")
+
+    def wait_event(self, predicate: Callable[[dict], bool], timeout: float = 60.0) -> dict:
+        """The first event that satisfies predicate, once the host has done what it
+        tells of (a message is received before the host acts on it); pumps the window
+        itself unless a background thread does."""
+        return self._wait(lambda: next((e for e in self.events if predicate(e)), None), timeout, "event")
+
+    def _wait(self, find: Callable[[], Any], timeout: float, what: str) -> Any:
         deadline = time.monotonic() + timeout
         while True:
             with self._lock:
-                for message in self.received[start:]:
-                    if predicate(message):
-                        return message
+                found = find()
+                if found is not None:
+                    return found
                 remaining = deadline - time.monotonic()
                 if remaining <= 0:
-                    raise WinMsgError("no matching message within %.1f s" % timeout)
+                    raise WinMsgError("no matching %s within %.1f s" % (what, timeout))
                 if self._thread:
                     self._lock.wait(remaining)
                     continue
@@ -588,6 +597,7 @@ class HostPeer:
     def _emit(self, event: dict) -> None:
         with self._lock:
             self.events.append(event)
+            self._lock.notify_all()
         if self.on_event:
             self.on_event(event)
 

@@ -12,6 +12,10 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import host_peer as hp  # noqa: E402
 
+# How long a wait for the host may take before it counts as never: the suite runs on a
+# loaded machine, where a thread of the host may not run for seconds.
+WAIT = 60
+
 
 class HostPeerModuleTest(unittest.TestCase):
     def setUp(self):
@@ -49,7 +53,8 @@ class HostPeerModuleTest(unittest.TestCase):
             tavrin = hp.Window(self.folder, "TMainFrm", "Tavrin")
             got = []
             hp.post(self.folder, peer.handle, hp.WM_HOSTCMD, tavrin.handle, tavrin.handle)
-            peer.wait_for(lambda m: m.wparam == tavrin.handle)
+            # The message is received before the host has acted on it: wait for the act.
+            peer.wait_event(lambda e: e["event"] == "announced")
             self.assertEqual(peer.tavrin_handle, tavrin.handle)
 
             peer.exchange.write_lines("T4", ["KHKH 003", "0000000001"])
@@ -57,7 +62,7 @@ class HostPeerModuleTest(unittest.TestCase):
             peer.exchange.write_lines("DL", ["12   ab"])
             hp.post(self.folder, peer.handle, hp.WM_HOSTCMD, 0, hp.CODE_LOGIN)
             while len(got) < 2:
-                select.select([tavrin], [], [], 10)
+                select.select([tavrin], [], [], WAIT)
                 tavrin.receive_pending(lambda m: got.append((m.message, m.wparam, m.lparam)) or 0)
             tavrin.close()
         self.assertEqual(got, [(hp.WM_HOSTCMD, 0, 4), (hp.WM_HOSTCMD, 0, hp.CODE_LOGIN)])
@@ -76,7 +81,7 @@ class HostPeerModuleTest(unittest.TestCase):
             peer.serve_in_background()
             tavrin = hp.Window(self.folder, "TMainFrm", "Tavrin")
             hp.post(self.folder, peer.handle, hp.WM_HOSTCMD, tavrin.handle, tavrin.handle)
-            peer.wait_for(lambda m: m.wparam == tavrin.handle)
+            peer.wait_event(lambda e: e["event"] == "announced")
 
             def log_in(delay=0.0):
                 """One request as tavrin makes it; the seconds until code 10 came back."""
@@ -86,7 +91,7 @@ class HostPeerModuleTest(unittest.TestCase):
                 hp.post(self.folder, peer.handle, hp.WM_HOSTCMD, 0, hp.CODE_LOGIN)
                 got = []
                 while not got:
-                    self.assertTrue(select.select([tavrin], [], [], 10)[0], "no code 10")
+                    self.assertTrue(select.select([tavrin], [], [], WAIT)[0], "no code 10")
                     tavrin.receive_pending(lambda m: got.append((m.message, m.wparam, m.lparam)) or 0)
                 self.assertEqual(got, [(hp.WM_HOSTCMD, 0, hp.CODE_LOGIN)])
                 return time.monotonic() - started
@@ -108,7 +113,7 @@ class HostPeerModuleTest(unittest.TestCase):
     def test_send_returns_the_handlers_result_and_times_out(self):
         with hp.HostPeer(self.exchange, self.folder) as peer:
             peer.serve_in_background()
-            self.assertEqual(hp.send(self.folder, peer.handle, 0x123, 1, 2), 0)
+            self.assertEqual(hp.send(self.folder, peer.handle, 0x123, 1, 2, timeout=WAIT), 0)
             quiet = hp.Window(self.folder, "Quiet", "quiet")
             with self.assertRaises(hp.WinMsgError):
                 hp.send(self.folder, quiet.handle, 1, timeout=0.2)

@@ -5,63 +5,24 @@
 // shows the success. Clicks go to the form's window at a point, and Qt decides the
 // widget, as with a real mouse.
 
-#include <chrono>
 #include <map>
 #include <string>
 #include <thread>
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QTest>
-#include <QTreeWidget>
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "platform/text/Gbk.h"
-#include "terminal-manager/gui/StatusGridWidget.h"
-#include "terminal-manager/gui/TMainFrm.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/peers/host/HostPeerProcess.h"
+#include "tests/terminal-manager/gui/DownloadPageDriver.h"
 #include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
 
+using tavrintest::mainForm;
 using tavrintest::onMainThread;
-
-tavrin::gui::TMainFrm* mainForm() { return tavrintest::topLevel<tavrin::gui::TMainFrm>(); }
-
-template <typename T> T* named(const char* name)
-{
-    tavrin::gui::TMainFrm* form = mainForm();
-    return form ? form->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-}
-
-// A left click at that point of the widget, delivered to its window.
-void clickAt(QWidget* widget, QPoint point)
-{
-    QWidget* top = widget->window();
-    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, widget->mapTo(top, point));
-}
-
-void clickCentre(QWidget* widget) { clickAt(widget, widget->rect().center()); }
-
-// Waits on the test's thread until the check, run on the main thread, holds.
-template <typename Check> bool waitOnMainThread(Check check, int boundMs)
-{
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        bool holds = false;
-        if (!onMainThread([&] { holds = check(); }))
-            return false;
-        if (holds)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
 
 std::string padded(const std::string& text, std::size_t width) { return text + std::string(width - text.size(), ' '); }
 
@@ -89,33 +50,10 @@ TEST(TavrinProgram, DownloadFromTheHostsPageReachesTheTerminal)
             onMainThread([] { mainForm()->close(); });
             return;
         }
-        pageShown = host.call(R"({"cmd": "command", "code": 12})")
-            && waitOnMainThread(
-                [] {
-                    auto* pages = named<QTabWidget>("PControl");
-                    auto* tree = named<QTreeWidget>("Tv_Down");
-                    return mainForm()->isVisible() && pages
-                        && pages->currentWidget()->objectName() == QStringLiteral("tsUnload") && tree
-                        && tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == 1;
-                },
-                20000);
+        pageShown = tavrintest::openDownloadPage(host);
         if (pageShown) {
-            onMainThread([] {
-                auto* tree = named<QTreeWidget>("Tv_Down");
-                QTreeWidgetItem* node = tree->topLevelItem(0)->child(0);
-                clickAt(tree->viewport(), tree->visualItemRect(node).center());
-                clickCentre(named<QCheckBox>("CheckBox3"));
-                clickCentre(named<QPushButton>("bbtnXc"));
-            });
-            started = waitOnMainThread(
-                [] { return named<QPushButton>("bbtnXc")->text() == QString::fromUtf8("停止\n下传"); }, 5000);
-            succeeded = waitOnMainThread(
-                [&] {
-                    stateText = named<tavrin::gui::StatusGridWidget>("sgSendCpSys")->cell(1, 1).value_or("");
-                    return platform::text::gbkToUtf8(stateText) == "下载成功!"
-                        && named<QPushButton>("bbtnXc")->text() == QString::fromUtf8("开始\n下传");
-                },
-                60000);
+            started = tavrintest::startDownload({"CheckBox3"});
+            succeeded = tavrintest::downloadEndsWith("下载成功!", stateText, 60000);
         }
         onMainThread([] { mainForm()->close(); });
     });
@@ -124,7 +62,7 @@ TEST(TavrinProgram, DownloadFromTheHostsPageReachesTheTerminal)
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(pageShown) << "code 12 did not bring up the download page with terminal 007";
     EXPECT_TRUE(started) << "the start button did not start the download";
-    EXPECT_TRUE(succeeded) << "the page shows \"" << platform::text::gbkToUtf8(stateText) << '"';
+    EXPECT_TRUE(succeeded) << "the page shows \"" << stateText << '"';
 
     auto asked = host.waitEvent("download");
     ASSERT_TRUE(asked) << "tavrin never asked the host for its menu files";

@@ -506,6 +506,35 @@ TEST_F(SerialLinkTest, WaitForAnyInputNamesTheReadyPortsByTheirTableIndex)
     EXPECT_EQ(ready, (std::vector<bool>(3, false)));
 }
 
+// The wait looks only at what the cycle would act on: input on a port with terminals
+// whose output has gone, room on a port whose output waits; a port left out (one that
+// hung up) not at all. Input on any other port does not end it; the input due on the
+// last port does.
+TEST_F(SerialLinkTest, WaitForAnyInputLooksOnlyWhereTheCycleWouldAct)
+{
+    auto leftOut = addFake("Com1");
+    auto noTerminals = addFake("Com2");
+    auto outputWaits = addFake("Com3");
+    auto answering = addFake("Com4");
+    m_table.ReplacePorts({station("Com1"), station("Com2", {}), station("Com3"), station("Com4")});
+    OpenAllPorts(m_table);
+    outputWaits->setWriteRoom(0);
+    PortWrite(m_lines, handle(2), std::string("\0\x03\xFC\xFF", 4), "Com3");
+    ASSERT_TRUE(m_lines.PendingOutput.Waiting(handle(2).get()));
+    for (const auto& port : {leftOut, noTerminals, outputWaits})
+        port->pushInput("x");
+    leftOut->hangUp();
+    answering->scheduleInput(1030, "y");
+    std::vector<bool> ready;
+    const std::set<const platform::serial::Port*> left{handle(0).get()};
+    EXPECT_TRUE(WaitForAnyInput(m_table, m_lines, 100, -1, &ready, &left));
+    EXPECT_EQ(m_clock.nowMs(), 1030);
+    EXPECT_EQ(ready, (std::vector<bool>{false, false, false, true}));
+    outputWaits->setWriteRoom(std::nullopt);
+    EXPECT_TRUE(WaitForAnyInput(m_table, m_lines, 100, -1, &ready, &left));
+    EXPECT_EQ(ready, (std::vector<bool>{false, false, true, true}));
+}
+
 // The same link over a real pseudo-terminal, with the base-station peer.
 class SerialLinkPtyTest : public ::testing::Test {
 protected:

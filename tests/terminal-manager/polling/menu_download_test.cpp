@@ -123,9 +123,10 @@ protected:
         m_table.WaitTime() = 60.0;
     }
 
-    void open(const std::vector<std::string>& numbers)
+    // portClock: what the port's waits run on (the fixture's FakeClock unless given).
+    void open(const std::vector<std::string>& numbers, platform::clock::Clock* portClock = nullptr)
     {
-        m_port = addPort("Com1", numbers);
+        m_port = addPort("Com1", numbers, portClock);
         tavrin::OpenAllPorts(m_table);
         tavrin::SelectPort(m_table, lines, "Com1");
         far = std::make_unique<FarSide>(*m_port, events);
@@ -141,6 +142,7 @@ protected:
         download.DownloadMenuData(terminals, selection);
     }
 
+    platform::serial::FakePort& port() { return *m_port; }
     Events writes() const { return only(events, "W "); }
     Events pauses() const { return only(events, "P "); }
     int countWrites(const std::string& frameHex) const
@@ -408,6 +410,124 @@ TEST_F(MenuDownloadTest, HostNoticesBetweenRecordsAreDropped)
     };
     run({1}, {3});
     EXPECT_EQ(queue.size(), 0u);
+}
+
+// The FakeClock as a port waits on it, with things that happen at set times: each
+// runs once the clock has come to its time (a line that takes bytes again, the stop
+// button pressed).
+class ActionClock final : public platform::clock::Clock {
+public:
+    explicit ActionClock(platform::clock::FakeClock& inner)
+        : m_inner(inner)
+    {
+    }
+    void at(double ms, std::function<void()> action) { m_actions.push_back({ms, std::move(action)}); }
+    double nowMs() const override { return m_inner.nowMs(); }
+    void sleepMs(double ms) override
+    {
+        m_inner.sleepMs(ms);
+        for (Action& action : m_actions)
+            if (action.run && m_inner.nowMs() >= action.atMs)
+                std::exchange(action.run, nullptr)();
+    }
+    platform::clock::LocalDateTime localNow() const override { return m_inner.localNow(); }
+    bool waitUntil(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, double deadlineMs,
+        const std::function<bool()>& pred) override
+    {
+        return m_inner.waitUntil(cv, lock, deadlineMs, pred);
+    }
+
+private:
+    struct Action {
+        double atMs;
+        std::function<void()> run;
+    };
+    platform::clock::FakeClock& m_inner;
+    std::vector<Action> m_actions;
+};
+
+class StalledLine : public MenuDownloadTest {
+protected:
+    static constexpr double kStallMs = 7000;
+
+    // Terminal 001 takes the three records of 菜品类别; its line stops taking bytes
+    // for kStallMs as the poll of record 2 has been taken, so record 3 finds no room.
+    void SetUp() override
+    {
+        MenuDownloadTest::SetUp();
+        open({"001"}, &portClock);
+        files.categories[3] = {"A", "B", "C"};
+        const std::string pollAfter2 = "00 01 FE FF";
+        far->onWrite = [this, pollAfter2, recordsSeen = 0](const std::string& w) mutable {
+            if (static_cast<unsigned char>(w[1]) == tavrin::kAllTerminals)
+                ++recordsSeen;
+            else if (recordsSeen == 2 && hex(w) == pollAfter2 && !stallStart) {
+                stallStart = clock.nowMs();
+                port().setWriteRoom(0);
+                portClock.at(clock.nowMs() + kStallMs, [this] { port().setWriteRoom(std::nullopt); });
+            }
+        };
+    }
+    ActionClock portClock{clock};
+    std::optional<double> stallStart;
+};
+
+// The download's line stops taking bytes for 7 s, longer than the write limit, just
+// before record 3: the record waits for the line instead of being given up, and goes
+// out whole once the line takes bytes again, before the poll for it; every frame of
+// the download is on the line once and in order, and the download ends with success.
+TEST_F(StalledLine, ARecordWaitsForItsLineAndIsPolledForOnlyOnceOut)
+{
+    std::optional<double> record3At;
+    std::optional<double> poll3At;
+    auto noteTimes = far->onWrite;
+    far->onWrite = [&, noteTimes](const std::string& w) {
+        noteTimes(w);
+        if (hex(w) == hex(BuildRecordFrame(3, 3, 3, "C")))
+            record3At = clock.nowMs();
+        else if (record3At && !poll3At && hex(w) == "00 01 FE FF")
+            poll3At = clock.nowMs();
+    };
+    run({1}, {3});
+    Events expected{"00 01 FE 23 DC FF"};
+    for (int r = 1; r <= 3; ++r) {
+        expected.push_back(hex(BuildRecordFrame(3, 3, r, files.categories[3][static_cast<std::size_t>(r - 1)])));
+        expected.push_back("00 01 FE FF");
+    }
+    expected.push_back("00 01 FE 04 FB FF");
+    EXPECT_EQ(writes(), expected);
+    ASSERT_TRUE(stallStart && record3At && poll3At);
+    EXPECT_GE(*record3At - *stallStart, kStallMs);
+    EXPECT_GE(*poll3At, *record3At);
+    EXPECT_EQ(page.last[1], "下载成功!");
+    EXPECT_TRUE(only(events, "box").empty());
+}
+
+// The stop button pressed 2 s into the stall ends the wait: record 3 is never polled
+// for, the terminal still in gets the end frame once the line takes bytes again, and
+// every row shows the user's stop.
+TEST_F(StalledLine, AStopDuringTheWaitEndsTheDownloadAsAStopDoes)
+{
+    std::optional<double> stoppedAt;
+    auto stall = far->onWrite;
+    far->onWrite = [&, stall](const std::string& w) {
+        bool before = stallStart.has_value();
+        stall(w);
+        if (!before && stallStart)
+            portClock.at(*stallStart + 2000, [&] {
+                stoppedAt = clock.nowMs();
+                m_table.DownloadRunning() = 0;
+            });
+    };
+    run({1}, {3});
+    ASSERT_TRUE(stoppedAt);
+    const Events w = writes();
+    ASSERT_EQ(w.size(), 6u) << "the notice, records 1 and 2 with their polls, the end frame";
+    EXPECT_EQ(w[4], "00 01 FE FF");
+    EXPECT_EQ(w[5], "00 01 FE 04 FB FF");
+    EXPECT_EQ(countWrites(hex(BuildRecordFrame(3, 3, 3, "C"))), 0);
+    EXPECT_EQ(page.last[1], "用户终止");
+    EXPECT_TRUE(only(events, "box").empty());
 }
 
 // The download behind the polling thread's download mode, as the program installs it.

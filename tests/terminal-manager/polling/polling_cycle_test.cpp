@@ -4,6 +4,9 @@
 
 #include "tests/terminal-manager/polling/PollingHarness.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace polling_test;
 
 namespace {
@@ -307,6 +310,21 @@ protected:
     {
         return static_cast<std::size_t>(std::count(toCom2.begin(), toCom2.end(), frame));
     }
+    void runFor(double ms)
+    {
+        const double until = clock.nowMs() + ms;
+        stepUntil([&] { return clock.nowMs() >= until; });
+    }
+    // The log's entries are keyed by the time of day: let it follow the clock, so that
+    // no entry takes the place of an earlier one.
+    void logTimeFollowsTheClock()
+    {
+        platform::clock::LocalDateTime local = platform::clock::FakeClock::defaultLocal();
+        local.second += static_cast<int>(clock.nowMs() / 1000);
+        local.minute += local.second / 60;
+        local.second %= 60;
+        clock.setLocal(local);
+    }
 
     std::shared_ptr<platform::serial::FakePort> com1;
     std::shared_ptr<platform::serial::FakePort> com2;
@@ -380,20 +398,11 @@ TEST_F(TwoStations, ALineThatTakesNothingHoldsUpNoOtherPort)
     std::vector<double> com1Polls;
     com1->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
         if (hex(written) == poll(1)) {
-            // The log's entries are keyed by the time of day: let it follow the clock.
-            platform::clock::LocalDateTime local = platform::clock::FakeClock::defaultLocal();
-            local.second += static_cast<int>(clock.nowMs() / 1000);
-            local.minute += local.second / 60;
-            local.second %= 60;
-            clock.setLocal(local);
+            logTimeFollowsTheClock();
             com1Polls.push_back(clock.nowMs());
             far.scheduleInput(clock.nowMs() + 10, bytes(idle(1)));
         }
     });
-    auto runFor = [&](double ms) {
-        const double until = clock.nowMs() + ms;
-        stepUntil([&] { return clock.nowMs() >= until; });
-    };
     const std::string timedOut = "write timed out on Com2";
     steps->Begin();
     runFor(12000); // past two write limits
@@ -441,4 +450,41 @@ TEST_F(TwoStations, AFrameTakenInPiecesStartsItsAnswerWaitAtItsLastByte)
     EXPECT_EQ(toCom2[2], poll(2));
     EXPECT_GE(pieceTimes[1] - pieceTimes[0], 100);
     EXPECT_GE(pieceTimes[2] - pieceTimes[1], tavrin::TransmissionTime(4) + m_table.WaitTime().load());
+}
+
+// Com1's far side hangs up while a poll waits for its line, and from then on the line
+// reports the hang-up to every wait. Com2's terminal answers each poll 10 ms later with
+// the idle answer: it is polled again one answer wait after its answer, as it was
+// before the hang-up (nothing sleeps past its answer), and the dead line is logged once.
+TEST_F(TwoStations, ALineThatHangsUpSlowsNoOtherPort)
+{
+    std::vector<double> com2Polls;
+    onCom2([&](platform::serial::FakePort& far, const std::string& written) {
+        if (written == poll(2)) {
+            logTimeFollowsTheClock();
+            com2Polls.push_back(clock.nowMs());
+            far.scheduleInput(clock.nowMs() + 10, bytes(idle(2)));
+        }
+    });
+    com1->setWriteRoom(0);
+    steps->Begin();
+    runFor(2000);
+    const std::size_t before = com2Polls.size();
+    com1->hangUp();
+    int stepsRun = 0;
+    stepUntil([&] { return ++stepsRun, com2Polls.size() >= 2 * before; });
+
+    ASSERT_GT(before, 10u);
+    ASSERT_GE(com2Polls.size(), 2 * before);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < before; ++i)
+        gaps.push_back(com2Polls[i] - com2Polls[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    const double usual = gaps[gaps.size() / 2];
+    EXPECT_NEAR(usual, 10 + m_table.WaitTime().load(), 0.1);
+    for (std::size_t i = before; i < com2Polls.size(); ++i)
+        EXPECT_NEAR(com2Polls[i] - com2Polls[i - 1], usual, 0.1) << "poll " << i << " of Com2, after the hang-up";
+    EXPECT_EQ(occurrences(logText(), "Com1"), 1u) << logText();
+    // Waits that block, not a turn of the steps for every byte of the clock.
+    EXPECT_LT(stepsRun, 40 * static_cast<int>(before));
 }
