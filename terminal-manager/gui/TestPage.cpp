@@ -202,7 +202,7 @@ void TTestPage::notice(const char* caption, const char* text)
 
 void TTestPage::sbStartTestClick()
 {
-    if (m_services.table.ThreadMode().load() == ThreadModeValue::Download) {
+    if (m_services.table.ThreadMode() == ThreadModeValue::Download) {
         notice("系统提示!", "请先停止下载");
         return;
     }
@@ -211,7 +211,7 @@ void TTestPage::sbStartTestClick()
     int tag = sbStartTest->property(kTagProperty).toInt();
     if (tag != 0) {
         setPicture("STARTTEST");
-        m_services.table.ThreadMode() = ThreadModeValue::Polling;
+        m_services.table.SetThreadMode(ThreadModeValue::Polling);
         Sb_clear->setEnabled(true);
         Sb_Save->setEnabled(true);
         Com_Test->setEnabled(true);
@@ -228,7 +228,7 @@ void TTestPage::sbStartTestClick()
         Sb_clear->setEnabled(false);
         Sb_Save->setEnabled(false);
         Com_Test->setEnabled(false);
-        m_services.table.ThreadMode() = ThreadModeValue::LinkTest;
+        m_services.table.SetThreadMode(ThreadModeValue::LinkTest);
         PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
         if (thread && thread->paused())
             thread->resume();
@@ -239,7 +239,7 @@ void TTestPage::sbStartTestClick()
 void TTestPage::Sb_clearClick()
 {
     PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
-    if (thread && m_services.table.ThreadMode().load() == ThreadModeValue::LinkTest) {
+    if (thread && m_services.table.ThreadMode() == ThreadModeValue::LinkTest) {
         notice("提示", "请先停止测试");
         return;
     }

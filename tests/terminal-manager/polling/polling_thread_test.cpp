@@ -83,7 +83,8 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
     {
-        tavrin::TDcjXx& t = records()->Ports[0].Terminals[0];
+        tavrin::TerminalTable::Locked locked = records();
+        tavrin::TDcjXx& t = locked->Ports[0].Terminals[0];
         t.LoginState = '1';
         t.WaiterCode = "07";
         t.WaiterName = "Li";
@@ -158,7 +159,10 @@ TEST_F(PollingThreadTest, RelaysOutcomeIsAppliedToTheTerminalThatAsked)
         m_table.ReplacePorts({});
         auto port = addPort("Com" + std::to_string(++portNumber), {"001"});
         createSteps(inlineMain);
-        records()->Ports[0].Terminals[0].LastType = 40;
+        {
+            tavrin::TerminalTable::Locked locked = records();
+            locked->Ports[0].Terminals[0].LastType = 40;
+        }
         relay.nextOutcome = c.outcome;
         script(*port, {{poll(1), request(1, c.type, 1, 1, "XY")}, {c.reply, ack(1)}, {poll(1), ""}});
         steps->Begin();
@@ -201,7 +205,11 @@ TEST_F(PollingThreadTest, AReplyForATerminalNoLongerThereGoesNowhere)
         createSteps(inlineMain);
         // Only the port now in its place remains: its terminal 002 at index 0.
         auto replaceTable = [&] {
-            std::vector<tavrin::TMComDcj> left{m_table.CopyPorts()[1]};
+            std::vector<tavrin::TMComDcj> left;
+            {
+                tavrin::TerminalTable::Locked held = records();
+                left.push_back(held->Ports[1]);
+            }
             m_table.ReplacePorts(std::move(left));
         };
         relay.onHotelName = c.duringRelay ? std::function<void()>() : replaceTable;
@@ -256,16 +264,22 @@ TEST_F(PollingThreadTest, FailureInAStepIsLoggedResetsPortsAndPollingGoesOn)
     auto port = addPort("Com1", {"001", "x02"});
     createSteps(inlineMain);
     steps->Begin();
-    records()->Ports[0].TerminalIndex = 1; // the terminal whose number is no number
-    records()->Ports[0].LinkState = 0;
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        locked->Ports[0].TerminalIndex = 1; // the terminal whose number is no number
+        locked->Ports[0].LinkState = 0;
+    }
     port->pushInput(bytes(request(2, 40, 1, 1, "Z")));
     // The frame arrives byte by byte, one step each; the step that completes it fails.
     for (int i = 0; i < 30 && logText().find("U_LessThread--88") == std::string::npos; ++i)
         step();
     EXPECT_NE(logText().find("not a valid terminal number U_LessThread--88"), std::string::npos);
-    EXPECT_EQ(records()->Ports[0].TerminalIndex, 0);
-    EXPECT_EQ(records()->Ports[0].LinkState, 0);
-    EXPECT_EQ(records()->CurrentPort, 0);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(locked->Ports[0].TerminalIndex, 0);
+        EXPECT_EQ(locked->Ports[0].LinkState, 0);
+        EXPECT_EQ(locked->CurrentPort, 0);
+    }
     // Back on the first terminal, which is polled again by the silence rules.
     port->takeWritten();
     for (int i = 0; i < 200 && port->written().empty(); ++i)
@@ -293,13 +307,13 @@ TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
     });
     m_table.SetModePort("COM1");
     m_table.SetTickedTerminals({1, 2});
-    m_table.ThreadMode() = tavrin::ThreadModeValue::LinkTest;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::LinkTest);
     steps->Begin();
     step();
     std::vector<std::pair<int, int>> expected = {{1, tavrin::TestEchoCorrect}, {2, tavrin::TestNoAnswer}};
     EXPECT_EQ(view.testResults, expected);
     EXPECT_EQ(steps->TestSeq(), 2);
-    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
+    EXPECT_EQ(m_table.ThreadMode(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
 }
 
 TEST_F(PollingThreadTest, LinkTestWithoutTickedTerminalsPausesInsteadOfSpinning)
@@ -307,10 +321,10 @@ TEST_F(PollingThreadTest, LinkTestWithoutTickedTerminalsPausesInsteadOfSpinning)
     addPort("Com1", {"001"});
     createSteps(inlineMain);
     m_table.SetModePort("Com1");
-    m_table.ThreadMode() = tavrin::ThreadModeValue::LinkTest;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::LinkTest);
     double before = clock.sleptMs();
     step(5);
-    EXPECT_GE(clock.sleptMs() - before, 5 * m_table.WaitTime().load());
+    EXPECT_GE(clock.sleptMs() - before, 5 * m_table.WaitTime());
     EXPECT_TRUE(view.testResults.empty());
 }
 
@@ -330,19 +344,19 @@ TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
     bool ran = false;
     steps->setDownload([&](const tavrin::TIntArr&, const std::vector<bool>&) {
         ran = true;
-        m_table.WaitTime() = 300.0;
+        m_table.SetWaitTime(300.0);
         if (GetParam().throws)
             throw std::runtime_error("download broke off");
     });
-    m_table.WaitTimeSetting() = 80;
-    m_table.WaitTime() = 60.0;
+    m_table.SetWaitTimeSetting(80);
+    m_table.SetWaitTime(60.0);
     m_table.SetModePort("Com1");
-    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::Download);
     steps->Begin();
     steps->RunProtectedStep();
     EXPECT_EQ(ran, GetParam().confirmed);
-    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(m_table.WaitTime().load(), 80.0);
+    EXPECT_EQ(m_table.ThreadMode(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime(), 80.0);
     EXPECT_EQ(view.buttonResets.load(), 1);
     EXPECT_EQ(logText().find("download broke off") != std::string::npos, GetParam().throws);
 }
@@ -357,7 +371,8 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
     auto port = addPort("Com1", {"001", "002"});
     createSteps(inlineMain);
     {
-        tavrin::TDcjXx& t = records()->Ports[0].Terminals[0];
+        tavrin::TerminalTable::Locked locked = records();
+        tavrin::TDcjXx& t = locked->Ports[0].Terminals[0];
         t.LoginState = '1';
         t.WaiterName = "Li";
     }
@@ -383,5 +398,8 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
     for (int i = 0; i < 200000 && polls < 800; ++i)
         step();
     EXPECT_EQ(view.syncs.load(), 1) << "the power-on logged terminal 1 off";
-    EXPECT_EQ(records()->Ports[0].Terminals[0].LoginState, '0');
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(locked->Ports[0].Terminals[0].LoginState, '0');
+    }
 }

@@ -27,7 +27,7 @@ protected:
         writeFile(txt(name + ".Txt"), platform::text::utf8ToGbk(utf8Lines));
     }
 
-    static std::vector<std::string> numbersOf(const tavrin::TMComDcj& port)
+    static std::vector<std::string> numbersOf(const tavrin::TerminalTable::PortRecordCopy& port)
     {
         std::vector<std::string> numbers;
         for (const tavrin::TDcjXx& terminal : port.Terminals)
@@ -74,7 +74,7 @@ TEST_F(HostFiles, StationsAndTerminalsMakeThePortTable)
     EXPECT_EQ(numbersOf(ports()[1]), (std::vector<std::string>{"003"}));
     EXPECT_EQ(ports()[2].PortName, "Com7");
     EXPECT_EQ(numbersOf(ports()[2]), (std::vector<std::string>{"030"})); // station "a" is "A"
-    for (const tavrin::TMComDcj& port : ports()) {
+    for (const tavrin::TerminalTable::PortRecordCopy& port : ports()) {
         EXPECT_EQ(port.TerminalIndex, 0);
         for (const tavrin::TDcjXx& terminal : port.Terminals)
             EXPECT_EQ(terminal.LoginState, '0');

@@ -54,8 +54,8 @@ protected:
         m_notifier = std::make_unique<tavrin::WinMsgHostNotifier>(*m_folder, m_host->handle());
         m_relay = std::make_unique<tavrin::TTransTxt_Duzi>(*m_notifier, platform::clock::systemClock());
         m_relay->LoadStationsAndTerminals(m_table);
-        ASSERT_EQ(m_table.CopyPorts().size(), 1u);
-        ASSERT_EQ(m_table.CopyPorts()[0].Terminals.size(), 1u);
+        ASSERT_EQ(m_table.CopyPortRecords().size(), 1u);
+        ASSERT_EQ(m_table.CopyPortRecords()[0].Terminals.size(), 1u);
 
         m_window = platform::winmsg::Window::create(*m_folder, "TfrmMain", "tavrin");
         ASSERT_TRUE(m_window);
@@ -88,7 +88,7 @@ protected:
     void start()
     {
         m_thread = std::make_unique<tavrin::TReadThread>(m_table, *m_relay, m_loop, m_view);
-        ASSERT_NE(m_table.CopyPorts()[0].Handle, nullptr);
+        ASSERT_TRUE(m_table.CopyPortRecords()[0].Open);
         m_relay->setQueue(&m_thread->Queue());
         tavrin::ThreadMessageQueue& queue = m_thread->Queue();
         m_window->setHandler([&queue](const platform::winmsg::ReceivedMessage& received) -> std::int64_t {
@@ -252,7 +252,7 @@ TEST_F(RelayEndToEnd, LogInIsAnsweredAndItsPasswordStaysOutOfTheTrace)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(readFile(m_dir / "TXT" / "T1.Txt"), "DL   007\r\n0000000001 A001 pass1234\r\n");
     {
-        const tavrin::TDcjXx terminal = m_table.CopyPorts()[0].Terminals[0];
+        const tavrin::TDcjXx terminal = m_table.CopyPortRecords()[0].Terminals[0];
         EXPECT_EQ(terminal.WaiterName, "ZHANG");
         EXPECT_EQ(terminal.WaiterCode, "A001");
         EXPECT_EQ(terminal.LoginState, '1');
