@@ -328,7 +328,7 @@ std::string ReadFrameFrom(ThreadLines& lines, std::uint8_t T)
 {
     std::string collected = collectFrame(lines);
     for (int skipped = 0; skipped < kMaxForeignFrames && isFrameOfAnotherTerminal(collected, T); ++skipped) {
-        TraceHex(collected, TraceMemo.load(), "Rx");
+        TraceReceived(collected, TraceMemo.load(), "Rx");
         collected = collectFrame(lines);
     }
     PurgeInput(lines);

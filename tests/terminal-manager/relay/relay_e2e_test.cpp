@@ -11,8 +11,8 @@
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/Window.h"
 #include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/TraceSink.h"
 #include "terminal-manager/polling/TReadThread.h"
-#include "terminal-manager/relay/MaskingTraceSink.h"
 #include "terminal-manager/relay/WinMsgHostNotifier.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/peers/host/HostPeerProcess.h"
@@ -234,8 +234,7 @@ private:
 TEST_F(RelayEndToEnd, LogInIsAnsweredAndItsPasswordStaysOutOfTheTrace)
 {
     RecordingMemo memo;
-    tavrin::MaskingTraceSink masking(memo);
-    tavrin::TraceMemo = &masking;
+    tavrin::TraceMemo = &memo;
     ASSERT_TRUE(m_host->call(R"({"cmd": "answers", "table": {"DL   007": ["1xZHANG"]}})"));
     m_station.queueRequest(kTerminal, 29, "0000000001A001pass1234");
     start();
