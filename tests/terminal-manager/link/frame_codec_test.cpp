@@ -253,6 +253,22 @@ TEST(PasswordTrace, PasswordBytesOfReceivedLogInsAreMasked)
                                   "0101"
                                   "30303030303030303031"
                                   "41303031";
+    // Lines that pass unchanged: a request of another type, and a log-in's result frame sent.
+    const std::string otherType = "0007F80EF1"
+                                  "04"
+                                  "0101"
+                                  "4142"
+                                  "05"
+                                  "FF"
+                                  " RxCom3";
+    const std::string resultSent = "0007F81DE2"
+                                   "0D"
+                                   "010101"
+                                   "5A48414E47"
+                                   "20"
+                                   "33"
+                                   "FF"
+                                   " TxCom3";
     const Case cases[] = {
         {"log-in: fields after the waiter code",
             loginHead
@@ -293,39 +309,8 @@ TEST(PasswordTrace, PasswordBytesOfReceivedLogInsAreMasked)
             "FF"
             " RxCom1"},
         {"a bare log-in command has nothing to hide", "0007F81DE2FF RxCom3", "0007F81DE2FF RxCom3"},
-        {"another type passes",
-            "0007F80EF1"
-            "04"
-            "0101"
-            "4142"
-            "05"
-            "FF"
-            " RxCom3",
-            "0007F80EF1"
-            "04"
-            "0101"
-            "4142"
-            "05"
-            "FF"
-            " RxCom3"},
-        {"frames sent to the terminal pass",
-            "0007F81DE2"
-            "0D"
-            "010101"
-            "5A48414E47"
-            "20"
-            "33"
-            "FF"
-            " TxCom3",
-            "0007F81DE2"
-            "0D"
-            "010101"
-            "5A48414E47"
-            "20"
-            "33"
-            "FF"
-            " TxCom3",
-            Way::Sent},
+        {"another type passes", otherType, otherType},
+        {"frames sent to the terminal pass", resultSent, resultSent, Way::Sent},
         {"a poll passes", "0007F8FF RxCom3", "0007F8FF RxCom3"},
         {"a log-in answering a single-port exchange, traced without a port",
             loginHead
