@@ -93,18 +93,18 @@ public:
         m_sink = std::make_unique<ServiceMessageSink>(m_boxes, app, "Tavrin");
         setMessageSink(m_sink.get());
         m_channel = std::make_unique<WinMsgHostChannel>(m_notifier, m_formWindow->handle());
-        m_login
-            = std::make_unique<TloginService>(Tlogin::Services{*m_channel, m_boxes, platform::clock::systemClock(),
-                                                  [this] { m_form->MinimizeToTray(); }, [this] { m_form->close(); }},
-                nullptr);
+        m_login = std::make_unique<TloginService>(
+            Tlogin::Services{*m_channel, m_boxes, platform::clock::systemClock(),
+                [this] { m_form->tray().MinimizeToTray(); }, [this] { m_form->close(); }},
+            nullptr);
         m_form = std::make_unique<TMainFrm>(services());
         startMessageServer();
         m_formWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) {
-            return m_form->WindowMessage(message, w, l);
+            return m_form->hostMessages().WindowMessage(message, w, l);
         });
         m_appWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) -> std::int64_t {
             if (message != WM_TAVRIN_BRINGTOFRONT)
-                return m_form->WindowMessage(message, w, l);
+                return m_form->hostMessages().WindowMessage(message, w, l);
             m_form->BringToFront();
             return 1;
         });
@@ -122,7 +122,7 @@ public:
         int status = 0;
         // A close taken while a box of the set-up was up has ended the program already.
         if (!m_ended) {
-            m_form->ShowTrayIcon();
+            m_form->tray().ShowTrayIcon();
             installSinks();
             status = app.exec();
         }
