@@ -62,6 +62,9 @@ constexpr int kTabWidth = 56;
 constexpr int kTabIconSize = 50;
 constexpr int kTopPanelDesignWidth = 330;
 const char* const kTagProperty = "tag";
+// The pages' tags: their positions before two of them are removed. What reacts to
+// the page in view goes by the tag.
+enum PageTag : int { kMonitorPage = 0, kMessagePage, kTestPage, kDownloadPage, kSettingsPage };
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -286,18 +289,29 @@ void TMainFrm::InitMainForm()
     applySettings();
     DeleteLeftoverFiles(programFolder());
     db::SetMainDatabase(&m_Db);
-    for (int i = 0; i < PControl->count(); ++i)
-        PControl->widget(i)->setProperty(kTagProperty, i);
-    removeHiddenPages();
-    Panl_Top->setGeometry(
-        PControl->count() * kTabWidth + PControl->x() + 10, 0, kTopPanelDesignWidth + 2 * kTabWidth, 55);
-    Panl_Top->raise();
+    tagPagesAndRemoveHidden();
     setUpdateStatements();
-    PControl->setCurrentIndex(0);
+    PControl->setCurrentIndex(kMonitorPage);
     ListView->setColumns();
     if (m_services.loadStationsAndTerminals)
         m_services.loadStationsAndTerminals();
     BuildPortMenu();
+    startPollingThread();
+}
+
+void TMainFrm::tagPagesAndRemoveHidden()
+{
+    for (int i = 0; i < PControl->count(); ++i)
+        PControl->widget(i)->setProperty(kTagProperty, i);
+    removeHiddenPages();
+    // Beside the tab buttons left.
+    Panl_Top->setGeometry(
+        PControl->count() * kTabWidth + PControl->x() + 10, 0, kTopPanelDesignWidth + 2 * kTabWidth, 55);
+    Panl_Top->raise();
+}
+
+void TMainFrm::startPollingThread()
+{
     PollingControl* thread = PollingThread();
     // Opening the ports may show a box, and a close taken meanwhile ends the program.
     if (m_closing)
@@ -340,7 +354,7 @@ void TMainFrm::removeHiddenPages()
 {
     // The settings page and the message page work on a database of their own that
     // this installation does not run; both go before the form is first shown.
-    for (int position : {4, 1}) {
+    for (int position : {kSettingsPage, kMessagePage}) {
         QWidget* page = PControl->widget(position);
         PControl->removeTab(position);
         if (page == tsFsxx)
@@ -576,27 +590,32 @@ void TMainFrm::pageChanged(int index)
     if (tsCssz)
         tsCssz->PageLeft();
     switch (page->property(kTagProperty).toInt()) {
-    case 1:
+    case kMessagePage:
         if (tsFsxx && tsFsxx->treeEmpty())
             tsFsxx->BuildTerminalTree();
         break;
-    case 2:
-        if (tsCs->treeEmpty()) {
-            tsCs->BuildTerminalTree();
-            tsCs->FillStatusGrid();
-            Edt_time->setText(QString::number(m_services.table.WaitTimeSetting().load()));
-        }
+    case kTestPage:
+        buildTestPage();
         break;
-    case 3:
+    case kDownloadPage:
         buildDownloadPage();
         break;
-    case 4:
+    case kSettingsPage:
         if (tsCssz)
             tsCssz->PControlChange();
         break;
     default:
         break;
     }
+}
+
+void TMainFrm::buildTestPage()
+{
+    if (!tsCs->treeEmpty())
+        return;
+    tsCs->BuildTerminalTree();
+    tsCs->FillStatusGrid();
+    Edt_time->setText(QString::number(m_services.table.WaitTimeSetting().load()));
 }
 
 void TMainFrm::buildDownloadPage()
@@ -614,7 +633,7 @@ void TMainFrm::ShowDownloadPage()
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     for (int i = 0; i < PControl->count(); ++i) {
-        if (PControl->widget(i)->property(kTagProperty).toInt() == 3)
+        if (PControl->widget(i)->property(kTagProperty).toInt() == kDownloadPage)
             PControl->setCurrentIndex(i);
     }
 }

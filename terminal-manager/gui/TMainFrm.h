@@ -28,14 +28,11 @@
 #include <QStyle>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -43,8 +40,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
-class QTableWidget;
-class QTreeWidget;
 
 namespace tavrin {
 class TerminalTable;
@@ -164,9 +159,12 @@ private:
     void setupListMenu();
     void applySettings();
     void setUpdateStatements();
+    void tagPagesAndRemoveHidden();
     void removeHiddenPages();
+    void startPollingThread();
     void BuildPortMenu();
     void pageChanged(int index);
+    void buildTestPage();
     void buildDownloadPage();
     void CloseMainForm();
     void showNotice(const std::string& caption, const std::string& text);
