@@ -20,6 +20,8 @@ MainFormTray::MainFormTray(QWidget& form, TrayIconService& tray, HostChannel& ho
     m_form.installEventFilter(this);
 }
 
+MainFormTray::~MainFormTray() { m_tray.setClickHandler({}); }
+
 void MainFormTray::ShowTrayIcon()
 {
     AddTrayIcon(m_record, m_host.ownWindow(), "Tavrin");

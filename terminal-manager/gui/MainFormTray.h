@@ -27,6 +27,8 @@ class MainFormTray final : public QObject {
 public:
     // The icon's owner window is the form's own window as the host channel names it.
     MainFormTray(QWidget& form, TrayIconService& tray, HostChannel& host, LoginDialogService* login);
+    // The icon outlives the form: a click after this goes nowhere.
+    ~MainFormTray() override;
 
     void ShowTrayIcon();
     void MinimizeToTray();

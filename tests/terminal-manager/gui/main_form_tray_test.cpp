@@ -125,18 +125,23 @@ TEST_F(MainFormTrayTest, AMinimizeFromTheWindowSystemHidesBehindTheIconAndTheFor
     EXPECT_FALSE(trayService.shown());
 }
 
-TEST_F(MainFormTrayTest, TheIconBelongsToTheFormsWindowAndCallsItWithTheIconMessage)
+TEST_F(MainFormTrayTest, TheIconBelongsToTheFormsWindowAndOutlivesTheFormHarmlessly)
 {
-    QWidget form;
     FakeTray trayService;
     FakeHost host;
     host.own = 31337;
-    MainFormTray tray(form, trayService, host, nullptr);
-    tray.ShowTrayIcon();
-    EXPECT_EQ(trayService.last.ownerWindow, 31337);
-    EXPECT_EQ(trayService.last.callbackMessage, WM_TRAYICON);
-    EXPECT_EQ(trayService.last.tip, "Tavrin");
-    tray.RemoveTrayIcon();
-    EXPECT_FALSE(trayService.shown());
-    EXPECT_FALSE(form.isVisible()) << "taking the icon away shows nothing";
+    {
+        QWidget form;
+        MainFormTray tray(form, trayService, host, nullptr);
+        tray.ShowTrayIcon();
+        EXPECT_EQ(trayService.last.ownerWindow, 31337);
+        EXPECT_EQ(trayService.last.callbackMessage, WM_TRAYICON);
+        EXPECT_EQ(trayService.last.tip, "Tavrin");
+        tray.RemoveTrayIcon();
+        EXPECT_FALSE(trayService.shown());
+        EXPECT_FALSE(form.isVisible()) << "taking the icon away shows nothing";
+    }
+    // The program's icon lives on to the end of the run; a click on it then must not
+    // reach the form that is gone.
+    EXPECT_FALSE(trayService.clicked);
 }
