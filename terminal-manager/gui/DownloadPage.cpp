@@ -121,17 +121,7 @@ void TDownloadPage::setupLayout()
     for (std::size_t i = 0; i < m_categories.size(); ++i)
         boxes->addWidget(m_categories[i], static_cast<int>(i / 4), static_cast<int>(i % 4));
 
-    auto* terminals = new QGroupBox(u("无线点菜机"), this);
-    auto* left = new QVBoxLayout(terminals);
-    left->addWidget(Tv_Down, 1);
-    auto* count = new QHBoxLayout;
-    count->addWidget(new QLabel(u("共："), terminals));
-    count->addWidget(lblCp);
-    count->addWidget(new QLabel(u("个"), terminals));
-    count->addStretch(1);
-    count->addWidget(cbXc);
-    left->addLayout(count);
-    left->addWidget(Com_Down);
+    QGroupBox* terminals = terminalGroup(this, Tv_Down, lblCp, cbXc, Com_Down);
 
     auto* state = new QGroupBox(u("状态显示"), this);
     auto* stateLayout = new QVBoxLayout(state);
@@ -209,6 +199,11 @@ void TDownloadPage::bbtnXcClick()
         notice("请选中需要下载的内容!");
         return;
     }
+    startDownload();
+}
+
+void TDownloadPage::startDownload()
+{
     for (int row = 1; row < sgSendCpSys->rowCount(); ++row)
         sgSendCpSys->setCell(row, 1, "");
     bbtnXc->setProperty(kTagProperty, 1);

@@ -52,6 +52,8 @@ private:
     void setupLayout();
     void showCount();
     void notice(const char* text);
+    // The checks passed: the grid emptied, the button turned to stop, the thread told.
+    void startDownload();
     std::vector<int> tickedTags() const;
 
     TerminalTable& m_table;

@@ -67,16 +67,7 @@ void TMessagePage::setupControls()
 
 void TMessagePage::setupLayout()
 {
-    auto* terminals = new QGroupBox(u("无线点菜机"), this);
-    auto* left = new QVBoxLayout(terminals);
-    left->addWidget(Tv_Send, 1);
-    auto* count = new QHBoxLayout;
-    count->addWidget(new QLabel(u("共："), terminals));
-    count->addWidget(Label9);
-    count->addWidget(new QLabel(u("个"), terminals));
-    count->addStretch(1);
-    count->addWidget(CheckBox2);
-    left->addLayout(count);
+    QGroupBox* terminals = terminalGroup(this, Tv_Send, Label9, CheckBox2);
 
     auto* sending = new QGroupBox(u("信息发送"), this);
     auto* sendLayout = new QVBoxLayout(sending);

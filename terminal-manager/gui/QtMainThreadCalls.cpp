@@ -19,12 +19,8 @@ void QtMainThreadCalls::post(std::function<void()> task)
     QMetaObject::invokeMethod(
         &m_context,
         [state, task = std::move(task)] {
-            {
-                std::lock_guard guard(state->mutex);
-                if (state->stopped)
-                    return;
-            }
-            task();
+            if (!state->hasStopped())
+                task();
         },
         Qt::QueuedConnection);
 }
@@ -35,33 +31,25 @@ bool QtMainThreadCalls::call(std::function<void()> task)
         task();
         return true;
     }
-    struct Call {
-        bool done = false;
-    };
-    auto done = std::make_shared<Call>();
     std::shared_ptr<State> state = m_state;
-    {
-        std::lock_guard guard(state->mutex);
-        if (state->stopped)
-            return false;
-    }
+    if (state->hasStopped())
+        return false;
+    // Read and written under the state's mutex.
+    auto done = std::make_shared<bool>(false);
     QMetaObject::invokeMethod(
         &m_context,
         [state, done, task = std::move(task)] {
-            {
-                std::lock_guard guard(state->mutex);
-                if (state->stopped)
-                    return;
-            }
+            if (state->hasStopped())
+                return;
             task();
             std::lock_guard guard(state->mutex);
-            done->done = true;
+            *done = true;
             state->changed.notify_all();
         },
         Qt::QueuedConnection);
     std::unique_lock lock(state->mutex);
-    state->changed.wait(lock, [&] { return done->done || state->stopped; });
-    return done->done;
+    state->changed.wait(lock, [&] { return *done || state->stopped; });
+    return *done;
 }
 
 void QtMainThreadCalls::shutdown()

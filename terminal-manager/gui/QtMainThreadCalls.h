@@ -31,6 +31,11 @@ private:
         std::mutex mutex;
         std::condition_variable changed;
         bool stopped = false;
+        bool hasStopped()
+        {
+            std::lock_guard guard(mutex);
+            return stopped;
+        }
     };
 
     QObject& m_context;

@@ -125,7 +125,15 @@ void TSettingsPage::setupOptions()
     Edt_OverTime->setObjectName(QStringLiteral("Edt_OverTime"));
     Edt_OverTime->setMaxLength(3);
     Edt_OverTime->setValidator(new QRegularExpressionValidator(digitsOnly(), Edt_OverTime));
+    setupPrintOptions();
+    SpeedButton4 = new QPushButton(u("设置打印机"), GroupBox20);
+    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
+    connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
+    setupTerminalFields();
+}
 
+void TSettingsPage::setupPrintOptions()
+{
     auto box = [this](const char* name, const char* caption) {
         auto* check = new QCheckBox(u(caption), GroupBox20);
         check->setObjectName(QString::fromLatin1(name));
@@ -146,11 +154,10 @@ void TSettingsPage::setupOptions()
         hidden->hide();
     connect(Chk_CheckOut, &QCheckBox::clicked, this, [this] { Chk_CheckOutClick(); });
     connect(ChK_CXXFZD, &QCheckBox::clicked, this, [this] { ChK_CXXFZDClick(); });
+}
 
-    SpeedButton4 = new QPushButton(u("设置打印机"), GroupBox20);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    connect(SpeedButton4, &QPushButton::clicked, this, [this] { SpeedButton4Click(); });
-
+void TSettingsPage::setupTerminalFields()
+{
     auto terminalField = [this](const char* name) {
         auto* field = new QLineEdit(
             QString::fromLatin1(kDefaultTerminalNumber.data(), static_cast<qsizetype>(kDefaultTerminalNumber.size())),
@@ -222,6 +229,21 @@ void TSettingsPage::setupMenu()
 
 void TSettingsPage::setupLayout()
 {
+    layOutGroupBox20();
+    auto* terminals = new QGroupBox(u("无线点菜机"), this);
+    auto* terminalLayout = new QVBoxLayout(terminals);
+    terminalLayout->addWidget(DG_Dcj);
+
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(GroupBox20, 3);
+    columns->addWidget(terminals, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ckAutoRun);
+    layout->addLayout(columns, 1);
+}
+
+void TSettingsPage::layOutGroupBox20()
+{
     auto* idle = new QHBoxLayout;
     idle->addWidget(new QLabel(u("在"), GroupBox20));
     idle->addWidget(Edt_OverTime);
@@ -233,13 +255,7 @@ void TSettingsPage::setupLayout()
     for (QWidget* widget : std::initializer_list<QWidget*>{Chk_Dcqd, Chk_TCd, Chk_HTD, Chk_BTD, m_checkoutLabel,
              Chk_JZD, ChK_XFQD, Chk_CheckOut, ChK_CXXFZD, SpeedButton4})
         printLayout->addWidget(widget);
-
-    auto* messages = new QGroupBox(u("短信参数"), GroupBox20);
-    auto* messageLayout = new QHBoxLayout(messages);
-    messageLayout->addWidget(new QLabel(u("领班机号:"), messages));
-    messageLayout->addWidget(Edt_lb);
-    messageLayout->addWidget(new QLabel(u("求助机号:"), messages));
-    messageLayout->addWidget(Edt_Qz);
+    QGroupBox* messages = setupMessageGroup();
 
     auto* stations = new QGroupBox(u("无线基站"), GroupBox20);
     auto* stationLayout = new QVBoxLayout(stations);
@@ -252,17 +268,17 @@ void TSettingsPage::setupLayout()
     middle->addWidget(messages, 1);
     group->addLayout(middle);
     group->addWidget(stations, 1);
+}
 
-    auto* terminals = new QGroupBox(u("无线点菜机"), this);
-    auto* terminalLayout = new QVBoxLayout(terminals);
-    terminalLayout->addWidget(DG_Dcj);
-
-    auto* columns = new QHBoxLayout;
-    columns->addWidget(GroupBox20, 3);
-    columns->addWidget(terminals, 2);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ckAutoRun);
-    layout->addLayout(columns, 1);
+QGroupBox* TSettingsPage::setupMessageGroup()
+{
+    auto* messages = new QGroupBox(u("短信参数"), GroupBox20);
+    auto* messageLayout = new QHBoxLayout(messages);
+    messageLayout->addWidget(new QLabel(u("领班机号:"), messages));
+    messageLayout->addWidget(Edt_lb);
+    messageLayout->addWidget(new QLabel(u("求助机号:"), messages));
+    messageLayout->addWidget(Edt_Qz);
+    return messages;
 }
 
 QTableWidget* TSettingsPage::gridOf(GridTarget target) const { return target == GridTarget::Stations ? DG_JZ : DG_Dcj; }

@@ -83,9 +83,13 @@ protected:
 
 private:
     void setupOptions();
+    void setupPrintOptions();
+    void setupTerminalFields();
     void setupGrids();
     void setupMenu();
     void setupLayout();
+    void layOutGroupBox20();
+    QGroupBox* setupMessageGroup();
     QTableWidget* makeGrid(const char* name, const std::vector<std::pair<const char*, int>>& columns);
     void showBoxes(const CheckoutBoxes& boxes);
     CheckoutBoxes boxesShown() const;

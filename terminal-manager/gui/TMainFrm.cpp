@@ -8,7 +8,6 @@
 #include "terminal-manager/db/SqlByName.h"
 #include "terminal-manager/gui/DownloadPage.h"
 #include "terminal-manager/gui/GbkText.h"
-#include "terminal-manager/gui/HostChannel.h"
 #include "terminal-manager/gui/LoginDialogService.h"
 #include "terminal-manager/gui/MessageBoxService.h"
 #include "terminal-manager/gui/MessagePage.h"
@@ -17,16 +16,12 @@
 #include "terminal-manager/gui/StatusGridWidget.h"
 #include "terminal-manager/gui/TPrinter_Set0.h"
 #include "terminal-manager/gui/TestPage.h"
-#include "terminal-manager/gui/TrayIconService.h"
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/ProgramLocation.h"
 #include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/net/StationNotices.h"
 #include "terminal-manager/polling/LinkTest.h"
-#include "terminal-manager/relay/HostCommandRoute.h"
-#include "terminal-manager/relay/HostNotifier.h"
-#include "terminal-manager/relay/HostShortMessage.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -67,6 +62,9 @@ constexpr int kTabWidth = 56;
 constexpr int kTabIconSize = 50;
 constexpr int kTopPanelDesignWidth = 330;
 const char* const kTagProperty = "tag";
+// The pages' tags: their positions before two of them are removed. What reacts to
+// the page in view goes by the tag.
+enum PageTag : int { kMonitorPage = 0, kMessagePage, kTestPage, kDownloadPage, kSettingsPage };
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -75,6 +73,9 @@ QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 TMainFrm::TMainFrm(MainFormServices services, QWidget* parent)
     : QWidget(parent)
     , m_services(std::move(services))
+    , m_tray(*this, m_services.tray, m_services.host, m_services.login)
+    , m_hostMessages({m_services.host, m_services.table, m_tray, m_services.login, [this] { return m_polling.get(); },
+          [this] { ShowDownloadPage(); }, [this] { close(); }})
 {
     setObjectName("TMainFrm");
     setWindowTitle(QStringLiteral("Tavrin"));
@@ -88,7 +89,6 @@ TMainFrm::TMainFrm(MainFormServices services, QWidget* parent)
     setupStatusBar();
     setupTopPanel();
     setupListMenu();
-    m_services.tray.setClickHandler([this] { RestoreFromTray(); });
     m_MainFrmSession.add(m_MainThreadDB);
     m_MainFrmSession.add(m_Qry_Jz);
     m_MainFrmSession.add(m_Qry_Dcj);
@@ -235,7 +235,8 @@ void TMainFrm::setupTopPanel()
     layout->addWidget(title, 1);
     layout->addWidget(SB_Login);
     layout->addWidget(SB_Exit);
-    connect(SB_Login, &QPushButton::clicked, this, [this] { WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); });
+    connect(
+        SB_Login, &QPushButton::clicked, this, [this] { m_hostMessages.WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0); });
     connect(SB_Exit, &QPushButton::clicked, this, [this] { close(); });
     Panl_Top->setGeometry(kTabWidth + 10, 0, kTopPanelDesignWidth, 55);
 }
@@ -288,18 +289,29 @@ void TMainFrm::InitMainForm()
     applySettings();
     DeleteLeftoverFiles(programFolder());
     db::SetMainDatabase(&m_Db);
-    for (int i = 0; i < PControl->count(); ++i)
-        PControl->widget(i)->setProperty(kTagProperty, i);
-    removeHiddenPages();
-    Panl_Top->setGeometry(
-        PControl->count() * kTabWidth + PControl->x() + 10, 0, kTopPanelDesignWidth + 2 * kTabWidth, 55);
-    Panl_Top->raise();
+    tagPagesAndRemoveHidden();
     setUpdateStatements();
-    PControl->setCurrentIndex(0);
+    PControl->setCurrentIndex(kMonitorPage);
     ListView->setColumns();
     if (m_services.loadStationsAndTerminals)
         m_services.loadStationsAndTerminals();
     BuildPortMenu();
+    startPollingThread();
+}
+
+void TMainFrm::tagPagesAndRemoveHidden()
+{
+    for (int i = 0; i < PControl->count(); ++i)
+        PControl->widget(i)->setProperty(kTagProperty, i);
+    removeHiddenPages();
+    // Beside the tab buttons left.
+    Panl_Top->setGeometry(
+        PControl->count() * kTabWidth + PControl->x() + 10, 0, kTopPanelDesignWidth + 2 * kTabWidth, 55);
+    Panl_Top->raise();
+}
+
+void TMainFrm::startPollingThread()
+{
     PollingControl* thread = PollingThread();
     // Opening the ports may show a box, and a close taken meanwhile ends the program.
     if (m_closing)
@@ -342,7 +354,7 @@ void TMainFrm::removeHiddenPages()
 {
     // The settings page and the message page work on a database of their own that
     // this installation does not run; both go before the form is first shown.
-    for (int position : {4, 1}) {
+    for (int position : {kSettingsPage, kMessagePage}) {
         QWidget* page = PControl->widget(position);
         PControl->removeTab(position);
         if (page == tsFsxx)
@@ -578,27 +590,32 @@ void TMainFrm::pageChanged(int index)
     if (tsCssz)
         tsCssz->PageLeft();
     switch (page->property(kTagProperty).toInt()) {
-    case 1:
+    case kMessagePage:
         if (tsFsxx && tsFsxx->treeEmpty())
             tsFsxx->BuildTerminalTree();
         break;
-    case 2:
-        if (tsCs->treeEmpty()) {
-            tsCs->BuildTerminalTree();
-            tsCs->FillStatusGrid();
-            Edt_time->setText(QString::number(m_services.table.WaitTimeSetting()));
-        }
+    case kTestPage:
+        buildTestPage();
         break;
-    case 3:
+    case kDownloadPage:
         buildDownloadPage();
         break;
-    case 4:
+    case kSettingsPage:
         if (tsCssz)
             tsCssz->PControlChange();
         break;
     default:
         break;
     }
+}
+
+void TMainFrm::buildTestPage()
+{
+    if (!tsCs->treeEmpty())
+        return;
+    tsCs->BuildTerminalTree();
+    tsCs->FillStatusGrid();
+    Edt_time->setText(QString::number(m_services.table.WaitTimeSetting()));
 }
 
 void TMainFrm::buildDownloadPage()
@@ -609,102 +626,6 @@ void TMainFrm::buildDownloadPage()
     tsUnload->FillStatusGrid();
 }
 
-std::int64_t TMainFrm::WindowMessage(std::uint32_t message, std::int64_t wParam, std::int64_t lParam)
-{
-    switch (message) {
-    case WM_HOSTHELLO:
-        WMHostHandle(wParam);
-        break;
-    case WM_HOSTCMD:
-        WMHostCommand(wParam, lParam);
-        break;
-    case WM_TRAYICON:
-        if (lParam == WM_LBUTTONDOWN)
-            RestoreFromTray();
-        break;
-    case WM_SYSCOMMAND:
-        if (wParam == SC_MINIMIZE)
-            MinimizeToTray();
-        break;
-    case WM_CLOSE:
-        // After the sender has its answer: closing ends the message loop.
-        QTimer::singleShot(0, this, [this] { close(); });
-        break;
-    default:
-        break;
-    }
-    return 0;
-}
-
-void TMainFrm::WMHostHandle(std::int64_t wParam)
-{
-    m_services.host.setHostWindow(wParam);
-    if (wParam != 0) {
-        std::int64_t own = m_services.host.ownWindow();
-        m_services.host.postToHost(WM_HOSTCMD, own, own);
-    }
-}
-
-void TMainFrm::WMHostCommand(std::int64_t wParam, std::int64_t lParam)
-{
-    if (m_services.host.hostWindow() == 0) {
-        m_services.host.setHostWindow(lParam);
-        return;
-    }
-    switch (routeHostCommand(lParam)) {
-    case HostCommandRoute::ShortMessage:
-        TakeHostShortMessage(m_services.table);
-        break;
-    case HostCommandRoute::PortAnswer:
-        if (m_polling)
-            m_polling->postThreadMessage({WM_HOSTCMD, wParam, lParam});
-        break;
-    case HostCommandRoute::MenuFiles:
-        if (m_polling)
-            m_polling->postThreadMessage({WM_HOSTREPLY, wParam, lParam});
-        break;
-    case HostCommandRoute::LoginAnswer:
-        if (m_services.login && m_services.login->isOpen())
-            m_services.login->loginAnswered();
-        else if (m_services.login)
-            m_services.login->loginAnsweredWithoutDialog();
-        break;
-    case HostCommandRoute::ShowDownloadPage:
-        ShowDownloadPage();
-        break;
-    case HostCommandRoute::Drop:
-        break;
-    }
-}
-
-void TMainFrm::ShowTrayIcon()
-{
-    AddTrayIcon(m_trayRecord, m_services.host.ownWindow(), "Tavrin");
-    m_services.tray.add(m_trayRecord);
-}
-
-void TMainFrm::MinimizeToTray()
-{
-    ShowTrayIcon();
-    hide();
-}
-
-void TMainFrm::RestoreFromTray()
-{
-    showFromTray();
-    // The form may have been minimized to the tray behind the dialog: whoever got in
-    // gets the form.
-    if (m_services.login && m_services.login->runModal())
-        showFromTray();
-}
-
-void TMainFrm::showFromTray()
-{
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    m_services.tray.remove(m_trayRecord);
-}
-
 void TMainFrm::ShowDownloadPage()
 {
     // The host may bring the page up before anybody entered it.
@@ -712,7 +633,7 @@ void TMainFrm::ShowDownloadPage()
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     for (int i = 0; i < PControl->count(); ++i) {
-        if (PControl->widget(i)->property(kTagProperty).toInt() == 3)
+        if (PControl->widget(i)->property(kTagProperty).toInt() == kDownloadPage)
             PControl->setCurrentIndex(i);
     }
 }
@@ -747,17 +668,6 @@ void TMainFrm::StopPollingThread()
     m_polling.reset();
 }
 
-void TMainFrm::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            MinimizeToTray();
-        });
-    }
-}
-
 void TMainFrm::closeEvent(QCloseEvent* event)
 {
     event->accept();
@@ -775,7 +685,7 @@ void TMainFrm::CloseMainForm()
     // An open log-in would refuse the application's quit and keep the program alive.
     if (m_services.login && m_services.login->isOpen())
         m_services.login->close();
-    m_services.tray.remove(m_trayRecord);
+    m_tray.RemoveTrayIcon();
     hide();
     StopPollingThread();
     emit closed();

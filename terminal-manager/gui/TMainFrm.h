@@ -1,10 +1,11 @@
 #pragma once
 
 // tavrin's main form: the monitor page with the terminals of one port and the
-// traffic trace, the test and download pages, the status bar, the port menu, and
-// the handling of the host's window messages and of the notification-area icon.
+// traffic trace, the test and download pages, the status bar and the port menu.
 // The form starts hidden; the icon (through the log-in) or the host's code 12
-// shows it, minimizing hides it into the notification area again.
+// shows it, minimizing hides it into the notification area again. The messages to
+// its window are routed by its HostMessageRouter, its icon kept by its MainFormTray;
+// the form owns both.
 //
 // It owns the polling thread's control and reaches the terminal table only through
 // the table's operations, none of which waits for the thread; the thread reaches the
@@ -12,10 +13,11 @@
 // list by the synchronous call).
 
 #include "terminal-manager/app/TerminalSettings.h"
-#include "terminal-manager/app/TrayIconRecord.h"
 #include "terminal-manager/db/Database.h"
 #include "terminal-manager/db/Query.h"
 #include "terminal-manager/db/Session.h"
+#include "terminal-manager/gui/HostMessageRouter.h"
+#include "terminal-manager/gui/MainFormTray.h"
 #include "terminal-manager/gui/TerminalListView.h"
 #include "terminal-manager/link/TraceMemoLines.h"
 #include "terminal-manager/mail/MocyMessageDatabase.h"
@@ -26,14 +28,11 @@
 #include <QStyle>
 #include <QWidget>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class QAction;
-class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -41,8 +40,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 class QTabWidget;
-class QTableWidget;
-class QTreeWidget;
 
 namespace tavrin {
 class TerminalTable;
@@ -59,10 +56,6 @@ class LoginDialogService;
 class MessageBoxService;
 class PollingControl;
 class TrayIconService;
-
-inline constexpr std::uint32_t WM_SYSCOMMAND = 0x112;
-inline constexpr std::int64_t SC_MINIMIZE = 0xF020;
-inline constexpr std::int64_t WM_LBUTTONDOWN = 0x201;
 
 struct MainFormServices {
     // The terminal table the program's set-up made; it outlives the form.
@@ -91,15 +84,12 @@ public:
 
     // The set-up after creation: settings, leftovers, pages, list, ports, thread.
     void InitMainForm();
-    void ShowTrayIcon();
 
-    // A window message to the form's own window; the result answers a sent one.
-    std::int64_t WindowMessage(std::uint32_t message, std::int64_t wParam, std::int64_t lParam);
-    void WMHostHandle(std::int64_t wParam);
-    void WMHostCommand(std::int64_t wParam, std::int64_t lParam);
+    // The messages to the form's own window, and the form's notification-area icon.
+    HostMessageRouter& hostMessages() { return m_hostMessages; }
+    MainFormTray& tray() { return m_tray; }
 
-    void MinimizeToTray();
-    void RestoreFromTray();
+    // Shows the form on the download page, without log-in; the icon stays.
     void ShowDownloadPage();
     // Brings the form to the front when it shows (another copy was started).
     void BringToFront();
@@ -153,7 +143,6 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -170,12 +159,13 @@ private:
     void setupListMenu();
     void applySettings();
     void setUpdateStatements();
+    void tagPagesAndRemoveHidden();
     void removeHiddenPages();
+    void startPollingThread();
     void BuildPortMenu();
     void pageChanged(int index);
+    void buildTestPage();
     void buildDownloadPage();
-    // Shows the form and removes the notification-area icon.
-    void showFromTray();
     void CloseMainForm();
     void showNotice(const std::string& caption, const std::string& text);
     void applyTerminalList();
@@ -183,8 +173,9 @@ private:
     void showNewestTraceLine();
 
     MainFormServices m_services;
+    MainFormTray m_tray;
+    HostMessageRouter m_hostMessages;
     TerminalSettings m_settings;
-    TrayIconRecord m_trayRecord;
     TraceMemoLines m_trace;
     std::unique_ptr<PollingControl> m_polling;
     int m_shownPort = -1;

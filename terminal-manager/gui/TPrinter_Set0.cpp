@@ -52,7 +52,15 @@ void TPrinter_Set0::setupControls()
     fcShapeBtn1->setObjectName(QStringLiteral("fcShapeBtn1"));
     for (QPushButton* button : {bOk, fcShapeBtn1})
         button->setAutoDefault(false);
+    setupLayout();
+    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this] { ListView1Change(); });
+    connect(m_printerButtons, &QButtonGroup::idClicked, this, [this](int printer) { Rg_PrnClick(printer); });
+    connect(bOk, &QPushButton::clicked, this, [this] { bOkClick(); });
+    connect(fcShapeBtn1, &QPushButton::clicked, this, [this] { fcShapeBtn1Click(); });
+}
 
+void TPrinter_Set0::setupLayout()
+{
     auto* lists = new QHBoxLayout;
     lists->addWidget(ListView1, 1);
     lists->addWidget(Rg_Prn, 1);
@@ -64,11 +72,6 @@ void TPrinter_Set0::setupControls()
     layout->addLayout(lists, 1);
     layout->addLayout(buttons);
     resize(480, 320);
-
-    connect(ListView1, &QTreeWidget::currentItemChanged, this, [this] { ListView1Change(); });
-    connect(m_printerButtons, &QButtonGroup::idClicked, this, [this](int printer) { Rg_PrnClick(printer); });
-    connect(bOk, &QPushButton::clicked, this, [this] { bOkClick(); });
-    connect(fcShapeBtn1, &QPushButton::clicked, this, [this] { fcShapeBtn1Click(); });
 }
 
 void TPrinter_Set0::setPrinters(const std::vector<std::string>& printers)

@@ -49,6 +49,7 @@ protected:
 
 private:
     void setupControls();
+    void setupLayout();
     int selectedRow() const;
 
     std::string m_settingsPath;

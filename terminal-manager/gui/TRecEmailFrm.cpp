@@ -50,7 +50,14 @@ void TRecEmailFrm::setupControls()
     fcShapeBtn1->setObjectName(QStringLiteral("fcShapeBtn1"));
     for (QPushButton* button : {bOk, fcShapeBtn2, fcShapeBtn1})
         button->setAutoDefault(false);
+    setupLayout();
+    connect(bOk, &QPushButton::clicked, this, [this] { bOkClick(); });
+    connect(fcShapeBtn2, &QPushButton::clicked, this, [this] { fcShapeBtn2Click(); });
+    connect(fcShapeBtn1, &QPushButton::clicked, this, [this] { fcShapeBtn1Click(); });
+}
 
+void TRecEmailFrm::setupLayout()
+{
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(bOk);
@@ -60,10 +67,6 @@ void TRecEmailFrm::setupControls()
     layout->addWidget(DBGridEh1, 1);
     layout->addLayout(buttons);
     resize(520, 360);
-
-    connect(bOk, &QPushButton::clicked, this, [this] { bOkClick(); });
-    connect(fcShapeBtn2, &QPushButton::clicked, this, [this] { fcShapeBtn2Click(); });
-    connect(fcShapeBtn1, &QPushButton::clicked, this, [this] { fcShapeBtn1Click(); });
 }
 
 void TRecEmailFrm::showEvent(QShowEvent* event)

@@ -33,6 +33,7 @@ protected:
 
 private:
     void setupControls();
+    void setupLayout();
     void reload();
 
     MailboxTag m_tag;

@@ -60,6 +60,16 @@ std::optional<platform::winmsg::WindowHandle> hostHandleArgument(std::string_vie
     return platform::winmsg::isValidHandle(value) ? static_cast<platform::winmsg::WindowHandle>(value) : 0;
 }
 
+// The run-time's report of an argument that is not a whole number; the program ends
+// with status 1 once the operator has closed the box.
+int refuseHostArgument(const char* argument)
+{
+    QtMessageBoxService boxes;
+    ShowStartError(
+        boxes, "EConvertError", "'" + toGbk(QString::fromLocal8Bit(argument)) + "' is not a valid integer value");
+    return 1;
+}
+
 // Everything that lives from the form's creation to the end of the loop.
 class Program {
 public:
@@ -87,26 +97,9 @@ public:
 
     int run(TavrinApplication& app)
     {
-        app.setExceptionHandler(&m_handler);
-        m_calls = std::make_unique<QtMainThreadCalls>(app);
-        m_sink = std::make_unique<ServiceMessageSink>(m_boxes, app, "Tavrin");
-        setMessageSink(m_sink.get());
-        m_channel = std::make_unique<WinMsgHostChannel>(m_notifier, m_formWindow->handle());
-        m_login
-            = std::make_unique<TloginService>(Tlogin::Services{*m_channel, m_boxes, platform::clock::systemClock(),
-                                                  [this] { m_form->MinimizeToTray(); }, [this] { m_form->close(); }},
-                nullptr);
-        m_form = std::make_unique<TMainFrm>(services());
+        createForm(app);
         startMessageServer();
-        m_formWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) {
-            return m_form->WindowMessage(message, w, l);
-        });
-        m_appWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) -> std::int64_t {
-            if (message != WM_TAVRIN_BRINGTOFRONT)
-                return m_form->WindowMessage(message, w, l);
-            m_form->BringToFront();
-            return 1;
-        });
+        routeWindowMessages();
         QObject::connect(m_form.get(), &TMainFrm::closed, &app, [this] { endLoops(); });
         TerminationSignal signal([this] { m_form->close(); });
         if (m_notifier.hostWindow() != 0)
@@ -121,7 +114,7 @@ public:
         int status = 0;
         // A close taken while a box of the set-up was up has ended the program already.
         if (!m_ended) {
-            m_form->ShowTrayIcon();
+            m_form->tray().ShowTrayIcon();
             installSinks();
             status = app.exec();
         }
@@ -130,6 +123,37 @@ public:
     }
 
 private:
+    // The form with what it works through: the main-thread calls, the message sink,
+    // the host channel and the log-in.
+    void createForm(TavrinApplication& app)
+    {
+        app.setExceptionHandler(&m_handler);
+        m_calls = std::make_unique<QtMainThreadCalls>(app);
+        m_sink = std::make_unique<ServiceMessageSink>(m_boxes, app, "Tavrin");
+        setMessageSink(m_sink.get());
+        m_channel = std::make_unique<WinMsgHostChannel>(m_notifier, m_formWindow->handle());
+        m_login = std::make_unique<TloginService>(
+            Tlogin::Services{*m_channel, m_boxes, platform::clock::systemClock(),
+                [this] { m_form->tray().MinimizeToTray(); }, [this] { m_form->close(); }},
+            nullptr);
+        m_form = std::make_unique<TMainFrm>(services());
+    }
+
+    // Both windows take the form's messages; the application window also answers a
+    // second copy's call to the front.
+    void routeWindowMessages()
+    {
+        m_formWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) {
+            return m_form->hostMessages().WindowMessage(message, w, l);
+        });
+        m_appWindow->setHandler([this](std::uint32_t message, std::int64_t w, std::int64_t l) -> std::int64_t {
+            if (message != WM_TAVRIN_BRINGTOFRONT)
+                return m_form->hostMessages().WindowMessage(message, w, l);
+            m_form->BringToFront();
+            return 1;
+        });
+    }
+
     MainFormServices services()
     {
         MainFormServices s{m_table, m_tray, m_boxes, *m_channel, m_login.get(), {}, {}, {}};
@@ -252,12 +276,8 @@ int runTavrin(int argc, char** argv)
     app.setQuitOnLastWindowClosed(false);
     platform::l10n::installQtTranslations();
     std::optional<platform::winmsg::WindowHandle> hostWindow = hostHandleArgument(argv[1]);
-    if (!hostWindow) {
-        QtMessageBoxService boxes;
-        ShowStartError(
-            boxes, "EConvertError", "'" + toGbk(QString::fromLocal8Bit(argv[1])) + "' is not a valid integer value");
-        return 1;
-    }
+    if (!hostWindow)
+        return refuseHostArgument(argv[1]);
     Program program(*folder, *hostWindow);
     if (!program.createWindows())
         return 1;

@@ -4,11 +4,15 @@
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/TerminalTable.h"
 
+#include <QCheckBox>
 #include <QComboBox>
-
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 #include <array>
 
@@ -112,6 +116,23 @@ void TerminalTree::mousePressEvent(QMouseEvent* event)
         viewport()->update();
     }
     emit ticksChanged();
+}
+
+QGroupBox* terminalGroup(QWidget* page, TerminalTree* tree, QLabel* count, QCheckBox* all, QComboBox* ports)
+{
+    auto* terminals = new QGroupBox(QString::fromUtf8("无线点菜机"), page);
+    auto* layout = new QVBoxLayout(terminals);
+    layout->addWidget(tree, 1);
+    auto* counted = new QHBoxLayout;
+    counted->addWidget(new QLabel(QString::fromUtf8("共："), terminals));
+    counted->addWidget(count);
+    counted->addWidget(new QLabel(QString::fromUtf8("个"), terminals));
+    counted->addStretch(1);
+    counted->addWidget(all);
+    layout->addLayout(counted);
+    if (ports)
+        layout->addWidget(ports);
+    return terminals;
 }
 
 } // namespace tavrin::gui

@@ -7,7 +7,10 @@
 
 #include <QTreeWidget>
 
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QLabel;
 
 #include <string>
 #include <vector>
@@ -50,5 +53,10 @@ private:
 
     TerminalTable& m_table;
 };
+
+// A page's group "无线点菜机": the tree, the count of ticked terminals ("共：" count
+// "个") with the select-all box beside it, and under them the port list when the
+// page has one.
+QGroupBox* terminalGroup(QWidget* page, TerminalTree* tree, QLabel* count, QCheckBox* all, QComboBox* ports = nullptr);
 
 } // namespace tavrin::gui

@@ -59,6 +59,19 @@ TTestPage::TTestPage(Services services, QWidget* parent)
 
 void TTestPage::setupControls()
 {
+    setupTerminalChoice();
+    setupButtons();
+    setupGrid();
+    connect(Tv_Test, &TerminalTree::ticksChanged, this, [this] { showCount(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(Com_Test, &QComboBox::activated, this, [this] { Com_TestChange(); });
+    connect(sbStartTest, &QPushButton::clicked, this, [this] { sbStartTestClick(); });
+    connect(Sb_clear, &QPushButton::clicked, this, [this] { Sb_clearClick(); });
+    connect(Sb_Save, &QPushButton::clicked, this, [this] { Sb_SaveClick(); });
+}
+
+void TTestPage::setupTerminalChoice()
+{
     Tv_Test = new TerminalTree(m_services.table, this);
     Tv_Test->setObjectName("Tv_Test");
     Label4 = new QLabel(QStringLiteral("0"), this);
@@ -67,6 +80,10 @@ void TTestPage::setupControls()
     CheckBox1->setObjectName("CheckBox1");
     Com_Test = new QComboBox(this);
     Com_Test->setObjectName("Com_Test");
+}
+
+void TTestPage::setupButtons()
+{
     Sb_clear = new QPushButton(u("计数清零"), this);
     Sb_clear->setObjectName("Sb_clear");
     Sb_clear->setEnabled(false);
@@ -85,7 +102,10 @@ void TTestPage::setupControls()
     sbStartTest->setFocusPolicy(Qt::NoFocus);
     sbStartTest->setProperty(kTagProperty, 0);
     setPicture("STARTTEST");
+}
 
+void TTestPage::setupGrid()
+{
     sgCs = new StatusGridWidget(StatusGrid::Test, kTestColumns, this);
     sgCs->setObjectName("sgCs");
     sgCs->setRowCount(3);
@@ -105,29 +125,11 @@ void TTestPage::setupControls()
     const char* second[] = {"总数", "错误", "误码率", "总数", "错误", "超时", "误码率"};
     for (int c = 1; c < kTestColumns; ++c)
         setHeaderCell(*sgCs, 1, c, second[c - 1]);
-
-    connect(Tv_Test, &TerminalTree::ticksChanged, this, [this] { showCount(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    connect(Com_Test, &QComboBox::activated, this, [this] { Com_TestChange(); });
-    connect(sbStartTest, &QPushButton::clicked, this, [this] { sbStartTestClick(); });
-    connect(Sb_clear, &QPushButton::clicked, this, [this] { Sb_clearClick(); });
-    connect(Sb_Save, &QPushButton::clicked, this, [this] { Sb_SaveClick(); });
 }
 
 void TTestPage::setupLayout()
 {
-    auto* terminals = new QGroupBox(u("无线点菜机"), this);
-    auto* left = new QVBoxLayout(terminals);
-    left->addWidget(Tv_Test, 1);
-    auto* count = new QHBoxLayout;
-    count->addWidget(new QLabel(u("共："), terminals));
-    count->addWidget(Label4);
-    count->addWidget(new QLabel(u("个"), terminals));
-    count->addStretch(1);
-    count->addWidget(CheckBox1);
-    left->addLayout(count);
-    left->addWidget(Com_Test);
-
+    QGroupBox* terminals = terminalGroup(this, Tv_Test, Label4, CheckBox1, Com_Test);
     auto* top = new QHBoxLayout;
     top->addWidget(Sb_clear);
     top->addWidget(Sb_Save);
@@ -209,31 +211,40 @@ void TTestPage::sbStartTestClick()
     if (m_services.applyWaitTime)
         m_services.applyWaitTime();
     int tag = sbStartTest->property(kTagProperty).toInt();
-    if (tag != 0) {
-        setPicture("STARTTEST");
-        m_services.table.SetThreadMode(ThreadModeValue::Polling);
-        Sb_clear->setEnabled(true);
-        Sb_Save->setEnabled(true);
-        Com_Test->setEnabled(true);
-    } else {
-        TIntArr ticked = CollectTickedTerminals(Tv_Test->nodes());
-        m_services.table.SetTickedTerminals(ticked);
-        if (!ticked.empty())
-            m_services.table.SetModePort(toGbk(Com_Test->currentText()));
-        if (ticked.empty()) {
-            notice("系统提示!", "请选中要测试的点菜机!");
-            return;
-        }
-        setPicture("STOPTEST");
-        Sb_clear->setEnabled(false);
-        Sb_Save->setEnabled(false);
-        Com_Test->setEnabled(false);
-        m_services.table.SetThreadMode(ThreadModeValue::LinkTest);
-        PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
-        if (thread && thread->paused())
-            thread->resume();
-    }
+    if (tag != 0)
+        stopTest();
+    else if (!startTest())
+        return;
     sbStartTest->setProperty(kTagProperty, 1 - tag);
+}
+
+void TTestPage::stopTest()
+{
+    setPicture("STARTTEST");
+    m_services.table.SetThreadMode(ThreadModeValue::Polling);
+    Sb_clear->setEnabled(true);
+    Sb_Save->setEnabled(true);
+    Com_Test->setEnabled(true);
+}
+
+bool TTestPage::startTest()
+{
+    TIntArr ticked = CollectTickedTerminals(Tv_Test->nodes());
+    m_services.table.SetTickedTerminals(ticked);
+    if (ticked.empty()) {
+        notice("系统提示!", "请选中要测试的点菜机!");
+        return false;
+    }
+    m_services.table.SetModePort(toGbk(Com_Test->currentText()));
+    setPicture("STOPTEST");
+    Sb_clear->setEnabled(false);
+    Sb_Save->setEnabled(false);
+    Com_Test->setEnabled(false);
+    m_services.table.SetThreadMode(ThreadModeValue::LinkTest);
+    PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
+    if (thread && thread->paused())
+        thread->resume();
+    return true;
 }
 
 void TTestPage::Sb_clearClick()

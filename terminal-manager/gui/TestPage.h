@@ -63,7 +63,13 @@ protected:
 
 private:
     void setupControls();
+    void setupTerminalChoice();
+    void setupButtons();
+    void setupGrid();
     void setupLayout();
+    void stopTest();
+    // False when no terminal is ticked: the test does not start.
+    bool startTest();
     void showCount();
     void setPicture(const char* resource);
     void notice(const char* caption, const char* text);

@@ -83,6 +83,29 @@ Tlogin::~Tlogin() = default;
 void Tlogin::setupControls()
 {
     auto* layout = new QGridLayout(this);
+    setupFields();
+    setupButtons();
+    la_ts1 = new QLabel(QStringLiteral("您已是第"), this);
+    la_ts2 = new QLabel(QStringLiteral("0"), this);
+    la_ts3 = new QLabel(QStringLiteral("次不正确登录！"), this);
+    for (QLabel* label : {la_ts1, la_ts2, la_ts3})
+        label->hide();
+    la_ts1->setObjectName("la_ts1");
+    la_ts2->setObjectName("la_ts2");
+    la_ts3->setObjectName("la_ts3");
+    placeControls(*layout);
+    connect(Bit_ok, &QPushButton::clicked, this, &Tlogin::Bit_okClick);
+    connect(Bit_exit, &QPushButton::clicked, this, &Tlogin::Bit_exitClick);
+    connect(Bit_xg, &QPushButton::clicked, this, &Tlogin::Bit_xgClick);
+    // A fixed dialog: its size is its layout's, and the operator cannot change it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    setTabOrder(com_gh, pass);
+    setTabOrder(pass, Bit_ok);
+    setTabOrder(Bit_ok, Bit_exit);
+}
+
+void Tlogin::setupFields()
+{
     com_gh = new QLineEdit(this);
     com_gh->setObjectName("com_gh");
     com_gh->setMaxLength(kOperatorLength);
@@ -96,6 +119,10 @@ void Tlogin::setupControls()
     // One "*" a character, whatever the style's own mask character.
     pass->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     pass->installEventFilter(this);
+}
+
+void Tlogin::setupButtons()
+{
     Bit_ok = new QPushButton(QStringLiteral("确定"), this);
     Bit_ok->setObjectName("Bit_ok");
     Bit_ok->setAutoDefault(false);
@@ -106,32 +133,20 @@ void Tlogin::setupControls()
     Bit_xg = new QPushButton(QStringLiteral("改密码"), this);
     Bit_xg->setObjectName("Bit_xg");
     Bit_xg->hide();
-    la_ts1 = new QLabel(QStringLiteral("您已是第"), this);
-    la_ts2 = new QLabel(QStringLiteral("0"), this);
-    la_ts3 = new QLabel(QStringLiteral("次不正确登录！"), this);
-    for (QLabel* label : {la_ts1, la_ts2, la_ts3})
-        label->hide();
-    la_ts1->setObjectName("la_ts1");
-    la_ts2->setObjectName("la_ts2");
-    la_ts3->setObjectName("la_ts3");
-    layout->addWidget(new QLabel(QStringLiteral("操作员："), this), 0, 0);
-    layout->addWidget(com_gh, 0, 1, 1, 2);
-    layout->addWidget(new QLabel(QStringLiteral("密码："), this), 1, 0);
-    layout->addWidget(pass, 1, 1, 1, 2);
-    layout->addWidget(la_ts1, 2, 0);
-    layout->addWidget(la_ts2, 2, 1);
-    layout->addWidget(la_ts3, 2, 2);
-    layout->addWidget(Bit_ok, 3, 0);
-    layout->addWidget(Bit_exit, 3, 1);
-    layout->addWidget(Bit_xg, 3, 2);
-    connect(Bit_ok, &QPushButton::clicked, this, &Tlogin::Bit_okClick);
-    connect(Bit_exit, &QPushButton::clicked, this, &Tlogin::Bit_exitClick);
-    connect(Bit_xg, &QPushButton::clicked, this, &Tlogin::Bit_xgClick);
-    // A fixed dialog: its size is its layout's, and the operator cannot change it.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    setTabOrder(com_gh, pass);
-    setTabOrder(pass, Bit_ok);
-    setTabOrder(Bit_ok, Bit_exit);
+}
+
+void Tlogin::placeControls(QGridLayout& layout)
+{
+    layout.addWidget(new QLabel(QStringLiteral("操作员："), this), 0, 0);
+    layout.addWidget(com_gh, 0, 1, 1, 2);
+    layout.addWidget(new QLabel(QStringLiteral("密码："), this), 1, 0);
+    layout.addWidget(pass, 1, 1, 1, 2);
+    layout.addWidget(la_ts1, 2, 0);
+    layout.addWidget(la_ts2, 2, 1);
+    layout.addWidget(la_ts3, 2, 2);
+    layout.addWidget(Bit_ok, 3, 0);
+    layout.addWidget(Bit_exit, 3, 1);
+    layout.addWidget(Bit_xg, 3, 2);
 }
 
 bool Tlogin::eventFilter(QObject* watched, QEvent* event)
@@ -183,16 +198,7 @@ void Tlogin::Bit_okClick()
 {
     if (m_hostLogin.isWaiting())
         return;
-    LoginResult result = LoginResult::Busy;
-    {
-        DisabledWhile disabled(Bit_ok);
-        result = m_hostLogin.start(toGbk(com_gh->text()), toGbk(pass->text()));
-        // The host's answer comes as a message to the form while the loop runs.
-        while (result == LoginResult::Waiting) {
-            waitOnce(m_hostLogin.deadlineMs());
-            result = m_hostLogin.check();
-        }
-    }
+    LoginResult result = askHost();
     if (m_leaving) // abandoned while the request waited
         return;
     switch (result) {
@@ -212,6 +218,18 @@ void Tlogin::Bit_okClick()
     }
 }
 
+LoginResult Tlogin::askHost()
+{
+    DisabledWhile disabled(Bit_ok);
+    LoginResult result = m_hostLogin.start(toGbk(com_gh->text()), toGbk(pass->text()));
+    // The host's answer comes as a message to the form while the loop runs.
+    while (result == LoginResult::Waiting) {
+        waitOnce(m_hostLogin.deadlineMs());
+        result = m_hostLogin.check();
+    }
+    return result;
+}
+
 void Tlogin::Bit_exitClick()
 {
     m_leaving = true;
@@ -222,27 +240,36 @@ void Tlogin::Bit_exitClick()
 
 bool Tlogin::CheckPassword()
 {
-    auto message = [this](const char* utf8Text) {
-        m_services.boxes.show({MessageBoxIcon::Information, kApplicationTitle, gbk(utf8Text)});
-    };
     const std::string operatorText = toGbk(com_gh->text());
     if (platform::text::trimBlanks(operatorText).empty()) {
         message("操作员不能为空!");
         com_gh->setFocus();
         return false;
     }
-    std::optional<db::Employee> employee;
-    if (db::Database* database = db::MainDatabase()) {
-        db::Status status;
-        employee = db::FindEmployee(*database, operatorText, toGbk(pass->text()), status);
-        // As after any failed query: the next use connects afresh.
-        if (!status.ok())
-            database->close();
-    }
+    std::optional<db::Employee> employee = findOperator(operatorText);
     if (employee) {
         m_operator = std::move(*employee);
         return true;
     }
+    passwordRefused();
+    return false;
+}
+
+std::optional<db::Employee> Tlogin::findOperator(const std::string& operatorText)
+{
+    db::Database* database = db::MainDatabase();
+    if (!database)
+        return std::nullopt;
+    db::Status status;
+    std::optional<db::Employee> employee = db::FindEmployee(*database, operatorText, toGbk(pass->text()), status);
+    // As after any failed query: the next use connects afresh.
+    if (!status.ok())
+        database->close();
+    return employee;
+}
+
+void Tlogin::passwordRefused()
+{
     message("输入的密码错误!");
     for (QLabel* label : {la_ts1, la_ts2, la_ts3})
         label->show();
@@ -252,10 +279,14 @@ bool Tlogin::CheckPassword()
         done(QDialog::Rejected);
         if (m_services.endProgram)
             m_services.endProgram();
-        return false;
+        return;
     }
     com_gh->setFocus();
-    return false;
+}
+
+void Tlogin::message(const char* utf8Text)
+{
+    m_services.boxes.show({MessageBoxIcon::Information, kApplicationTitle, gbk(utf8Text)});
 }
 
 void Tlogin::Bit_xgClick()

@@ -19,8 +19,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QEventLoop;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -83,7 +85,16 @@ private:
     static std::unique_ptr<HostLogin> exchangeWith(HostChannel& host, platform::clock::Clock& clock);
     Tlogin(Services services, std::unique_ptr<HostLogin> own, HostLogin* shared, QWidget* parent);
     void setupControls();
+    void setupFields();
+    void setupButtons();
+    void placeControls(QGridLayout& layout);
+    // The request to the host and the wait for its answer, the button disabled meanwhile.
+    LoginResult askHost();
     void waitOnce(double deadlineMs);
+    // The pair looked up in 雇员 on the main connection; none without one.
+    std::optional<db::Employee> findOperator(const std::string& operatorText);
+    void passwordRefused();
+    void message(const char* utf8Text);
 
     Services m_services;
     std::unique_ptr<HostLogin> m_ownLogin;

@@ -36,31 +36,9 @@ Tlogin_mmxg0::Tlogin_mmxg0(
     setWindowTitle(QStringLiteral("修改密码"));
     setModal(true);
     auto* layout = new QGridLayout(this);
-    Image3 = new QLabel(this);
-    Image3->setObjectName(QStringLiteral("Image3"));
-    const QString picture = fromGbk(programFolder()) + QStringLiteral("OEMLogin.bmp");
-    if (QFile::exists(picture)) {
-        QPixmap pixmap;
-        if (pixmap.load(picture)) // a picture that cannot be loaded is left out
-            Image3->setPixmap(pixmap);
-    }
-    edt_mm1 = new QLineEdit(this);
-    edt_mm2 = new QLineEdit(this);
-    edt_mm1->setObjectName(QStringLiteral("edt_mm1"));
-    edt_mm2->setObjectName(QStringLiteral("edt_mm2"));
-    for (QLineEdit* entry : {edt_mm1, edt_mm2}) {
-        entry->setEchoMode(QLineEdit::Password);
-        entry->setMaxLength(kPasswordLength);
-        entry->installEventFilter(this);
-    }
-    HemiBtn2 = new QPushButton(QStringLiteral("确定"), this);
-    HemiBtn2->setObjectName(QStringLiteral("HemiBtn2"));
-    HemiBtn1 = new QPushButton(QStringLiteral("退出"), this);
-    HemiBtn1->setObjectName(QStringLiteral("HemiBtn1"));
-    for (QPushButton* button : {HemiBtn2, HemiBtn1}) {
-        button->setAutoDefault(false);
-        button->installEventFilter(this);
-    }
+    setupPicture();
+    setupEntries();
+    setupButtons();
     layout->addWidget(Image3, 0, 0, 1, 2);
     layout->addWidget(new QLabel(QStringLiteral("密  码："), this), 1, 0);
     layout->addWidget(edt_mm1, 1, 1);
@@ -73,6 +51,43 @@ Tlogin_mmxg0::Tlogin_mmxg0(
     setTabOrder(HemiBtn2, HemiBtn1);
     connect(HemiBtn2, &QPushButton::clicked, this, &Tlogin_mmxg0::HemiBtn2Click);
     connect(HemiBtn1, &QPushButton::clicked, this, &Tlogin_mmxg0::HemiBtn1Click);
+}
+
+void Tlogin_mmxg0::setupPicture()
+{
+    Image3 = new QLabel(this);
+    Image3->setObjectName(QStringLiteral("Image3"));
+    const QString picture = fromGbk(programFolder()) + QStringLiteral("OEMLogin.bmp");
+    if (QFile::exists(picture)) {
+        QPixmap pixmap;
+        if (pixmap.load(picture)) // a picture that cannot be loaded is left out
+            Image3->setPixmap(pixmap);
+    }
+}
+
+void Tlogin_mmxg0::setupEntries()
+{
+    edt_mm1 = new QLineEdit(this);
+    edt_mm2 = new QLineEdit(this);
+    edt_mm1->setObjectName(QStringLiteral("edt_mm1"));
+    edt_mm2->setObjectName(QStringLiteral("edt_mm2"));
+    for (QLineEdit* entry : {edt_mm1, edt_mm2}) {
+        entry->setEchoMode(QLineEdit::Password);
+        entry->setMaxLength(kPasswordLength);
+        entry->installEventFilter(this);
+    }
+}
+
+void Tlogin_mmxg0::setupButtons()
+{
+    HemiBtn2 = new QPushButton(QStringLiteral("确定"), this);
+    HemiBtn2->setObjectName(QStringLiteral("HemiBtn2"));
+    HemiBtn1 = new QPushButton(QStringLiteral("退出"), this);
+    HemiBtn1->setObjectName(QStringLiteral("HemiBtn1"));
+    for (QPushButton* button : {HemiBtn2, HemiBtn1}) {
+        button->setAutoDefault(false);
+        button->installEventFilter(this);
+    }
 }
 
 Tlogin_mmxg0::~Tlogin_mmxg0() = default;

@@ -42,6 +42,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setupPicture();
+    void setupEntries();
+    void setupButtons();
     void message(const char* utf8Text);
 
     MessageBoxService& m_boxes;

@@ -207,9 +207,11 @@ public:
     }
     bool isOpen() const override { return open; }
     void loginAnswered() override { ++answers; }
+    void loginAnsweredWithoutDialog() override { ++answersWithoutDialog; }
     int runs = 0;
     bool open = false;
     int answers = 0;
+    int answersWithoutDialog = 0;
 };
 
 } // namespace guitest

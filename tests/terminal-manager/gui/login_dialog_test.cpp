@@ -220,11 +220,11 @@ TEST_F(LoginDialogTest, ExitFromTheIconsLogInHidesTheFormBehindOneIcon)
 {
     guitest::FakeTray tray;
     TMainFrm* formSeen = nullptr;
-    Tlogin::Services dialogServices{m_host, m_boxes, m_clock, [&formSeen] { formSeen->MinimizeToTray(); }};
+    Tlogin::Services dialogServices{m_host, m_boxes, m_clock, [&formSeen] { formSeen->tray().MinimizeToTray(); }};
     TloginService service(dialogServices, nullptr);
     TMainFrm form({m_table, tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
     formSeen = &form;
-    form.ShowTrayIcon();
+    form.tray().ShowTrayIcon();
     ASSERT_EQ(tray.adds, 1);
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(form.isVisible());
@@ -246,10 +246,10 @@ TEST_F(LoginDialogTest, AFormMinimizedBehindTheLogInIsShownOnceTheOperatorIsIn)
     guitest::FakeTray tray;
     TloginService service(services(), nullptr);
     TMainFrm form({m_table, tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
-    form.ShowTrayIcon();
+    form.tray().ShowTrayIcon();
     bool hiddenBehindTheDialog = false;
     QTimer::singleShot(0, [&] {
-        form.WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        form.hostMessages().WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
         Tlogin* dialog = service.dialog();
         ASSERT_NE(dialog, nullptr);
         hiddenBehindTheDialog = !form.isVisible() && tray.shown() && dialog->isVisible();
@@ -276,7 +276,7 @@ TEST_F(LoginDialogTest, AnAnswerWhileNoDialogIsOpenIsCountedOffForTheNextDialog)
     Tlogin::Services onTheRealClock{m_host, m_boxes, platform::clock::systemClock(), [this] { ++m_exits; }};
     TloginService service(onTheRealClock, nullptr);
     TMainFrm form({m_table, tray, m_boxes, m_host, &service, {}, {}, m_folder.path() + "/tavrin.dat"});
-    form.ShowTrayIcon();
+    form.tray().ShowTrayIcon();
     // Operator 12 logs in, and leaves by "退出" unless the host let him in.
     auto logIn = [&service] {
         QTimer::singleShot(0, [&service] {
@@ -296,7 +296,7 @@ TEST_F(LoginDialogTest, AnAnswerWhileNoDialogIsOpenIsCountedOffForTheNextDialog)
     EXPECT_EQ(m_exits, 1);
 
     testsupport::writeFile(TxtFolder + "DL.Txt", "0\r\n"); // the late answer
-    form.WindowMessage(WM_HOSTCMD, 0, kLoginRequestCode);
+    form.hostMessages().WindowMessage(WM_HOSTCMD, 0, kLoginRequestCode);
 
     m_host.onPost = [&service] {
         testsupport::writeFile(TxtFolder + "DL.Txt", "1\r\n");

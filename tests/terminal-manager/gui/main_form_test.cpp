@@ -112,7 +112,7 @@ TEST_F(MainFormTest, SetUpRemovesSettingsAndMessagePagesAndTheRestKeepTheirTags)
 TEST_F(MainFormTest, FormStaysHiddenUntilTheIconIsClickedAndMinimizingHidesItAgain)
 {
     m_form->InitMainForm();
-    m_form->ShowTrayIcon();
+    m_form->tray().ShowTrayIcon();
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_TRUE(m_tray.shown());
     EXPECT_EQ(m_tray.last.ownerWindow, 777);
@@ -130,13 +130,13 @@ TEST_F(MainFormTest, FormStaysHiddenUntilTheIconIsClickedAndMinimizingHidesItAga
 TEST_F(MainFormTest, DownloadPageOnTheHostsRequestShowsWithoutLogInAndKeepsTheIcon)
 {
     m_form->InitMainForm();
-    m_form->ShowTrayIcon();
-    m_form->WindowMessage(WM_HOSTCMD, 0, 12);
+    m_form->tray().ShowTrayIcon();
+    m_form->hostMessages().WindowMessage(WM_HOSTCMD, 0, 12);
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_EQ(child<QTabWidget>("PControl")->currentWidget()->objectName(), QStringLiteral("tsUnload"));
     EXPECT_EQ(m_login.runs, 0);
     EXPECT_TRUE(m_tray.shown());
-    m_form->WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    m_form->hostMessages().WindowMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_TRUE(m_tray.shown());
 }
@@ -146,7 +146,7 @@ TEST_F(MainFormTest, HostCommandsGoWhereTheirCodeSaysAndOtherCodesAreDropped)
     m_form->InitMainForm();
     m_login.open = true;
     for (std::int64_t code : {1, 8, 11, 10, 9, 13, -5, 100})
-        m_form->WindowMessage(WM_HOSTCMD, 3, code);
+        m_form->hostMessages().WindowMessage(WM_HOSTCMD, 3, code);
     ASSERT_EQ(m_polling.messages.size(), 3u);
     EXPECT_EQ(m_polling.messages[0].message, WM_HOSTCMD);
     EXPECT_EQ(m_polling.messages[0].lParam, 1);
@@ -159,7 +159,7 @@ TEST_F(MainFormTest, HostCommandsGoWhereTheirCodeSaysAndOtherCodesAreDropped)
     EXPECT_FALSE(m_form->isVisible());
 
     m_login.open = false;
-    m_form->WindowMessage(WM_HOSTCMD, 0, 10);
+    m_form->hostMessages().WindowMessage(WM_HOSTCMD, 0, 10);
     EXPECT_EQ(m_login.answers, 1);
 }
 
@@ -167,21 +167,21 @@ TEST_F(MainFormTest, WithoutAHostTheFirstCommandOnlySuppliesItsHandle)
 {
     m_host.host = 0;
     m_form->InitMainForm();
-    m_form->WindowMessage(WM_HOSTCMD, 0, 3);
+    m_form->hostMessages().WindowMessage(WM_HOSTCMD, 0, 3);
     EXPECT_EQ(m_host.host, 3);
     EXPECT_TRUE(m_polling.messages.empty());
-    m_form->WindowMessage(WM_HOSTCMD, 0, 3);
+    m_form->hostMessages().WindowMessage(WM_HOSTCMD, 0, 3);
     EXPECT_EQ(m_polling.messages.size(), 1u);
 }
 
 TEST_F(MainFormTest, HostHelloReplacesTheHandleAndIsAnsweredWithTheFormsOwn)
 {
     m_form->InitMainForm();
-    m_form->WindowMessage(WM_HOSTHELLO, 5151, 0);
+    m_form->hostMessages().WindowMessage(WM_HOSTHELLO, 5151, 0);
     EXPECT_EQ(m_host.host, 5151);
     ASSERT_EQ(m_host.posts.size(), 1u);
     EXPECT_EQ(m_host.posts[0], (Post{WM_HOSTCMD, 777, 777}));
-    m_form->WindowMessage(WM_HOSTHELLO, 0, 0);
+    m_form->hostMessages().WindowMessage(WM_HOSTHELLO, 0, 0);
     EXPECT_EQ(m_host.host, 0);
     EXPECT_EQ(m_host.posts.size(), 1u);
 }
@@ -192,7 +192,7 @@ TEST_F(MainFormTest, ShortMessageCodeQueuesTheFrameAndDeletesTheFile)
     m_form->InitMainForm();
     fs::create_directories(TxtFolder);
     std::ofstream(TxtFolder + "DX.Txt", std::ios::binary) << "001 005 hello\r\n";
-    m_form->WindowMessage(WM_HOSTCMD, 0, 0);
+    m_form->hostMessages().WindowMessage(WM_HOSTCMD, 0, 0);
     const std::vector<TerminalTable::PortRecordCopy> ports = m_table.CopyPortRecords();
     EXPECT_EQ(ports[0].Terminals[1].QueuedCount, 1);
     EXPECT_EQ(ports[1].Terminals[0].QueuedCount, 1);
@@ -448,7 +448,7 @@ TEST_F(MainFormTest, WaitTimeFieldShowsTheStoredValueOnlyWhenTheFileHoldsOne)
 TEST_F(MainFormTest, CloseStopsThePollingThreadAndRemovesTheIcon)
 {
     m_form->InitMainForm();
-    m_form->ShowTrayIcon();
+    m_form->tray().ShowTrayIcon();
     int closed = 0;
     QObject::connect(m_form.get(), &TMainFrm::closed, [&] { ++closed; });
     m_form->close();

@@ -313,7 +313,7 @@ TEST_F(PagesTest, ADroppedOutTerminalsStateIsRedWhileTheDownloadFlagIsUp)
 TEST_F(PagesTest, HostCode12ShowsTheDownloadPageBuilt)
 {
     m_form->hide();
-    m_form->WindowMessage(WM_HOSTCMD, 0, 12);
+    m_form->hostMessages().WindowMessage(WM_HOSTCMD, 0, 12);
     EXPECT_TRUE(m_form->isVisible());
     EXPECT_EQ(child<QTabWidget>("PControl")->currentWidget()->objectName(), QStringLiteral("tsUnload"));
     EXPECT_EQ(child<TerminalTree>("Tv_Down")->topLevelItem(0)->childCount(), 6);
