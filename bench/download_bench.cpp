@@ -145,7 +145,7 @@ private:
 class AnsweringRelay final : public tavrin::ITransInter {
 public:
     tavrin::RelayOutcome Relay(const tavrin::RelayRequest&) override { return {}; }
-    bool RequestDownloadData(const std::atomic<std::uint8_t>&) override
+    bool RequestDownloadData(const tavrin::TerminalTable&) override
     {
         confirmedAt = Clock::now();
         return true;
@@ -223,7 +223,7 @@ int main()
     table.SetModePort("Com1");
     table.SetTickedTerminals(std::move(ticked));
     table.SetDownloadCategories(std::vector<bool>(12, true));
-    table.DownloadRunning() = 1;
+    table.SetDownloadRunning(1);
 
     AnsweringRelay relay;
     View view;
@@ -244,7 +244,7 @@ int main()
                 download->DownloadMenuData(terminals, categories);
                 endedAt = Clock::now();
             });
-        table.ThreadMode() = tavrin::ThreadModeValue::Download;
+        table.SetThreadMode(tavrin::ThreadModeValue::Download);
         thread.Start();
         loop.runUntil([&] { return view.reset; }, 30 * 60 * 1000.0);
         loop.close();

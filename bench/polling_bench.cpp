@@ -265,7 +265,7 @@ public:
         outcome.rows = {{"OK", ""}};
         return outcome;
     }
-    bool RequestDownloadData(const std::atomic<std::uint8_t>&) override { return false; }
+    bool RequestDownloadData(const tavrin::TerminalTable&) override { return false; }
     bool ReadHotelName(std::string&, platform::clock::LocalDateTime&) override { return false; }
 };
 
@@ -441,7 +441,7 @@ LagResult runLag(const Options& options, bool stalled, double seconds)
         ticked.push_back(t);
     table.SetTickedTerminals(ticked);
     table.SetTerminalGood(std::vector<bool>(ticked.size(), false));
-    table.DownloadRunning() = 1;
+    table.SetDownloadRunning(1);
     auto* page = form->findChild<tavrin::gui::TDownloadPage*>(QStringLiteral("tsUnload"));
 
     using Ms = std::chrono::duration<double, std::milli>;

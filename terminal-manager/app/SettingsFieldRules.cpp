@@ -47,8 +47,8 @@ WaitTimeDecision Edt_timeExit(
     // time running, and typing it again is then rightly "unchanged".
     values.waitTimeSetting = decision.value;
     values.waitTime = decision.value;
-    table.WaitTimeSetting() = decision.value;
-    table.WaitTime() = static_cast<double>(decision.value);
+    table.SetWaitTimeSetting(decision.value);
+    table.SetWaitTime(static_cast<double>(decision.value));
     Tmystream file(settingsPath, Tmystream::Mode::ReadWrite);
     file.WriteSetting(settingKeyName(SettingKey::AnswerWaitTime), fieldText);
     return decision;

@@ -49,7 +49,7 @@ constexpr CategoryBox kCategoryBoxes[] = {
 DownloadRowState rowState(const TerminalTable& table, const StatusGridWidget& grid, int row)
 {
     DownloadRowState state;
-    state.downloadRunning = table.DownloadRunning().load() == 1;
+    state.downloadRunning = table.DownloadRunning() == 1;
     if (!state.downloadRunning)
         return state;
     std::string number = grid.cell(row, 0).value_or("");
@@ -178,13 +178,13 @@ std::vector<int> TDownloadPage::tickedTags() const
 
 void TDownloadPage::bbtnXcClick()
 {
-    if (m_table.ThreadMode().load() == ThreadModeValue::LinkTest) {
+    if (m_table.ThreadMode() == ThreadModeValue::LinkTest) {
         notice("请先停止测试!");
         return;
     }
     if (bbtnXc->property(kTagProperty).toInt() != 0) {
         // The download sees it at its next step; the thread resets the button.
-        m_table.DownloadRunning() = 0;
+        m_table.SetDownloadRunning(0);
         return;
     }
     TIntArr ticked = CollectTickedTerminals(Tv_Down->nodes());
@@ -209,10 +209,10 @@ void TDownloadPage::startDownload()
     bbtnXc->setProperty(kTagProperty, 1);
     bbtnXc->setText(u("停止\n下传"));
     Com_Down->setEnabled(false);
-    m_table.DownloadRunning() = 1;
+    m_table.SetDownloadRunning(1);
     m_table.SetModePort(toGbk(Com_Down->currentText()));
     // Last: the polling thread reads the values above once it sees the mode.
-    m_table.ThreadMode() = ThreadModeValue::Download;
+    m_table.SetThreadMode(ThreadModeValue::Download);
 }
 
 void TDownloadPage::ResetDownloadButton()

@@ -344,8 +344,8 @@ void TMainFrm::applySettings()
     printing.HelpNo = m_settings.helpTerminal;
     printing.Loaded = m_settings.loaded;
     table.ApplySettings(m_settings.modePort, printing);
-    table.WaitTimeSetting() = m_settings.waitTimeSetting;
-    table.WaitTime() = m_settings.waitTime;
+    table.SetWaitTimeSetting(m_settings.waitTimeSetting);
+    table.SetWaitTime(m_settings.waitTime);
     if (m_settings.waitTimeStored)
         Edt_time->setText(QString::number(m_settings.waitTimeSetting));
 }
@@ -615,7 +615,7 @@ void TMainFrm::buildTestPage()
         return;
     tsCs->BuildTerminalTree();
     tsCs->FillStatusGrid();
-    Edt_time->setText(QString::number(m_services.table.WaitTimeSetting().load()));
+    Edt_time->setText(QString::number(m_services.table.WaitTimeSetting()));
 }
 
 void TMainFrm::buildDownloadPage()

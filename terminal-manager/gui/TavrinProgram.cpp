@@ -34,7 +34,6 @@
 #include "terminal-manager/polling/PostingStatusSink.h"
 #include "terminal-manager/polling/PostingTraceSink.h"
 #include "terminal-manager/relay/HostNotifier.h"
-#include "terminal-manager/relay/MaskingTraceSink.h"
 #include "terminal-manager/relay/TTransTxt_Duzi.h"
 #include "terminal-manager/relay/TxtLists.h"
 #include "terminal-manager/relay/WinMsgHostNotifier.h"
@@ -181,12 +180,11 @@ private:
     {
         TMainFrm* form = m_form.get();
         m_trace = std::make_unique<PostingTraceSink>(*m_calls, [form](std::string line) { form->TraceLine(line); });
-        m_maskedTrace = std::make_unique<MaskingTraceSink>(*m_trace);
         PostingTraceSink* trace = m_trace.get();
         form->setTraceShownListener([trace](bool shown) { trace->setAccepting(shown); });
         m_status = std::make_unique<PostingStatusSink>(
             *m_calls, [form](int panel, std::string text) { form->StatusText(panel, text); });
-        TraceMemo = m_maskedTrace.get();
+        TraceMemo = m_trace.get();
         setStatusSink(m_status.get());
     }
 
@@ -249,7 +247,6 @@ private:
     std::unique_ptr<ServiceMessageSink> m_sink;
     std::unique_ptr<WinMsgHostChannel> m_channel;
     std::unique_ptr<PostingTraceSink> m_trace;
-    std::unique_ptr<MaskingTraceSink> m_maskedTrace;
     std::unique_ptr<PostingStatusSink> m_status;
     std::unique_ptr<TloginService> m_login;
     std::unique_ptr<MessageServer> m_messageServer;

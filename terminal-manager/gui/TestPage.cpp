@@ -204,7 +204,7 @@ void TTestPage::notice(const char* caption, const char* text)
 
 void TTestPage::sbStartTestClick()
 {
-    if (m_services.table.ThreadMode().load() == ThreadModeValue::Download) {
+    if (m_services.table.ThreadMode() == ThreadModeValue::Download) {
         notice("系统提示!", "请先停止下载");
         return;
     }
@@ -221,7 +221,7 @@ void TTestPage::sbStartTestClick()
 void TTestPage::stopTest()
 {
     setPicture("STARTTEST");
-    m_services.table.ThreadMode() = ThreadModeValue::Polling;
+    m_services.table.SetThreadMode(ThreadModeValue::Polling);
     Sb_clear->setEnabled(true);
     Sb_Save->setEnabled(true);
     Com_Test->setEnabled(true);
@@ -240,7 +240,7 @@ bool TTestPage::startTest()
     Sb_clear->setEnabled(false);
     Sb_Save->setEnabled(false);
     Com_Test->setEnabled(false);
-    m_services.table.ThreadMode() = ThreadModeValue::LinkTest;
+    m_services.table.SetThreadMode(ThreadModeValue::LinkTest);
     PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
     if (thread && thread->paused())
         thread->resume();
@@ -250,7 +250,7 @@ bool TTestPage::startTest()
 void TTestPage::Sb_clearClick()
 {
     PollingControl* thread = m_services.polling ? m_services.polling() : nullptr;
-    if (thread && m_services.table.ThreadMode().load() == ThreadModeValue::LinkTest) {
+    if (thread && m_services.table.ThreadMode() == ThreadModeValue::LinkTest) {
         notice("提示", "请先停止测试");
         return;
     }

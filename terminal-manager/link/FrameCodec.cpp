@@ -133,7 +133,7 @@ bool CheckFrame(std::uint8_t T, std::string_view frame, std::uint8_t& K, std::st
 
 bool ParseFrame(std::uint8_t T, std::string_view frame, std::string_view tag, std::uint8_t& K, std::string& payload)
 {
-    TraceHex(frame, TraceMemo.load(), tag);
+    TraceReceived(frame, TraceMemo.load(), tag);
     return CheckFrame(T, frame, K, payload);
 }
 
@@ -158,25 +158,53 @@ std::string WrapDbcs(std::string_view text)
     return s;
 }
 
-std::string TraceHexLine(std::string_view bytes, std::string_view tag)
+ByteSpan PasswordBytes(std::string_view frame)
+{
+    // 00 T ~T K ~K N count number text... check FF
+    constexpr std::size_t typeByte = 3, lengthByte = 5, packetNumberByte = 7, textStart = 8;
+    // A log-in's first packet: 10 bytes of terminal data and the 4-byte waiter code come
+    // before its password.
+    constexpr std::size_t loginClearText = 14;
+    if (frame.size() <= textStart || !carriesPassword(at(frame, typeByte)) || at(frame, lengthByte) == 0xFF)
+        return {};
+    std::size_t from = textStart;
+    if (at(frame, typeByte) == kTypeLogin && at(frame, packetNumberByte) == 1)
+        from += loginClearText;
+    const std::size_t to = at(frame, frame.size() - 1) == 0xFF ? frame.size() - 1 : frame.size();
+    return from < to ? ByteSpan{from, to} : ByteSpan{};
+}
+
+std::string TraceHexLine(std::string_view bytes, std::string_view tag, ByteSpan hidden)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string line;
     line.reserve(bytes.size() * 2 + 1 + tag.size());
-    for (char c : bytes) {
-        auto b = static_cast<unsigned char>(c);
-        line += digits[b >> 4];
-        line += digits[b & 0x0F];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        const bool shown = i < hidden.from || i >= hidden.to;
+        line += shown ? digits[b >> 4] : '*';
+        line += shown ? digits[b & 0x0F] : '*';
     }
     line += ' ';
     line.append(tag);
     return line;
 }
 
+std::string ReceivedTraceLine(std::string_view frame, std::string_view tag)
+{
+    return TraceHexLine(frame, tag, PasswordBytes(frame));
+}
+
 void TraceHex(std::string_view bytes, TraceSink* memo, std::string_view tag)
 {
     if (memo && memo->accepting())
         memo->traceLine(TraceHexLine(bytes, tag));
+}
+
+void TraceReceived(std::string_view frame, TraceSink* memo, std::string_view tag)
+{
+    if (memo && memo->accepting())
+        memo->traceLine(ReceivedTraceLine(frame, tag));
 }
 
 } // namespace tavrin

@@ -4,8 +4,8 @@
 //   00 T ~T K ~K N data(N) check FF,   check = (sum of data mod 128) + 1,
 // the poll / idle answer 00 T ~T FF and the bare command 00 T ~T K ~K FF.
 // 0x00 always starts and 0xFF always ends a frame, so no byte between may be
-// either. Pure functions over GBK byte strings; only ParseFrame and TraceHex hand
-// a trace line to a sink.
+// either. Pure functions over GBK byte strings; only ParseFrame, TraceHex and
+// TraceReceived hand a trace line to a sink.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,15 +59,33 @@ std::string BuildDataFrame(
 // (no room for its packet number) is refused.
 bool CheckFrame(std::uint8_t T, std::string_view frame, std::uint8_t& K, std::string& payload);
 
-// CheckFrame after handing the received bytes to the trace (TraceMemo) with tag.
+// CheckFrame after handing the received bytes to the trace (TraceMemo) with tag, as
+// TraceReceived does.
 bool ParseFrame(std::uint8_t T, std::string_view frame, std::string_view tag, std::uint8_t& K, std::string& payload);
 
 // Inserts blanks so that no double-byte character straddles a 20-byte row end.
 std::string WrapDbcs(std::string_view text);
 
-// "0003FCFF TxCom1": every byte as two upper-case hex digits, a blank, the tag.
-std::string TraceHexLine(std::string_view bytes, std::string_view tag);
-// Hands TraceHexLine to the memo; nothing when the memo is null.
+// The bytes [from, to) of a frame.
+struct ByteSpan {
+    std::size_t from = 0;
+    std::size_t to = 0;
+};
+
+// The bytes of a frame received from a terminal that would give its password away: in
+// a data frame of a type that carries one (carriesPassword), the text after the packet
+// bytes, for a log-in's first packet only what follows its terminal data and waiter
+// code, and the check byte, which would give away their sum. Empty for any other frame.
+ByteSpan PasswordBytes(std::string_view frame);
+
+// "0003FCFF TxCom1": every byte as two upper-case hex digits, each byte of hidden as
+// "**", a blank, the tag.
+std::string TraceHexLine(std::string_view bytes, std::string_view tag, ByteSpan hidden = {});
+// The trace line of a frame received from a terminal: its PasswordBytes hidden.
+std::string ReceivedTraceLine(std::string_view frame, std::string_view tag);
+// Hand TraceHexLine (a frame sent, or bytes of another kind) and ReceivedTraceLine (a
+// frame read from a line) to the memo; nothing when the memo is null.
 void TraceHex(std::string_view bytes, TraceSink* memo, std::string_view tag);
+void TraceReceived(std::string_view frame, TraceSink* memo, std::string_view tag);
 
 } // namespace tavrin

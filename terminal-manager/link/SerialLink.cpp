@@ -24,6 +24,11 @@ using platform::serial::Port;
 using platform::serial::PurgeBuffers;
 using platform::text::utf8ToGbk;
 
+// The records for the operations below that copy handles out of the table or put them in.
+struct SerialLinkRecords {
+    static TerminalTable::Locked lock(TerminalTable& table) { return table.lock({}); }
+};
+
 namespace {
 
 constexpr const char* kUnit = "MultCom_Operate";
@@ -175,7 +180,7 @@ void OpenAllPorts(TerminalTable& table)
         handles.push_back(OpenPort(name));
     // A handle the record held before goes with `handles`, after the lock is let go:
     // closing a line can wait for output it never takes.
-    TerminalTable::Locked records = table.lock();
+    TerminalTable::Locked records = SerialLinkRecords::lock(table);
     for (size_t i = 0; i < handles.size() && i < records->Ports.size(); ++i)
         std::swap(records->Ports[i].Handle, handles[i]);
 }
@@ -185,7 +190,7 @@ namespace {
 std::vector<PortHandle> takeHandles(TerminalTable& table)
 {
     std::vector<PortHandle> handles;
-    TerminalTable::Locked records = table.lock();
+    TerminalTable::Locked records = SerialLinkRecords::lock(table);
     for (TMComDcj& port : records->Ports)
         if (port.Handle)
             handles.push_back(std::exchange(port.Handle, {}));
@@ -248,7 +253,7 @@ void WriteFrame(ThreadLines& lines, std::string_view frame)
 {
     double t = TransmissionTime(frame.size());
     lines.TxEndTime = now() + t;
-    lines.SilenceLimit = t + lines.WaitTime.load();
+    lines.SilenceLimit = t + lines.WaitTime();
     PortHandle port = lines.SelectedHandle;
     if (!port || !portEventAllows(lines))
         return;
@@ -323,7 +328,7 @@ std::string ReadFrameFrom(ThreadLines& lines, std::uint8_t T)
 {
     std::string collected = collectFrame(lines);
     for (int skipped = 0; skipped < kMaxForeignFrames && isFrameOfAnotherTerminal(collected, T); ++skipped) {
-        TraceHex(collected, TraceMemo.load(), "Rx");
+        TraceReceived(collected, TraceMemo.load(), "Rx");
         collected = collectFrame(lines);
     }
     PurgeInput(lines);
@@ -351,7 +356,7 @@ void SelectPort(TerminalTable& table, ThreadLines& lines, std::string_view name)
 {
     PortHandle chosen;
     {
-        TerminalTable::Locked records = table.lock();
+        TerminalTable::Locked records = SerialLinkRecords::lock(table);
         for (const TMComDcj& port : records->Ports)
             if (platform::text::equalsIgnoringAsciiCase(port.PortName, name))
                 chosen = port.Handle;
@@ -367,7 +372,7 @@ bool WaitForAnyInput(TerminalTable& table, ThreadLines& lines, double timeoutMs,
     std::vector<std::size_t> indexes; // the table index of each wait
     std::size_t portCount = 0;
     {
-        TerminalTable::Locked records = table.lock();
+        TerminalTable::Locked records = SerialLinkRecords::lock(table);
         portCount = records->Ports.size();
         for (std::size_t i = 0; i < portCount; ++i) {
             const TMComDcj& port = records->Ports[i];

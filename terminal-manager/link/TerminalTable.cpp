@@ -2,35 +2,24 @@
 
 #include "platform/text/Gbk.h"
 
-#include <cassert>
 #include <optional>
 #include <utility>
 
 namespace tavrin {
 
 TerminalTable::Locked::Locked(std::mutex& mutex, Records& records)
-    : m_lock(mutex)
-    , m_records(&records)
+    : m_hold(mutex)
+    , m_records(records)
 {
 }
 
-TerminalTable::Records* TerminalTable::Locked::operator->() const
-{
-    assert(m_lock.owns_lock());
-    return m_records;
-}
-
-TerminalTable::Records& TerminalTable::Locked::operator*() const
-{
-    assert(m_lock.owns_lock());
-    return *m_records;
-}
+TerminalTable::Locked::~Locked() = default;
 
 TerminalTable::TerminalTable() = default;
 
 TerminalTable::~TerminalTable() = default;
 
-TerminalTable::Locked TerminalTable::lock() { return Locked(m_linkLock, m_records); }
+TerminalTable::Locked TerminalTable::lock(RecordsKey /*key*/) { return Locked(m_linkLock, m_records); }
 
 std::vector<std::string> TerminalTable::PortNames() const
 {
@@ -52,10 +41,13 @@ void TerminalTable::ReplacePorts(std::vector<TMComDcj> ports)
     ports.clear();
 }
 
-std::vector<TMComDcj> TerminalTable::CopyPorts() const
+std::vector<TerminalTable::PortRecordCopy> TerminalTable::CopyPortRecords() const
 {
+    std::vector<PortRecordCopy> copies;
     std::lock_guard guard(m_linkLock);
-    return m_records.Ports;
+    for (const TMComDcj& port : m_records.Ports)
+        copies.push_back({port.PortName, port.Handle != nullptr, port.TerminalIndex, port.Terminals});
+    return copies;
 }
 
 std::vector<TerminalListRow> TerminalTable::TerminalRows(int portIndex) const

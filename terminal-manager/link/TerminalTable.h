@@ -12,13 +12,17 @@
 // short messages in them, and the message server's connection threads raise a
 // terminal's waiting-message count. One lock, LinkLock, is over the records, and
 // both are private:
-//  - the link and polling layers reach the records through lock(), a guard that
-//    holds LinkLock and exposes them for its lifetime (the polling thread lets it go
-//    and takes it again around its waits);
+//  - the link and polling layers reach the records through lock(), which takes a
+//    RecordsKey: only the classes of those two layers that work the records can make
+//    one, so a file of any other layer that calls lock() does not compile. The guard
+//    it gives holds LinkLock for the scope it is declared in and has no unlock: what
+//    is reached through it is reached under the lock, and the polling thread lets the
+//    lock go around its waits by ending the guard's scope and taking a new one;
 //  - every other layer through the named operations below, each of which takes
-//    the lock, copies or changes what it needs and lets go.
+//    the lock, copies or changes what it needs and lets go. None hands out a port's
+//    line (its handle), so none can keep a port open past the polling thread's close.
 // ThreadMode, DownloadRunning, WaitTime and WaitTimeSetting are single values,
-// written whole without the lock: the test and download pages set ThreadMode and
+// read and set whole without the lock: the test and download pages set ThreadMode and
 // DownloadRunning after they have set the mode's inputs (ModePort, TickedTerminals,
 // DownloadCategories); the settings page and the polling thread set the waits.
 // The polling thread's own port state (the single port, the port event, the
@@ -61,21 +65,58 @@ public:
         std::vector<bool> TerminalGood; // one per TickedTerminals entry, sized by the download
     };
 
-    // Holds LinkLock and exposes the records while it holds it. unlock() lets the lock
-    // go and lock() takes it again; the records may not be touched in between.
+    // The key lock() takes. Only the classes of the link and polling layers that work
+    // the records make one; it is neither copied nor moved, so nobody keeps one to hand
+    // out: each lock() is given a key made for it (`table.lock({})`).
+    class RecordsKey {
+    public:
+        RecordsKey(const RecordsKey&) = delete;
+        RecordsKey& operator=(const RecordsKey&) = delete;
+
+    private:
+        RecordsKey() = default;
+
+        // The link layer's port operations (SerialLink).
+        friend struct SerialLinkRecords;
+        // The polling layer.
+        friend class PollingCycle;
+        friend class PollingSteps;
+        friend class MenuDownload;
+        // The tests of those two layers (tests/terminal-manager/link/RecordsForTests.h).
+        friend struct RecordsForTests;
+    };
+
+    // Holds LinkLock for its lifetime and exposes the records meanwhile. It is neither
+    // copied nor moved and has no unlock, so its lifetime is the scope it is declared
+    // in, and so is that of every reference taken through it: letting the lock go is
+    // ending that scope. A temporary guard gives nothing out (a reference taken from it
+    // would outlive it): `auto records = table.lock({}); records->Ports`.
     class Locked {
     public:
-        Records* operator->() const;
-        Records& operator*() const;
-        void unlock() { m_lock.unlock(); }
-        void lock() { m_lock.lock(); }
+        Locked(const Locked&) = delete;
+        Locked& operator=(const Locked&) = delete;
+        ~Locked();
+
+        Records* operator->() const& { return &m_records; }
+        Records& operator*() const& { return m_records; }
+        Records* operator->() const&& = delete;
+        Records& operator*() const&& = delete;
 
     private:
         friend class TerminalTable;
         Locked(std::mutex& mutex, Records& records);
 
-        std::unique_lock<std::mutex> m_lock;
-        Records* m_records;
+        std::lock_guard<std::mutex> m_hold;
+        Records& m_records;
+    };
+
+    // A port's record as a look at the table from another layer sees it: everything
+    // but its line, which stays in the table.
+    struct PortRecordCopy {
+        std::string PortName;
+        bool Open = false; // the port's line is open
+        std::int32_t TerminalIndex = 0;
+        std::vector<TDcjXx> Terminals;
     };
 
     // A copy of the mode's inputs.
@@ -96,13 +137,14 @@ public:
     TerminalTable& operator=(const TerminalTable&) = delete;
 
     // The link and polling layers' way to the records.
-    Locked lock();
+    Locked lock(RecordsKey key);
 
     // The port table. ReplacePorts puts in a new one (the host's lists were read anew);
-    // CopyPorts gives a copy of every record, for a look at them whole.
+    // CopyPortRecords gives a copy of every record without its line, for a look at
+    // them whole.
     std::vector<std::string> PortNames() const;
     void ReplacePorts(std::vector<TMComDcj> ports);
-    std::vector<TMComDcj> CopyPorts() const;
+    std::vector<PortRecordCopy> CopyPortRecords() const;
 
     // The terminals of the port at portIndex as the list shows them; none for an index
     // out of range.
@@ -135,17 +177,17 @@ public:
     void RaiseWaitingCount(int number);
 
     // The single values, without the lock.
-    std::atomic<ThreadModeValue>& ThreadMode() { return m_threadMode; }
-    const std::atomic<ThreadModeValue>& ThreadMode() const { return m_threadMode; }
+    ThreadModeValue ThreadMode() const { return m_threadMode.load(); }
+    void SetThreadMode(ThreadModeValue mode) { m_threadMode.store(mode); }
     // 1 while the download page runs one.
-    std::atomic<std::uint8_t>& DownloadRunning() { return m_downloadRunning; }
-    const std::atomic<std::uint8_t>& DownloadRunning() const { return m_downloadRunning; }
+    std::uint8_t DownloadRunning() const { return m_downloadRunning.load(); }
+    void SetDownloadRunning(std::uint8_t running) { m_downloadRunning.store(running); }
     // ms, the answer wait in force; 60 until the settings are read.
-    std::atomic<double>& WaitTime() { return m_waitTime; }
-    const std::atomic<double>& WaitTime() const { return m_waitTime; }
+    double WaitTime() const { return m_waitTime.load(); }
+    void SetWaitTime(double ms) { m_waitTime.store(ms); }
     // ms, the one the settings hold.
-    std::atomic<std::uint16_t>& WaitTimeSetting() { return m_waitTimeSetting; }
-    const std::atomic<std::uint16_t>& WaitTimeSetting() const { return m_waitTimeSetting; }
+    std::uint16_t WaitTimeSetting() const { return m_waitTimeSetting.load(); }
+    void SetWaitTimeSetting(std::uint16_t ms) { m_waitTimeSetting.store(ms); }
 
 private:
     mutable std::mutex m_linkLock; // LinkLock

@@ -10,7 +10,6 @@
 // it while it runs, without the table's lock; its owner sets it up before the thread
 // starts and lets it go after the thread has ended.
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -25,16 +24,18 @@ class NamedEvent;
 namespace tavrin {
 
 class StatusSink;
+class TerminalTable;
 
 struct ThreadLines {
-    // waitTime: the table's answer wait in force, which a single-port write adds to
-    // its transmission time for the silence its answer may take.
-    explicit ThreadLines(const std::atomic<double>& waitTime);
+    // table: whose answer wait in force (WaitTime) a single-port write adds to its
+    // transmission time for the silence its answer may take.
+    explicit ThreadLines(const TerminalTable& table);
     ~ThreadLines();
     ThreadLines(const ThreadLines&) = delete;
     ThreadLines& operator=(const ThreadLines&) = delete;
 
-    const std::atomic<double>& WaitTime;
+    // ms, the table's answer wait in force.
+    double WaitTime() const;
     // The port of the link test and the download; empty when none.
     PortHandle SelectedHandle;
     // The event "串口操作" that lets other programs make the single-port operations
@@ -59,6 +60,9 @@ struct ThreadLines {
     // sink it went to: the same interval answer after answer is not sent again.
     long long ShownResponseTime = -1;
     StatusSink* ShownOn = nullptr;
+
+private:
+    const TerminalTable& m_table;
 };
 
 } // namespace tavrin

@@ -78,7 +78,7 @@ std::string BuildRecordFrame(int index, int count, int record, std::string_view 
 int EvaluateAnswer(std::uint8_t terminal, std::string_view answer)
 {
     if (answer.empty()) {
-        TraceHex(answer, TraceMemo.load(), "Rx");
+        TraceReceived(answer, TraceMemo.load(), "Rx");
         return AnswerMissing;
     }
     std::uint8_t type = kTypeIdle;

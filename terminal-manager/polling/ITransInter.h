@@ -7,13 +7,13 @@
 // table released and applies the outcome under the table's lock. The waits inside
 // it take the polling thread's message queue.
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/clock/Clock.h"
 #include "terminal-manager/link/LinkRecords.h"
+#include "terminal-manager/link/TerminalTable.h"
 
 namespace tavrin {
 
@@ -59,9 +59,9 @@ class ITransInter {
 public:
     virtual ~ITransInter() = default;
     virtual RelayOutcome Relay(const RelayRequest& request) = 0;
-    // Asks the host for fresh menu files; gives up as soon as downloadRunning drops
-    // (the download page's stop).
-    virtual bool RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning) = 0;
+    // Asks the host for fresh menu files; gives up as soon as the table's
+    // DownloadRunning drops (the download page's stop).
+    virtual bool RequestDownloadData(const TerminalTable& table) = 0;
     // name: the restaurant's name (GBK); now: the local date and time to show.
     virtual bool ReadHotelName(std::string& name, platform::clock::LocalDateTime& now) = 0;
 };

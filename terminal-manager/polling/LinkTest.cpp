@@ -95,11 +95,11 @@ bool CheckTestEcho(std::string_view answer, unsigned char terminal, int testSeq)
 int EvaluateTestAnswer(unsigned char terminal, std::string_view answer, int testSeq)
 {
     if (answer.empty()) {
-        TraceHex(answer, TraceMemo.load(), "Rx");
+        TraceReceived(answer, TraceMemo.load(), "Rx");
         return TestNoAnswer;
     }
     if (answer.size() > 10) {
-        TraceHex(answer, TraceMemo.load(), "Rx");
+        TraceReceived(answer, TraceMemo.load(), "Rx");
         return CheckTestEcho(answer, terminal, testSeq) ? TestEchoCorrect : TestLongAnswerWrong;
     }
     std::uint8_t type = kTypeIdle;

@@ -77,7 +77,7 @@ void MenuDownload::DownloadMenuData(const TIntArr& terminals, std::vector<bool> 
         if (!terminalGood(i))
             ShowDownloadState(i, kDownloadStateFinal, 0);
     m_mainThread.post([view = &m_view] { view->RepaintDownloadGrid(); });
-    m_table.WaitTime() = kDownloadWaitTimeMs;
+    m_table.SetWaitTime(kDownloadWaitTimeMs);
 
     Ending ending = Ending::Normal;
     for (int index = kFirstDownloadCategory; index <= kLastDownloadCategory && ending == Ending::Normal; ++index)
@@ -200,21 +200,21 @@ void MenuDownload::ShowDownloadState(std::size_t position, int state, int record
     if (position >= m_terminals.size())
         return;
     std::string text
-        = DownloadStateText(m_table.DownloadRunning().load() != 0, terminalGood(position), state, record, m_count);
+        = DownloadStateText(m_table.DownloadRunning() != 0, terminalGood(position), state, record, m_count);
     int terminal = m_terminals[position];
     m_mainThread.post([view = &m_view, terminal, text = std::move(text)] { view->WriteDownloadState(terminal, text); });
 }
 
 bool MenuDownload::AnyTerminalLeft() const
 {
-    TerminalTable::Locked records = m_table.lock();
+    TerminalTable::Locked records = m_table.lock({});
     for (bool good : records->TerminalGood)
         if (good)
             return true;
     return false;
 }
 
-bool MenuDownload::running() const { return m_table.DownloadRunning().load() != 0 && !m_queue.quitPosted(); }
+bool MenuDownload::running() const { return m_table.DownloadRunning() != 0 && !m_queue.quitPosted(); }
 
 void MenuDownload::pause(double ms)
 {
@@ -224,13 +224,13 @@ void MenuDownload::pause(double ms)
 
 bool MenuDownload::terminalGood(std::size_t position) const
 {
-    TerminalTable::Locked records = m_table.lock();
+    TerminalTable::Locked records = m_table.lock({});
     return position < records->TerminalGood.size() && records->TerminalGood[position];
 }
 
 void MenuDownload::setTerminalGood(std::size_t position, bool good)
 {
-    TerminalTable::Locked records = m_table.lock();
+    TerminalTable::Locked records = m_table.lock({});
     if (position < records->TerminalGood.size())
         records->TerminalGood[position] = good;
 }

@@ -105,7 +105,7 @@ void PollingCycle::RecordDoneWrites()
         return;
     // The answer wait runs from the moment the frame's last byte went to its line, which
     // for a line that made the frame wait for room is later than when it was sent.
-    TerminalTable::Locked records = m_table.lock();
+    TerminalTable::Locked records = m_table.lock({});
     for (const LineOutput::Done& frame : done)
         for (TMComDcj& record : records->Ports)
             if (record.Handle == frame.handle && record.LastFrame == frame.frame)
@@ -121,7 +121,7 @@ PollingCycle::ReceivePlan PollingCycle::PrepareReceive(Records& records)
     m_queue.drain();
     ReceivePlan plan;
     if (records.CurrentPort < 0 || static_cast<std::size_t>(records.CurrentPort) >= records.Ports.size()
-        || m_table.ThreadMode().load() != ThreadModeValue::Polling) {
+        || m_table.ThreadMode() != ThreadModeValue::Polling) {
         // Nothing to work: pause as a pass over the ports does, instead of spinning.
         requestIdleWait();
         return plan;
@@ -135,7 +135,7 @@ PollingCycle::ReceivePlan PollingCycle::PrepareReceive(Records& records)
     plan.port = records.CurrentPort;
     plan.handle = port.Handle;
     plan.lastActivity = port.LastActivity;
-    plan.waitTime = m_table.WaitTime().load();
+    plan.waitTime = m_table.WaitTime();
     // A frame still going out to the terminal has not started its answer wait.
     plan.outputWaiting = m_lines.PendingOutput.Waiting(port.Handle.get());
     // After a wait on the ports, a port the wait did not find ready need not be asked
@@ -398,7 +398,7 @@ void PollingCycle::ResetPortStates(Records& records)
 
 double PollingCycle::nearestDeadline(const Records& records) const
 {
-    double waitTime = m_table.WaitTime().load();
+    double waitTime = m_table.WaitTime();
     // A frame that waits for room is given up at its line's write limit.
     std::optional<double> nearest = m_lines.PendingOutput.NextLimit();
     if (nearest)
@@ -447,7 +447,7 @@ void PollingCycle::WaitWhenIdle()
     double deadline = 0;
     bool anyToWaitOn = false;
     {
-        TerminalTable::Locked records = m_table.lock();
+        TerminalTable::Locked records = m_table.lock({});
         deadline = nearestDeadline(*records);
         // A port that reports input, room or a hang-up while the passes read and write
         // nothing there (a station unplugged) would end every wait at once: it is left

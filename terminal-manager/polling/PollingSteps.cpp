@@ -30,7 +30,7 @@ PollingSteps::PollingSteps(
     , m_view(view)
     , m_stopRequested(std::move(stopRequested))
     , m_queue(linkClock())
-    , m_lines(m_table.WaitTime())
+    , m_lines(m_table)
     , m_cycle(m_table, m_lines, m_queue)
 {
     // A frame the link test or the download waits to see out never holds the stop.
@@ -42,7 +42,10 @@ PollingSteps::~PollingSteps() = default;
 void PollingSteps::Begin()
 {
     m_testSeq = 0;
-    m_cycle.PollFirstTerminals(*m_table.lock());
+    {
+        TerminalTable::Locked records = lockRecords();
+        m_cycle.PollFirstTerminals(*records);
+    }
     m_cycle.FlushWrites();
 }
 
@@ -51,8 +54,11 @@ void PollingSteps::RunProtectedStep()
     auto fail = [this](const char* message) {
         // What the step sent before it failed goes out, as it would have when sent.
         m_cycle.FlushWrites();
-        m_table.ThreadMode() = ThreadModeValue::Polling;
-        m_cycle.ResetPortStates(*m_table.lock());
+        m_table.SetThreadMode(ThreadModeValue::Polling);
+        {
+            TerminalTable::Locked records = lockRecords();
+            m_cycle.ResetPortStates(*records);
+        }
         AssertLog(message, "U_LessThread", kStepFailureLocation);
     };
     try {
@@ -70,35 +76,46 @@ void PollingSteps::RunStep()
 {
     if (RunSpecialMode())
         return;
-    TerminalTable::Locked records = m_table.lock();
-    PollingCycle::ReceivePlan plan = m_cycle.PrepareReceive(*records);
-    records.unlock();
-    PollingCycle::Received received = m_cycle.ReadPlanned(plan);
-    records.lock();
-    if (m_cycle.ReceivePoll(*records, plan, received) && m_cycle.ProcessFrame(*records)) {
-        bool waited = DispatchRequest(records);
-        records.unlock();
+    const PollingCycle::ReceivePlan plan = PlanReceive();
+    const PollingCycle::Received received = m_cycle.ReadPlanned(plan);
+    const std::optional<Dispatched> dispatched = TakeReceived(plan, received);
+    if (!dispatched) {
         m_cycle.FlushWrites();
-        // Answers that change nothing the list shows (the idle answer above all, from
-        // every terminal at every poll) cost the main thread nothing.
-        if (m_listChanged) {
-            m_listChanged = false;
-            m_mainThread.call([this] { m_view.SyncTerminalList(); });
-            waited = true;
-        }
-        // Bytes may have come to any port while the thread waited for others.
-        if (waited)
-            m_cycle.ForgetReadyPorts();
+        m_cycle.WaitWhenIdle();
         return;
     }
-    records.unlock();
+    bool waited = FinishRequest(*dispatched);
     m_cycle.FlushWrites();
-    m_cycle.WaitWhenIdle();
+    // Answers that change nothing the list shows (the idle answer above all, from
+    // every terminal at every poll) cost the main thread nothing.
+    if (m_listChanged) {
+        m_listChanged = false;
+        m_mainThread.call([this] { m_view.SyncTerminalList(); });
+        waited = true;
+    }
+    // Bytes may have come to any port while the thread waited for others.
+    if (waited)
+        m_cycle.ForgetReadyPorts();
+}
+
+PollingCycle::ReceivePlan PollingSteps::PlanReceive()
+{
+    TerminalTable::Locked records = lockRecords();
+    return m_cycle.PrepareReceive(*records);
+}
+
+std::optional<PollingSteps::Dispatched> PollingSteps::TakeReceived(
+    const PollingCycle::ReceivePlan& plan, const PollingCycle::Received& received)
+{
+    TerminalTable::Locked records = lockRecords();
+    if (!m_cycle.ReceivePoll(*records, plan, received) || !m_cycle.ProcessFrame(*records))
+        return std::nullopt;
+    return DispatchRequest(*records);
 }
 
 bool PollingSteps::RunSpecialMode()
 {
-    switch (m_table.ThreadMode().load()) {
+    switch (m_table.ThreadMode()) {
     case ThreadModeValue::LinkTest:
         RunTestPass();
         return true;
@@ -118,7 +135,7 @@ void PollingSteps::RunTestPass()
     const TIntArr& terminals = mode.terminals;
     if (terminals.empty()) {
         // Nothing to test: pause like an idle pass instead of turning the loop over.
-        m_queue.sleepUnlessQuit(m_table.WaitTime().load());
+        m_queue.sleepUnlessQuit(m_table.WaitTime());
         return;
     }
     for (std::int32_t terminal : terminals) {
@@ -141,8 +158,8 @@ void PollingSteps::RunDownload()
         PollingSteps& steps;
         ~DownloadEnd()
         {
-            steps.m_table.ThreadMode() = ThreadModeValue::Polling;
-            steps.m_table.WaitTime() = static_cast<double>(steps.m_table.WaitTimeSetting().load());
+            steps.m_table.SetThreadMode(ThreadModeValue::Polling);
+            steps.m_table.SetWaitTime(static_cast<double>(steps.m_table.WaitTimeSetting()));
             try {
                 steps.m_mainThread.call([this] { steps.m_view.ResetDownloadButton(); });
             } catch (const std::exception& error) {
@@ -155,52 +172,62 @@ void PollingSteps::RunDownload()
     } end{*this};
     TerminalTable::ModeInputs mode = m_table.CopyModeInputs();
     SelectPort(m_table, m_lines, mode.port);
-    if (m_relay.RequestDownloadData(m_table.DownloadRunning()) && m_download)
+    if (m_relay.RequestDownloadData(m_table) && m_download)
         m_download(mode.terminals, mode.categories);
 }
 
-bool PollingSteps::DispatchRequest(TerminalTable::Locked& records)
+PollingSteps::Dispatched PollingSteps::DispatchRequest(Records& records)
 {
-    TDcjXx& terminal = PollingCycle::currentTerminal(*records);
+    TDcjXx& terminal = PollingCycle::currentTerminal(records);
     int type = terminal.RequestType;
     if (type == kTypeNone)
-        return false;
+        return {};
     if (!keepsLastType(type))
         terminal.LastType = static_cast<std::uint8_t>(type);
-    TMComDcj& port = PollingCycle::currentPortRecord(*records);
-    const RelayRequest request{records->CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload,
-        static_cast<std::uint8_t>(type), TerminalNumber(terminal), terminal.RecordLength};
-    const bool letGo = type == kTypePowerOn;
-    if (letGo && !SendPowerOnReply(records, request))
-        return letGo;
-    if (m_cycle.ContinueScreens(*records))
-        return letGo;
-    if (type == kRequestMessageWaiting) {
-        SendQueuedMessage(*records);
-        return letGo;
+    const TMComDcj& port = PollingCycle::currentPortRecord(records);
+    Dispatched dispatched{Dispatched::Next::Relay,
+        {records.CurrentPort, port.TerminalIndex, port.PortName, terminal.No, port.Payload,
+            static_cast<std::uint8_t>(type), TerminalNumber(terminal), terminal.RecordLength}};
+    if (type == kTypePowerOn) {
+        // Logged off at once; the reply and the host's part follow without the lock.
+        SetTerminalLogin(records, dispatched.request.number, "", "");
+        dispatched.next = Dispatched::Next::PowerOnReply;
+        return dispatched;
     }
-    if (!relayedAtOnce(type)) {
+    if (m_cycle.ContinueScreens(records))
+        dispatched.next = Dispatched::Next::Nothing;
+    else if (type == kRequestMessageWaiting) {
+        SendQueuedMessage(records);
+        dispatched.next = Dispatched::Next::Nothing;
+    } else if (!relayedAtOnce(type)) {
         std::string key(1, static_cast<char>(type));
-        key += request.payload;
-        if (IsRepeatedRequest(*records, records->CurrentPort, key))
-            return letGo;
+        key += dispatched.request.payload;
+        if (IsRepeatedRequest(records, records.CurrentPort, key))
+            dispatched.next = Dispatched::Next::Nothing;
     }
-    records.unlock();
-    // A power-on reply goes out before the host hears of the request.
+    return dispatched;
+}
+
+bool PollingSteps::FinishRequest(const Dispatched& dispatched)
+{
+    if (dispatched.next == Dispatched::Next::Nothing)
+        return false;
+    // A power-on reply goes out before the host hears of the request, and the request
+    // goes on only while the terminal that asked is still the current one.
+    if (dispatched.next == Dispatched::Next::PowerOnReply && !SendPowerOnReply(dispatched.request))
+        return true;
     m_cycle.FlushWrites();
-    RelayOutcome outcome = m_relay.Relay(request);
-    records.lock();
-    ApplyOutcome(*records, request, outcome);
+    RelayOutcome outcome = m_relay.Relay(dispatched.request);
+    TerminalTable::Locked records = lockRecords();
+    ApplyOutcome(*records, dispatched.request, outcome);
     return true;
 }
 
-bool PollingSteps::SendPowerOnReply(TerminalTable::Locked& records, const RelayRequest& request)
+bool PollingSteps::SendPowerOnReply(const RelayRequest& request)
 {
-    SetTerminalLogin(*records, request.number, "", "");
     // The restaurant's name is read from the host's file, without the lock.
-    records.unlock();
     std::string reply = BuildTerminalFrame(request.number, kTypePowerOn);
-    records.lock();
+    TerminalTable::Locked records = lockRecords();
     if (!IsCurrentRequester(*records, request))
         return false;
     m_cycle.SendReply(*records, reply);

@@ -14,15 +14,18 @@
 // records: the lines are read and written, the relay runs and the main thread is
 // called with the lock released. A request is copied out of the records under the
 // lock, relayed without it, and the relay's outcome is applied to the terminal under
-// the lock again. The thread's own side of the lines (the single port of the link
-// test and the download, the port event, the output waiting for the lines) is held
-// here, outside the table: Lines().
+// the lock again. Each hold of the lock is a guard's scope: what a step reached
+// through one (the current port's and terminal's records) is gone when it lets go.
+// The thread's own side of the lines (the single port of the link test and the
+// download, the port event, the output waiting for the lines) is held here, outside
+// the table: Lines().
 //
 // Threads: one thread makes every call (the polling thread, or a test's own); the
 // owner sets the lines up before the first step and closes them after the last.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,10 +74,6 @@ public:
     void RunProtectedStep();
     void RunStep();
     bool RunSpecialMode();
-    // Called with the table's guard holding LinkLock; releases it while it builds a
-    // power-on reply and while the relay works, and leaves it held. True when it
-    // released it.
-    bool DispatchRequest(TerminalTable::Locked& records);
     // The relay's outcome for the current terminal, which made the request; called
     // holding LinkLock. Nothing happens when that terminal is no longer current.
     void ApplyOutcome(Records& records, const RelayRequest& request, const RelayOutcome& outcome);
@@ -88,9 +87,29 @@ public:
     int TestSeq() const { return m_testSeq; }
 
 private:
-    // The power-on reply, built with the lock let go; false when the terminal that
-    // asked is no longer current once the lock is taken again.
-    bool SendPowerOnReply(TerminalTable::Locked& records, const RelayRequest& request);
+    // What a frame dispatched under the lock leaves to be done without it.
+    struct Dispatched {
+        enum class Next { Nothing, PowerOnReply, Relay };
+        Next next = Next::Nothing;
+        RelayRequest request;
+    };
+
+    TerminalTable::Locked lockRecords() { return m_table.lock({}); }
+    PollingCycle::ReceivePlan PlanReceive();
+    // Under the lock: the byte taken in and, once it completes a frame, the frame
+    // checked and its request dispatched as far as tavrin answers it itself. Empty
+    // when no frame was completed.
+    std::optional<Dispatched> TakeReceived(
+        const PollingCycle::ReceivePlan& plan, const PollingCycle::Received& received);
+    // The current terminal's request: its LastType kept, and whatever tavrin answers
+    // itself answered (a screen, a waiting message, a repetition).
+    Dispatched DispatchRequest(Records& records);
+    // The power-on reply and the relay, each without the lock. True when the lock was
+    // let go.
+    bool FinishRequest(const Dispatched& dispatched);
+    // The power-on reply, built without the lock; false when the terminal that asked
+    // is no longer current once the lock is taken again.
+    bool SendPowerOnReply(const RelayRequest& request);
     void SendQueuedMessage(Records& records);
     void RunTestPass();
     void RunDownload();

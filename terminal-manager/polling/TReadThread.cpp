@@ -19,7 +19,7 @@ TReadThread::TReadThread(TerminalTable& table, ITransInter& relay, IMainThreadCa
 {
     CreatePortEvent(m_steps.Lines());
     OpenAllPorts(table);
-    table.ThreadMode() = ThreadModeValue::Polling;
+    table.SetThreadMode(ThreadModeValue::Polling);
 }
 
 TReadThread::~TReadThread()

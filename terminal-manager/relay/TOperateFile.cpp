@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/clock/Clock.h"
+#include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/polling/ThreadMessageQueue.h"
 #include "terminal-manager/relay/AnswerFile.h"
 #include "terminal-manager/relay/HostNotifier.h"
@@ -47,14 +48,14 @@ bool TOperateFile::WaitAnswerFile(const std::string& requestLine, std::vector<st
     }
 }
 
-bool TOperateFile::RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning)
+bool TOperateFile::RequestDownloadData(const TerminalTable& table)
 {
     if (!m_queue)
         return false;
     const double deadline = m_clock.nowMs() + kMenuFilesWaitMs;
     if (!m_host.post(WM_HOSTCMD, 0, kMenuFilesCode))
         return false;
-    while (downloadRunning.load() != 0) {
+    while (table.DownloadRunning() != 0) {
         double now = m_clock.nowMs();
         if (now >= deadline)
             return false;

@@ -6,7 +6,6 @@
 // that asks the host for fresh menu files before a download. Neither takes the
 // terminal table's lock; neither keeps state from one call to the next.
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@ class Clock;
 namespace tavrin {
 
 class HostNotifier;
+class TerminalTable;
 class ThreadMessageQueue;
 
 // What the host is given: an answer file within 20 s, the menu files within 5 s.
@@ -38,8 +38,8 @@ public:
     virtual bool WaitAnswerFile(const std::string& requestLine, std::vector<std::string>& list);
 
     // Posts the host WM_HOSTCMD 11 and waits for WM_HOSTREPLY 11; false after 5 s,
-    // on a quit, or as soon as the download is stopped (downloadRunning off).
-    virtual bool RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning);
+    // on a quit, or as soon as the download is stopped (the table's DownloadRunning off).
+    virtual bool RequestDownloadData(const TerminalTable& table);
 
 private:
     HostNotifier& m_host;

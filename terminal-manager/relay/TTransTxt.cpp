@@ -220,10 +220,7 @@ bool TTransTxt::WaitAnswer(const std::string& requestLine, std::vector<std::stri
     return m_operateFile.WaitAnswerFile(requestLine, list);
 }
 
-bool TTransTxt::RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning)
-{
-    return m_operateFile.RequestDownloadData(downloadRunning);
-}
+bool TTransTxt::RequestDownloadData(const TerminalTable& table) { return m_operateFile.RequestDownloadData(table); }
 
 bool TTransTxt::ReadHotelName(std::string& name, platform::clock::LocalDateTime& now)
 {

@@ -45,7 +45,7 @@ public:
     // Writes the request file, tells the host and, for a request that is answered,
     // waits for the answer. Throws ConversionError for a port name without a digit.
     RelayOutcome Relay(const RelayRequest& request) override;
-    bool RequestDownloadData(const std::atomic<std::uint8_t>& downloadRunning) override;
+    bool RequestDownloadData(const TerminalTable& table) override;
     bool ReadHotelName(std::string& name, platform::clock::LocalDateTime& now) override;
     void LoadStationsAndTerminals(TerminalTable& table) override;
     // The category file goes into RelayWorkList, where GetListLine reads it.

@@ -13,6 +13,7 @@
 #include "terminal-manager/link/TerminalTable.h"
 #include "terminal-manager/link/ThreadLines.h"
 #include "terminal-manager/link/TraceSink.h"
+#include "tests/terminal-manager/link/RecordsForTests.h"
 
 #include <stdlib.h>
 
@@ -37,14 +38,14 @@ void say(const std::string& text) { std::printf("%s\n", text.c_str()); }
 // The table and the polling thread's own side of its lines, which this program plays.
 struct Link {
     TerminalTable table;
-    ThreadLines lines{table.WaitTime()};
+    ThreadLines lines{table};
 };
 
-// The line of port 0, copied out of its record as the polling cycle does.
+// The line of port 0, copied out of its record under the lock as the polling cycle does.
 PortHandle port(Link& link)
 {
-    std::vector<TMComDcj> ports = link.table.CopyPorts();
-    return ports.empty() ? PortHandle() : ports[0].Handle;
+    TerminalTable::Locked records = RecordsForTests::lock(link.table);
+    return records->Ports.empty() ? PortHandle() : records->Ports[0].Handle;
 }
 
 // One frame from port 0 by the polling cycle's single-byte reads; empty after
@@ -53,7 +54,7 @@ std::string receive(Link& link)
 {
     std::string collected;
     auto& clock = platform::clock::systemClock();
-    const double waitTime = link.table.WaitTime().load();
+    const double waitTime = link.table.WaitTime();
     double last = clock.nowMs();
     while (clock.nowMs() - last <= waitTime) {
         std::string byte = PortReadByte(link.lines, port(link));

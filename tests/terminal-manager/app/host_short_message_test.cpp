@@ -67,7 +67,7 @@ TEST_F(ShortMessageTest, FirstLineReachesEveryTerminalOfThatNumberAsOneFrameAndT
     EXPECT_EQ(TakeHostShortMessage(m_table), 3);
 
     std::string expected = CompleteFrame(std::string("\x00\x05\xFA\x1C\xE3\x01\x01", 7) + "001" + text);
-    const std::vector<TMComDcj> ports = m_table.CopyPorts();
+    const std::vector<TerminalTable::PortRecordCopy> ports = m_table.CopyPortRecords();
     for (auto [port, index] : {std::pair{0, 0}, {0, 2}, {1, 0}}) {
         const TDcjXx& t = ports[port].Terminals[index];
         ASSERT_EQ(t.QueuedFrames.size(), 1u);
@@ -94,7 +94,7 @@ TEST_F(ShortMessageTest, ReceiversNoFrameCanAddressQueueNothingAndTheFileStillGo
         EXPECT_EQ(TakeHostShortMessage(m_table), 0);
         EXPECT_FALSE(fs::exists(TxtFolder + "DX.Txt"));
     }
-    for (const TMComDcj& port : m_table.CopyPorts())
+    for (const TerminalTable::PortRecordCopy& port : m_table.CopyPortRecords())
         for (const TDcjXx& t : port.Terminals)
             EXPECT_EQ(t.QueuedCount, 0);
     EXPECT_NE(testsupport::readFile(logFilePath()).find("Short message skipped"), std::string::npos);

@@ -203,8 +203,8 @@ TEST_F(TerminalSettingsTest, AfterAFailedWriteTheNewWaitTimeIsInForceForTheLinkT
         // The error reaches the handler; the value is in force in memory already.
         EXPECT_THROW(tavrin::Edt_timeExit("500", values, table, path), tavrin::AppError) << path;
         EXPECT_EQ(values.waitTimeSetting, 500) << path;
-        EXPECT_EQ(table.WaitTimeSetting().load(), 500) << path;
-        EXPECT_EQ(table.WaitTime().load(), 500.0) << path;
+        EXPECT_EQ(table.WaitTimeSetting(), 500) << path;
+        EXPECT_EQ(table.WaitTime(), 500.0) << path;
         // Typed again, the value is the one in force: nothing more is tried.
         EXPECT_EQ(tavrin::Edt_timeExit("500", values, table, path).outcome, WaitTimeOutcome::Unchanged) << path;
     }

@@ -76,10 +76,17 @@ inline tavrin::TMComDcj terminalPort(const std::string& name, const std::vector<
 }
 
 // Changes the table's port records as the polling thread or the list loading does it
-// behind the form's back: a copy of them, changed, put in their place.
+// behind the form's back: records made from a copy of them (no line is open in these
+// tests), changed, put in their place.
 inline void changePorts(tavrin::TerminalTable& table, const std::function<void(std::vector<tavrin::TMComDcj>&)>& change)
 {
-    std::vector<tavrin::TMComDcj> ports = table.CopyPorts();
+    std::vector<tavrin::TMComDcj> ports;
+    for (tavrin::TerminalTable::PortRecordCopy& copy : table.CopyPortRecords()) {
+        tavrin::TMComDcj& record = ports.emplace_back();
+        record.PortName = std::move(copy.PortName);
+        record.TerminalIndex = copy.TerminalIndex;
+        record.Terminals = std::move(copy.Terminals);
+    }
     change(ports);
     table.ReplacePorts(std::move(ports));
 }

@@ -193,7 +193,7 @@ TEST_F(MainFormTest, ShortMessageCodeQueuesTheFrameAndDeletesTheFile)
     fs::create_directories(TxtFolder);
     std::ofstream(TxtFolder + "DX.Txt", std::ios::binary) << "001 005 hello\r\n";
     m_form->hostMessages().WindowMessage(WM_HOSTCMD, 0, 0);
-    const std::vector<TMComDcj> ports = m_table.CopyPorts();
+    const std::vector<TerminalTable::PortRecordCopy> ports = m_table.CopyPortRecords();
     EXPECT_EQ(ports[0].Terminals[1].QueuedCount, 1);
     EXPECT_EQ(ports[1].Terminals[0].QueuedCount, 1);
     EXPECT_EQ(ports[0].Terminals[0].QueuedCount, 0);
@@ -403,12 +403,12 @@ TEST_F(MainFormTest, WaitTimeFieldRefusesShortTimesAndWritesANewOne)
     m_form->Edt_timeExit();
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("等待时间必须大于30毫秒"));
-    EXPECT_EQ(m_table.WaitTimeSetting().load(), 60);
+    EXPECT_EQ(m_table.WaitTimeSetting(), 60);
 
     field->setText(QStringLiteral("31"));
     m_form->Edt_timeExit();
-    EXPECT_EQ(m_table.WaitTimeSetting().load(), 31);
-    EXPECT_EQ(m_table.WaitTime().load(), 31.0);
+    EXPECT_EQ(m_table.WaitTimeSetting(), 31);
+    EXPECT_EQ(m_table.WaitTime(), 31.0);
     TerminalSettings reread;
     LoadSettings(m_folder / "tavrin.dat", reread);
     EXPECT_EQ(reread.waitTimeSetting, 31);

@@ -179,7 +179,7 @@ TEST_F(PagesTest, SetMenusAndRecommendedDishesBringTheirContents)
     } cases[] = {{"cbCptc", {5, 6}}, {"CheckBox3", {7, 8}}, {"cbCp", {2}}, {"cbShortMessage", {11}}};
     for (const Case& c : cases) {
         m_boxes.shown.clear();
-        m_table.ThreadMode() = ThreadModeValue::Polling;
+        m_table.SetThreadMode(ThreadModeValue::Polling);
         child<QPushButton>("bbtnXc")->setProperty("tag", 0);
         for (QCheckBox* box : child<TDownloadPage>("tsUnload")->findChildren<QCheckBox*>())
             if (box->property("tag").toInt() > 500)
@@ -206,9 +206,9 @@ TEST_F(PagesTest, StartsAreRefusedWithTheirMessages)
     click("cbXc");
     click("bbtnXc");
     // A download runs: no test; a test runs: no download, no clearing.
-    m_table.ThreadMode() = ThreadModeValue::Download;
+    m_table.SetThreadMode(ThreadModeValue::Download);
     click("sbStartTest");
-    m_table.ThreadMode() = ThreadModeValue::LinkTest;
+    m_table.SetThreadMode(ThreadModeValue::LinkTest);
     click("bbtnXc");
     m_form->PollingThread();
     child<QPushButton>("Sb_clear")->setEnabled(true);
@@ -234,8 +234,8 @@ TEST_F(PagesTest, ADownloadStartHandsOverAndItsStopOnlyClearsTheRunningFlag)
     EXPECT_EQ(button->property("tag").toInt(), 1);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
     EXPECT_FALSE(ports->isEnabled());
-    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::Download);
-    EXPECT_EQ(m_table.DownloadRunning().load(), 1);
+    EXPECT_EQ(m_table.ThreadMode(), ThreadModeValue::Download);
+    EXPECT_EQ(m_table.DownloadRunning(), 1);
     {
         const TerminalTable::ModeInputs mode = m_table.CopyModeInputs();
         EXPECT_EQ(mode.port, "COM1");
@@ -244,7 +244,7 @@ TEST_F(PagesTest, ADownloadStartHandsOverAndItsStopOnlyClearsTheRunningFlag)
     EXPECT_TRUE(m_polling.paused) << "a download start leaves a monitor pause in force";
 
     click("bbtnXc");
-    EXPECT_EQ(m_table.DownloadRunning().load(), 0);
+    EXPECT_EQ(m_table.DownloadRunning(), 0);
     EXPECT_EQ(button->text(), QString::fromUtf8("停止\n下传"));
     EXPECT_EQ(button->property("tag").toInt(), 1);
     m_form->ResetDownloadButton();
@@ -261,7 +261,7 @@ TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
     click("sbStartTest");
     auto* button = child<QPushButton>("sbStartTest");
     EXPECT_EQ(button->property("picture").toString(), QStringLiteral("STOPTEST"));
-    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::LinkTest);
+    EXPECT_EQ(m_table.ThreadMode(), ThreadModeValue::LinkTest);
     EXPECT_FALSE(m_polling.paused);
     EXPECT_FALSE(child<QComboBox>("Com_Test")->isEnabled());
     {
@@ -271,7 +271,7 @@ TEST_F(PagesTest, ATestStartReleasesAPauseAndItsStopEnablesTheButtons)
     }
     click("sbStartTest");
     EXPECT_EQ(button->property("picture").toString(), QStringLiteral("STARTTEST"));
-    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.ThreadMode(), ThreadModeValue::Polling);
     EXPECT_TRUE(child<QPushButton>("Sb_clear")->isEnabled());
     EXPECT_TRUE(child<QPushButton>("Sb_Save")->isEnabled());
     EXPECT_TRUE(child<QComboBox>("Com_Test")->isEnabled());
@@ -357,10 +357,10 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     field->setFocus();
     field->setText(QStringLiteral("80"));
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(m_table.WaitTimeSetting().load(), 60);
+    EXPECT_EQ(m_table.WaitTimeSetting(), 60);
     QFocusEvent leaving(QEvent::FocusOut);
     QApplication::sendEvent(field, &leaving);
-    EXPECT_EQ(m_table.WaitTimeSetting().load(), 80);
+    EXPECT_EQ(m_table.WaitTimeSetting(), 80);
     EXPECT_EQ(child<QPushButton>("sbStartTest")->focusPolicy(), Qt::NoFocus);
 
     // A refused value shows its message once when the start button is pressed.
@@ -371,8 +371,8 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     click("sbStartTest");
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, utf8ToGbk("等待时间必须大于30毫秒"));
-    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::LinkTest);
-    EXPECT_EQ(m_table.WaitTimeSetting().load(), 80);
+    EXPECT_EQ(m_table.ThreadMode(), ThreadModeValue::LinkTest);
+    EXPECT_EQ(m_table.WaitTimeSetting(), 80);
 }
 
 TEST_F(PagesTest, ARefusedWaitTimeShowsItsMessageOnceWhenTheStartIsClickedFromTheField)
@@ -390,8 +390,8 @@ TEST_F(PagesTest, ARefusedWaitTimeShowsItsMessageOnceWhenTheStartIsClickedFromTh
     ASSERT_EQ(field->text(), QStringLiteral("20"));
     testsupport::clickThroughWindow(*child<QPushButton>("sbStartTest"));
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"提示!|等待时间必须大于30毫秒"}));
-    EXPECT_EQ(m_table.ThreadMode().load(), ThreadModeValue::LinkTest) << "the test starts with the wait time in force";
-    EXPECT_EQ(m_table.WaitTimeSetting().load(), 60);
+    EXPECT_EQ(m_table.ThreadMode(), ThreadModeValue::LinkTest) << "the test starts with the wait time in force";
+    EXPECT_EQ(m_table.WaitTimeSetting(), 60);
 }
 
 TEST_F(PagesTest, TheTestGridsEightColumnsFitTheirGroupAndShowTheirValuesWhole)

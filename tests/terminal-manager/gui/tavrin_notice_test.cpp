@@ -81,7 +81,7 @@ int queuedCount(const char* number)
     tavrin::TerminalTable* table = programTable();
     if (!table)
         return -1;
-    const std::vector<tavrin::TMComDcj> ports = table->CopyPorts();
+    const std::vector<tavrin::TerminalTable::PortRecordCopy> ports = table->CopyPortRecords();
     if (ports.empty())
         return -1;
     for (const tavrin::TDcjXx& terminal : ports[0].Terminals)

@@ -236,6 +236,111 @@ TEST(TraceHex, LineAndMemoRules)
     EXPECT_EQ(sink.lines, std::vector<std::string>{"0003FCFF TxCom1"});
 }
 
+TEST(PasswordTrace, PasswordBytesOfReceivedLogInsAreMasked)
+{
+    // Which way the frame went: read from a line (traced as it is checked) or sent
+    // (traced as it leaves for its line).
+    enum class Way { Received, Sent };
+    struct Case {
+        const char* rule;
+        std::string line;
+        std::string shown;
+        Way way = Way::Received;
+    };
+    // Log-in packet 1 of 1: 10 bytes terminal data, "A001", password "pw12", check, FF.
+    const std::string loginHead = "0007F81DE2"
+                                  "10"
+                                  "0101"
+                                  "30303030303030303031"
+                                  "41303031";
+    // Lines that pass unchanged: a request of another type, and a log-in's result frame sent.
+    const std::string otherType = "0007F80EF1"
+                                  "04"
+                                  "0101"
+                                  "4142"
+                                  "05"
+                                  "FF"
+                                  " RxCom3";
+    const std::string resultSent = "0007F81DE2"
+                                   "0D"
+                                   "010101"
+                                   "5A48414E47"
+                                   "20"
+                                   "33"
+                                   "FF"
+                                   " TxCom3";
+    const Case cases[] = {
+        {"log-in: fields after the waiter code",
+            loginHead
+                + "70773132"
+                  "2A"
+                  "FF"
+                  " RxCom3",
+            loginHead
+                + "**********"
+                  "FF"
+                  " RxCom3"},
+        {"password change: all its text",
+            "0007F81EE1"
+            "06"
+            "0101"
+            "61626364"
+            "0B"
+            "FF"
+            " RxCom3",
+            "0007F81EE1"
+            "06"
+            "0101"
+            "**********"
+            "FF"
+            " RxCom3"},
+        {"a later log-in packet: all its text",
+            "0007F81DE2"
+            "04"
+            "0202"
+            "7077"
+            "68"
+            "FF"
+            " RxCom1",
+            "0007F81DE2"
+            "04"
+            "0202"
+            "******"
+            "FF"
+            " RxCom1"},
+        {"a bare log-in command has nothing to hide", "0007F81DE2FF RxCom3", "0007F81DE2FF RxCom3"},
+        {"another type passes", otherType, otherType},
+        {"frames sent to the terminal pass", resultSent, resultSent, Way::Sent},
+        {"a poll passes", "0007F8FF RxCom3", "0007F8FF RxCom3"},
+        {"a log-in answering a single-port exchange, traced without a port",
+            loginHead
+                + "70773132"
+                  "2A"
+                  "FF"
+                  " ",
+            loginHead
+                + "**********"
+                  "FF"
+                  " "},
+    };
+    RecordingSink memo;
+    TraceMemo = &memo;
+    for (const Case& c : cases) {
+        const std::size_t blank = c.line.find(' ');
+        const std::string frame = bytes(c.line.substr(0, blank));
+        const std::string tag = c.line.substr(blank + 1);
+        memo.lines.clear();
+        std::uint8_t K = 255;
+        std::string payload;
+        if (c.way == Way::Received)
+            ParseFrame(7, frame, tag, K, payload);
+        else
+            TraceHex(frame, TraceMemo.load(), tag);
+        EXPECT_EQ(memo.lines, std::vector<std::string>{c.shown}) << c.rule;
+    }
+    TraceMemo = nullptr;
+}
+
 TEST(FrameAssembler, BytesSplitAcrossReads)
 {
     FrameAssembler assembler;

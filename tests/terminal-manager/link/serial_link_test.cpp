@@ -20,6 +20,7 @@
 
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/link/RecordsForTests.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +110,13 @@ protected:
     platform::serial::FakePortOpener m_opener;
     Recorder m_ui;
     TerminalTable m_table;
-    ThreadLines m_lines{m_table.WaitTime()};
-    TerminalTable::Locked records() { return m_table.lock(); }
-    PortHandle handle(std::size_t port) { return m_table.lock()->Ports[port].Handle; }
+    ThreadLines m_lines{m_table};
+    TerminalTable::Locked records() { return RecordsForTests::lock(m_table); }
+    PortHandle handle(std::size_t port)
+    {
+        TerminalTable::Locked held = records();
+        return held->Ports[port].Handle;
+    }
 };
 
 size_t count(const std::string& text, const std::string& what)
@@ -131,9 +136,12 @@ TEST_F(SerialLinkTest, OpenAllPortsShowsOneMessagePerFailingPort)
     refusing->setRefuseSettings(true);
     m_table.ReplacePorts({station("Com1"), station("Com2"), station("Com3")});
     OpenAllPorts(m_table);
-    EXPECT_TRUE(records()->Ports[0].Handle);
-    EXPECT_FALSE(records()->Ports[1].Handle);
-    EXPECT_FALSE(records()->Ports[2].Handle);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_TRUE(locked->Ports[0].Handle);
+        EXPECT_FALSE(locked->Ports[1].Handle);
+        EXPECT_FALSE(locked->Ports[2].Handle);
+    }
     ASSERT_EQ(m_ui.boxes.size(), 2u);
     EXPECT_EQ(m_ui.boxes[0], utf8ToGbk("打开通信端口(Com2)错误!|提示"));
     EXPECT_EQ(m_ui.boxes[1], utf8ToGbk("通信端口(Com3)设置错误!|提示"));
@@ -145,7 +153,10 @@ TEST_F(SerialLinkTest, OpenAllPortsShowsOneMessagePerFailingPort)
 
     SelectPort(m_table, m_lines, "COM1");
     CloseAllPorts(m_table, m_lines);
-    EXPECT_FALSE(records()->Ports[0].Handle);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_FALSE(locked->Ports[0].Handle);
+    }
     EXPECT_FALSE(m_lines.SelectedHandle);
 }
 
@@ -154,22 +165,34 @@ TEST_F(SerialLinkTest, PortWriteDiscardsStaleInputAndRecordsTheFrame)
     auto fake = addFake("Com1");
     m_table.ReplacePorts({station("Com1")});
     OpenAllPorts(m_table);
-    records()->Ports[0].RxBuffer = "partial";
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        locked->Ports[0].RxBuffer = "partial";
+    }
     fake->pushInput("stale");
     std::string poll = BuildShortFrame(3, 0);
     PortWrite(m_lines, handle(0), poll, "Com1");
-    RecordWrite(records()->Ports[0], poll, m_clock.nowMs());
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        RecordWrite(locked->Ports[0], poll, m_clock.nowMs());
+    }
     EXPECT_EQ(fake->purges(), std::vector<PurgeBuffers>{PurgeBuffers::Both});
     EXPECT_EQ(fake->inputWaiting(), 0u);
     EXPECT_EQ(fake->takeWritten(), poll);
-    EXPECT_EQ(records()->Ports[0].RxBuffer, "");
-    EXPECT_EQ(records()->Ports[0].LastFrame, poll);
-    EXPECT_DOUBLE_EQ(records()->Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(locked->Ports[0].RxBuffer, "");
+        EXPECT_EQ(locked->Ports[0].LastFrame, poll);
+        EXPECT_DOUBLE_EQ(locked->Ports[0].LastActivity, 1000 + 12.0 / 900 * 1000);
+    }
     EXPECT_EQ(m_ui.trace, std::vector<std::string>{"0003FCFF TxCom1"});
 
     PortWrite(m_lines, handle(0), poll, "Com1"); // nothing waiting: no purge
     EXPECT_EQ(fake->purges().size(), 1u);
-    records()->Ports[0].Handle.reset();
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        locked->Ports[0].Handle.reset();
+    }
     PortWrite(m_lines, handle(0), poll, "Com1"); // a port that did not open: nothing at all
     EXPECT_EQ(m_ui.trace.size(), 2u);
     EXPECT_DOUBLE_EQ(TransmissionTime(6), 15.555555555555555);
@@ -218,7 +241,7 @@ TEST_F(SerialLinkTest, FailuresOfTheCycleAreLoggedOncePerPort)
     auto stalled = addFake("Com3");
     m_table.ReplacePorts({station("Com3")});
     OpenAllPorts(m_table);
-    const PortHandle line = records()->Ports[0].Handle;
+    const PortHandle line = handle(0);
     auto stallOnce = [&] {
         nextSecond();
         PortWrite(m_lines, line, BuildShortFrame(3, 0), "Com3");
@@ -249,8 +272,8 @@ TEST_F(SerialLinkTest, AFrameTheLineCannotTakeWaitsForItsPortInOrder)
     auto quick = addFake("Com2");
     m_table.ReplacePorts({station("Com1"), station("Com2")});
     OpenAllPorts(m_table);
-    const PortHandle line1 = records()->Ports[0].Handle;
-    const PortHandle line2 = records()->Ports[1].Handle;
+    const PortHandle line1 = handle(0);
+    const PortHandle line2 = handle(1);
     LineOutput& output = m_lines.PendingOutput;
     const std::string poll = BuildShortFrame(3, 0);
     const std::string ack = BuildShortFrame(3, 1);
@@ -464,7 +487,10 @@ TEST_F(SerialLinkTest, SelectPortTakesTheLastMatchWithoutRegardToCase)
     m_table.ReplacePorts({station("Com1"), station("Com2"), station("COM1")});
     OpenAllPorts(m_table);
     SelectPort(m_table, m_lines, "com1");
-    EXPECT_EQ(m_lines.SelectedHandle, records()->Ports[2].Handle);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(m_lines.SelectedHandle, locked->Ports[2].Handle);
+    }
     SelectPort(m_table, m_lines, "Com9");
     EXPECT_FALSE(m_lines.SelectedHandle);
     EXPECT_EQ(ReadFrame(m_lines), ""); // nothing selected: silence
@@ -492,7 +518,10 @@ TEST_F(SerialLinkTest, WaitForAnyInputNamesTheReadyPortsByTheirTableIndex)
     auto c = addFake("Com3");
     m_table.ReplacePorts({station("Com1"), station("Com2"), station("Com3")});
     OpenAllPorts(m_table); // Com2 has no fake: it does not open
-    ASSERT_FALSE(records()->Ports[1].Handle);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        ASSERT_FALSE(locked->Ports[1].Handle);
+    }
     std::vector<bool> ready;
     c->scheduleInput(1010, "x");
     EXPECT_TRUE(WaitForAnyInput(m_table, m_lines, 100, -1, &ready));
@@ -568,7 +597,11 @@ protected:
     }
     // The cycle's calls, made as the polling thread makes them: on the line copied
     // out of its record under the lock, which is never held across the line's I/O.
-    PortHandle line() { return m_table.lock()->Ports[0].Handle; }
+    PortHandle line()
+    {
+        TerminalTable::Locked held = records();
+        return held->Ports[0].Handle;
+    }
     void write(const std::string& frame) { PortWrite(m_lines, line(), frame, "Com5"); }
     std::string readByte() { return PortReadByte(m_lines, line()); }
     static bool AssembleByteStep(std::string& collected, char byte)
@@ -587,8 +620,8 @@ protected:
     peers::BaseStationPeer m_peer;
     Recorder m_ui;
     TerminalTable m_table;
-    ThreadLines m_lines{m_table.WaitTime()};
-    TerminalTable::Locked records() { return m_table.lock(); }
+    ThreadLines m_lines{m_table};
+    TerminalTable::Locked records() { return RecordsForTests::lock(m_table); }
 };
 
 TEST_F(SerialLinkPtyTest, RequestInPacketsAndAReplyOverThePty)
@@ -599,7 +632,10 @@ TEST_F(SerialLinkPtyTest, RequestInPacketsAndAReplyOverThePty)
     m_peer.queueRequest(3, 18, request, 30);
     m_table.ReplacePorts({station("COM5")}); // the station list spells the name as it likes
     OpenAllPorts(m_table);
-    ASSERT_TRUE(records()->Ports[0].Handle) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        ASSERT_TRUE(locked->Ports[0].Handle) << (m_ui.boxes.empty() ? "" : m_ui.boxes[0]);
+    }
 
     write(BuildShortFrame(3, 0));
     std::string payload;
@@ -645,13 +681,16 @@ TEST_F(SerialLinkPtyTest, PeerThatHangsUpIsReportedNotWaitedOut)
 {
     m_table.ReplacePorts({station("Com5")});
     OpenAllPorts(m_table);
-    ASSERT_TRUE(records()->Ports[0].Handle);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        ASSERT_TRUE(locked->Ports[0].Handle);
+    }
     SelectPort(m_table, m_lines, "Com5");
     m_peer.hangUp();
     EXPECT_EQ(PortReadByte(m_lines, line()), "");
     EXPECT_NE(testsupport::readFile(logFilePath()).find("hang-up on"), std::string::npos);
     // Were the hang-up taken for silence, this would wait for a very long time.
-    m_table.WaitTime() = 1.0e7;
+    m_table.SetWaitTime(1.0e7);
     WriteFrame(m_lines, BuildShortFrame(3, 0));
     EXPECT_EQ(ReadFrame(m_lines), "");
     EXPECT_FALSE(SendAndWait(m_lines, BuildShortFrame(3, 0), 3));

@@ -175,7 +175,7 @@ protected:
     std::vector<int> counts()
     {
         std::vector<int> all;
-        for (const TMComDcj& port : m_table.CopyPorts())
+        for (const TerminalTable::PortRecordCopy& port : m_table.CopyPortRecords())
             for (const TDcjXx& t : port.Terminals)
                 all.push_back(t.QueuedCount);
         return all;

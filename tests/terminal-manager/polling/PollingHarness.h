@@ -39,6 +39,7 @@
 #include "terminal-manager/polling/TReadThread.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/terminal-manager/link/RecordsForTests.h"
 #include "tests/terminal-manager/polling/TestMainLoop.h"
 
 namespace polling_test {
@@ -130,7 +131,7 @@ public:
             onProcess();
         return outcome;
     }
-    bool RequestDownloadData(const std::atomic<std::uint8_t>& /*downloadRunning*/) override
+    bool RequestDownloadData(const tavrin::TerminalTable& /*table*/) override
     {
         ++downloadRequests;
         return downloadConfirmed;
@@ -168,17 +169,17 @@ public:
     }
     void SyncTerminalList() override
     {
-        tavrin::TerminalTable::Locked held = m_table.lock();
+        tavrin::TerminalTable::Locked held = tavrin::RecordsForTests::lock(m_table);
         ++syncs;
     }
     void ShowTestResult(int terminal, int code) override
     {
-        tavrin::TerminalTable::Locked held = m_table.lock();
+        tavrin::TerminalTable::Locked held = tavrin::RecordsForTests::lock(m_table);
         testResults.emplace_back(terminal, code);
     }
     void ResetDownloadButton() override
     {
-        tavrin::TerminalTable::Locked held = m_table.lock();
+        tavrin::TerminalTable::Locked held = tavrin::RecordsForTests::lock(m_table);
         ++buttonResets;
     }
 
@@ -241,7 +242,8 @@ protected:
             terminal.No = number;
             record.Terminals.push_back(terminal);
         }
-        m_table.lock()->Ports.push_back(record);
+        tavrin::TerminalTable::Locked held = records();
+        held->Ports.push_back(record);
         return port;
     }
 
@@ -254,7 +256,7 @@ protected:
         tavrin::OpenAllPorts(m_table);
     }
     // The records, for a look or a change while no step runs.
-    tavrin::TerminalTable::Locked records() { return m_table.lock(); }
+    tavrin::TerminalTable::Locked records() { return tavrin::RecordsForTests::lock(m_table); }
     // The thread, which opens the ports itself and runs the steps from Start().
     void createThread(tavrin::IMainThreadCalls& mainThread)
     {

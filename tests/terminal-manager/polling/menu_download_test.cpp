@@ -119,8 +119,8 @@ protected:
     void SetUp() override
     {
         PollingFixture::SetUp();
-        m_table.DownloadRunning() = 1;
-        m_table.WaitTime() = 60.0;
+        m_table.SetDownloadRunning(1);
+        m_table.SetWaitTime(60.0);
     }
 
     // portClock: what the port's waits run on (the fixture's FakeClock unless given).
@@ -156,7 +156,7 @@ protected:
     RecordingDownloadView page{events};
     PauseRecordingClock pauseClock{clock, events};
     tavrin::ThreadMessageQueue queue{pauseClock};
-    tavrin::ThreadLines lines{m_table.WaitTime()};
+    tavrin::ThreadLines lines{m_table};
     tavrin::MenuDownload download{m_table, lines, files, inlineMain, page, queue, clock};
     std::unique_ptr<FarSide> far;
 
@@ -184,7 +184,7 @@ TEST_F(MenuDownloadTest, TwoTerminalsTakeThreeRecordsAndEndWithSuccess)
     EXPECT_EQ(pauses(), (Events{"500", "100", "100", "100"}));
     EXPECT_EQ(page.last[1], "下载成功!");
     EXPECT_EQ(page.last[2], "下载成功!");
-    EXPECT_EQ(m_table.WaitTime().load(), 300.0);
+    EXPECT_EQ(m_table.WaitTime(), 300.0);
     Events texts = only(events, "S 1 ");
     EXPECT_EQ(texts.front(), "正在搜索中...");
     EXPECT_EQ(texts[1], "正准备下载");
@@ -324,7 +324,7 @@ TEST_F(MenuDownloadTest, StopInTheNoticePhaseEndsThoseInAndShowsUserStopEverywhe
     int notices = 0;
     far->onWrite = [&](const std::string& w) {
         if (hex(w) == "00 02 FD 23 DC FF" && ++notices == 6)
-            m_table.DownloadRunning() = 0;
+            m_table.SetDownloadRunning(0);
     };
     files.categories[3] = {"A"};
     run({1, 2}, {3});
@@ -393,7 +393,7 @@ TEST_F(MenuDownloadTest, ACategoryPastTheLargestCountIsCutAndLogged)
     files.countOverride = 60000;
     far->onWrite = [this](const std::string& w) {
         if (static_cast<unsigned char>(w[1]) == tavrin::kAllTerminals)
-            m_table.DownloadRunning() = 0;
+            m_table.SetDownloadRunning(0);
     };
     run({1}, {3});
     EXPECT_EQ(writes()[1], hex(BuildRecordFrame(3, tavrin::kMaxCategoryRecords, 1, "A")));
@@ -516,7 +516,7 @@ TEST_F(StalledLine, AStopDuringTheWaitEndsTheDownloadAsAStopDoes)
         if (!before && stallStart)
             portClock.at(*stallStart + 2000, [&] {
                 stoppedAt = clock.nowMs();
-                m_table.DownloadRunning() = 0;
+                m_table.SetDownloadRunning(0);
             });
     };
     run({1}, {3});
@@ -540,8 +540,8 @@ protected:
         far = std::make_unique<FarSide>(*m_port, events);
         far->terminals[1];
         files.categories[3] = {"A"};
-        m_table.WaitTimeSetting() = 80;
-        m_table.WaitTime() = 80.0;
+        m_table.SetWaitTimeSetting(80);
+        m_table.SetWaitTime(80.0);
     }
 
     void startMode(tavrin::IMainThreadCalls& mainThread)
@@ -553,7 +553,7 @@ protected:
         std::vector<bool> categories(12, false);
         categories[3] = true;
         m_table.SetDownloadCategories(categories);
-        m_table.DownloadRunning() = 1;
+        m_table.SetDownloadRunning(1);
     }
 
     Events events;
@@ -569,12 +569,12 @@ TEST_F(DownloadModeTest, AnUnansweredHandshakeSendsNothingAndGoesBackToPolling)
 {
     startMode(inlineMain);
     relay.downloadConfirmed = false;
-    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::Download);
     thread->Steps().RunProtectedStep();
     EXPECT_EQ(relay.downloadRequests, 1);
     EXPECT_TRUE(only(events, "W ").empty());
-    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(m_table.WaitTime().load(), 80.0);
+    EXPECT_EQ(m_table.ThreadMode(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime(), 80.0);
     EXPECT_EQ(view.buttonResets.load(), 1);
 }
 
@@ -582,17 +582,17 @@ TEST_F(DownloadModeTest, AConfirmedHandshakeRunsTheDownloadOnTheTickedTerminals)
 {
     startMode(inlineMain);
     relay.downloadConfirmed = true;
-    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::Download);
     thread->Steps().RunProtectedStep();
     Events w = only(events, "W ");
     ASSERT_FALSE(w.empty());
     EXPECT_EQ(w.front(), "00 01 FE 23 DC FF");
     EXPECT_EQ(w.back(), "00 01 FE 04 FB FF");
     EXPECT_EQ(page.last[1], "下载成功!");
-    EXPECT_EQ(m_table.WaitTime().load(), 80.0);
-    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime(), 80.0);
+    EXPECT_EQ(m_table.ThreadMode(), tavrin::ThreadModeValue::Polling);
     // Ending by itself leaves the flag set, so the page keeps its colours.
-    EXPECT_EQ(m_table.DownloadRunning().load(), 1);
+    EXPECT_EQ(m_table.DownloadRunning(), 1);
 }
 
 TEST_F(DownloadModeTest, ADownloadStartedDuringAPauseWaitsForTheRelease)
@@ -603,7 +603,7 @@ TEST_F(DownloadModeTest, ADownloadStartedDuringAPauseWaitsForTheRelease)
     thread->Pause();
     thread->Start();
     ASSERT_TRUE(thread->WaitUntilPaused(5000));
-    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::Download);
     loop.runFor(50);
     EXPECT_EQ(relay.downloadRequests, 0);
     thread->Resume();
@@ -643,9 +643,9 @@ TEST_F(DownloadModeTest, TheFailureBoxNeverHoldsTheProgramsEnd)
     m_table.SetModePort("Com1");
     m_table.SetTickedTerminals({1});
     m_table.SetDownloadCategories(std::vector<bool>(12, true));
-    m_table.DownloadRunning() = 1;
+    m_table.SetDownloadRunning(1);
     relay.downloadConfirmed = true;
-    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::Download);
     std::atomic<bool> mainDone{false};
     std::thread main([&] { loop.runUntil([&] { return mainDone.load(); }, 20000); });
     thread->Start();

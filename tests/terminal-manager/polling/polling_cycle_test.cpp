@@ -89,7 +89,7 @@ TEST_F(PollingCycleTest, SilentTerminalCostsOneWaitTimeAndNoSpin)
     }
     ASSERT_EQ(writeCount(), 3u);
     // Each silent poll costs its transmission time plus the answer wait.
-    double each = tavrin::TransmissionTime(4) + m_table.WaitTime().load();
+    double each = tavrin::TransmissionTime(4) + m_table.WaitTime();
     EXPECT_NEAR(writeTimes()[1] - writeTimes()[0], each, 0.1);
     EXPECT_NEAR(writeTimes()[2] - writeTimes()[1], each, 0.1);
     // Blocking waits, not a busy loop of steps.
@@ -160,7 +160,10 @@ TEST_F(PollingCycleTest, NextOnFullLastScreenSendsNothing)
     for (int i = 0; i < 20000 && writeCount() < exchanges.size(); ++i)
         steps->RunProtectedStep();
     EXPECT_EQ(writeCount(), exchanges.size());
-    EXPECT_EQ(records()->Ports[0].Terminals[0].PacketIndex, 8);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(locked->Ports[0].Terminals[0].PacketIndex, 8);
+    }
 }
 
 // A message-waiting poll answered with the idle answer sends the first queued
@@ -173,7 +176,8 @@ TEST_F(PollingCycleTest, MessageWaitingPollSendsTheQueuedMessageAndKeepsLastType
     const std::string first = tavrin::BuildDataFrame(1, 28, 1, 1, "first");
     const std::string second = tavrin::BuildDataFrame(1, 28, 1, 1, "second");
     {
-        tavrin::TDcjXx& terminal = records()->Ports[0].Terminals[0];
+        tavrin::TerminalTable::Locked locked = records();
+        tavrin::TDcjXx& terminal = locked->Ports[0].Terminals[0];
         terminal.LastType = 40;
         terminal.QueuedFrames = {first, second};
         terminal.QueuedCount = 2;
@@ -197,12 +201,18 @@ TEST_F(PollingCycleTest, MessageWaitingPollWithoutFramesClearsTheCount)
 {
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
-    records()->Ports[0].Terminals[0].QueuedCount = 3;
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        locked->Ports[0].Terminals[0].QueuedCount = 3;
+    }
     script(*port, {{poll(1), ""}, {bare(1, 3), idle(1)}, {poll(1), ""}});
     steps->Begin();
     runScript();
     EXPECT_TRUE(relay.requests.empty());
-    EXPECT_EQ(records()->Ports[0].Terminals[0].QueuedCount, 0);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(locked->Ports[0].Terminals[0].QueuedCount, 0);
+    }
 }
 
 // After a screen was broken off, the acknowledgement of a power-on reply ends the
@@ -229,7 +239,10 @@ TEST_F(PollingCycleTest, AckOfSingleFrameAfterBrokenScreenEndsExchange)
     ASSERT_EQ(writeCount(), 8u);
     EXPECT_EQ(writes()[6].substr(0, 14), "00 01 FE 05 FA");
     EXPECT_EQ(writes()[7], poll(1));
-    EXPECT_EQ(records()->Ports[0].Terminals[0].PacketIndex, 2);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(locked->Ports[0].Terminals[0].PacketIndex, 2);
+    }
     EXPECT_EQ(relay.requests.back().type, 5);
 }
 
@@ -250,7 +263,7 @@ TEST_F(PollingCycleTest, HungUpStationDoesNotMakeThePassSpin)
         ++stepsRun;
     }
     EXPECT_EQ(writeCount(), 4u);
-    EXPECT_GE(clock.nowMs() - start, 3 * m_table.WaitTime().load());
+    EXPECT_GE(clock.nowMs() - start, 3 * m_table.WaitTime());
     EXPECT_LT(stepsRun, 200);
 }
 
@@ -263,10 +276,16 @@ TEST_F(PollingCycleTest, StationThatFailedToOpenDoesNotMakeThePassSpin)
     missing.Terminals.resize(2);
     missing.Terminals[0].No = "001";
     missing.Terminals[1].No = "002";
-    records()->Ports.push_back(missing);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        locked->Ports.push_back(missing);
+    }
     auto port = addPort("Com2", {"003"});
     createSteps(inlineMain);
-    ASSERT_EQ(records()->Ports[0].Handle, nullptr);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        ASSERT_EQ(locked->Ports[0].Handle, nullptr);
+    }
     script(*port, {{poll(3), ""}, {poll(3), ""}, {poll(3), ""}});
     steps->Begin();
     int stepsRun = 0;
@@ -449,7 +468,7 @@ TEST_F(TwoStations, AFrameTakenInPiecesStartsItsAnswerWaitAtItsLastByte)
     EXPECT_EQ(toCom2[1], "FF");
     EXPECT_EQ(toCom2[2], poll(2));
     EXPECT_GE(pieceTimes[1] - pieceTimes[0], 100);
-    EXPECT_GE(pieceTimes[2] - pieceTimes[1], tavrin::TransmissionTime(4) + m_table.WaitTime().load());
+    EXPECT_GE(pieceTimes[2] - pieceTimes[1], tavrin::TransmissionTime(4) + m_table.WaitTime());
 }
 
 // Com1's far side hangs up while a poll waits for its line, and from then on the line
@@ -481,7 +500,7 @@ TEST_F(TwoStations, ALineThatHangsUpSlowsNoOtherPort)
         gaps.push_back(com2Polls[i] - com2Polls[i - 1]);
     std::sort(gaps.begin(), gaps.end());
     const double usual = gaps[gaps.size() / 2];
-    EXPECT_NEAR(usual, 10 + m_table.WaitTime().load(), 0.1);
+    EXPECT_NEAR(usual, 10 + m_table.WaitTime(), 0.1);
     for (std::size_t i = before; i < com2Polls.size(); ++i)
         EXPECT_NEAR(com2Polls[i] - com2Polls[i - 1], usual, 0.1) << "poll " << i << " of Com2, after the hang-up";
     EXPECT_EQ(occurrences(logText(), "Com1"), 1u) << logText();

@@ -44,7 +44,10 @@ protected:
     void start()
     {
         thread = std::make_unique<tavrin::TReadThread>(m_table, relay, loop, view);
-        ASSERT_NE(m_table.lock()->Ports[0].Handle, nullptr);
+        {
+            tavrin::TerminalTable::Locked held = tavrin::RecordsForTests::lock(m_table);
+            ASSERT_NE(held->Ports[0].Handle, nullptr);
+        }
         thread->Start();
     }
 
@@ -84,7 +87,7 @@ TEST_F(PollingOverPty, ThreePacketRequestIsRelayedAndTheReplyGoesOutScreenByScre
     {
         // The polling thread is still running; the lock it takes again after the relay
         // orders what the relay recorded before this read.
-        tavrin::TerminalTable::Locked held = m_table.lock();
+        tavrin::TerminalTable::Locked held = tavrin::RecordsForTests::lock(m_table);
         requests = relay.requests;
     }
     ASSERT_EQ(requests.size(), 1u);
@@ -112,9 +115,9 @@ TEST_F(PollingOverPty, LinkTestPassCountsEchoesAndSilence)
     // As the test page does: the port and the terminals first, then the mode.
     m_table.SetModePort("com1");
     m_table.SetTickedTerminals({1, 3});
-    m_table.ThreadMode() = tavrin::ThreadModeValue::LinkTest;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::LinkTest);
     ASSERT_TRUE(loop.runUntil([&] { return view.testResults.size() >= 6; }));
-    m_table.ThreadMode() = tavrin::ThreadModeValue::Polling;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::Polling);
     // The first read of the first pass may still meet the idle answer to the last
     // poll (the single-port write does not purge); passes two and three are clean.
     std::vector<std::pair<int, int>> later(view.testResults.begin() + 2, view.testResults.begin() + 6);
@@ -203,7 +206,10 @@ TEST(PollingOverPtys, ALineWhoseFarSideStopsReadingHoldsUpNoOtherPort)
     auto log = [] { return testsupport::readFile(tavrin::logFilePath()); };
     {
         tavrin::TReadThread thread(table, relay, loop, view);
-        ASSERT_NE(table.lock()->Ports[2].Handle, nullptr);
+        {
+            tavrin::TerminalTable::Locked held = tavrin::RecordsForTests::lock(table);
+            ASSERT_NE(held->Ports[2].Handle, nullptr);
+        }
         thread.Start();
         EXPECT_TRUE(loop.runUntil([&] { return log().find("write timed out") != std::string::npos; }, 30000));
         loop.runFor(1000);

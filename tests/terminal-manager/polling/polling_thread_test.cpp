@@ -5,12 +5,20 @@
 #include "terminal-manager/link/TraceSink.h"
 #include "terminal-manager/polling/LinkTest.h"
 #include "terminal-manager/polling/PostingTraceSink.h"
-#include "terminal-manager/polling/ReplyLayout.h"
 #include "tests/terminal-manager/polling/PollingHarness.h"
 
 using namespace polling_test;
 
 namespace {
+
+// Frames written out byte for byte as docs/serial-protocol.md gives them (00 T ~T ... FF,
+// check = (sum of the data mod 128) + 1), not built by the codec under test: the thread's
+// writes are compared with them, and the terminals' frames are played from them.
+const std::string kPoll1 = "00 01 FE FF"; // also terminal 1's idle answer
+const std::string kPoll2 = "00 02 FD FF";
+const std::string kPoll3 = "00 03 FC FF";
+const std::string kAck1 = "00 01 FE 01 FE FF";
+const std::string kPowerOn1 = "00 01 FE 05 FA FF";
 
 class PollingThreadTest : public PollingFixture {
 protected:
@@ -24,6 +32,7 @@ protected:
 struct RepeatCase {
     const char* name;
     int type;
+    const char* typeBytes; // K ~K
     bool replyAcknowledged;
     double repeatAfterMs;
     bool relayedAgain;
@@ -41,23 +50,25 @@ TEST_P(RepeatedRequest, AnsweredFromKeptPacketsOnlyInsideItsWindow)
     auto port = addPort("Com1", {"001"});
     relay.answer = {{"ANSWER", ""}};
     createSteps(inlineMain);
-    const std::string requestFrame = request(1, c.type, 1, 1, "PAY");
-    const std::string reply = dataFrame(1, c.type, 1, 1, "ANSWER              ");
+    // 1 packet of 1, "PAY"; the reply: 1 packet of 1, the row "ANSWER" filled to 20 bytes.
+    const std::string requestFrame = "00 01 FE " + std::string(c.typeBytes) + " 05 01 01 50 41 59 6D FF";
+    const std::string reply = "00 01 FE " + std::string(c.typeBytes)
+        + " 16 01 01 41 4E 53 57 45 52 20 20 20 20 20 20 20 20 20 20 20 20 20 20 13 FF";
     double firstAt = -1;
     bool repeated = false;
     int repliesAfterRepeat = 0;
     port->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
         std::string w = hex(written);
-        if (w == poll(1) && firstAt < 0) {
+        if (w == kPoll1 && firstAt < 0) {
             firstAt = clock.nowMs();
             far.pushInput(bytes(requestFrame));
-        } else if (w == poll(1) && !repeated && clock.nowMs() - firstAt >= c.repeatAfterMs) {
+        } else if (w == kPoll1 && !repeated && clock.nowMs() - firstAt >= c.repeatAfterMs) {
             repeated = true;
             far.pushInput(bytes(requestFrame));
         } else if (w == reply && repeated) {
             ++repliesAfterRepeat;
         } else if (w == reply && c.replyAcknowledged) {
-            far.pushInput(bytes(ack(1)));
+            far.pushInput(bytes(kAck1));
         }
     });
     steps->Begin();
@@ -68,14 +79,15 @@ TEST_P(RepeatedRequest, AnsweredFromKeptPacketsOnlyInsideItsWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, RepeatedRequest,
-    ::testing::Values(RepeatCase{"OtherTypeWithin30s", 40, true, 20000, false},
-        RepeatCase{"OtherTypeAfter30s", 40, true, 31000, true},
-        RepeatCase{"Type18Within600sWhileScreenUnacknowledged", 18, false, 300000, false},
-        RepeatCase{"Type18AfterItsScreenWasAcknowledged", 18, true, 300000, true},
-        RepeatCase{"Type18After600s", 18, false, 660000, true},
-        RepeatCase{"Type20Within600s", 20, false, 300000, false},
-        RepeatCase{"Type21Within600s", 21, false, 590000, false},
-        RepeatCase{"Type21After600s", 21, false, 610000, true}, RepeatCase{"LoginAlwaysRelayed", 29, true, 1000, true}),
+    ::testing::Values(RepeatCase{"OtherTypeWithin30s", 40, "28 D7", true, 20000, false},
+        RepeatCase{"OtherTypeAfter30s", 40, "28 D7", true, 31000, true},
+        RepeatCase{"Type18Within600sWhileScreenUnacknowledged", 18, "12 ED", false, 300000, false},
+        RepeatCase{"Type18AfterItsScreenWasAcknowledged", 18, "12 ED", true, 300000, true},
+        RepeatCase{"Type18After600s", 18, "12 ED", false, 660000, true},
+        RepeatCase{"Type20Within600s", 20, "14 EB", false, 300000, false},
+        RepeatCase{"Type21Within600s", 21, "15 EA", false, 590000, false},
+        RepeatCase{"Type21After600s", 21, "15 EA", false, 610000, true},
+        RepeatCase{"LoginAlwaysRelayed", 29, "1D E2", true, 1000, true}),
     [](const auto& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
@@ -83,7 +95,8 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
     auto port = addPort("Com1", {"001"});
     createSteps(inlineMain);
     {
-        tavrin::TDcjXx& t = records()->Ports[0].Terminals[0];
+        tavrin::TerminalTable::Locked locked = records();
+        tavrin::TDcjXx& t = locked->Ports[0].Terminals[0];
         t.LoginState = '1';
         t.WaiterCode = "07";
         t.WaiterName = "Li";
@@ -91,9 +104,10 @@ TEST_F(PollingThreadTest, PowerOnRepliesWithDateTimeAndNameThenTellsTheHost)
     std::size_t writesAtRelay = 0;
     relay.onProcess = [&] { writesAtRelay = writeCount(); };
     // 2026-12-16 (a Wednesday) 09:30:05; "HOTEL1" centred in 20 bytes.
-    std::string text = "2641216093005       HOTEL1       ";
-    std::string expected = hex(tavrin::CompleteFrame(bytes("00 01 FE 05 FA 01 01") + text));
-    script(*port, {{poll(1), bare(1, 5)}, {expected, ack(1)}, {poll(1), ""}});
+    // "2641216093005       HOTEL1       ", 33 bytes, in 1 packet of 1.
+    const std::string expected = "00 01 FE 05 FA 23 01 01 32 36 34 31 32 31 36 30 39 33 30 30 35 20 20 20 20 20 20 20 "
+                                 "48 4F 54 45 4C 31 20 20 20 20 20 20 20 07 FF";
+    script(*port, {{kPoll1, kPowerOn1}, {expected, kAck1}, {kPoll1, ""}});
     steps->Begin();
     runScript();
     ASSERT_EQ(relay.requests.size(), 1u);
@@ -116,6 +130,7 @@ TEST_F(PollingThreadTest, RelaysOutcomeIsAppliedToTheTerminalThatAsked)
     struct Case {
         const char* rule;
         int type;
+        const char* typeBytes; // K ~K
         tavrin::RelayOutcome outcome;
         std::string reply; // the frame written after the request
         bool keyKept;
@@ -136,19 +151,25 @@ TEST_F(PollingThreadTest, RelaysOutcomeIsAppliedToTheTerminalThatAsked)
         o.requestLine = "REQ  001";
         return o;
     };
-    const std::string result = tavrin::BuildResultFrame(1, 29, 1, "ZHANG     ");
+    // The log-in's result frame: accepted (01), "ZHANG" filled to 10 bytes.
+    const std::string result = "00 01 FE 1D E2 0D 01 01 01 5A 48 41 4E 47 20 20 20 20 20 1C FF";
+    // A row filled to 20 bytes in 1 packet of 1; the busy text as it stands.
+    const std::string okRow
+        = "00 01 FE 0E F1 16 01 01 4F 4B 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 5D FF";
+    const std::string busyRow
+        = "00 01 FE 0E F1 16 01 01 42 55 53 59 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 46 FF";
+    const std::string busyText = "00 01 FE 0E F1 06 01 01 42 55 53 59 46 FF";
     const Case cases[] = {
-        {"answer rows go out as the first screen", 14, outcome(Kind::Rows, false, {{"OK", ""}}, "", "", false, "", ""),
-            hex(tavrin::BuildDataFrame(1, 14, 1, 1, tavrin::LayoutPackets({{"OK", ""}})[0])), true, '0', ""},
-        {"an answer without rows forgets the request", 14,
-            outcome(Kind::Rows, true, {{"BUSY", ""}}, "", "", false, "", ""),
-            hex(tavrin::BuildDataFrame(1, 14, 1, 1, tavrin::LayoutPackets({{"BUSY", ""}})[0])), false, '0', ""},
-        {"the busy text forgets the request", 14, outcome(Kind::Busy, true, {}, "", "BUSY", false, "", ""),
-            hex(tavrin::BuildDataFrame(1, 14, 1, 1, tavrin::TextPackets("BUSY")[0])), false, '0', ""},
-        {"an accepted log-in logs the waiter in", 29,
-            outcome(Kind::Login, false, {}, result, "", true, "A001", "ZHANG"), hex(result), true, '1', "ZHANG"},
-        {"a short message is acknowledged", 28,
-            outcome(Kind::Ack, false, {}, tavrin::BuildShortFrame(1, 1), "", false, "", ""), ack(1), true, '0', ""},
+        {"answer rows go out as the first screen", 14, "0E F1",
+            outcome(Kind::Rows, false, {{"OK", ""}}, "", "", false, "", ""), okRow, true, '0', ""},
+        {"an answer without rows forgets the request", 14, "0E F1",
+            outcome(Kind::Rows, true, {{"BUSY", ""}}, "", "", false, "", ""), busyRow, false, '0', ""},
+        {"the busy text forgets the request", 14, "0E F1", outcome(Kind::Busy, true, {}, "", "BUSY", false, "", ""),
+            busyText, false, '0', ""},
+        {"an accepted log-in logs the waiter in", 29, "1D E2",
+            outcome(Kind::Login, false, {}, bytes(result), "", true, "A001", "ZHANG"), result, true, '1', "ZHANG"},
+        {"a short message is acknowledged", 28, "1C E3", outcome(Kind::Ack, false, {}, bytes(kAck1), "", false, "", ""),
+            kAck1, true, '0', ""},
     };
     int portNumber = 0;
     for (const Case& c : cases) {
@@ -158,9 +179,14 @@ TEST_F(PollingThreadTest, RelaysOutcomeIsAppliedToTheTerminalThatAsked)
         m_table.ReplacePorts({});
         auto port = addPort("Com" + std::to_string(++portNumber), {"001"});
         createSteps(inlineMain);
-        records()->Ports[0].Terminals[0].LastType = 40;
+        {
+            tavrin::TerminalTable::Locked locked = records();
+            locked->Ports[0].Terminals[0].LastType = 40;
+        }
         relay.nextOutcome = c.outcome;
-        script(*port, {{poll(1), request(1, c.type, 1, 1, "XY")}, {c.reply, ack(1)}, {poll(1), ""}});
+        // 1 packet of 1, "XY".
+        const std::string request = "00 01 FE " + std::string(c.typeBytes) + " 04 01 01 58 59 34 FF";
+        script(*port, {{kPoll1, request}, {c.reply, kAck1}, {kPoll1, ""}});
         steps->Begin();
         runScript();
         tavrin::TerminalTable::Locked held = records();
@@ -185,8 +211,8 @@ TEST_F(PollingThreadTest, AReplyForATerminalNoLongerThereGoesNowhere)
         bool duringRelay;
     };
     const Case cases[] = {
-        {"while the power-on reply's name is read", bare(1, 5), false},
-        {"while the host answers", request(1, 40, 1, 1, "Q"), true},
+        {"while the power-on reply's name is read", kPowerOn1, false},
+        {"while the host answers", "00 01 FE 28 D7 03 01 01 51 54 FF", true}, // 1 packet of 1, "Q"
     };
     int portNumber = 0;
     for (const Case& c : cases) {
@@ -201,13 +227,17 @@ TEST_F(PollingThreadTest, AReplyForATerminalNoLongerThereGoesNowhere)
         createSteps(inlineMain);
         // Only the port now in its place remains: its terminal 002 at index 0.
         auto replaceTable = [&] {
-            std::vector<tavrin::TMComDcj> left{m_table.CopyPorts()[1]};
+            std::vector<tavrin::TMComDcj> left;
+            {
+                tavrin::TerminalTable::Locked held = records();
+                left.push_back(held->Ports[1]);
+            }
             m_table.ReplacePorts(std::move(left));
         };
         relay.onHotelName = c.duringRelay ? std::function<void()>() : replaceTable;
         relay.onProcess = c.duringRelay ? replaceTable : std::function<void()>();
         asking->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
-            if (hex(written) == poll(1))
+            if (hex(written) == kPoll1)
                 far.pushInput(bytes(c.answer));
         });
         steps->Begin();
@@ -220,7 +250,7 @@ TEST_F(PollingThreadTest, AReplyForATerminalNoLongerThereGoesNowhere)
         std::string toOther = hex(replacing->takeWritten()) + " ";
         std::string polls;
         while (polls.size() < toOther.size())
-            polls += poll(2) + " ";
+            polls += kPoll2 + " ";
         EXPECT_EQ(toOther, polls);
         EXPECT_EQ(relay.requests.size(), c.duringRelay ? 1u : 0u);
         steps.reset();
@@ -234,7 +264,7 @@ TEST_F(PollingThreadTest, PowerOnWithoutHotelNameWritesNothingAndMovesOn)
     relay.hotelKnown = false;
     createSteps(inlineMain);
     // The empty reply is "sent" and waited for like any frame, then the port moves on.
-    script(*port, {{poll(1), bare(1, 5)}, {"", ""}, {"", ""}, {"", ""}, {poll(1), ""}});
+    script(*port, {{kPoll1, kPowerOn1}, {"", ""}, {"", ""}, {"", ""}, {kPoll1, ""}});
     steps->Begin();
     runScript();
     EXPECT_EQ(relay.requests.size(), 1u);
@@ -247,7 +277,7 @@ TEST_F(PollingThreadTest, BadTerminalNumberAtStartIsLoggedAndOtherPortsArePolled
     createSteps(inlineMain);
     steps->Begin();
     EXPECT_EQ(hex(bad->takeWritten()), "");
-    EXPECT_EQ(hex(good->takeWritten()), poll(3));
+    EXPECT_EQ(hex(good->takeWritten()), kPoll3);
     EXPECT_NE(logText().find("U_LessThread"), std::string::npos);
 }
 
@@ -256,16 +286,22 @@ TEST_F(PollingThreadTest, FailureInAStepIsLoggedResetsPortsAndPollingGoesOn)
     auto port = addPort("Com1", {"001", "x02"});
     createSteps(inlineMain);
     steps->Begin();
-    records()->Ports[0].TerminalIndex = 1; // the terminal whose number is no number
-    records()->Ports[0].LinkState = 0;
-    port->pushInput(bytes(request(2, 40, 1, 1, "Z")));
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        locked->Ports[0].TerminalIndex = 1; // the terminal whose number is no number
+        locked->Ports[0].LinkState = 0;
+    }
+    port->pushInput(bytes("00 02 FD 28 D7 03 01 01 5A 5D FF")); // 1 packet of 1, "Z"
     // The frame arrives byte by byte, one step each; the step that completes it fails.
     for (int i = 0; i < 30 && logText().find("U_LessThread--88") == std::string::npos; ++i)
         step();
     EXPECT_NE(logText().find("not a valid terminal number U_LessThread--88"), std::string::npos);
-    EXPECT_EQ(records()->Ports[0].TerminalIndex, 0);
-    EXPECT_EQ(records()->Ports[0].LinkState, 0);
-    EXPECT_EQ(records()->CurrentPort, 0);
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(locked->Ports[0].TerminalIndex, 0);
+        EXPECT_EQ(locked->Ports[0].LinkState, 0);
+        EXPECT_EQ(locked->CurrentPort, 0);
+    }
     // Back on the first terminal, which is polled again by the silence rules.
     port->takeWritten();
     for (int i = 0; i < 200 && port->written().empty(); ++i)
@@ -293,13 +329,13 @@ TEST_F(PollingThreadTest, LinkTestPassClassifiesEachTickedTerminal)
     });
     m_table.SetModePort("COM1");
     m_table.SetTickedTerminals({1, 2});
-    m_table.ThreadMode() = tavrin::ThreadModeValue::LinkTest;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::LinkTest);
     steps->Begin();
     step();
     std::vector<std::pair<int, int>> expected = {{1, tavrin::TestEchoCorrect}, {2, tavrin::TestNoAnswer}};
     EXPECT_EQ(view.testResults, expected);
     EXPECT_EQ(steps->TestSeq(), 2);
-    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
+    EXPECT_EQ(m_table.ThreadMode(), tavrin::ThreadModeValue::LinkTest); // the test runs pass after pass
 }
 
 TEST_F(PollingThreadTest, LinkTestWithoutTickedTerminalsPausesInsteadOfSpinning)
@@ -307,10 +343,10 @@ TEST_F(PollingThreadTest, LinkTestWithoutTickedTerminalsPausesInsteadOfSpinning)
     addPort("Com1", {"001"});
     createSteps(inlineMain);
     m_table.SetModePort("Com1");
-    m_table.ThreadMode() = tavrin::ThreadModeValue::LinkTest;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::LinkTest);
     double before = clock.sleptMs();
     step(5);
-    EXPECT_GE(clock.sleptMs() - before, 5 * m_table.WaitTime().load());
+    EXPECT_GE(clock.sleptMs() - before, 5 * m_table.WaitTime());
     EXPECT_TRUE(view.testResults.empty());
 }
 
@@ -330,19 +366,19 @@ TEST_P(DownloadEnd, RestoresModeAndWaitTimeAndResetsTheButton)
     bool ran = false;
     steps->setDownload([&](const tavrin::TIntArr&, const std::vector<bool>&) {
         ran = true;
-        m_table.WaitTime() = 300.0;
+        m_table.SetWaitTime(300.0);
         if (GetParam().throws)
             throw std::runtime_error("download broke off");
     });
-    m_table.WaitTimeSetting() = 80;
-    m_table.WaitTime() = 60.0;
+    m_table.SetWaitTimeSetting(80);
+    m_table.SetWaitTime(60.0);
     m_table.SetModePort("Com1");
-    m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
+    m_table.SetThreadMode(tavrin::ThreadModeValue::Download);
     steps->Begin();
     steps->RunProtectedStep();
     EXPECT_EQ(ran, GetParam().confirmed);
-    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(m_table.WaitTime().load(), 80.0);
+    EXPECT_EQ(m_table.ThreadMode(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime(), 80.0);
     EXPECT_EQ(view.buttonResets.load(), 1);
     EXPECT_EQ(logText().find("download broke off") != std::string::npos, GetParam().throws);
 }
@@ -357,7 +393,8 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
     auto port = addPort("Com1", {"001", "002"});
     createSteps(inlineMain);
     {
-        tavrin::TDcjXx& t = records()->Ports[0].Terminals[0];
+        tavrin::TerminalTable::Locked locked = records();
+        tavrin::TDcjXx& t = locked->Ports[0].Terminals[0];
         t.LoginState = '1';
         t.WaiterName = "Li";
     }
@@ -365,13 +402,13 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
     bool powerOnSent = false;
     port->setResponder([&](platform::serial::FakePort& far, std::string_view written) {
         std::string w = hex(written);
-        if (w != poll(1) && w != poll(2))
+        if (w != kPoll1 && w != kPoll2)
             return;
         ++polls;
         // Idle answers from both terminals, then one power-on of the logged-in one.
-        if (polls >= 400 && !powerOnSent && w == poll(1)) {
+        if (polls >= 400 && !powerOnSent && w == kPoll1) {
             powerOnSent = true;
-            far.pushInput(bytes(bare(1, 5)));
+            far.pushInput(bytes(kPowerOn1));
         } else {
             far.pushInput(bytes(w)); // the idle answer is the poll's own bytes
         }
@@ -383,5 +420,8 @@ TEST_F(PollingThreadTest, TheListIsRefreshedOnlyWhenWhatItShowsChanges)
     for (int i = 0; i < 200000 && polls < 800; ++i)
         step();
     EXPECT_EQ(view.syncs.load(), 1) << "the power-on logged terminal 1 off";
-    EXPECT_EQ(records()->Ports[0].Terminals[0].LoginState, '0');
+    {
+        tavrin::TerminalTable::Locked locked = records();
+        EXPECT_EQ(locked->Ports[0].Terminals[0].LoginState, '0');
+    }
 }

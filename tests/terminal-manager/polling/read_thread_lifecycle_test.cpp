@@ -134,13 +134,15 @@ TEST_F(ReadThreadLifecycle, StopEndsTheRelaysWaitAndShutdownClosesPortsAfterJoin
     EXPECT_TRUE(thread->Shutdown(5000));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_EQ(outcome.load(), static_cast<int>(tavrin::TakeStatus::Quit));
-    EXPECT_EQ(m_table.lock()->Ports[0].Handle, nullptr);
+    tavrin::TerminalTable::Locked held = records();
+    EXPECT_EQ(held->Ports[0].Handle, nullptr);
 }
 
 // Takes the table's LinkLock on another thread, as the main form does for a redraw.
 std::future<void> lockOnAnotherThread(tavrin::TerminalTable& table)
 {
-    return std::async(std::launch::async, [&table] { tavrin::TerminalTable::Locked held = table.lock(); });
+    return std::async(
+        std::launch::async, [&table] { tavrin::TerminalTable::Locked held = tavrin::RecordsForTests::lock(table); });
 }
 
 bool readyWithin(std::future<void>& taken, double boundMs = 10000)
@@ -198,7 +200,7 @@ TEST_F(ReadThreadLifecycle, TraceLinesArePostedSoTheThreadNeverWaitsForTheMainTh
     // The main thread takes LinkLock again and again and runs no task meanwhile; a
     // trace that waited for the main thread would stop the polling thread here.
     EXPECT_TRUE(eventually([&] {
-        tavrin::TerminalTable::Locked held = m_table.lock();
+        tavrin::TerminalTable::Locked held = records();
         return thread->StepsRun() > 100;
     }));
     EXPECT_TRUE(lines.empty());

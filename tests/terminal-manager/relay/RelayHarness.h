@@ -193,7 +193,7 @@ protected:
 
     std::string logText() const { return readFile(m_dir / "tavrin.txt"); }
     // A copy of the port records, to look at.
-    std::vector<tavrin::TMComDcj> ports() const { return m_table.CopyPorts(); }
+    std::vector<tavrin::TerminalTable::PortRecordCopy> ports() const { return m_table.CopyPortRecords(); }
 
     testsupport::TempFolder m_temp;
     fs::path m_dir;

@@ -115,8 +115,8 @@ protected:
         m_table.SetModePort("COM1");
         m_table.SetTickedTerminals({7, 8});
         m_table.SetDownloadCategories(selection);
-        m_table.DownloadRunning() = 1;
-        m_table.ThreadMode() = tavrin::ThreadModeValue::Download;
+        m_table.SetDownloadRunning(1);
+        m_table.SetThreadMode(tavrin::ThreadModeValue::Download);
     }
 
     static std::string padded(const std::string& text, std::size_t width)
@@ -172,6 +172,6 @@ TEST_F(DownloadEndToEnd, TheHostsFreshFilesReachEveryTerminalAndAFailingOneEndsW
     EXPECT_EQ(m_station.endFramesTo(8), 0);
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[7]), "下载成功!");
     EXPECT_EQ(platform::text::gbkToUtf8(m_page.last[8]), "下载失败!");
-    EXPECT_EQ(m_table.ThreadMode().load(), tavrin::ThreadModeValue::Polling);
-    EXPECT_EQ(m_table.WaitTime().load(), static_cast<double>(m_table.WaitTimeSetting().load()));
+    EXPECT_EQ(m_table.ThreadMode(), tavrin::ThreadModeValue::Polling);
+    EXPECT_EQ(m_table.WaitTime(), static_cast<double>(m_table.WaitTimeSetting()));
 }

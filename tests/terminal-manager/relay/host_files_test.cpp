@@ -5,7 +5,6 @@
 
 #include "terminal-manager/relay/AnswerFile.h"
 #include "terminal-manager/relay/HostLists.h"
-#include "terminal-manager/relay/MaskingTraceSink.h"
 #include "tests/terminal-manager/relay/RelayHarness.h"
 
 using namespace relay_test;
@@ -27,7 +26,7 @@ protected:
         writeFile(txt(name + ".Txt"), platform::text::utf8ToGbk(utf8Lines));
     }
 
-    static std::vector<std::string> numbersOf(const tavrin::TMComDcj& port)
+    static std::vector<std::string> numbersOf(const tavrin::TerminalTable::PortRecordCopy& port)
     {
         std::vector<std::string> numbers;
         for (const tavrin::TDcjXx& terminal : port.Terminals)
@@ -74,7 +73,7 @@ TEST_F(HostFiles, StationsAndTerminalsMakeThePortTable)
     EXPECT_EQ(numbersOf(ports()[1]), (std::vector<std::string>{"003"}));
     EXPECT_EQ(ports()[2].PortName, "Com7");
     EXPECT_EQ(numbersOf(ports()[2]), (std::vector<std::string>{"030"})); // station "a" is "A"
-    for (const tavrin::TMComDcj& port : ports()) {
+    for (const tavrin::TerminalTable::PortRecordCopy& port : ports()) {
         EXPECT_EQ(port.TerminalIndex, 0);
         for (const tavrin::TDcjXx& terminal : port.Terminals)
             EXPECT_EQ(terminal.LoginState, '0');
@@ -211,103 +210,4 @@ TEST_F(HostFiles, BrokenListFilesFromTheDataFolder)
     placeDataFile("stations-empty.Txt", "基站");
     m_relay.LoadStationsAndTerminals(m_table);
     EXPECT_TRUE(ports().empty());
-}
-
-TEST(PasswordTrace, PasswordBytesOfReceivedLogInsAreMasked)
-{
-    struct Case {
-        const char* rule;
-        std::string line;
-        std::string shown;
-    };
-    // Log-in packet 1 of 1: 10 bytes terminal data, "A001", password "pw12", check, FF.
-    const std::string loginHead = "0007F81DE2"
-                                  "10"
-                                  "0101"
-                                  "30303030303030303031"
-                                  "41303031";
-    const Case cases[] = {
-        {"log-in: fields after the waiter code",
-            loginHead
-                + "70773132"
-                  "2A"
-                  "FF"
-                  " RxCom3",
-            loginHead
-                + "**********"
-                  "FF"
-                  " RxCom3"},
-        {"password change: all its text",
-            "0007F81EE1"
-            "06"
-            "0101"
-            "61626364"
-            "0B"
-            "FF"
-            " RxCom3",
-            "0007F81EE1"
-            "06"
-            "0101"
-            "**********"
-            "FF"
-            " RxCom3"},
-        {"a later log-in packet: all its text",
-            "0007F81DE2"
-            "04"
-            "0202"
-            "7077"
-            "68"
-            "FF"
-            " RxCom1",
-            "0007F81DE2"
-            "04"
-            "0202"
-            "******"
-            "FF"
-            " RxCom1"},
-        {"a bare log-in command has nothing to hide", "0007F81DE2FF RxCom3", "0007F81DE2FF RxCom3"},
-        {"another type passes",
-            "0007F80EF1"
-            "04"
-            "0101"
-            "4142"
-            "05"
-            "FF"
-            " RxCom3",
-            "0007F80EF1"
-            "04"
-            "0101"
-            "4142"
-            "05"
-            "FF"
-            " RxCom3"},
-        {"frames sent to the terminal pass",
-            "0007F81DE2"
-            "0D"
-            "010101"
-            "5A48414E47"
-            "20"
-            "33"
-            "FF"
-            " TxCom3",
-            "0007F81DE2"
-            "0D"
-            "010101"
-            "5A48414E47"
-            "20"
-            "33"
-            "FF"
-            " TxCom3"},
-        {"a poll passes", "0007F8FF RxCom3", "0007F8FF RxCom3"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(tavrin::MaskPasswordTrace(c.line), c.shown) << c.rule;
-
-    struct Memo final : tavrin::TraceSink {
-        void traceLine(std::string line) override { lines.push_back(std::move(line)); }
-        std::vector<std::string> lines;
-    } memo;
-    tavrin::MaskingTraceSink masking(memo);
-    masking.traceLine(cases[0].line);
-    EXPECT_EQ(memo.lines, std::vector<std::string>{cases[0].shown});
 }

@@ -204,7 +204,7 @@ TEST_F(HostileFiles, ListsStopAtTheStationsAndTerminalsThatCanBePolled)
         << logText();
     writeFile(txt("点菜机.Txt"), terminals);
     m_relay.LoadStationsAndTerminals(m_table);
-    const std::vector<tavrin::TMComDcj> loaded = ports();
+    const std::vector<tavrin::TerminalTable::PortRecordCopy> loaded = ports();
     ASSERT_EQ(loaded.size(), tavrin::kMaxStations);
     for (std::size_t i = 0; i < loaded.size(); ++i)
         EXPECT_EQ(loaded[i].PortName, "Com" + std::to_string(i + 1));

@@ -11,8 +11,8 @@
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/Window.h"
 #include "terminal-manager/link/SerialLink.h"
+#include "terminal-manager/link/TraceSink.h"
 #include "terminal-manager/polling/TReadThread.h"
-#include "terminal-manager/relay/MaskingTraceSink.h"
 #include "terminal-manager/relay/WinMsgHostNotifier.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/peers/host/HostPeerProcess.h"
@@ -54,8 +54,8 @@ protected:
         m_notifier = std::make_unique<tavrin::WinMsgHostNotifier>(*m_folder, m_host->handle());
         m_relay = std::make_unique<tavrin::TTransTxt_Duzi>(*m_notifier, platform::clock::systemClock());
         m_relay->LoadStationsAndTerminals(m_table);
-        ASSERT_EQ(m_table.CopyPorts().size(), 1u);
-        ASSERT_EQ(m_table.CopyPorts()[0].Terminals.size(), 1u);
+        ASSERT_EQ(m_table.CopyPortRecords().size(), 1u);
+        ASSERT_EQ(m_table.CopyPortRecords()[0].Terminals.size(), 1u);
 
         m_window = platform::winmsg::Window::create(*m_folder, "TfrmMain", "tavrin");
         ASSERT_TRUE(m_window);
@@ -88,7 +88,7 @@ protected:
     void start()
     {
         m_thread = std::make_unique<tavrin::TReadThread>(m_table, *m_relay, m_loop, m_view);
-        ASSERT_NE(m_table.CopyPorts()[0].Handle, nullptr);
+        ASSERT_TRUE(m_table.CopyPortRecords()[0].Open);
         m_relay->setQueue(&m_thread->Queue());
         tavrin::ThreadMessageQueue& queue = m_thread->Queue();
         m_window->setHandler([&queue](const platform::winmsg::ReceivedMessage& received) -> std::int64_t {
@@ -234,8 +234,7 @@ private:
 TEST_F(RelayEndToEnd, LogInIsAnsweredAndItsPasswordStaysOutOfTheTrace)
 {
     RecordingMemo memo;
-    tavrin::MaskingTraceSink masking(memo);
-    tavrin::TraceMemo = &masking;
+    tavrin::TraceMemo = &memo;
     ASSERT_TRUE(m_host->call(R"({"cmd": "answers", "table": {"DL   007": ["1xZHANG"]}})"));
     m_station.queueRequest(kTerminal, 29, "0000000001A001pass1234");
     start();
@@ -252,7 +251,7 @@ TEST_F(RelayEndToEnd, LogInIsAnsweredAndItsPasswordStaysOutOfTheTrace)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(readFile(m_dir / "TXT" / "T1.Txt"), "DL   007\r\n0000000001 A001 pass1234\r\n");
     {
-        const tavrin::TDcjXx terminal = m_table.CopyPorts()[0].Terminals[0];
+        const tavrin::TDcjXx terminal = m_table.CopyPortRecords()[0].Terminals[0];
         EXPECT_EQ(terminal.WaiterName, "ZHANG");
         EXPECT_EQ(terminal.WaiterCode, "A001");
         EXPECT_EQ(terminal.LoginState, '1');

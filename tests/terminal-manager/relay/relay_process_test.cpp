@@ -287,7 +287,7 @@ protected:
     void SetUp() override
     {
         RelayFixture::SetUp();
-        m_table.DownloadRunning() = 1;
+        m_table.SetDownloadRunning(1);
     }
 };
 
@@ -299,7 +299,7 @@ TEST_F(DownloadHandshake, HostConfirmsTheMenuFiles)
         m_queue.post({tavrin::WM_HOSTREPLY, 0, 11});
     };
     double start = m_clock.nowMs();
-    EXPECT_TRUE(m_relay.RequestDownloadData(m_table.DownloadRunning()));
+    EXPECT_TRUE(m_relay.RequestDownloadData(m_table));
     EXPECT_LT(m_clock.nowMs() - start, 1.0);
     ASSERT_EQ(m_host.posts.size(), 1u);
     EXPECT_EQ(m_host.posts[0].message, 0x500u);
@@ -310,15 +310,15 @@ TEST_F(DownloadHandshake, HostConfirmsTheMenuFiles)
 TEST_F(DownloadHandshake, NoConfirmationQuitOrStop)
 {
     double start = m_clock.nowMs();
-    EXPECT_FALSE(m_relay.RequestDownloadData(m_table.DownloadRunning()));
+    EXPECT_FALSE(m_relay.RequestDownloadData(m_table));
     EXPECT_DOUBLE_EQ(m_clock.nowMs() - start, tavrin::kMenuFilesWaitMs);
 
-    m_host.onPost = [this](const Post&) { m_table.DownloadRunning() = 0; };
+    m_host.onPost = [this](const Post&) { m_table.SetDownloadRunning(0); };
     start = m_clock.nowMs();
-    EXPECT_FALSE(m_relay.RequestDownloadData(m_table.DownloadRunning()));
+    EXPECT_FALSE(m_relay.RequestDownloadData(m_table));
     EXPECT_LT(m_clock.nowMs() - start, 1.0);
 
-    m_table.DownloadRunning() = 1;
+    m_table.SetDownloadRunning(1);
     m_host.onPost = [this](const Post&) { m_queue.quit(); };
-    EXPECT_FALSE(m_relay.RequestDownloadData(m_table.DownloadRunning()));
+    EXPECT_FALSE(m_relay.RequestDownloadData(m_table));
 }

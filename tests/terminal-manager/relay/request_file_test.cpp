@@ -8,7 +8,6 @@
 
 #include "terminal-manager/link/FrameCodec.h"
 #include "terminal-manager/link/RequestTypes.h"
-#include "terminal-manager/relay/MaskingTraceSink.h"
 #include "terminal-manager/relay/RequestFile.h"
 #include "tests/terminal-manager/relay/RelayHarness.h"
 
@@ -258,9 +257,10 @@ TEST_F(RequestFileBytes, EveryTypeWrittenOwnerOnlyIsMaskedInTheTraceAndNoOther)
         const bool ownerOnly = (st.st_mode & 0777) == 0600;
         EXPECT_EQ(st.st_mode & 0777, ownerOnly ? 0600u : (0666u & ~mask)) << "type " << type;
         // The second packet of a request of this type, as the terminal sent it.
-        const std::string traced = tavrin::TraceHexLine(tavrin::BuildDataFrame(7, t, 2, 2, secret), "RxCom3");
+        const std::string frame = tavrin::BuildDataFrame(7, t, 2, 2, secret);
+        const std::string traced = tavrin::TraceHexLine(frame, "RxCom3");
         ASSERT_NE(traced.find(secretHex), std::string::npos);
-        const bool masked = tavrin::MaskPasswordTrace(traced).find(secretHex) == std::string::npos;
+        const bool masked = tavrin::ReceivedTraceLine(frame, "RxCom3").find(secretHex) == std::string::npos;
         EXPECT_EQ(masked, ownerOnly) << "type " << type;
         EXPECT_EQ(ownerOnly, tavrin::carriesPassword(type)) << "type " << type;
     }
