@@ -352,7 +352,7 @@ PostgresServer::~PostgresServer()
     if (m_ownership != Ownership::Owned || m_state.folder.empty())
         return;
     std::string ignored;
-    if (processAlive(m_state.pid) && !stop(ignored))
+    if (running() && !stop(ignored))
         kill(ignored);
     std::error_code ec;
     fs::remove_all(m_state.folder, ec);
@@ -593,9 +593,18 @@ bool PostgresServer::setHbaLines(const std::vector<std::string>& lines, std::str
     return reloaded;
 }
 
+bool PostgresServer::running() const
+{
+    if (!processAlive(m_state.pid))
+        return false;
+    std::error_code ec;
+    const fs::path cwd = fs::read_symlink("/proc/" + std::to_string(m_state.pid) + "/cwd", ec);
+    return !ec && cwd == fs::weakly_canonical(dataFolder(), ec);
+}
+
 bool PostgresServer::stop(std::string& error)
 {
-    if (!processAlive(m_state.pid)) {
+    if (!running()) {
         error = "the server is not running (postmaster " + std::to_string(m_state.pid) + ")";
         return false;
     }
@@ -609,7 +618,7 @@ bool PostgresServer::stop(std::string& error)
 
 bool PostgresServer::kill(std::string& error)
 {
-    if (!processAlive(m_state.pid)) {
+    if (!running()) {
         error = "the server is not running (postmaster " + std::to_string(m_state.pid) + ")";
         return false;
     }
@@ -662,7 +671,7 @@ void PostgresServer::removeStaleLockFiles()
 
 bool PostgresServer::startAgain(std::string& error)
 {
-    if (processAlive(m_state.pid)) {
+    if (running()) {
         error = "the server is still running (postmaster " + std::to_string(m_state.pid) + ")";
         return false;
     }
@@ -769,7 +778,7 @@ PostgresServer* SharedPostgresServer::instance(std::string& error)
         error = attachError;
         return nullptr;
     }
-    if (!processAlive(server.pid())) {
+    if (!server.running()) {
         error = "the shared PostgreSQL test server (postmaster " + std::to_string(server.pid())
             + ") is not running: see " + server.folder() + "/server.log";
         return nullptr;
