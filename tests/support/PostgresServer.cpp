@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -354,6 +355,7 @@ PostgresServer::~PostgresServer()
     std::string ignored;
     if (running() && !stop(ignored))
         kill(ignored);
+    removeLeftSharedMemory();
     std::error_code ec;
     fs::remove_all(m_state.folder, ec);
 }
@@ -667,6 +669,23 @@ void PostgresServer::removeStaleLockFiles()
         if (!text.empty() && !processAlive(static_cast<pid_t>(std::atoi(text.c_str()))))
             ::unlink(path.c_str());
     }
+}
+
+// A killed postmaster that was not started again leaves its small System V segment (the
+// seventh line of postmaster.pid names it); a server that stopped removed its file itself.
+void PostgresServer::removeLeftSharedMemory()
+{
+    std::istringstream lines(readWhole(dataFolder() + "/postmaster.pid"));
+    std::string line, last;
+    for (int number = 1; std::getline(lines, line); ++number)
+        if (number == 7)
+            last = line;
+    long key = 0;
+    int id = -1;
+    std::istringstream(last) >> key >> id;
+    shmid_ds info{};
+    if (id >= 0 && ::shmctl(id, IPC_STAT, &info) == 0 && info.shm_nattch == 0)
+        ::shmctl(id, IPC_RMID, nullptr);
 }
 
 bool PostgresServer::startAgain(std::string& error)

@@ -128,6 +128,7 @@ private:
     bool createSaRole(std::string& error);
     bool waitUntilClusterGone(std::string& error);
     void removeStaleLockFiles();
+    void removeLeftSharedMemory();
     bool readPostmasterPid(std::string& error);
     std::string withLogTail(const std::string& error) const;
 
