@@ -495,8 +495,8 @@ protected:
     }
     void SetUp() override
     {
-        if (!s_server->running())
-            GTEST_SKIP() << "no PostgreSQL 15 server on this machine";
+        // A server that cannot start fails the test: make check installs postgresql.
+        ASSERT_TRUE(s_server->running()) << "the test's PostgreSQL server did not start";
         ASSERT_TRUE(s_schemaLoaded) << s_schemaOutput;
     }
 
