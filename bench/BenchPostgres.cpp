@@ -38,7 +38,8 @@ bool BenchPostgres::start(const Options& options, std::string& error)
         serverOptions.address = m_link->farAddress();
         const bool started = m_link->insideNamespace(
             [&](std::string& startError) { return m_server->start(serverOptions, startError); }, error);
-        if (!started)
+        // Clients come from this computer's end of the link, not from 127/8.
+        if (!started || !m_server->setHbaLines({"host all all " + m_link->hostAddress() + "/32 scram-sha-256"}, error))
             return false;
     } else {
         serverOptions.address = kLoopbackAddress;
@@ -66,6 +67,17 @@ bool BenchPostgres::delayLink(std::string& error)
 
 void BenchPostgres::stop()
 {
+    if (m_server && m_link) {
+        // The server's address is in the namespace: its check that the port is free again
+        // after the stop is made there.
+        std::string ignored;
+        m_link->insideNamespace(
+            [&](std::string&) {
+                m_server.reset();
+                return true;
+            },
+            ignored);
+    }
     m_server.reset();
     m_link.reset();
 }

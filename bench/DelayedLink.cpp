@@ -8,12 +8,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -27,15 +29,23 @@ std::string systemError(const std::string& what) { return what + ": " + std::str
 
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
-void endProcess(pid_t pid)
+// SIGTERM to each, then a bounded wait for all of them together (each takes a second or
+// two to go), SIGKILL to any left.
+void endProcesses(std::initializer_list<pid_t> pids)
 {
-    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
-        return;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!processGone(pid) && std::chrono::steady_clock::now() < deadline)
+    for (const pid_t pid : pids) {
+        if (pid > 0)
+            ::kill(pid, SIGTERM);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto allGone
+        = [&] { return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return pid <= 0 || processGone(pid); }); };
+    while (!allGone() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    if (!processGone(pid))
-        ::kill(pid, SIGKILL);
+    for (const pid_t pid : pids) {
+        if (pid > 0 && !processGone(pid))
+            ::kill(pid, SIGKILL);
+    }
 }
 
 // What the wirefilter's console says up to and including its prompt.
@@ -165,9 +175,7 @@ void DelayedLink::down()
     if (!m_up)
         return;
     m_up = false;
-    endProcess(m_wirefilter);
-    endProcess(m_farSwitch);
-    endProcess(m_hostSwitch);
+    endProcesses({m_wirefilter, m_farSwitch, m_hostSwitch});
     m_wirefilter = m_farSwitch = m_hostSwitch = 0;
     std::string ignored;
     // The namespace's device goes with the namespace; this computer's end is persistent.
