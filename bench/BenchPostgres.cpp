@@ -104,6 +104,27 @@ std::optional<std::string> BenchPostgres::databaseOf(const std::string& name, st
     return database;
 }
 
+bool BenchPostgres::analyze(const std::string& name, std::string& error) const
+{
+    const auto database = databaseOf(name, error);
+    if (!database)
+        return false;
+    PGconn* connection = PQconnectdb(connectionString(*database).c_str());
+    bool done = false;
+    if (PQstatus(connection) == CONNECTION_OK) {
+        // The server's notices of the shared catalogues that only a superuser may analyze.
+        PQsetNoticeProcessor(
+            connection, [](void*, const char*) {}, nullptr);
+        PGresult* result = PQexec(connection, "ANALYZE");
+        done = PQresultStatus(result) == PGRES_COMMAND_OK;
+        PQclear(result);
+    }
+    if (!done)
+        error = "ANALYZE: " + std::string(PQerrorMessage(connection));
+    PQfinish(connection);
+    return done;
+}
+
 std::string BenchPostgres::linkDescription() const
 {
     if (!m_link)

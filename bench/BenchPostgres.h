@@ -51,6 +51,10 @@ public:
     // The PostgreSQL database that holds the attached database `name`, from the
     // instance's catalogue.
     std::optional<std::string> databaseOf(const std::string& name, std::string& error) const;
+    // ANALYZE of the PostgreSQL database that holds `name`: a database just filled has no
+    // statistics until autovacuum comes round to it (a minute or more later), and plans
+    // made without them are far slower than those of a database in use.
+    bool analyze(const std::string& name, std::string& error) const;
     // "1 ms each way over a vde link in a namespace" or "loopback".
     std::string linkDescription() const;
 

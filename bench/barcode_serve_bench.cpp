@@ -192,6 +192,8 @@ int main(int argc, char** argv)
         fail("connect", status.errorText);
     fill(*db);
     db.reset();
+    if (onPostgres && !postgres.analyze(kDatabase, error))
+        fail("analyze", error);
     if (!postgres.delayLink(error))
         fail("delay", error);
 

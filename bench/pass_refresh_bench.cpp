@@ -337,6 +337,10 @@ int main(int argc, char** argv)
         std::cerr << "filling the database...\n";
         fill(*cashier);
     }
+    if (onPostgres && !postgres.analyze(kDatabase, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
     if (!postgres.delayLink(error)) {
         std::cerr << "delay: " << error << "\n";
         return 1;
