@@ -6,7 +6,7 @@
 # scan and the writer's median over the direct one; fails when either median is 5 ms
 # or more, or is missing. With --engine postgresql (or FOH_BENCH_ENGINE=postgresql) the
 # same on a PostgreSQL server the benchmark starts itself on 127.0.0.2; --delay-ms 1 puts
-# that server behind a link delayed by 1 ms each way (a network namespace and vde2's
+# that server behind a link delayed by 1 ms each way (a network namespace and Debian's vde2
 # wirefilter; root only).
 #   bench/run_barcode_serve_bench.sh [--engine embedded|postgresql] [--delay-ms N] [FOLDER]
 #       (BUILD_DIR: the build folder, ./build)

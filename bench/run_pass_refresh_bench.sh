@@ -7,7 +7,7 @@
 # With --engine postgresql (or FOH_BENCH_ENGINE=postgresql) the same on a PostgreSQL
 # server the benchmark starts itself on 127.0.0.2, against the statements run straight
 # through libpq: refresh_over_libpq_<view>. --delay-ms 1 puts that server behind a link
-# delayed by 1 ms each way (a network namespace and vde2's wirefilter; root only).
+# delayed by 1 ms each way (a network namespace and the wirefilter of Debian's vde2; root only).
 #   bench/run_pass_refresh_bench.sh [--engine embedded|postgresql] [--delay-ms N] [FOLDER]
 #       (BUILD_DIR: the build folder, ./build)
 set -eu
