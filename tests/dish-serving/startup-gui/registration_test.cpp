@@ -1,9 +1,9 @@
-#include "tests/dish-serving/startup/gui/ShopFixture.h"
+#include "tests/dish-serving/startup-gui/ShopFixture.h"
 #include "tests/support/ScopedUmask.h"
 
 #include "dish-serving/setup-cfg/SetupCfg.h"
+#include "dish-serving/startup-gui/f_register_sql.h"
 #include "dish-serving/startup/DefaultDbPass.h"
-#include "dish-serving/startup/gui/f_register_sql.h"
 
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/ResponseWindows.h"

@@ -1,11 +1,11 @@
-#include "tests/dish-serving/startup/gui/ShopFixture.h"
+#include "tests/dish-serving/startup-gui/ShopFixture.h"
 
 #include "tests/support/BoxButtons.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/WindowMouse.h"
 
+#include "dish-serving/startup-gui/QuilletApplication.h"
 #include "dish-serving/startup/DefaultDbPass.h"
-#include "dish-serving/startup/gui/QuilletApplication.h"
 #include "dish-serving/startup/vrn_nvo_api.h"
 
 #include "platform/text/Gbk.h"
