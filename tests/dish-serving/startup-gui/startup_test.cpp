@@ -238,7 +238,8 @@ TEST_F(StartupTest, OnlyNetLocZeroRegisters)
     // "0", cancelled: halted, and start-up shows nothing of its own.
     const std::size_t boxesBefore = boxes.shown().size();
     writeSetup(kShippedSetup);
-    windows.script([](wp::Window& w) { w.findChild<QPushButton*>(QStringLiteral("cb_esc"))->click(); });
+    windows.script(
+        [](wp::Window& w) { testsupport::clickThroughWindow(*w.findChild<QPushButton*>(QStringLiteral("cb_esc"))); });
     EXPECT_EQ(start(), QuilletApplication::Outcome::Halted);
     EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_database"});
     EXPECT_EQ(boxes.shown().size(), boxesBefore);
@@ -247,7 +248,8 @@ TEST_F(StartupTest, OnlyNetLocZeroRegisters)
 
 TEST_F(StartupTest, AfterTheRegistrationThePassWindowFindsItsDatabaseConnected)
 {
-    windows.script([](wp::Window& w) { w.findChild<QPushButton*>(QStringLiteral("cb_f2"))->click(); });
+    windows.script(
+        [](wp::Window& w) { testsupport::clickThroughWindow(*w.findChild<QPushButton*>(QStringLiteral("cb_f2"))); });
     EXPECT_EQ(start(), QuilletApplication::Outcome::Running);
     EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_database"});
     EXPECT_EQ(ProbePassWindow::opened, 1);
