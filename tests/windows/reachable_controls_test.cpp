@@ -138,7 +138,7 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
                 w.timer();
                 check(w, "after the first tick");
                 for (wp::RadioButton* view : {w.rb_2, w.rb_4, w.rb_1}) {
-                    view->click();
+                    testsupport::clickThroughWindow(*view);
                     check(w, "view " + view->name());
                 }
             }},
