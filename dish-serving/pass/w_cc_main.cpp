@@ -34,6 +34,16 @@ w_cc_main::w_cc_main()
     : wp::Window("w_cc_main", {0, 0, 3657, 2400})
 {
     setTitle("Quillet");
+    setupControls();
+    setupLists();
+    styleControls();
+    setupHandlers();
+    setupRowHighlights();
+    setupScanKeys();
+}
+
+void w_cc_main::setupControls()
+{
     ddlb_ft = new wp::DropDownListBox(this, "ddlb_ft", {1221, 48, 393, 748}, 50);
     for (const char* item : {"占用", "打单", "清洁", "预定", "维修", "可用", "全部"})
         ddlb_ft->addItem(item);
@@ -69,7 +79,11 @@ w_cc_main::w_cc_main()
     // The lists start with nothing chosen, so their filters start open.
     for (wp::DropDownListBox* list : {ddlb_ft, ddlb_zt})
         list->setCurrentIndex(-1);
+}
 
+// Each list's definition and presenter, and the columns a refresh finds its current row by.
+void w_cc_main::setupLists()
+{
     registerPassDefinitions();
     dw_0->setDataObject("d_cc_bfmc_l");
     wp::ListDefinition rooms = dw_0->definition();
@@ -91,8 +105,10 @@ w_cc_main::w_cc_main()
     for (wp::DataWindow* lines : {dw_1, dw_3})
         lines->setKeyColumns({"cydh", "xh", "cpbm"});
     dw_2->setKeyColumns({"cydh"});
-    styleControls();
+}
 
+void w_cc_main::setupHandlers()
+{
     auto* views = new QButtonGroup(this);
     for (wp::RadioButton* button : {rb_1, rb_2, rb_4})
         views->addButton(button);
@@ -114,8 +130,6 @@ w_cc_main::w_cc_main()
     dw_4->setDoubleClickedHandler([this](long row, const std::string& column) { dw_4_doubleclicked(row, column); });
     dw_00->setClickedHandler([this](long row, const std::string& column) { dw_00_clicked(row, column); });
     dw_00->setDoubleClickedHandler([this](long row, const std::string& column) { dw_00_doubleclicked(row, column); });
-    setupRowHighlights();
-    setupScanKeys();
 }
 
 void w_cc_main::setupScanKeys()

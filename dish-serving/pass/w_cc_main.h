@@ -143,6 +143,12 @@ private:
     // Counts serving's dialogs while one is up; reports wait meanwhile.
     class ServingDialog;
 
+    // The constructor's steps, in this order: the controls where the design puts them,
+    // the lists' definitions, then (after styleControls) the handlers, the row
+    // highlights and the scan keys.
+    void setupControls();
+    void setupLists();
+    void setupHandlers();
     void setupRowHighlights();
     // A scan reaches the barcode field whichever control has the keyboard.
     void setupScanKeys();

@@ -1,5 +1,7 @@
 #include "platform/clock/Clock.h"
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <time.h>
 
 #include <cerrno>
@@ -23,9 +25,9 @@ void SystemClock::sleepMs(double milliseconds)
     timespec request{};
     request.tv_sec = static_cast<time_t>(milliseconds / 1000.0);
     request.tv_nsec = static_cast<long>(std::fmod(milliseconds, 1000.0) * 1.0e6);
-    timespec remaining{};
-    while (::nanosleep(&request, &remaining) == -1 && errno == EINTR)
-        request = remaining;
+    // An interrupted sleep writes what was left of it back into the request, and the
+    // retry sleeps only that.
+    platform::fd::retryOnEintr([&] { return ::nanosleep(&request, &request); });
 }
 
 LocalDateTime SystemClock::localNow() const

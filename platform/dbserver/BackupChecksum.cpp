@@ -3,6 +3,7 @@
 #include "platform/dbserver/ContentChecksum.h"
 #include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/Files.h"
+#include "platform/fd/RetryOnEintr.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,10 +21,8 @@ constexpr std::size_t kCharacters = 16;
 class Descriptor {
 public:
     Descriptor(const std::string& path, int flags)
+        : m_fd(platform::fd::retryOnEintr([&] { return ::open(path.c_str(), flags | O_CLOEXEC); }))
     {
-        do {
-            m_fd = ::open(path.c_str(), flags | O_CLOEXEC);
-        } while (m_fd < 0 && errno == EINTR);
     }
     ~Descriptor()
     {

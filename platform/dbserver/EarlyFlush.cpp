@@ -1,5 +1,7 @@
 #include "platform/dbserver/EarlyFlush.h"
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,9 +12,7 @@ namespace platform::dbserver {
 
 EarlyFlush::EarlyFlush(const std::string& path)
 {
-    do {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (m_fd < 0 && errno == EINTR);
+    m_fd = platform::fd::retryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
     if (m_fd < 0)
         return;
     try {

@@ -1,6 +1,7 @@
 #include "platform/dbserver/FileLock.h"
 
 #include "platform/dbserver/Files.h"
+#include "platform/fd/RetryOnEintr.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,20 +13,14 @@ namespace platform::dbserver {
 
 std::optional<FileLock> FileLock::acquire(const std::string& path, Mode mode, Failure& failure)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    int fd = platform::fd::retryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) {
         failure = errno == ENOENT ? Failure::Missing : Failure::Other;
         return std::nullopt;
     }
     FileLock lock(fd);
     int operation = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int rc;
-    do {
-        rc = ::flock(fd, operation);
-    } while (rc < 0 && errno == EINTR);
+    int rc = platform::fd::retryOnEintr([&] { return ::flock(fd, operation); });
     if (rc < 0) {
         failure = errno == EWOULDBLOCK ? Failure::InUse : Failure::Other;
         return std::nullopt;

@@ -1,6 +1,8 @@
 #include "platform/dbserver/Files.h"
 
+#include "platform/fd/RetryOnEintr.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/WholeFile.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -21,11 +23,7 @@ namespace {
 
 int openRetrying(const char* path, int flags)
 {
-    int fd;
-    do {
-        fd = ::open(path, flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return platform::fd::retryOnEintr([&] { return ::open(path, flags | O_CLOEXEC); });
 }
 
 enum class KernelCopy { Copied, NotOffered, Failed };
@@ -48,9 +46,7 @@ KernelCopy copyInKernel(int in, int out)
     constexpr size_t kPiece = 8 << 20;
     off_t written = 0;
     while (true) {
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = platform::fd::retryOnEintr([&] { return ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0); });
         if (n < 0)
             return written == 0 && notOffered(errno) ? KernelCopy::NotOffered : KernelCopy::Failed;
         if (n == 0)
@@ -74,17 +70,8 @@ bool copyDescriptors(int in, int out)
         break;
     }
     static thread_local char buffer[1 << 20];
-    while (true) {
-        ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        if (!platform::fs::writeAll(out, std::string_view(buffer, static_cast<size_t>(n))))
-            return false;
-    }
+    return platform::fs::readToEnd(
+        in, buffer, [out](std::string_view piece) { return platform::fs::writeAll(out, piece); });
 }
 
 } // namespace
@@ -93,9 +80,9 @@ ssize_t readAt(int fd, void* buffer, size_t size, off_t offset)
 {
     size_t done = 0;
     while (done < size) {
-        ssize_t n = ::pread(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = platform::fd::retryOnEintr([&] {
+            return ::pread(fd, static_cast<char*>(buffer) + done, size - done, offset + static_cast<off_t>(done));
+        });
         if (n < 0)
             return -1;
         if (n == 0)
@@ -153,10 +140,8 @@ bool copyContentsInChild(const std::string& source, const std::string& destinati
         ::_exit(copied ? 0 : (error > 0 && error < 256 ? error : EIO));
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            return false;
-    }
+    if (platform::fd::retryOnEintr([&] { return ::waitpid(child, &status, 0); }) < 0)
+        return false;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
     errno = WIFEXITED(status) ? WEXITSTATUS(status) : EINTR;

@@ -1,5 +1,7 @@
 #include "platform/dbserver/LogFile.h"
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <sys/random.h>
 
 #include <cerrno>
@@ -61,9 +63,7 @@ std::string newIdentifier()
     unsigned char bytes[16];
     size_t got = 0;
     while (got < sizeof bytes) {
-        ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = platform::fd::retryOnEintr([&] { return ::getrandom(bytes + got, sizeof bytes - got, 0); });
         if (n <= 0)
             return {};
         got += static_cast<size_t>(n);

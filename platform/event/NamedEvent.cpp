@@ -1,6 +1,7 @@
 #include "platform/event/NamedEvent.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/fd/RetryOnEintr.h"
 #include "platform/fs/AtomicFile.h"
 
 #include <fcntl.h>
@@ -40,11 +41,7 @@ bool ensurePrivateFolder(const std::string& folder, error::Error* error)
 
 bool lockFile(int fd, int operation)
 {
-    int rc;
-    do {
-        rc = ::flock(fd, operation);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+    return platform::fd::retryOnEintr([&] { return ::flock(fd, operation); }) == 0;
 }
 
 bool validName(const std::string& name)
@@ -120,10 +117,7 @@ bool NamedEvent::readState()
     if (fd.get() < 0)
         return true;
     char state = 0;
-    ssize_t n;
-    do {
-        n = ::read(fd.get(), &state, 1);
-    } while (n < 0 && errno == EINTR);
+    ssize_t n = platform::fd::retryOnEintr([&] { return ::read(fd.get(), &state, 1); });
     return !(n == 1 && state == '0');
 }
 
@@ -131,16 +125,9 @@ bool NamedEvent::drainNotifications()
 {
     alignas(inotify_event) char buffer[4096];
     bool any = false;
-    for (;;) {
-        ssize_t n = ::read(m_inotifyFd.get(), buffer, sizeof buffer);
-        if (n > 0) {
-            any = true;
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return any;
-    }
+    while (platform::fd::retryOnEintr([&] { return ::read(m_inotifyFd.get(), buffer, sizeof buffer); }) > 0)
+        any = true;
+    return any;
 }
 
 bool NamedEvent::isSignalled()
@@ -156,14 +143,17 @@ EventWait NamedEvent::wait(double timeoutMs)
     if (isSignalled())
         return EventWait::Signalled;
     double deadline = ::platform::clock::systemClock().nowMs() + timeoutMs;
+    auto remaining = [&] { return deadline - ::platform::clock::systemClock().nowMs(); };
     for (;;) {
-        double remaining = deadline - ::platform::clock::systemClock().nowMs();
-        if (!(remaining > 0))
+        if (!(remaining() > 0))
             return EventWait::TimedOut;
         pollfd p{m_inotifyFd.get(), POLLIN, 0};
-        int rc = ::poll(&p, 1, static_cast<int>(std::ceil(std::min(remaining, 1.0e9))));
-        if (rc < 0 && errno == EINTR)
-            continue;
+        // An interruption at the deadline reads as a poll that timed out, and the check
+        // above says so.
+        int rc = platform::fd::retryOnEintr([&] {
+            double left = remaining();
+            return left > 0 ? ::poll(&p, 1, static_cast<int>(std::ceil(std::min(left, 1.0e9)))) : 0;
+        });
         if (rc < 0)
             return EventWait::Failed;
         if (rc > 0 && isSignalled())

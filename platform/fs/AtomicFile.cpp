@@ -1,5 +1,7 @@
 #include "platform/fs/AtomicFile.h"
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -56,10 +58,7 @@ void report(DiskStep step, const std::string& path)
 
 bool syncDescriptorOf(const std::string& path, int flags)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = platform::fd::retryOnEintr([&] { return ::open(path.c_str(), flags | O_CLOEXEC); });
     if (fd < 0)
         return false;
     bool ok = ::fsync(fd) == 0;
@@ -174,9 +173,8 @@ bool writeAll(int fd, std::string_view bytes)
 {
     size_t written = 0;
     while (written < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n
+            = platform::fd::retryOnEintr([&] { return ::write(fd, bytes.data() + written, bytes.size() - written); });
         if (n <= 0)
             return false;
         written += static_cast<size_t>(n);
@@ -218,10 +216,7 @@ bool takeOwnerAndMode(const std::string& temporary, const std::string& model)
     struct stat want { };
     if (::stat(model.c_str(), &want) != 0)
         return false;
-    int fd;
-    do {
-        fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    } while (fd < 0 && errno == EINTR);
+    int fd = platform::fd::retryOnEintr([&] { return ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW); });
     if (fd < 0)
         return false;
     struct stat have { };

@@ -1,5 +1,7 @@
 #include "platform/fs/WholeFile.h"
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,29 +13,19 @@ namespace {
 
 int openForReading(const std::string& path)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-bool appendRest(int fd, std::string& bytes)
-{
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return false;
-        if (got == 0)
-            return true;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    return platform::fd::retryOnEintr([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); });
 }
 
 } // namespace
+
+bool appendToEnd(int fd, std::string& bytes)
+{
+    char buffer[1 << 16];
+    return readToEnd(fd, buffer, [&](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
+}
 
 std::optional<std::string> readWholeFile(const std::string& path)
 {
@@ -44,7 +36,7 @@ std::optional<std::string> readWholeFile(const std::string& path)
     struct stat st { };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(st.st_size));
-    bool complete = appendRest(fd, bytes);
+    bool complete = appendToEnd(fd, bytes);
     int readError = errno;
     ::close(fd);
     if (!complete) {

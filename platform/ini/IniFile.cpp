@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace platform::ini {
 namespace {
@@ -118,6 +121,27 @@ std::optional<SectionSpan> findSection(std::string_view text, const std::vector<
         return span;
     }
     return std::nullopt;
+}
+
+// A file read whole, split into lines, with where one section lies in it.
+struct FileSection {
+    std::string text;
+    std::vector<Line> lines;
+    SectionSpan span;
+};
+
+// The file at `path` and its section `section`; nothing when the file cannot be read
+// or has no such section.
+std::optional<FileSection> readFileSection(const std::string& path, std::string_view section)
+{
+    auto text = platform::fs::readWholeFile(path);
+    if (!text)
+        return std::nullopt;
+    auto lines = splitLines(*text);
+    auto span = findSection(*text, lines, section);
+    if (!span)
+        return std::nullopt;
+    return FileSection{std::move(*text), std::move(lines), *span};
 }
 
 std::string_view lineText(std::string_view text, const Line& line)
@@ -254,15 +278,11 @@ long readInt(const std::string& path, std::string_view section, std::string_view
 std::vector<std::pair<std::string, std::string>> readSection(const std::string& path, std::string_view section)
 {
     std::vector<std::pair<std::string, std::string>> out;
-    auto text = platform::fs::readWholeFile(path);
-    if (!text)
+    auto file = readFileSection(path, section);
+    if (!file)
         return out;
-    auto lines = splitLines(*text);
-    auto span = findSection(*text, lines, section);
-    if (!span)
-        return out;
-    for (size_t i = span->firstLine; i < span->endLine; ++i)
-        if (auto e = entryOf(lineText(*text, lines[i])))
+    for (size_t i = file->span.firstLine; i < file->span.endLine; ++i)
+        if (auto e = entryOf(lineText(file->text, file->lines[i])))
             out.emplace_back(std::string(e->key), std::string(e->value));
     return out;
 }
@@ -297,29 +317,22 @@ bool writeString(const std::string& path, std::string_view section, std::string_
 
 bool removeKey(const std::string& path, std::string_view section, std::string_view key)
 {
-    auto text = platform::fs::readWholeFile(path);
-    if (!text)
+    auto file = readFileSection(path, section);
+    if (!file)
         return true;
-    auto lines = splitLines(*text);
-    auto span = findSection(*text, lines, section);
-    if (!span)
-        return true;
-    auto keyLine = findKeyLine(*text, lines, *span, key);
+    auto keyLine = findKeyLine(file->text, file->lines, file->span, key);
     if (!keyLine)
         return true;
-    return fs::replaceFileContents(path, removeLines(*text, lines, *keyLine, *keyLine + 1), fs::Flush::File);
+    return fs::replaceFileContents(path, removeLines(file->text, file->lines, *keyLine, *keyLine + 1), fs::Flush::File);
 }
 
 bool removeSection(const std::string& path, std::string_view section)
 {
-    auto text = platform::fs::readWholeFile(path);
-    if (!text)
+    auto file = readFileSection(path, section);
+    if (!file)
         return true;
-    auto lines = splitLines(*text);
-    auto span = findSection(*text, lines, section);
-    if (!span)
-        return true;
-    return fs::replaceFileContents(path, removeLines(*text, lines, span->header, span->endLine), fs::Flush::File);
+    return fs::replaceFileContents(
+        path, removeLines(file->text, file->lines, file->span.header, file->span.endLine), fs::Flush::File);
 }
 
 namespace utf8 {

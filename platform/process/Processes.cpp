@@ -1,5 +1,7 @@
 #include "platform/process/Processes.h"
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -71,7 +73,7 @@ std::optional<pid_t> spawn(const std::string& path, std::vector<std::string> wor
 int waitFor(pid_t pid)
 {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    platform::fd::retryOnEintr([&] { return ::waitpid(pid, &status, 0); });
     return status;
 }
 
@@ -110,8 +112,7 @@ std::optional<int> waitAWhile(pid_t pid)
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (pidfd >= 0) {
         pollfd watch{pidfd, POLLIN, 0};
-        int ready = 0;
-        while ((ready = ::poll(&watch, 1, kOpenerWaitMs)) < 0 && errno == EINTR) { }
+        int ready = platform::fd::retryOnEintr([&] { return ::poll(&watch, 1, kOpenerWaitMs); });
         ::close(pidfd);
         if (ready == 0)
             return std::nullopt;

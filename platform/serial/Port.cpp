@@ -1,6 +1,7 @@
 #include "platform/serial/Port.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/fd/RetryOnEintr.h"
 
 #include <poll.h>
 
@@ -26,29 +27,27 @@ WaitResult pollDescriptors(
     if (wakeDescriptor >= 0)
         fds.push_back(pollfd{wakeDescriptor, POLLIN, 0});
     double deadline = ::platform::clock::systemClock().nowMs() + timeoutMs;
-    for (;;) {
+    int rc = platform::fd::retryOnEintr([&] {
         double remaining = deadline - ::platform::clock::systemClock().nowMs();
         int timeout = remaining > 0 ? static_cast<int>(std::ceil(std::min(remaining, 1.0e9))) : 0;
-        int rc = ::poll(fds.data(), fds.size(), timeout);
-        if (rc < 0 && errno == EINTR)
-            continue;
-        if (rc < 0)
-            return WaitResult::Failed;
-        if (rc == 0)
-            return WaitResult::TimedOut;
-        if (wakeDescriptor >= 0 && fds.back().revents != 0)
-            return WaitResult::TimedOut;
-        if (ready)
-            for (std::size_t i = 0; i < waits.size(); ++i)
-                (*ready)[i] = fds[i].revents != 0;
-        bool writable = false;
-        for (std::size_t i = 0; i < waits.size(); ++i) {
-            if (fds[i].revents & POLLIN)
-                return WaitResult::Readable;
-            writable = writable || (fds[i].revents & POLLOUT);
-        }
-        return writable ? WaitResult::Writable : WaitResult::Failed;
+        return ::poll(fds.data(), fds.size(), timeout);
+    });
+    if (rc < 0)
+        return WaitResult::Failed;
+    if (rc == 0)
+        return WaitResult::TimedOut;
+    if (wakeDescriptor >= 0 && fds.back().revents != 0)
+        return WaitResult::TimedOut;
+    if (ready)
+        for (std::size_t i = 0; i < waits.size(); ++i)
+            (*ready)[i] = fds[i].revents != 0;
+    bool writable = false;
+    for (std::size_t i = 0; i < waits.size(); ++i) {
+        if (fds[i].revents & POLLIN)
+            return WaitResult::Readable;
+        writable = writable || (fds[i].revents & POLLOUT);
     }
+    return writable ? WaitResult::Writable : WaitResult::Failed;
 }
 
 // What a fake has now of what it is waited for; TimedOut when nothing.

@@ -1,6 +1,7 @@
 #include "platform/serial/TermiosPort.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/fd/RetryOnEintr.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,18 +23,15 @@ int pollTimeout(double remainingMs)
     return static_cast<int>(std::ceil(std::min(remainingMs, 1.0e9)));
 }
 
-// poll() on one descriptor, EINTR retried against the deadline.
+// poll() on one descriptor, an interrupted poll asked again for what is left before the deadline.
 int pollOne(int fd, short events, double timeoutMs, short& revents)
 {
     double deadline = ::platform::clock::systemClock().nowMs() + timeoutMs;
-    for (;;) {
-        pollfd p{fd, events, 0};
-        int rc = ::poll(&p, 1, pollTimeout(deadline - ::platform::clock::systemClock().nowMs()));
-        if (rc < 0 && errno == EINTR)
-            continue;
-        revents = p.revents;
-        return rc;
-    }
+    pollfd p{fd, events, 0};
+    int rc = platform::fd::retryOnEintr(
+        [&] { return ::poll(&p, 1, pollTimeout(deadline - ::platform::clock::systemClock().nowMs())); });
+    revents = p.revents;
+    return rc;
 }
 
 speed_t speedFor(int baudRate)
@@ -147,51 +145,43 @@ bool TermiosPort::purge(PurgeBuffers which)
 
 std::optional<std::size_t> TermiosPort::read(char* buffer, std::size_t size)
 {
-    for (;;) {
-        ssize_t n = ::read(m_fd.get(), buffer, size);
-        if (n > 0)
-            return static_cast<std::size_t>(n);
-        if (n < 0 && errno == EINTR)
-            continue;
-        // With VMIN = VTIME = 0 an idle line reads 0 bytes, as a nonblocking one
-        // reads EAGAIN: nothing is waiting. Only the poll's hang-up (or EIO) says
-        // that the far side has gone.
-        if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
-            if (hungUp()) {
-                fail(error::Kind::HungUp);
-                return std::nullopt;
-            }
-            return 0;
-        }
-        if (errno == EIO) {
+    ssize_t n = platform::fd::retryOnEintr([&] { return ::read(m_fd.get(), buffer, size); });
+    if (n > 0)
+        return static_cast<std::size_t>(n);
+    // With VMIN = VTIME = 0 an idle line reads 0 bytes, as a nonblocking one
+    // reads EAGAIN: nothing is waiting. Only the poll's hang-up (or EIO) says
+    // that the far side has gone.
+    if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+        if (hungUp()) {
             fail(error::Kind::HungUp);
             return std::nullopt;
         }
-        failFromErrno("cannot read", errno);
+        return 0;
+    }
+    if (errno == EIO) {
+        fail(error::Kind::HungUp);
         return std::nullopt;
     }
+    failFromErrno("cannot read", errno);
+    return std::nullopt;
 }
 
 std::optional<std::size_t> TermiosPort::writeSome(std::string_view bytes)
 {
     if (bytes.empty())
         return 0;
-    for (;;) {
-        ssize_t n = ::write(m_fd.get(), bytes.data(), bytes.size());
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            if (hungUp()) {
-                fail(error::Kind::HungUp);
-                return std::nullopt;
-            }
-            return 0;
+    ssize_t n = platform::fd::retryOnEintr([&] { return ::write(m_fd.get(), bytes.data(), bytes.size()); });
+    if (n >= 0)
+        return static_cast<std::size_t>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (hungUp()) {
+            fail(error::Kind::HungUp);
+            return std::nullopt;
         }
-        failFromErrno("cannot write", errno);
-        return std::nullopt;
+        return 0;
     }
+    failFromErrno("cannot write", errno);
+    return std::nullopt;
 }
 
 bool TermiosPort::setLineSettings(const LineSettings& settings)

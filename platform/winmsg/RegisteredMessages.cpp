@@ -1,7 +1,9 @@
 #include "platform/winmsg/RegisteredMessages.h"
 
+#include "platform/fd/RetryOnEintr.h"
 #include "platform/fd/UniqueFd.h"
 #include "platform/fs/AtomicFile.h"
+#include "platform/fs/WholeFile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,21 +28,6 @@ bool sameName(std::string_view a, std::string_view b)
     return true;
 }
 
-bool readAll(int fd, std::string& text)
-{
-    char buffer[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-}
-
 } // namespace
 
 std::uint32_t registerWindowMessage(const MessageFolder& folder, std::string_view name)
@@ -51,11 +38,10 @@ std::uint32_t registerWindowMessage(const MessageFolder& folder, std::string_vie
     platform::fd::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0)
         return 0;
-    while (::flock(fd.get(), LOCK_EX) != 0)
-        if (errno != EINTR)
-            return 0;
+    if (platform::fd::retryOnEintr([&] { return ::flock(fd.get(), LOCK_EX); }) != 0)
+        return 0;
     std::string text;
-    if (!readAll(fd.get(), text))
+    if (!platform::fs::appendToEnd(fd.get(), text))
         return 0;
 
     // Every line that reads well counts; a torn or foreign line is passed over, and

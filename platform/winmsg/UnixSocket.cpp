@@ -1,6 +1,7 @@
 #include "platform/winmsg/UnixSocket.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/fd/RetryOnEintr.h"
 
 #include <poll.h>
 #include <sys/un.h>
@@ -66,10 +67,8 @@ Result UnixSocket::connectTo(const std::string& path)
     auto address = addressOf(path, &error);
     if (!address)
         return error;
-    int rc = 0;
-    do
-        rc = ::connect(m_fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-    while (rc != 0 && errno == EINTR);
+    int rc = platform::fd::retryOnEintr(
+        [&] { return ::connect(m_fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address); });
     if (rc != 0)
         return resultFromErrno(errno, "connect " + path);
     return Result::ok();
@@ -80,13 +79,12 @@ Result UnixSocket::sendWithin(std::string_view bytes, int timeoutMs)
     platform::clock::Clock& monotonic = platform::clock::systemClock();
     const double deadline = monotonic.nowMs() + timeoutMs;
     for (;;) {
-        ssize_t n = ::send(m_fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ssize_t n
+            = platform::fd::retryOnEintr([&] { return ::send(m_fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); });
         if (n == static_cast<ssize_t>(bytes.size()))
             return Result::ok();
         if (n >= 0)
             return Result(Status::Failed, "send: datagram cut short");
-        if (errno == EINTR)
-            continue;
         if (!queueFull(errno))
             return resultFromErrno(errno, "send");
         int remaining = timeoutMs == WaitForever
@@ -108,11 +106,10 @@ Result UnixSocket::sendToNow(const std::string& path, std::string_view bytes)
     auto address = addressOf(path, &error);
     if (!address)
         return error;
-    ssize_t n = 0;
-    do
-        n = ::sendto(m_fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
+    ssize_t n = platform::fd::retryOnEintr([&] {
+        return ::sendto(m_fd.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
             reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
-    while (n < 0 && errno == EINTR);
+    });
     if (n < 0)
         return resultFromErrno(errno, "send to " + path);
     return Result::ok();
@@ -133,10 +130,8 @@ std::optional<UnixSocket::Datagram> UnixSocket::receiveNow(Result* error)
     header.msg_iovlen = 1;
     header.msg_control = control;
     header.msg_controllen = sizeof control;
-    ssize_t n = 0;
-    do
-        n = ::recvmsg(m_fd.get(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-    while (n < 0 && errno == EINTR);
+    ssize_t n
+        = platform::fd::retryOnEintr([&] { return ::recvmsg(m_fd.get(), &header, MSG_DONTWAIT | MSG_CMSG_CLOEXEC); });
     *error = Result::ok();
     if (n < 0) {
         if (!queueFull(errno))
@@ -169,10 +164,13 @@ Result UnixSocket::waitFor(short events, int timeoutMs)
     platform::clock::Clock& monotonic = platform::clock::systemClock();
     const double deadline = monotonic.nowMs() + timeoutMs;
     for (;;) {
-        int remaining
-            = timeoutMs == WaitForever ? -1 : static_cast<int>(std::ceil(std::max(0.0, deadline - monotonic.nowMs())));
         pollfd entry{m_fd.get(), events, 0};
-        int rc = ::poll(&entry, 1, remaining);
+        int rc = platform::fd::retryOnEintr([&] {
+            int remaining = timeoutMs == WaitForever
+                ? -1
+                : static_cast<int>(std::ceil(std::max(0.0, deadline - monotonic.nowMs())));
+            return ::poll(&entry, 1, remaining);
+        });
         if (rc > 0) {
             if (entry.revents & (events | POLLERR | POLLHUP))
                 return Result::ok();
@@ -180,8 +178,7 @@ Result UnixSocket::waitFor(short events, int timeoutMs)
         }
         if (rc == 0)
             return Result(Status::TimedOut, "timed out");
-        if (errno != EINTR)
-            return resultFromErrno(errno, "wait");
+        return resultFromErrno(errno, "wait");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "terminal-manager/app/DesktopHelpers.h"
 
+#include "platform/fd/RetryOnEintr.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/process/Processes.h"
 #include "platform/text/Gbk.h"
@@ -56,15 +57,11 @@ std::string runAndRead(const char* program, const std::vector<std::string>& args
     bool finished = false;
     for (;;) {
         pollfd p{pipeFds[0], POLLIN, 0};
-        int ready = ::poll(&p, 1, kPrinterListTimeoutMs);
-        if (ready < 0 && errno == EINTR)
-            continue;
+        int ready = platform::fd::retryOnEintr([&] { return ::poll(&p, 1, kPrinterListTimeoutMs); });
         if (ready <= 0)
             break;
         char buffer[4096];
-        ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = platform::fd::retryOnEintr([&] { return ::read(pipeFds[0], buffer, sizeof buffer); });
         if (n <= 0) {
             finished = n == 0;
             break;
@@ -75,7 +72,7 @@ std::string runAndRead(const char* program, const std::vector<std::string>& args
     if (!finished)
         ::kill(child, SIGKILL);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    platform::fd::retryOnEintr([&] { return ::waitpid(child, &status, 0); });
     return finished && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? output : std::string();
 }
 

@@ -1,5 +1,6 @@
 #include "terminal-manager/app/Tmystream.h"
 
+#include "platform/fd/RetryOnEintr.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/fs/DiskFault.h"
 #include "platform/fs/WholeFile.h"
@@ -30,10 +31,7 @@ std::string reason(const std::string& path, int error)
 // Opens and closes the file, so a missing or locked-out file is found at once.
 int probe(const std::string& path, int flags)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = platform::fd::retryOnEintr([&] { return ::open(path.c_str(), flags | O_CLOEXEC); });
     int error = fd < 0 ? errno : 0;
     if (fd >= 0)
         ::close(fd);

@@ -1,6 +1,7 @@
 #include "terminal-manager/net/MessageClient.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/fd/RetryOnEintr.h"
 #include "platform/fd/UniqueFd.h"
 #include "terminal-manager/net/MessageFrame.h"
 
@@ -26,14 +27,18 @@ enum class WaitResult { Ready, TimedOut, Failed };
 WaitResult waitFor(int fd, short events, double deadlineMs)
 {
     for (;;) {
-        const double left = deadlineMs - nowMs();
-        if (left <= 0)
+        if (deadlineMs - nowMs() <= 0)
             return WaitResult::TimedOut;
         pollfd entry{fd, events, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::ceil(left)));
+        // An interruption at the deadline reads as a poll that timed out, and the check
+        // above says so.
+        const int ready = platform::fd::retryOnEintr([&] {
+            const double left = deadlineMs - nowMs();
+            return left > 0 ? ::poll(&entry, 1, static_cast<int>(std::ceil(left))) : 0;
+        });
         if (ready > 0)
             return WaitResult::Ready;
-        if (ready < 0 && errno != EINTR)
+        if (ready < 0)
             return WaitResult::Failed;
     }
 }
@@ -70,13 +75,12 @@ UniqueFd connectTo(const addrinfo* address, double deadlineMs, std::string& erro
 bool sendAll(int fd, std::string_view bytes, double deadlineMs, std::string& error)
 {
     while (!bytes.empty()) {
-        const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t sent
+            = platform::fd::retryOnEintr([&] { return ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); });
         if (sent > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(sent));
             continue;
         }
-        if (sent < 0 && errno == EINTR)
-            continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const WaitResult waited = waitFor(fd, POLLOUT, deadlineMs);
             if (waited == WaitResult::Ready)
@@ -95,13 +99,11 @@ bool receiveAcknowledgement(int fd, double deadlineMs, std::string& error)
     std::string answer;
     while (answer.size() < kMessageAcknowledgement.size()) {
         char buffer[16];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        const ssize_t got = platform::fd::retryOnEintr([&] { return ::recv(fd, buffer, sizeof buffer, 0); });
         if (got > 0) {
             answer.append(buffer, static_cast<std::size_t>(got));
             continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const WaitResult waited = waitFor(fd, POLLIN, deadlineMs);
             if (waited == WaitResult::Ready)

@@ -1,6 +1,7 @@
 #include "terminal-manager/net/MessageServer.h"
 
 #include "platform/clock/Clock.h"
+#include "platform/fd/RetryOnEintr.h"
 #include "terminal-manager/link/AssertLog.h"
 
 #include <arpa/inet.h>
@@ -58,7 +59,7 @@ bool readConnection(Connection& connection)
 {
     char buffer[4096];
     for (;;) {
-        const ssize_t got = ::recv(connection.fd, buffer, sizeof buffer, 0);
+        const ssize_t got = platform::fd::retryOnEintr([&] { return ::recv(connection.fd, buffer, sizeof buffer, 0); });
         if (got > 0) {
             connection.anyByte = true;
             if (connection.parser.feed(std::string_view(buffer, static_cast<std::size_t>(got)))
@@ -66,8 +67,6 @@ bool readConnection(Connection& connection)
                 return false;
             continue;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
             return true;
         return false; // end of stream or a socket error
@@ -225,7 +224,7 @@ void MessageServer::stop()
 {
     if (m_thread.joinable()) {
         const std::uint64_t one = 1;
-        while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
+        platform::fd::retryOnEintr([&] { return ::write(m_wakeFd, &one, sizeof one); });
         m_thread.join();
     }
     closeFd(m_wakeFd);

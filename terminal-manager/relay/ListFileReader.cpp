@@ -1,5 +1,7 @@
 #include "terminal-manager/relay/ListFileReader.h"
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,10 +91,8 @@ int openRegularFile(const std::string& path)
         errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return -1;
     }
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    int fd = platform::fd::retryOnEintr(
+        [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0)
         return -1;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -113,9 +113,7 @@ std::optional<ListFile> ReadListFile(const std::string& path, const ListLimit& l
     LineCollector lines(limit);
     char buffer[1 << 16];
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
+        ssize_t got = platform::fd::retryOnEintr([&] { return ::read(fd, buffer, sizeof buffer); });
         if (got < 0) {
             int error = errno;
             ::close(fd);

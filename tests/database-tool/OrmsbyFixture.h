@@ -16,6 +16,7 @@
 #include "window-platform/gui/Pointer.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowMouse.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ protected:
     {
         m_window->sle_servername->setText(serverName());
         m_window->sle_code->setText(password);
-        m_window->cb_connect->click();
+        testsupport::clickThroughWindow(*m_window->cb_connect);
     }
     // An attach of these fields, answered Yes (the handler itself: the button is enabled
     // only once a data file has been chosen).

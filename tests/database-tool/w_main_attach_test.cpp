@@ -48,7 +48,7 @@ TEST_F(AttachDetach, RefusalsOfTheFrameShowTheirTextAndChangeNothing)
     copyShipped("shop2");
     using Click = void (*)(w_main&);
     const Click attachClick = [](w_main& w) { w.cb_database_clicked(); };
-    const Click detachClick = [](w_main& w) { w.rb_1->click(); };
+    const Click detachClick = [](w_main& w) { testsupport::clickThroughWindow(*w.rb_1); };
     const Click backupClick = [](w_main& w) { w.cb_backup_clicked(); };
     const Click restoreClick = [](w_main& w) { w.cb_restore_clicked(); };
     struct Row {
@@ -195,7 +195,7 @@ TEST_F(AttachDetach, NamesAndPathsWithQuotesAndBracketsStayValues)
         EXPECT_EQ(serverCount(c.name), 1);
         w.sle_database->setText(c.name);
         m_boxes->answer(kYes);
-        w.rb_1->click();
+        testsupport::clickThroughWindow(*w.rb_1);
         EXPECT_EQ(lastText(), std::string("名称为") + c.name + "的数据库已经分离完毕!!!");
         EXPECT_EQ(serverCount(c.name), 0);
         EXPECT_EQ(serverCount("shop"), 1) << "shop untouched";
@@ -224,7 +224,7 @@ TEST_F(AttachDetach, ADetachTakesOnlyItsDatabaseAndItsFilesAttachAgainWithTheirR
     PointerWatchingBoxes boxes(pointers);
     boxes.answer(kYes);
     w.sle_database->setText("SHOP"); // the server's comparison: shop's entries go
-    w.rb_1->click();
+    testsupport::clickThroughWindow(*w.rb_1);
     ASSERT_EQ(boxes.shown().size(), 2u);
     EXPECT_EQ(boxes.shown()[0].text,
         "警告：分离数据库会影响相关的应用程序不能正常运行!!!\r\r建议：分离数据库前最好先做一备份。\r\r"
@@ -295,7 +295,7 @@ TEST_F(AttachDetach, RefusedDetachesAndTheAnswerNo)
 
     // No: nothing changes, the pointer never changes, the database stays connected.
     m_boxes->answer(kNo);
-    w.rb_1->click();
+    testsupport::clickThroughWindow(*w.rb_1);
     EXPECT_TRUE(pointers.log().empty());
     EXPECT_TRUE(w.tr_nowbase.isConnected());
     EXPECT_EQ(w.sle_database->text(), "shop");
@@ -311,7 +311,7 @@ TEST_F(AttachDetach, RefusedDetachesAndTheAnswerNo)
     for (const auto& c : cases) {
         w.sle_database->setText(c.name);
         m_boxes->answer(kYes);
-        w.rb_1->click();
+        testsupport::clickThroughWindow(*w.rb_1);
         EXPECT_EQ(lastText(), c.text);
         EXPECT_FALSE(w.tr_sql.AutoCommit);
         EXPECT_FALSE(w.tr_nowbase.isConnected());

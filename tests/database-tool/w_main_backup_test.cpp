@@ -4,6 +4,7 @@
 #include "platform/fd/UniqueFd.h"
 
 #include "tests/support/CapturedStderr.h"
+#include "tests/support/WindowMouse.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -39,7 +40,7 @@ protected:
     void backUp()
     {
         m_boxes->answer(kYes);
-        m_window->cb_backup->click();
+        testsupport::clickThroughWindow(*m_window->cb_backup);
     }
     // Restores from `path`, answering Yes to the first question and `secondAnswer` to
     // the second when it comes (0: none is expected).
@@ -49,7 +50,7 @@ protected:
         if (secondAnswer)
             m_boxes->answer(secondAnswer);
         m_dialogs.answer(path);
-        m_window->cb_restore->click();
+        testsupport::clickThroughWindow(*m_window->cb_restore);
     }
     // The rows of a table of the chosen database's own, through tr_nowbase.
     long marks()
@@ -150,7 +151,7 @@ TEST_F(ChosenShop, AFailedActionWritesTheServersReasonToStandardError)
                 ASSERT_TRUE(user) << status.errorText;
                 m_window->sle_database->setText("shop");
                 m_boxes->answer(kYes);
-                m_window->rb_1->click();
+                testsupport::clickThroughWindow(*m_window->rb_1);
             },
             "EXEC sp_detach_db ?", {std::string("shop")}, "shop", "分离数据库shop失败!!!"},
         {"attach", [&] { attach("junk", work("junk_Data.MDF"), work("junk_Log.LDF")); }, "EXEC sp_attach_db ?, ?, ?",

@@ -84,7 +84,7 @@ TEST_F(Connection, OutcomesOfConnectSelectAndFileChoice)
             [&](w_main& w) {
                 w.sle_database->setText("kept?");
                 w.sle_servername->setText("  ");
-                w.cb_connect->click();
+                testsupport::clickThroughWindow(*w.cb_connect);
             },
             {kPrompt}, {false, false, none, false, false, false, true}},
         {"connect: type not supported", [] {},
@@ -134,7 +134,7 @@ TEST_F(Connection, OutcomesOfConnectSelectAndFileChoice)
             [&](w_main& w) {
                 connect();
                 m_dialogs.answer(dataFile("shop"));
-                w.cb_file->click();
+                testsupport::clickThroughWindow(*w.cb_file);
             },
             {kConnected}, {true, false, shopFields, true, true, false, false}},
         {"file dialog cancelled after a selection", [&] { ASSERT_TRUE(serverAttach("shop", "shop")); },
@@ -142,13 +142,13 @@ TEST_F(Connection, OutcomesOfConnectSelectAndFileChoice)
                 connect();
                 choose("shop");
                 m_dialogs.answer(std::nullopt);
-                w.cb_file->click();
+                testsupport::clickThroughWindow(*w.cb_file);
             },
             {kConnected, "已经连接到shop数据库。"}, {true, true, shopFields, false, false, false, false}},
         {"file before any connection", [] {},
             [&](w_main& w) {
                 m_dialogs.answer(dataFile("shop"));
-                w.cb_file->click();
+                testsupport::clickThroughWindow(*w.cb_file);
             },
             {"没有连接服务器, 不能附加数据库!!!"}, {false, false, none, false, false, false, true}},
     };
@@ -224,7 +224,7 @@ TEST_F(Connection, ARefusedSelectionDisablesTheActionsAndKeepsTheFields)
     w_main& w = openWindow();
     connect();
     m_dialogs.answer(dataFile("shop"));
-    w.cb_file->click();
+    testsupport::clickThroughWindow(*w.cb_file);
     // A restore or detach elsewhere holds the database.
     platform::fd::UniqueFd log(::open(logFile("shop").c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(log.get(), LOCK_EX), 0);

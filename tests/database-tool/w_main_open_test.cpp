@@ -115,13 +115,13 @@ TEST_F(WindowOpen, TheApplicationOpensTheWindowAndItsCloseDisconnects)
     EXPECT_EQ(QCoreApplication::applicationName().toStdString(), "ormsby");
     w->sle_servername->setText(serverName());
     w->sle_code->setText(kPassword);
-    w->cb_connect->click();
+    testsupport::clickThroughWindow(*w->cb_connect);
     w->ddlb_dbs->setText("master");
     w->ddlb_dbs_selectionchanged(2);
     ASSERT_TRUE(w->tr_sql.isConnected());
     ASSERT_TRUE(w->tr_nowbase.isConnected());
     const std::size_t boxes = m_boxes->shown().size();
-    w->cb_quit->click();
+    testsupport::clickThroughWindow(*w->cb_quit);
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->tr_sql.isConnected());
     EXPECT_FALSE(w->tr_nowbase.isConnected());

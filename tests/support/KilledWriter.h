@@ -4,6 +4,7 @@
 // `target` through platform/fs (its temporary file beside the target, a megabyte
 // in it) and is killed with SIGKILL before it can rename or remove it.
 
+#include "platform/fd/RetryOnEintr.h"
 #include "platform/fs/AtomicFile.h"
 
 #include <fcntl.h>
@@ -34,13 +35,14 @@ inline bool killWriterHalfWay(const std::string& target)
     }
     ::close(ready[1]);
     char answer = '0';
-    while (child > 0 && ::read(ready[0], &answer, 1) < 0 && errno == EINTR) { }
+    if (child > 0)
+        platform::fd::retryOnEintr([&] { return ::read(ready[0], &answer, 1); });
     ::close(ready[0]);
     if (child < 0)
         return false;
     ::kill(child, SIGKILL);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+    platform::fd::retryOnEintr([&] { return ::waitpid(child, &status, 0); });
     return answer == '1' && WIFSIGNALED(status);
 }
 

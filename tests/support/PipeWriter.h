@@ -6,6 +6,8 @@
 // one taken away, so the harness neither dies of it nor changes what the rest of
 // the test process does with the signal.
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -31,9 +33,7 @@ inline bool writeToReader(int fd, std::string_view bytes)
     const bool alreadyPending = sigismember(&pending, SIGPIPE) == 1;
     bool ok = true;
     while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = platform::fd::retryOnEintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
         if (n <= 0) {
             ok = false;
             break;
@@ -42,7 +42,7 @@ inline bool writeToReader(int fd, std::string_view bytes)
     }
     if (!ok && errno == EPIPE && !alreadyPending) {
         const timespec now{0, 0};
-        while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) { }
+        platform::fd::retryOnEintr([&] { return ::sigtimedwait(&pipeSignal, nullptr, &now); });
     }
     ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
     return ok;

@@ -9,10 +9,14 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -26,13 +30,31 @@
 
 namespace testsupport {
 
+// The part of a check box or radio button that takes a click, its box and its label, in
+// its own coordinates (the style's, as the button's own hit test asks it); a layout may
+// make the widget much wider than that.
+inline QRect clickableOfCheck(const QAbstractButton& button, QStyle::SubElement element)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    return button.style()->subElementRect(element, &option, &button);
+}
+
 // Where a user aims at a control, in its own coordinates: its centre; a drop-down list's
-// is the centre of its closed box, one line high at its top.
+// is the centre of its closed box, one line high at its top; a check box's or radio
+// button's the centre of its box and label.
 inline QPoint aimPoint(const QWidget& control)
 {
     QRect box = control.rect();
     if (const auto* list = qobject_cast<const QComboBox*>(&control))
         box.setHeight(std::min(box.height(), list->sizeHint().height()));
+    else if (const auto* check = qobject_cast<const QCheckBox*>(&control))
+        box = clickableOfCheck(*check, QStyle::SE_CheckBoxClickRect).intersected(box);
+    else if (const auto* radio = qobject_cast<const QRadioButton*>(&control))
+        box = clickableOfCheck(*radio, QStyle::SE_RadioButtonClickRect).intersected(box);
     return box.center();
 }
 

@@ -3,6 +3,8 @@
 
 #include "window-platform/gui/MessageBoxes.h"
 
+#include "tests/support/WindowMouse.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -22,8 +24,8 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-// Shows a box through the programs' own call and reads the box that opens; then presses
-// its default button, as Enter would.
+// Shows a box through the programs' own call and reads the box that opens; then clicks
+// its default button (the one Enter would press) through the box's window.
 ShownBox showStandardBox(const std::string& title, const std::string& text, wp::Icon icon)
 {
     ShownBox shown;
@@ -37,7 +39,7 @@ ShownBox showStandardBox(const std::string& title, const std::string& text, wp::
         if (!button)
             button = box->buttons().value(0);
         if (button)
-            button->click();
+            testsupport::clickThroughWindow(*button);
         else
             box->done(0);
     });

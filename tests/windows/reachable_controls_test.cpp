@@ -15,9 +15,9 @@
 #include "dish-serving/pass/w_mess.h"
 #include "dish-serving/pass/w_xt_gqxx.h"
 #include "dish-serving/pass/w_yesno.h"
+#include "dish-serving/startup-gui/w_database.h"
+#include "dish-serving/startup-gui/w_msde.h"
 #include "dish-serving/startup/Globals.h"
-#include "dish-serving/startup/gui/w_database.h"
-#include "dish-serving/startup/gui/w_msde.h"
 
 #include "window-platform/gui/Environment.h"
 #include "window-platform/gui/MessageBoxes.h"
@@ -138,7 +138,7 @@ TEST_F(ReachableControls, EveryInputControlOfEveryWindowIsWhatAClickAtItsCentreF
                 w.timer();
                 check(w, "after the first tick");
                 for (wp::RadioButton* view : {w.rb_2, w.rb_4, w.rb_1}) {
-                    view->click();
+                    testsupport::clickThroughWindow(*view);
                     check(w, "view " + view->name());
                 }
             }},

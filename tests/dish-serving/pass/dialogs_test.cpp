@@ -1,6 +1,7 @@
 // The notice and the password prompt, opened as the pass window opens them.
 
 #include "tests/dish-serving/pass/ServingDatabase.h"
+#include "tests/support/WindowMouse.h"
 
 #include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_cc_xfmm.h"
@@ -70,9 +71,9 @@ TEST(Notice, ClosesOnEnterEscAndAClickOnTheTextOnly)
         });
     }
     showNotice("x", [&](w_mess& notice) {
-        QTest::mouseClick(notice.gb_1, Qt::LeftButton, {}, QPoint(2, notice.gb_1->height() - 3));
+        testsupport::clickThroughWindow(*notice.gb_1, QPoint(2, notice.gb_1->height() - 3));
         EXPECT_TRUE(notice.isVisible()) << "a click on the frame does nothing";
-        QTest::mouseClick(notice.st_mc, Qt::LeftButton);
+        testsupport::clickThroughWindow(*notice.st_mc);
         EXPECT_FALSE(notice.isVisible());
     });
 }
@@ -245,15 +246,15 @@ TEST_F(TwoChoiceDialog, AnswersByTheTextClickedEscLeavesNoneAndEnterNever)
             EXPECT_EQ(answers->data(answers->index(0, 0)).toString().toStdString(), "已出品");
             EXPECT_EQ(answers->data(answers->index(0, 1)).toString().toStdString(), "未出品");
             const QRect cell = question.dw_1->visualRect(answers->index(0, column));
-            QTest::mouseClick(question.dw_1->viewport(), Qt::LeftButton, {}, cell.center());
+            testsupport::clickThroughWindow(*question.dw_1->viewport(), cell.center());
             EXPECT_FALSE(question.isVisible());
             EXPECT_FALSE(question.timedOut());
         });
         EXPECT_EQ(gs_find.scode, answer);
     }
     ask([&](w_yesno& question) {
-        QTest::mouseClick(question.dw_1->viewport(), Qt::LeftButton, {},
-            QPoint(question.dw_1->width() - 2, question.dw_1->height() - 2));
+        testsupport::clickThroughWindow(
+            *question.dw_1->viewport(), QPoint(question.dw_1->width() - 2, question.dw_1->height() - 2));
         EXPECT_TRUE(question.isVisible()) << "a click beside the answers does nothing";
         question.dw_1->setFocus();
         QTest::keyClick(question.dw_1, Qt::Key_Return);

@@ -2,6 +2,7 @@
 // every dialog answered through the response-window seam.
 
 #include "tests/dish-serving/pass/ServingDatabase.h"
+#include "tests/support/WindowMouse.h"
 
 #include "dish-serving/pass/w_cc_main.h"
 #include "dish-serving/pass/w_cc_xfmm.h"
@@ -35,10 +36,10 @@ void clickCell(wp::DataWindow& list, long row, int column, bool twice = false)
 {
     QApplication::processEvents();
     const QRect cell = list.visualRect(list.model()->index(static_cast<int>(row - 1), column));
-    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, cell.center());
     if (twice)
-        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, cell.center());
+        testsupport::doubleClickThroughWindow(*list.viewport(), cell.center());
+    else
+        testsupport::clickThroughWindow(*list.viewport(), cell.center());
     QApplication::processEvents();
 }
 
@@ -103,7 +104,7 @@ protected:
             auto& yesno = dynamic_cast<w_yesno&>(window);
             QApplication::processEvents();
             const QRect first = yesno.dw_1->visualRect(yesno.dw_1->model()->index(0, 0));
-            QTest::mouseClick(yesno.dw_1->viewport(), Qt::LeftButton, {}, first.center());
+            testsupport::clickThroughWindow(*yesno.dw_1->viewport(), first.center());
         });
     }
 
@@ -339,7 +340,7 @@ TEST_F(PassServing, ADoubleClickAsksAndMarksTheLineAsAnswered)
             QAbstractItemModel* answers = yesno.dw_1->model();
             if (c.answer == Answer::First || c.answer == Answer::Second) {
                 const QRect cell = yesno.dw_1->visualRect(answers->index(0, c.answer == Answer::First ? 0 : 1));
-                QTest::mouseClick(yesno.dw_1->viewport(), Qt::LeftButton, {}, cell.center());
+                testsupport::clickThroughWindow(*yesno.dw_1->viewport(), cell.center());
             } else if (c.answer == Answer::TimeOut) {
                 yesno.timer();
             } else {
@@ -402,7 +403,7 @@ TEST_F(PassServing, ATransferredOrderIsReachedFromTheOrderListOnly)
     clickCell(*m_window.dw_00, 1, 0);
     EXPECT_EQ(m_window.dw_3->rowCount(), 0) << "the map looks for open orders of state 0 only";
 
-    QTest::mouseClick(m_window.rb_2, Qt::LeftButton);
+    testsupport::clickThroughWindow(*m_window.rb_2);
     ASSERT_EQ(m_window.ii_op, 2);
     ASSERT_EQ(m_window.dw_2->rowCount(), 1);
     clickCell(*m_window.dw_2, 1, 0, true);
@@ -423,7 +424,7 @@ TEST_F(PassServing, ATransferredOrderIsReachedFromTheOrderListOnly)
 
 TEST_F(PassServing, TheSoldOutListOpensTheEditorAndRefreshesAfterIt)
 {
-    QTest::mouseClick(m_window.rb_4, Qt::LeftButton);
+    testsupport::clickThroughWindow(*m_window.rb_4);
     ASSERT_EQ(m_window.dw_4->rowCount(), 0);
     wp::ScriptedResponseWindows windows;
     bool timerStopped = false;
@@ -436,9 +437,7 @@ TEST_F(PassServing, TheSoldOutListOpensTheEditorAndRefreshesAfterIt)
     });
     QApplication::processEvents();
     const QPoint inside(10, 10);
-    QTest::mousePress(m_window.dw_4->viewport(), Qt::LeftButton, {}, inside);
-    QTest::mouseDClick(m_window.dw_4->viewport(), Qt::LeftButton, {}, inside);
-    QTest::mouseRelease(m_window.dw_4->viewport(), Qt::LeftButton, {}, inside);
+    testsupport::doubleClickThroughWindow(*m_window.dw_4->viewport(), inside);
     EXPECT_EQ(windows.opened(), (std::vector<std::string>{"w_xt_gqxx"}));
     EXPECT_TRUE(timerStopped);
     EXPECT_EQ(m_window.dw_4->rowCount(), 1) << "refreshed after the editor closed";
@@ -473,7 +472,7 @@ TEST_F(PassServing, TheWindowClosesOnlyForAnOperator)
             EXPECT_EQ(QApplication::focusWidget(), prompt.sle_1) << "the refresh took the focus";
             QTest::keyClick(prompt.sle_1, Qt::Key_Escape);
         });
-        m_window.cb_esc->click();
+        testsupport::clickThroughWindow(*m_window.cb_esc);
         EXPECT_EQ(windows.opened(), (std::vector<std::string>{"w_cc_xfmm"}));
         EXPECT_TRUE(m_window.isVisible()) << "cancelled: the pass window stays";
     }
@@ -483,7 +482,7 @@ TEST_F(PassServing, TheWindowClosesOnlyForAnOperator)
         QTest::keyClicks(prompt.sle_1, QStringLiteral("abc"));
         QTest::keyClick(prompt.sle_1, Qt::Key_Return);
     });
-    m_window.cb_esc->click();
+    testsupport::clickThroughWindow(*m_window.cb_esc);
     EXPECT_FALSE(m_window.isVisible());
     EXPECT_EQ(gs_find.scode, "001");
 }

@@ -6,6 +6,7 @@
 
 #include "tests/dish-serving/pass/CashierPeer.h"
 #include "tests/dish-serving/pass/PassDatabase.h"
+#include "tests/support/WindowMouse.h"
 
 #include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/w_cc_main.h"
@@ -146,7 +147,7 @@ TEST_F(PassTexts, TheSoldOutTitleAndTheOrderSummaryAreDrawnAndTheListsFontsAppli
         wp::FixedScreen fixed{wp::Environment{screen.width, screen.height}};
         auto window = openPassWindow();
 
-        window->rb_4->click();
+        testsupport::clickThroughWindow(*window->rb_4);
         QApplication::processEvents();
         wp::DataWindow& soldOut = *window->dw_4;
         ASSERT_FALSE(soldOut.isHidden()) << label(screen);
@@ -167,7 +168,7 @@ TEST_F(PassTexts, TheSoldOutTitleAndTheOrderSummaryAreDrawnAndTheListsFontsAppli
         }
         EXPECT_EQ(soldOut.drawnCell(1, "zwmc").text.lines.at(0).text.toStdString(), "拍黄瓜");
 
-        window->rb_2->click();
+        testsupport::clickThroughWindow(*window->rb_2);
         QApplication::processEvents();
         wp::DataWindow& orders = *window->dw_2;
         ASSERT_FALSE(orders.isHidden()) << label(screen);

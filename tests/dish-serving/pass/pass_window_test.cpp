@@ -1,5 +1,6 @@
 #include "tests/dish-serving/pass/CashierPeer.h"
 #include "tests/dish-serving/pass/PassDatabase.h"
+#include "tests/support/WindowMouse.h"
 
 #include "dish-serving/pass/w_cc_main.h"
 #include "dish-serving/pass/w_cc_xfmm.h"
@@ -148,7 +149,7 @@ TEST_F(PassWindow, TheServingFilterHidesLinesButNotTheirCountsAndRestartsTheTime
 
     // The view buttons leave the timer alone.
     w.timerStart(1);
-    QTest::mouseClick(w.rb_2, Qt::LeftButton);
+    testsupport::clickThroughWindow(*w.rb_2);
     EXPECT_EQ(w.ii_op, 2);
     EXPECT_EQ(w.timerPeriod(), 1.0);
 }
@@ -167,12 +168,12 @@ TEST_F(PassWindow, ViewsShowTheirListsAndKeepTheOrderLines)
         Strings lists;
     };
     const Step steps[] = {
-        {[&] { QTest::mouseClick(w.rb_2, Qt::LeftButton); }, 2, w.rb_2, {"dw_1", "dw_2", "dw_3"}},
-        {[&] { QTest::mouseClick(w.rb_4, Qt::LeftButton); }, 4, w.rb_4, {"dw_1", "dw_4"}},
+        {[&] { testsupport::clickThroughWindow(*w.rb_2); }, 2, w.rb_2, {"dw_1", "dw_2", "dw_3"}},
+        {[&] { testsupport::clickThroughWindow(*w.rb_4); }, 4, w.rb_4, {"dw_1", "dw_4"}},
         {[&] { pick(*w.ddlb_ft, "全部"); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
-        {[&] { QTest::mouseClick(w.rb_4, Qt::LeftButton); }, 4, w.rb_4, {"dw_1", "dw_4"}},
+        {[&] { testsupport::clickThroughWindow(*w.rb_4); }, 4, w.rb_4, {"dw_1", "dw_4"}},
         {[&] { pick(*w.ddlb_qw, ""); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
-        {[&] { QTest::mouseClick(w.rb_1, Qt::LeftButton); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
+        {[&] { testsupport::clickThroughWindow(*w.rb_1); }, 1, w.rb_1, {"dw_00", "dw_1", "dw_3"}},
     };
     for (const Step& step : steps) {
         step.act();
@@ -225,7 +226,7 @@ TEST_F(PassWindow, TheDishListKeepsItsScrollAcrossEveryRefresh)
     const std::pair<const char*, std::function<void()>> refreshes[] = {
         {"the 30-second tick", [&] { w.timer(); }},
         {"the serving filter", [&] { pick(*w.ddlb_zt, "全部"); }},
-        {"a view button", [&] { QTest::mouseClick(w.rb_2, Qt::LeftButton); }},
+        {"a view button", [&] { testsupport::clickThroughWindow(*w.rb_2); }},
     };
     for (const auto& [what, refresh] : refreshes) {
         refresh();
@@ -383,7 +384,7 @@ TEST_F(PassWindow, ShowsTheDayTheCashierPeerWrites)
     EXPECT_EQ(w.dw_00->getItemString(99, "m01"), "");
 
     pass_test::cashierWrites("add_order.sql");
-    QTest::mouseClick(w.rb_4, Qt::LeftButton);
+    testsupport::clickThroughWindow(*w.rb_4);
     EXPECT_EQ(w.st_xx->text(), "总单数:3  总菜品数:7  已出品:1  未出品:6");
     ASSERT_EQ(w.dw_4->rowCount(), 1);
     EXPECT_EQ(w.dw_4->displayText(1, "bmbh"), "凉菜");
@@ -397,7 +398,7 @@ TEST_F(PassWindow, ShowsTheDayTheCashierPeerWrites)
         QTest::keyClicks(prompt.sle_1, QStringLiteral("6688"));
         QTest::keyClick(prompt.sle_1, Qt::Key_Return);
     });
-    QTest::mouseClick(w.cb_esc, Qt::LeftButton);
+    testsupport::clickThroughWindow(*w.cb_esc);
     EXPECT_EQ(windows.opened(), (Strings{"w_cc_xfmm"}));
     EXPECT_TRUE(m_boxes.shown().empty()) << "no 密码错误";
     EXPECT_EQ(quillet::gs_find.scode, "001");

@@ -42,10 +42,9 @@ void doubleClickRow(wp::DataWindow& list, long row)
 {
     QApplication::processEvents();
     const QRect cell = list.visualRect(list.model()->index(static_cast<int>(row - 1), 0));
-    // A double-click as the mouse sends it: the press that makes the row current first.
-    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, cell.center());
+    // A double-click as the mouse sends it, through the window: the press that makes the
+    // row current first.
+    testsupport::doubleClickThroughWindow(*list.viewport(), cell.center());
 }
 
 // Picks an item of the category list as the user does, which raises selectionchanged.

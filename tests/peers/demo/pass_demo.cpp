@@ -13,8 +13,8 @@
 //   pass_demo <cashier_peer> <sample.sql> <add_order.sql> <picture folder>
 
 #include "dish-serving/pass/w_cc_main.h"
+#include "dish-serving/startup-gui/QuilletApplication.h"
 #include "dish-serving/startup/Globals.h"
-#include "dish-serving/startup/gui/QuilletApplication.h"
 
 #include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/Environment.h"

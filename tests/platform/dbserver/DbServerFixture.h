@@ -7,6 +7,7 @@
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/SqlText.h"
+#include "platform/fs/WholeFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +33,7 @@ inline constexpr const char* kPassword = "fixture-sa-password";
 inline std::string readUntilClosed(int fd)
 {
     std::string text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-        if (n > 0)
-            text.append(buffer, static_cast<size_t>(n));
-        else if (errno != EINTR)
-            break;
-    }
+    platform::fs::appendToEnd(fd, text);
     ::close(fd);
     return text;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/dbserver/BackupCopy.h"
 #include "platform/dbserver/Sqlite.h"
+#include "platform/fd/RetryOnEintr.h"
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -46,7 +47,7 @@ public:
         m_stop = stop[1];
         m_ready = ready[0];
         char started = 0;
-        while (::read(m_ready, &started, 1) < 0 && errno == EINTR) { }
+        platform::fd::retryOnEintr([&] { return ::read(m_ready, &started, 1); });
         m_started = started == '1';
     }
     bool started() const { return m_started; }
@@ -58,7 +59,7 @@ public:
         if (report)
             *report = reported;
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+        platform::fd::retryOnEintr([&] { return ::waitpid(m_pid, &status, 0); });
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     static bool stopAsked(int stop)
@@ -314,7 +315,8 @@ public:
         ::close(m_requests);
         ::close(m_answers);
         int status = 0;
-        while (m_pid > 0 && ::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+        if (m_pid > 0)
+            platform::fd::retryOnEintr([&] { return ::waitpid(m_pid, &status, 0); });
     }
     // Commits and checkpoints once; its answer, or "" when it ended.
     std::string commitAndCheckpoint()

@@ -7,6 +7,7 @@
 #include "tests/platform/dbserver/DbServerFixture.h"
 
 #include "platform/dbserver/Sqlite.h"
+#include "platform/fd/RetryOnEintr.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -76,7 +77,7 @@ TEST_F(CatalogueCrashTest, AWriterKilledInsideACatalogueTransactionIsRolledBackB
     }
     ::close(ready[1]);
     char answer = '0';
-    while (::read(ready[0], &answer, 1) < 0 && errno == EINTR) { }
+    platform::fd::retryOnEintr([&] { return ::read(ready[0], &answer, 1); });
     ::close(ready[0]);
     ::kill(writer, SIGKILL);
     int status = 0;

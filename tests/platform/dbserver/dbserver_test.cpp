@@ -1,5 +1,7 @@
 #include "tests/platform/dbserver/DbServerFixture.h"
 
+#include "platform/fd/RetryOnEintr.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -30,14 +32,14 @@ public:
             char answer = connection ? '1' : '0';
             (void)!::write(ready[1], &answer, 1);
             char ignored;
-            while (::read(release[0], &ignored, 1) < 0 && errno == EINTR) { }
+            platform::fd::retryOnEintr([&] { return ::read(release[0], &ignored, 1); });
             ::_exit(0);
         }
         ::close(ready[1]);
         ::close(release[0]);
         m_release = release[1];
         char answer = '0';
-        while (::read(ready[0], &answer, 1) < 0 && errno == EINTR) { }
+        platform::fd::retryOnEintr([&] { return ::read(ready[0], &answer, 1); });
         ::close(ready[0]);
         m_connected = answer == '1';
     }

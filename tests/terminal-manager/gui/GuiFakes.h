@@ -14,6 +14,8 @@
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/TerminalTable.h"
 
+#include "tests/support/WindowMouse.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -111,8 +113,8 @@ public:
 };
 
 // Records every box and answers it. A modal one is a real QMessageBox, run in a loop
-// of its own and activated as the program's are, closed by its OK as soon as it is
-// up: what a box does to the focus and to the events around it happens as with the
+// of its own and activated as the program's are, closed by a click on its OK as soon
+// as it is up: what a box does to the focus and to the events around it happens as with the
 // operator.
 class RecordingBoxes final : public tavrin::gui::MessageBoxService {
 public:
@@ -124,7 +126,7 @@ public:
             QTimer closer;
             QObject::connect(&closer, &QTimer::timeout, &box, [&box] {
                 if (box.isVisible())
-                    box.button(QMessageBox::Ok)->click();
+                    testsupport::clickThroughWindow(*box.button(QMessageBox::Ok));
             });
             closer.start(10);
             box.exec();

@@ -12,6 +12,7 @@
 #include "terminal-manager/relay/TxtLists.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowMouse.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -166,7 +167,7 @@ TEST_F(LoginDialogTest, RefusalShowsTheMessageAndKeepsTheDialog)
         else
             m_host.onPost = [&dialog] { dialog.WMLoginAnswer(); };
         m_boxes.shown.clear();
-        child<QPushButton>(dialog, "Bit_ok")->click();
+        testsupport::clickThroughWindow(*child<QPushButton>(dialog, "Bit_ok"));
         ASSERT_EQ(m_boxes.shown.size(), 1u) << c.rule;
         EXPECT_EQ(m_boxes.shown[0].text, platform::text::utf8ToGbk("密码错误!")) << c.rule;
         EXPECT_EQ(m_boxes.shown[0].caption, platform::text::utf8ToGbk("提示")) << c.rule;
@@ -185,7 +186,7 @@ TEST_F(LoginDialogTest, EscapeAltF4AndCloseKeepTheDialogExitLeavesToTheTray)
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(m_exits, 0);
-    child<QPushButton>(dialog, "Bit_exit")->click();
+    testsupport::clickThroughWindow(*child<QPushButton>(dialog, "Bit_exit"));
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(m_exits, 1);
 }
@@ -207,7 +208,7 @@ TEST_F(LoginDialogTest, ServiceRunsOneDialogAndHandsItTheAnswer)
         Tlogin* dialog = service.dialog();
         ASSERT_NE(dialog, nullptr);
         dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("1"));
-        dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->click();
+        testsupport::clickThroughWindow(*dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok")));
     });
     service.runModal();
     EXPECT_TRUE(sawOpen);
@@ -229,7 +230,7 @@ TEST_F(LoginDialogTest, ExitFromTheIconsLogInHidesTheFormBehindOneIcon)
     QTimer::singleShot(0, [&] {
         EXPECT_TRUE(form.isVisible());
         EXPECT_FALSE(tray.shown());
-        service.dialog()->findChild<QPushButton*>(QStringLiteral("Bit_exit"))->click();
+        testsupport::clickThroughWindow(*service.dialog()->findChild<QPushButton*>(QStringLiteral("Bit_exit")));
     });
     tray.click();
     EXPECT_FALSE(service.isOpen());
@@ -258,7 +259,7 @@ TEST_F(LoginDialogTest, AFormMinimizedBehindTheLogInIsShownOnceTheOperatorIsIn)
             service.loginAnswered();
         };
         dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
-        dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->click();
+        testsupport::clickThroughWindow(*dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok")));
     });
     tray.click();
     EXPECT_TRUE(hiddenBehindTheDialog);
@@ -283,9 +284,9 @@ TEST_F(LoginDialogTest, AnAnswerWhileNoDialogIsOpenIsCountedOffForTheNextDialog)
             Tlogin* dialog = service.dialog();
             ASSERT_NE(dialog, nullptr);
             dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
-            dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->click();
+            testsupport::clickThroughWindow(*dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok")));
             if (dialog->isVisible())
-                dialog->findChild<QPushButton*>(QStringLiteral("Bit_exit"))->click();
+                testsupport::clickThroughWindow(*dialog->findChild<QPushButton*>(QStringLiteral("Bit_exit")));
         });
     };
     m_host.onPost = {}; // silent
@@ -333,7 +334,7 @@ TEST_F(LoginDialogTest, ClosingTheFormEndsAnOpenLogInWaitingOrNot)
                 return;
             }
             dialog->findChild<QLineEdit*>(QStringLiteral("com_gh"))->setText(QStringLiteral("12"));
-            dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok"))->click();
+            testsupport::clickThroughWindow(*dialog->findChild<QPushButton*>(QStringLiteral("Bit_ok")));
         });
         tray.click();
         EXPECT_FALSE(service.isOpen()) << waiting;

@@ -16,6 +16,7 @@
 #include "terminal-manager/relay/TxtLists.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowMouse.h"
 #include "tests/terminal-manager/gui/GuiFakes.h"
 
 #include <QLabel>
@@ -122,7 +123,7 @@ TEST_F(MainFormTest, FormStaysHiddenUntilTheIconIsClickedAndMinimizingHidesItAga
     EXPECT_FALSE(m_tray.shown());
     EXPECT_EQ(m_login.runs, 1);
 
-    QTest::mouseClick(child<QPushButton>("SB_Login"), Qt::LeftButton);
+    testsupport::clickThroughWindow(*child<QPushButton>("SB_Login"));
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_TRUE(m_tray.shown());
 }
@@ -258,8 +259,9 @@ TEST_F(MainFormTest, ListStateButtonCyclesTraceRunningTracePausedListRunning)
         bool paused;
         const char* caption;
     } steps[] = {{true, false, "停止"}, {true, true, "图标"}, {false, false, "详细信息"}};
+    m_form->show();
     for (const Step& step : steps) {
-        QTest::mouseClick(state, Qt::LeftButton);
+        testsupport::clickThroughWindow(*state);
         EXPECT_EQ(!memo->isHidden(), step.memoShown);
         EXPECT_EQ(list->isHidden(), step.memoShown);
         EXPECT_EQ(m_polling.paused, step.paused);
@@ -277,9 +279,9 @@ TEST_F(MainFormTest, TraceTakesLinesOnlyWhileShownAndEmptiesPast700Lines)
     auto* memo = child<QPlainTextEdit>("Memo_rx");
     m_form->TraceLine("0003FCFF TxCom1");
     EXPECT_TRUE(m_form->traceLines().lines().empty());
-    QTest::mouseClick(child<QPushButton>("sbListState"), Qt::LeftButton);
-    EXPECT_EQ(shown, (std::vector<bool>{false, true})); // the trace sink is told
     m_form->show();
+    testsupport::clickThroughWindow(*child<QPushButton>("sbListState"));
+    EXPECT_EQ(shown, (std::vector<bool>{false, true})); // the trace sink is told
     for (int i = 0; i < 701; ++i)
         m_form->TraceLine("line " + std::to_string(i));
     EXPECT_EQ(memo->document()->blockCount(), 701);
@@ -321,14 +323,14 @@ TEST_F(MainFormTest, TraceShowsItsNewestLineAsLinesAreAppendedAndWhenDrawnAfterH
 {
     m_form->InitMainForm();
     auto* memo = child<QPlainTextEdit>("Memo_rx");
-    QTest::mouseClick(child<QPushButton>("sbListState"), Qt::LeftButton); // the trace in view
+    // Drawn at once while the form shows.
+    m_form->show();
+    testsupport::clickThroughWindow(*child<QPushButton>("sbListState")); // the trace in view
     auto atNewestLine = [&] {
         QApplication::processEvents();
         QScrollBar* bar = memo->verticalScrollBar();
         return bar->maximum() > 0 && bar->value() == bar->maximum();
     };
-    // Drawn at once while the form shows.
-    m_form->show();
     for (int i = 0; i < 120; ++i)
         m_form->TraceLine("0003FCFF TxCom1 " + std::to_string(i));
     EXPECT_TRUE(atNewestLine());
@@ -350,7 +352,10 @@ TEST_F(MainFormTest, HiddenFormKeepsTraceAndStatusByTheirRulesAndDrawsThemWhenSh
 {
     m_form->InitMainForm();
     auto* memo = child<QPlainTextEdit>("Memo_rx");
-    QTest::mouseClick(child<QPushButton>("sbListState"), Qt::LeftButton); // the trace in view
+    // The trace put in view, and the form hidden again in the notification area.
+    m_form->show();
+    testsupport::clickThroughWindow(*child<QPushButton>("sbListState"));
+    m_form->hide();
     ASSERT_FALSE(m_form->isVisible());
     for (int i = 0; i < 702; ++i)
         m_form->TraceLine("line " + std::to_string(i));

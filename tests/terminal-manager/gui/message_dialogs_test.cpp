@@ -24,7 +24,9 @@
 #include "terminal-manager/net/StationNotices.h"
 
 #include "tests/support/MocyInstance.h"
+#include "tests/support/ModalAnswers.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowMouse.h"
 #include "tests/terminal-manager/gui/GuiFakes.h"
 #include "tests/terminal-manager/mail/FakeMessageDatabase.h"
 
@@ -77,15 +79,13 @@ protected:
         return texts;
     }
 
-    // Runs check on the modal dialog that action opens, then closes it.
+    // The title of the modal dialog that action opens, which is then closed.
     template <typename Action> QString modalTitle(Action action)
     {
         QString title;
-        QTimer::singleShot(0, [&] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                title = modal->windowTitle();
-                modal->close();
-            }
+        testsupport::ModalAnswers answers([&](QWidget& modal) {
+            title = modal.windowTitle();
+            modal.close();
         });
         action();
         return title;
@@ -131,9 +131,9 @@ protected:
     void clickNode(int i)
     {
         QTreeWidgetItem* node = tree()->topLevelItem(0)->child(i);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, tree()->visualItemRect(node).center());
+        testsupport::clickThroughWindow(*tree()->viewport(), tree()->visualItemRect(node).center());
     }
-    void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    void click(const char* name) { testsupport::clickThroughWindow(*child<QAbstractButton>(name)); }
     QStringList receivers()
     {
         QStringList items;
@@ -255,9 +255,9 @@ protected:
     }
     void sendToAll(const char* text)
     {
-        QTest::mouseClick(m_page->findChild<QCheckBox*>(QStringLiteral("CheckBox2")), Qt::LeftButton);
+        testsupport::clickThroughWindow(*m_page->findChild<QCheckBox*>(QStringLiteral("CheckBox2")));
         m_page->findChild<QLineEdit*>(QStringLiteral("mSend"))->setText(QString::fromUtf8(text));
-        QTest::mouseClick(m_page->findChild<QPushButton*>(QStringLiteral("sbSend")), Qt::LeftButton);
+        testsupport::clickThroughWindow(*m_page->findChild<QPushButton*>(QStringLiteral("sbSend")));
     }
     std::vector<std::string> notices()
     {
@@ -313,14 +313,14 @@ TEST_F(MessagePageOverMocy, DeleteAllInTheOutboxRemovesOnlyItsRows)
          "(1, '200', '003', 'a', '0'), (2, '200', '017', 'b', '1'), (3, '200', '005', 'c', '0')");
     m_boxes.answer = MessageBoxButton::Yes;
     int listed = -1;
-    QTimer::singleShot(0, [&] {
-        if (auto* mailbox = qobject_cast<TRecEmailFrm*>(QApplication::activeModalWidget())) {
+    testsupport::ModalAnswers answers([&](QWidget& modal) {
+        if (auto* mailbox = qobject_cast<TRecEmailFrm*>(&modal)) {
             listed = mailbox->findChild<QTableWidget*>(QStringLiteral("DBGridEh1"))->rowCount();
-            QTest::mouseClick(mailbox->findChild<QPushButton*>(QStringLiteral("fcShapeBtn2")), Qt::LeftButton);
-            QTest::mouseClick(mailbox->findChild<QPushButton*>(QStringLiteral("fcShapeBtn1")), Qt::LeftButton);
+            testsupport::clickThroughWindow(*mailbox->findChild<QPushButton*>(QStringLiteral("fcShapeBtn2")));
+            testsupport::clickThroughWindow(*mailbox->findChild<QPushButton*>(QStringLiteral("fcShapeBtn1")));
         }
     });
-    QTest::mouseClick(m_page->findChild<QPushButton*>(QStringLiteral("BitBtn3")), Qt::LeftButton);
+    testsupport::clickThroughWindow(*m_page->findChild<QPushButton*>(QStringLiteral("BitBtn3")));
     EXPECT_EQ(listed, 2);
     EXPECT_EQ(boxTexts(), (std::vector<std::string>{"提示|确实要全部删除吗?"}));
     EXPECT_EQ(stored(), (std::vector<std::string>{"2|200|017|b|1"}));
@@ -352,7 +352,7 @@ protected:
     }
     static void click(TRecEmailFrm& form, const char* name)
     {
-        QTest::mouseClick(form.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+        testsupport::clickThroughWindow(*form.findChild<QPushButton*>(QString::fromLatin1(name)));
     }
     QStringList storedNumbers()
     {
@@ -431,7 +431,7 @@ protected:
     static void selectRow(TPrinter_Set0& dialog, int row)
     {
         auto* list = dialog.findChild<QTreeWidget*>(QStringLiteral("ListView1"));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(row)).center());
+        testsupport::clickThroughWindow(*list->viewport(), list->visualItemRect(list->topLevelItem(row)).center());
     }
     static QString checkedPrinter(TPrinter_Set0& dialog)
     {
@@ -442,13 +442,13 @@ protected:
     }
     static void click(QWidget& dialog, const char* name)
     {
-        QTest::mouseClick(dialog.findChild<QAbstractButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+        testsupport::clickThroughWindow(*dialog.findChild<QAbstractButton*>(QString::fromLatin1(name)));
     }
     // On the indicator: a radio button takes clicks on its circle and its text only.
     static void choosePrinter(TPrinter_Set0& dialog, const char* name)
     {
         auto* button = dialog.findChild<QRadioButton*>(QString::fromLatin1(name));
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        testsupport::clickThroughWindow(*button, QPoint(6, button->height() / 2));
     }
     std::string stored() { return gbkToUtf8(negateBytes(testsupport::readFile(path()))); }
 

@@ -82,9 +82,15 @@ protected:
     {
         auto* view = child<TerminalTree>(tree);
         QTreeWidgetItem* node = view->topLevelItem(0)->child(i);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualItemRect(node).center());
+        testsupport::clickThroughWindow(*view->viewport(), view->visualItemRect(node).center());
     }
-    void click(const char* name) { QTest::mouseClick(child<QAbstractButton>(name), Qt::LeftButton); }
+    // Clicks a button of the page in view as the operator would.
+    void click(const char* name)
+    {
+        auto* button = child<QAbstractButton>(name);
+        EXPECT_TRUE(button->isVisible()) << name << " is not in view";
+        testsupport::clickThroughWindow(*button);
+    }
     QString label(const char* name) { return child<QLabel>(name)->text(); }
     std::vector<std::string> boxTexts()
     {
@@ -136,7 +142,7 @@ TEST_F(PagesTest, TicksAreCountedOneByOneAllAtOnceAndNoneAgain)
         clickNode(tree, 1);
         clickNode(tree, 1);
         EXPECT_EQ(label(count), QStringLiteral("0")) << tree;
-        QTest::mouseClick(child<TerminalTree>(tree)->viewport(), Qt::LeftButton, {},
+        testsupport::clickThroughWindow(*child<TerminalTree>(tree)->viewport(),
             child<TerminalTree>(tree)->visualItemRect(child<TerminalTree>(tree)->topLevelItem(0)).center());
         EXPECT_EQ(label(count), QStringLiteral("0")) << "the root is no terminal";
     }
@@ -207,10 +213,13 @@ TEST_F(PagesTest, StartsAreRefusedWithTheirMessages)
     click("bbtnXc");
     // A download runs: no test; a test runs: no download, no clearing.
     m_table.SetThreadMode(ThreadModeValue::Download);
+    showPage("tsCs");
     click("sbStartTest");
     m_table.SetThreadMode(ThreadModeValue::LinkTest);
+    showPage("tsUnload");
     click("bbtnXc");
     m_form->PollingThread();
+    showPage("tsCs");
     child<QPushButton>("Sb_clear")->setEnabled(true);
     click("Sb_clear");
     EXPECT_EQ(boxTexts(),
@@ -364,10 +373,9 @@ TEST_F(PagesTest, TheWaitTimeAppliesOnLeavingTheFieldNotOnEnter)
     EXPECT_EQ(child<QPushButton>("sbStartTest")->focusPolicy(), Qt::NoFocus);
 
     // A refused value shows its message once when the start button is pressed.
-    field->setFocus();
-    field->setText(QStringLiteral("20"));
     clickNode("Tv_Test", 0);
     field->setFocus();
+    field->setText(QStringLiteral("20"));
     click("sbStartTest");
     ASSERT_EQ(m_boxes.shown.size(), 1u);
     EXPECT_EQ(m_boxes.shown[0].text, utf8ToGbk("等待时间必须大于30毫秒"));

@@ -5,6 +5,7 @@
 
 #include "tests/support/MocyInstance.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowMouse.h"
 #include "tests/terminal-manager/gui/GuiFakes.h"
 
 #include "platform/clock/Clock.h"
@@ -154,7 +155,7 @@ TEST_F(PasswordDialogs, ChangingThePasswordStoresTheFirstEntryAsTyped)
         EXPECT_EQ(first->echoMode(), QLineEdit::Password);
         first->setText(QStringLiteral("abc"));
         second->setText(QStringLiteral("ABD"));
-        change->findChild<QPushButton*>(QStringLiteral("HemiBtn2"))->click();
+        testsupport::clickThroughWindow(*change->findChild<QPushButton*>(QStringLiteral("HemiBtn2")));
         EXPECT_TRUE(change->isVisible()) << "a mismatch keeps the dialog";
         first->setText(QStringLiteral("Abc"));
         second->setText(QStringLiteral("aBC"));
@@ -187,7 +188,7 @@ TEST_F(PasswordDialogs, AFailedSaveKeepsTheDialogAndThePassword)
     EXPECT_EQ(texts(), std::vector<std::string>{"保存失败!"});
     EXPECT_TRUE(change.isVisible());
     EXPECT_FALSE(change.connection().inTransaction());
-    change.findChild<QPushButton*>(QStringLiteral("HemiBtn1"))->click();
+    testsupport::clickThroughWindow(*change.findChild<QPushButton*>(QStringLiteral("HemiBtn1")));
     EXPECT_FALSE(change.isVisible());
     EXPECT_EQ(change.result(), QDialog::Rejected);
     EXPECT_TRUE(passes("0012", "old1"));

@@ -10,6 +10,7 @@
 #include "terminal-manager/gui/SettingsPage.h"
 
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowMouse.h"
 #include "tests/terminal-manager/gui/GuiFakes.h"
 #include "tests/terminal-manager/gui/SettingsPageHarness.h"
 
@@ -170,10 +171,10 @@ TEST_F(SettingsPageTest, AutoStartWritesAndRemovesTheLogOnEntry)
     // when started that way; the option writes and removes it all the same.
     build();
     std::string entry = m_folder / "autostart/Tavrin.desktop";
-    child<QCheckBox>("ckAutoRun")->click();
+    testsupport::clickThroughWindow(*child<QCheckBox>("ckAutoRun"));
     ASSERT_TRUE(std::filesystem::exists(entry));
     EXPECT_NE(testsupport::TempFolder::contents(entry).find("Exec="), std::string::npos);
-    child<QCheckBox>("ckAutoRun")->click();
+    testsupport::clickThroughWindow(*child<QCheckBox>("ckAutoRun"));
     EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
@@ -181,11 +182,11 @@ TEST_F(SettingsPageTest, PrinterButtonNeedsAPrinterAndOffersTheCategories)
 {
     m_db.addCategory("1", "大厅");
     build();
-    child<QPushButton>("SpeedButton4")->click();
+    testsupport::clickThroughWindow(*child<QPushButton>("SpeedButton4"));
     expectOneBox("提示", "你的计算机没有安装打印机,不能设置!");
     EXPECT_TRUE(m_dialogPrinters.empty());
     m_printers = {"HP", "EPSON"};
-    child<QPushButton>("SpeedButton4")->click();
+    testsupport::clickThroughWindow(*child<QPushButton>("SpeedButton4"));
     EXPECT_EQ(m_dialogPrinters, m_printers);
     ASSERT_EQ(m_dialogCategories.size(), 1u);
     EXPECT_EQ(m_dialogCategories[0], std::make_pair(std::string("1"), utf8ToGbk("大厅")));

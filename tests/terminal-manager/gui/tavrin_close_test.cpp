@@ -27,6 +27,7 @@
 #include "platform/winmsg/Messaging.h"
 #include "terminal-manager/gui/TavrinProgram.h"
 #include "tests/peers/host/HostPeerProcess.h"
+#include "tests/support/WindowMouse.h"
 #include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
@@ -66,7 +67,7 @@ void pressOk()
     tavrintest::onMainThread([] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-                box->button(QMessageBox::Ok)->click();
+                testsupport::clickThroughWindow(*box->button(QMessageBox::Ok));
     });
 }
 

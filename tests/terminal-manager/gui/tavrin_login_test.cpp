@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -33,6 +34,7 @@
 #include "tests/peers/host/HostPeerProcess.h"
 #include "tests/support/BoxButtons.h"
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/WindowMouse.h"
 #include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
@@ -67,10 +69,15 @@ bool loginShown()
     return dialog && dialog->isVisible();
 }
 
+// A click on the dialog's button through its window, from the next turn of the loop:
+// what the click opens waits in a loop of its own, and the caller goes on meanwhile.
 void clickLater(tavrin::gui::Tlogin* dialog, const char* button)
 {
-    QMetaObject::invokeMethod(
-        dialog->findChild<QPushButton*>(QString::fromLatin1(button)), "click", Qt::QueuedConnection);
+    QPointer<QPushButton> target = dialog->findChild<QPushButton*>(QString::fromLatin1(button));
+    QTimer::singleShot(0, dialog, [target] {
+        if (target)
+            testsupport::clickThroughWindow(*target);
+    });
 }
 
 // The host's command that posts a press on the notification-area icon to the form.
@@ -112,7 +119,7 @@ void answerBoxes(std::unique_ptr<testsupport::ModalAnswers>& answers, std::vecto
                 texts.push_back(box->text().toStdString());
                 if (buttons)
                     buttons->push_back(testsupport::buttonTexts(*box));
-                box->buttons().constLast()->click();
+                testsupport::clickThroughWindow(*box->buttons().constLast());
             }
         });
     });

@@ -25,6 +25,7 @@
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/peers/host/HostPeerProcess.h"
 #include "tests/support/MocyInstance.h"
+#include "tests/support/WindowMouse.h"
 #include "tests/terminal-manager/gui/TavrinRun.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST(TavrinProgram, ReceivedLogInShowsInTheTraceMemoWithItsPasswordMasked)
                 printFormHidden = tavrin::gui::fPrintForm && !tavrin::gui::fPrintForm->isVisible();
                 tavrin::gui::TMainFrm* form = mainForm();
                 form->show();
-                form->findChild<QPushButton*>(QStringLiteral("sbListState"))->click();
+                testsupport::clickThroughWindow(*form->findChild<QPushButton*>(QStringLiteral("sbListState")));
             });
             // Terminal data, waiter A001, password "pass1234".
             station.queueRequest(3, 29, "0000000001A001pass1234");

@@ -1,9 +1,10 @@
-#include "tests/dish-serving/startup/gui/ShopFixture.h"
+#include "tests/dish-serving/startup-gui/ShopFixture.h"
 #include "tests/support/ScopedUmask.h"
+#include "tests/support/WindowMouse.h"
 
 #include "dish-serving/setup-cfg/SetupCfg.h"
+#include "dish-serving/startup-gui/f_register_sql.h"
 #include "dish-serving/startup/DefaultDbPass.h"
-#include "dish-serving/startup/gui/f_register_sql.h"
 
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/ResponseWindows.h"
@@ -24,7 +25,7 @@ protected:
         windows.script([edit](wp::Window& w) {
             if (edit)
                 edit(w);
-            w.findChild<QPushButton*>(QStringLiteral("cb_f2"))->click();
+            testsupport::clickThroughWindow(*w.findChild<QPushButton*>(QStringLiteral("cb_f2")));
         });
     }
     static void type(wp::Window& w, const char* edit, const char* text)
@@ -86,7 +87,7 @@ TEST_F(RegistrationTest, TheDialogGetsTheProposalAndACancelEndsQuietly)
     str_data seen;
     windows.script([&](wp::Window& w) {
         seen = gs_find;
-        w.findChild<QPushButton*>(QStringLiteral("cb_esc"))->click();
+        testsupport::clickThroughWindow(*w.findChild<QPushButton*>(QStringLiteral("cb_esc")));
     });
     EXPECT_EQ(f_register_sql(), -1);
     EXPECT_EQ(seen.scode, "");

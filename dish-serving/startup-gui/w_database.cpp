@@ -1,9 +1,9 @@
-#include "dish-serving/startup/gui/w_database.h"
+#include "dish-serving/startup-gui/w_database.h"
 
 #include "dish-serving/layout/WindowLayoutAdapter.h"
+#include "dish-serving/startup-gui/DialogKeys.h"
+#include "dish-serving/startup-gui/DialogLook.h"
 #include "dish-serving/startup/Globals.h"
-#include "dish-serving/startup/gui/DialogKeys.h"
-#include "dish-serving/startup/gui/DialogLook.h"
 
 #include "window-platform/core/TextFunctions.h"
 #include "window-platform/gui/VirtualKeys.h"

@@ -1,11 +1,11 @@
-#include "dish-serving/startup/gui/w_msde.h"
+#include "dish-serving/startup-gui/w_msde.h"
 
 #include "dish-serving/layout/WindowLayoutAdapter.h"
+#include "dish-serving/startup-gui/DialogKeys.h"
+#include "dish-serving/startup-gui/DialogLook.h"
+#include "dish-serving/startup-gui/SystemServices.h"
 #include "dish-serving/startup/DefaultDbPass.h"
 #include "dish-serving/startup/StartupRules.h"
-#include "dish-serving/startup/gui/DialogKeys.h"
-#include "dish-serving/startup/gui/DialogLook.h"
-#include "dish-serving/startup/gui/SystemServices.h"
 
 #include "window-platform/gui/VirtualKeys.h"
 

@@ -1,6 +1,6 @@
 // The quillet program itself, as separate processes in a registered shop.
 
-#include "tests/dish-serving/startup/gui/ShopFixture.h"
+#include "tests/dish-serving/startup-gui/ShopFixture.h"
 
 #include "platform/winmsg/Messaging.h"
 #include "platform/winmsg/Window.h"

@@ -1,11 +1,11 @@
-#include "tests/dish-serving/startup/gui/ShopFixture.h"
+#include "tests/dish-serving/startup-gui/ShopFixture.h"
 
 #include "tests/support/BoxButtons.h"
 #include "tests/support/ModalAnswers.h"
 #include "tests/support/WindowMouse.h"
 
+#include "dish-serving/startup-gui/QuilletApplication.h"
 #include "dish-serving/startup/DefaultDbPass.h"
-#include "dish-serving/startup/gui/QuilletApplication.h"
 #include "dish-serving/startup/vrn_nvo_api.h"
 
 #include "platform/text/Gbk.h"
@@ -238,7 +238,8 @@ TEST_F(StartupTest, OnlyNetLocZeroRegisters)
     // "0", cancelled: halted, and start-up shows nothing of its own.
     const std::size_t boxesBefore = boxes.shown().size();
     writeSetup(kShippedSetup);
-    windows.script([](wp::Window& w) { w.findChild<QPushButton*>(QStringLiteral("cb_esc"))->click(); });
+    windows.script(
+        [](wp::Window& w) { testsupport::clickThroughWindow(*w.findChild<QPushButton*>(QStringLiteral("cb_esc"))); });
     EXPECT_EQ(start(), QuilletApplication::Outcome::Halted);
     EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_database"});
     EXPECT_EQ(boxes.shown().size(), boxesBefore);
@@ -247,7 +248,8 @@ TEST_F(StartupTest, OnlyNetLocZeroRegisters)
 
 TEST_F(StartupTest, AfterTheRegistrationThePassWindowFindsItsDatabaseConnected)
 {
-    windows.script([](wp::Window& w) { w.findChild<QPushButton*>(QStringLiteral("cb_f2"))->click(); });
+    windows.script(
+        [](wp::Window& w) { testsupport::clickThroughWindow(*w.findChild<QPushButton*>(QStringLiteral("cb_f2"))); });
     EXPECT_EQ(start(), QuilletApplication::Outcome::Running);
     EXPECT_EQ(windows.opened(), std::vector<std::string>{"w_database"});
     EXPECT_EQ(ProbePassWindow::opened, 1);

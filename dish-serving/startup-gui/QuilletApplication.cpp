@@ -1,11 +1,11 @@
-#include "dish-serving/startup/gui/QuilletApplication.h"
+#include "dish-serving/startup-gui/QuilletApplication.h"
 
 #include "dish-serving/setup-cfg/SetupCfg.h"
 #include "dish-serving/setup-cfg/SetupCfgReaders.h"
+#include "dish-serving/startup-gui/f_register_sql.h"
 #include "dish-serving/startup/DefaultDbPass.h"
 #include "dish-serving/startup/Globals.h"
 #include "dish-serving/startup/StartupRules.h"
-#include "dish-serving/startup/gui/f_register_sql.h"
 #include "dish-serving/startup/vrn_nvo_api.h"
 
 #include "platform/l10n/QtTranslations.h"

@@ -1,14 +1,14 @@
-#include "dish-serving/startup/gui/f_register_sql.h"
+#include "dish-serving/startup-gui/f_register_sql.h"
 
 #include "dish-serving/setup-cfg/SetupCfg.h"
 #include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/setup-cfg/SetupCfgWriters.h"
+#include "dish-serving/startup-gui/SystemServices.h"
+#include "dish-serving/startup-gui/w_database.h"
+#include "dish-serving/startup-gui/w_msde.h"
 #include "dish-serving/startup/DefaultDbPass.h"
 #include "dish-serving/startup/Globals.h"
 #include "dish-serving/startup/StartupRules.h"
-#include "dish-serving/startup/gui/SystemServices.h"
-#include "dish-serving/startup/gui/w_database.h"
-#include "dish-serving/startup/gui/w_msde.h"
 
 #include "platform/registry/Registry.h"
 #include "window-platform/core/TextFunctions.h"

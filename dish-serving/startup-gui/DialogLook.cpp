@@ -1,4 +1,4 @@
-#include "dish-serving/startup/gui/DialogLook.h"
+#include "dish-serving/startup-gui/DialogLook.h"
 
 #include <QFont>
 #include <QPalette>

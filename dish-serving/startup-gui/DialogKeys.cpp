@@ -1,4 +1,4 @@
-#include "dish-serving/startup/gui/DialogKeys.h"
+#include "dish-serving/startup-gui/DialogKeys.h"
 
 #include "window-platform/gui/CommandButton.h"
 #include "window-platform/gui/Events.h"

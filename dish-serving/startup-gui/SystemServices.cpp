@@ -1,4 +1,4 @@
-#include "dish-serving/startup/gui/SystemServices.h"
+#include "dish-serving/startup-gui/SystemServices.h"
 
 #include "dish-serving/startup/StartupRules.h"
 

@@ -1,8 +1,8 @@
-#include "tests/dish-serving/startup/gui/StartupTestSupport.h"
+#include "tests/dish-serving/startup-gui/StartupTestSupport.h"
 
+#include "dish-serving/startup-gui/w_database.h"
+#include "dish-serving/startup-gui/w_msde.h"
 #include "dish-serving/startup/Globals.h"
-#include "dish-serving/startup/gui/w_database.h"
-#include "dish-serving/startup/gui/w_msde.h"
 
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowMouse.h"

@@ -4,7 +4,7 @@
 // KORVENT of its own (DBSERVER_ROOT, REGISTRY_FILE and WINMSG_DIR inside the test's
 // folder), the working directory for the test's length.
 
-#include "tests/dish-serving/startup/gui/StartupTestSupport.h"
+#include "tests/dish-serving/startup-gui/StartupTestSupport.h"
 
 #include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/startup/Globals.h"
