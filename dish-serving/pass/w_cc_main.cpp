@@ -142,7 +142,7 @@ void w_cc_main::setupScanKeys()
     }
 }
 
-w_cc_main::~w_cc_main() = default;
+w_cc_main::~w_cc_main() { stopChangeWatch(); }
 
 void w_cc_main::styleControls()
 {
@@ -204,6 +204,7 @@ void w_cc_main::open()
     // The checked view's lists alone from the first paint; the first tick fills them.
     showViewLists();
     timerStart(1);
+    startChangeWatch();
 }
 
 void w_cc_main::fillAreaList()
@@ -250,6 +251,8 @@ void w_cc_main::refresh(BarcodeField barcode)
     if (m_refreshing)
         return;
     m_refreshing = true;
+    // What changed until now is read by this refresh.
+    m_changePending = false;
     // The dish list stays where the cook has scrolled it (to 单号 or 服务员, further down):
     // read anew, it would follow its current row back to the first line and column.
     const int across = dw_1->horizontalScrollBar()->value();
@@ -280,6 +283,8 @@ void w_cc_main::refresh(BarcodeField barcode)
         sle_tm->setText("");
         sle_tm->setFocus();
     }
+    ++m_refreshCount;
+    m_lastRefreshEnd = std::chrono::steady_clock::now();
     m_refreshing = false;
 }
 

@@ -17,15 +17,32 @@
 // reason of the moment; those codes stay queued and are all tried again when that box
 // closes. The refresh defers itself while a write, a box, a notice or the question of a
 // double-click is in hand, and runs once they are done.
+//
+// Besides the timer, the window refreshes when another program commits a change to the
+// database (RefreshOnChange in quillet-settings.ini, on unless set to 0): a change watch
+// (platform/dbserver/ChangeWatch.h) on a connection of its own tells it, and the window
+// runs the timer's refresh (a half-typed code stays) at once, or, when it refreshed less
+// than kChangeSpacingMs ago, once that time is up, taking every change of a burst in one
+// refresh. While serving is in hand, a refresh runs or any modal box of the pass is up,
+// or a code is being typed into the barcode field, the refresh waits and runs once they
+// have all ended. A watch that cannot connect or is lost leaves the timer alone and says
+// nothing; it listens again when it can.
 
 #include "dish-serving/pass/ServingWriter.h"
 
 #include "window-platform/gui/Window.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+
+class QTimer;
+
+namespace platform::dbserver {
+class ChangeWatch;
+}
 
 namespace wp {
 class CommandButton;
@@ -61,6 +78,14 @@ public:
     // Whether a scan or a double-click is still in hand: a code waiting or being written,
     // a report not yet shown, or one of serving's dialogs up.
     bool servingInHand() const;
+
+    // The shortest time from the end of one refresh to a refresh for a change.
+    static constexpr int kChangeSpacingMs = 400;
+    // The refreshes made so far, whatever asked for them (for tests and benches).
+    long refreshCount() const { return m_refreshCount; }
+    // Whether the change watch is connected and listening now (never with
+    // RefreshOnChange off).
+    bool changeWatchListening() const;
 
     // The events of the view buttons and filter lists.
     void rb_1_clicked();
@@ -182,6 +207,18 @@ private:
     int m_servingDialogs = 0;
     bool m_serving = false;
     bool m_retryPosted = false;
+
+    // Refresh on change (w_cc_main_changes.cpp).
+    void startChangeWatch();
+    void stopChangeWatch();
+    void databaseChanged();
+    void refreshForChange();
+    std::unique_ptr<platform::dbserver::ChangeWatch> m_changeWatch;
+    QTimer* m_changeTimer = nullptr;
+    bool m_changePending = false;
+    std::chrono::steady_clock::time_point m_lastRefreshEnd{};
+    std::chrono::steady_clock::time_point m_lastKeyAt{}; // the last key typed into sle_tm
+    long m_refreshCount = 0;
 };
 
 } // namespace quillet

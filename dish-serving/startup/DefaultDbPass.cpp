@@ -5,6 +5,7 @@
 #include "platform/ini/IniFile.h"
 #include "platform/text/Gbk.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -70,6 +71,21 @@ SettingSources processProductSiteSources()
 }
 
 std::string productSite() { return resolveProductSite(processProductSiteSources()); }
+
+bool resolveRefreshOnChange(const SettingSources& sources)
+{
+    std::string value = resolveSetting(sources, kRefreshOnChangeKey);
+    std::string word;
+    for (const char c : value) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return !(word == "0" || word == "off" || word == "no" || word == "false");
+}
+
+SettingSources processRefreshOnChangeSources() { return processSettingSources(kRefreshOnChangeVariable, "1"); }
+
+bool refreshOnChange() { return resolveRefreshOnChange(processRefreshOnChangeSources()); }
 
 std::string programFolder()
 {

@@ -12,7 +12,9 @@
 // (the default of NETDB DBPass and LogPass at start-up) and the one the first-run
 // registration proposes; it is a password: never log or show it. ProductSite is the
 // base address of the product web site, where the engine download window sends the
-// user.
+// user. RefreshOnChange (default 1) makes the pass window read its lists again as soon
+// as another program commits a change to the database, besides its 30 s timer; 0 (or
+// off, no, false) leaves the timer alone.
 
 #include <optional>
 #include <string>
@@ -27,6 +29,8 @@ inline constexpr const char* kDefaultDbPassVariable = "QUILLET_DEFAULT_DB_PASS";
 inline constexpr std::string_view kDefaultDbPassKey = "DefaultDBPass";
 inline constexpr const char* kProductSiteVariable = "QUILLET_PRODUCT_SITE";
 inline constexpr std::string_view kProductSiteKey = "ProductSite";
+inline constexpr const char* kRefreshOnChangeVariable = "QUILLET_REFRESH_ON_CHANGE";
+inline constexpr std::string_view kRefreshOnChangeKey = "RefreshOnChange";
 
 struct SettingSources {
     std::optional<std::string> environmentValue;
@@ -51,6 +55,12 @@ std::string defaultDbPass();
 std::string resolveProductSite(const SettingSources& sources);
 SettingSources processProductSiteSources();
 std::string productSite();
+
+// Whether RefreshOnChange is on: anything but 0, off, no or false (any case, blanks
+// around ignored); an empty value is the default, on.
+bool resolveRefreshOnChange(const SettingSources& sources);
+SettingSources processRefreshOnChangeSources();
+bool refreshOnChange();
 
 // The folder of the running program (from /proc/self/exe), with a closing '/'.
 std::string programFolder();

@@ -59,17 +59,22 @@ std::string Transaction::withoutPasswords(std::string text) const
 
 long Transaction::notConnected() { return record(db::Status::error("Transaction not connected")); }
 
-long Transaction::connect()
+db::ConnectOptions Transaction::connectOptions() const
 {
-    if (m_connection)
-        return record(db::Status::error("Transaction already connected"));
     db::ConnectOptions options;
     options.serverName = ServerName;
     options.login = LogID.empty() ? UserID : LogID;
     options.password = LogID.empty() ? DBPass : LogPass;
     options.database = Database;
+    return options;
+}
+
+long Transaction::connect()
+{
+    if (m_connection)
+        return record(db::Status::error("Transaction already connected"));
     db::Status status;
-    m_connection = db::Connection::connect(options, status);
+    m_connection = db::Connection::connect(connectOptions(), status);
     if (m_connection)
         m_connection->setAutoCommit(AutoCommit);
     return record(status);

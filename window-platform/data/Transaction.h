@@ -11,6 +11,7 @@
 #include "window-platform/core/Value.h"
 #include "window-platform/data/HostVariable.h"
 
+#include "platform/dbserver/ConnectOptions.h"
 #include "platform/dbserver/ResultRow.h"
 #include "platform/dbserver/ResultSet.h"
 #include "platform/dbserver/Status.h"
@@ -58,6 +59,10 @@ public:
     long SQLDBCode = 0;
     long SQLNRows = 0;
     std::string SQLErrText;
+
+    // What connect() connects with: the server, the login (LogID, else UserID) with its
+    // password, and the database.
+    platform::dbserver::ConnectOptions connectOptions() const;
 
     // CONNECT / DISCONNECT; each returns SQLCode. Disconnecting rolls back what is not committed.
     long connect();

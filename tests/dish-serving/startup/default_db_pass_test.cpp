@@ -47,3 +47,37 @@ TEST(DefaultDbPassTest, TheProcessSourcesAreTheEnvironmentAndTheFileBesideThePro
     EXPECT_TRUE(std::filesystem::exists(programFolder() + "default_db_pass_test"));
     EXPECT_EQ(sources.configuredValue, QUILLET_DEFAULT_DB_PASS);
 }
+
+TEST(DefaultDbPassTest, RefreshOnChangeIsOnUnlessTurnedOffInTheFileOrTheEnvironment)
+{
+    TempFolder folder;
+    const std::string off = folder.file("off.ini");
+    const std::string offWord = folder.file("off-word.ini");
+    const std::string on = folder.file("on.ini");
+    const std::string blank = folder.file("blank.ini");
+    TempFolder::write(off, "[Settings]\r\nRefreshOnChange=0\r\n");
+    TempFolder::write(offWord, "[settings]\r\nrefreshonchange= Off \r\n");
+    TempFolder::write(on, "[Settings]\r\nRefreshOnChange=1\r\n");
+    TempFolder::write(blank, "[Settings]\r\nRefreshOnChange=\r\n");
+    const std::string missing = folder.file("missing.ini");
+    struct {
+        const char* rule;
+        SettingSources sources;
+        bool expected;
+    } const cases[] = {
+        {"no file: on", {std::nullopt, missing, "1"}, true},
+        {"0 in the file", {std::nullopt, off, "1"}, false},
+        {"a word for off, any case and blanks", {std::nullopt, offWord, "1"}, false},
+        {"1 in the file", {std::nullopt, on, "1"}, true},
+        {"an empty key: the default", {std::nullopt, blank, "1"}, true},
+        {"the environment over the file", {"1", off, "1"}, true},
+        {"0 in the environment", {"0", on, "1"}, false},
+        {"false in the environment", {"FALSE", missing, "1"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolveRefreshOnChange(c.sources), c.expected) << c.rule;
+    ::unsetenv(kRefreshOnChangeVariable);
+    const SettingSources sources = processRefreshOnChangeSources();
+    EXPECT_EQ(sources.settingsFile, programFolder() + "quillet-settings.ini");
+    EXPECT_EQ(sources.configuredValue, "1");
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// A watch on one database for what other connections commit, for a screen that shows
+// the database's rows and wants to read them again soon after they change.
+//
+// It connects as a Connection does (the same ConnectOptions, the same server-name rule)
+// on a thread of its own and calls `changed` on that thread whenever it has learnt of
+// at least one commit since its last call: bursts are taken together (one call for all
+// the commits seen at one look), so a caller that wants fewer reads still debounces.
+//
+// - Embedded engine: a connection of its own reads `PRAGMA data_version` every 100 ms;
+//   the value moves when any other connection (of any process) has committed. A look is
+//   one read of the database's shared memory index, no disk read.
+// - PostgreSQL engine (postgres/PgChangeWatch.cpp): a session of its own LISTENs on the
+//   channel `dbserver_changed` of its database and waits on the socket; the
+//   notifications come from statement-level AFTER INSERT/UPDATE/DELETE/TRUNCATE
+//   triggers on the tables given, which the watch creates where missing (as the login
+//   connected, under an advisory lock so two watches do not race). A login that lacks
+//   the right leaves the tables as they are: the watch then still listens (another
+//   program may have made the triggers) and the caller's own timer is all there is.
+//
+// A connection that cannot be made or is lost is made again after 0.25 s, doubling up
+// to 5 s, without a word: a caller keeps its timer for that. Nothing is ever reported
+// but the changes.
+//
+// Threads: constructed and destroyed on the owner's thread; the destructor stops and
+// joins the watch's thread (within about 100 ms), after which `changed` is not called.
+// `changed` must hand its news to the owner's thread itself.
+
+#include "platform/dbserver/ConnectOptions.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform::dbserver {
+
+// What a watch's engine side does: waits for one look's worth of news. Internal.
+class ChangeSource {
+public:
+    enum class Outcome { Quiet, Changed, Lost, Stopped };
+    virtual ~ChangeSource() = default;
+    // Waits up to a short while (about 100 ms) or until `stopFd` is readable.
+    virtual Outcome wait(int stopFd) = 0;
+};
+
+class ChangeWatch {
+public:
+    using Changed = std::function<void()>;
+
+    ChangeWatch(ConnectOptions options, std::vector<std::string> tables, Changed changed);
+    ~ChangeWatch();
+    ChangeWatch(const ChangeWatch&) = delete;
+    ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+    // Whether it is connected and watching at this moment.
+    bool listening() const { return m_listening.load(); }
+
+private:
+    void run();
+    // Waits `ms` or until stopped; true when stopped.
+    bool pause(int ms) const;
+
+    ConnectOptions m_options;
+    std::vector<std::string> m_tables;
+    Changed m_changed;
+    int m_stopFd = -1;
+    std::atomic<bool> m_listening{false};
+    std::thread m_thread;
+};
+
+} // namespace platform::dbserver
