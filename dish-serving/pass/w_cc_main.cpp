@@ -9,6 +9,8 @@
 #include "dish-serving/setup-cfg/SetupCfgReaders.h"
 #include "dish-serving/startup/Globals.h"
 
+#include "platform/dbserver/ChangeWatch.h"
+
 #include "window-platform/core/Expression.h"
 
 #include "window-platform/gui/CommandButton.h"

@@ -143,7 +143,8 @@ protected:
             const std::string instance = "RCH" + std::to_string(::getpid());
             QProcess init;
             init.start(QStringLiteral(FOH_BINARY_DIR "/platform/dbserver/tools/dbserver-init"),
-                {"--engine", "postgresql", "--host", QString::fromStdString(m_server->address()), "--port",
+                {QStringLiteral("--engine"), QStringLiteral("postgresql"), QStringLiteral("--host"),
+                    QString::fromStdString(m_server->address()), QStringLiteral("--port"),
                     QString::number(m_server->port()), QString::fromStdString(instance)});
             init.write(QByteArray::fromStdString(m_server->saPassword()) + "\n");
             init.closeWriteChannel();
@@ -207,8 +208,9 @@ protected:
         m_window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
         m_window->timer();
-        if (watching)
+        if (watching) {
             ASSERT_TRUE(QTest::qWaitFor([this] { return m_window->changeWatchListening(); }, 20000));
+        }
         // Quiet first: nothing but what a test does counts.
         QTest::qWait(600);
     }
@@ -274,7 +276,7 @@ TEST_F(PassRefreshOnChange, EachOfTwentyNewOrdersShowsWithinASecondOfItsCommit)
 TEST_F(PassRefreshOnChange, TenCommitsWithin200MsAreTakenInOneOrTwoRefreshes)
 {
     ASSERT_NO_FATAL_FAILURE(openWindow());
-    auto peer = cashier(kFirstOrder, 10, 12);
+    auto peer = cashier(kFirstOrder, 10, 2);
     ASSERT_TRUE(peer->ready());
     const long before = m_window->refreshCount();
     peer->go();
@@ -304,6 +306,7 @@ TEST_F(PassRefreshOnChange, ACommitUnderTheServeQuestionRefreshesOnlyOnceItClose
     ASSERT_TRUE(peer->ready());
     long underQuestion = -1;
     bool shownUnderQuestion = true;
+    bool committedUnderQuestion = false;
     Clock::time_point closed;
     const long before = m_window->refreshCount();
     testsupport::ModalAnswers answers([&](QWidget& modal) {
@@ -312,7 +315,7 @@ TEST_F(PassRefreshOnChange, ACommitUnderTheServeQuestionRefreshesOnlyOnceItClose
             return;
         peer->go();
         // The question stays up well past the commit before the cook closes it unanswered.
-        QTest::qWaitFor([&] { return peer->finished(); }, 10000);
+        committedUnderQuestion = QTest::qWaitFor([&] { return peer->finished(); }, 10000);
         QTest::qWait(1500);
         underQuestion = m_window->refreshCount() - before;
         shownUnderQuestion = shows(std::to_string(kFirstOrder));
@@ -321,6 +324,7 @@ TEST_F(PassRefreshOnChange, ACommitUnderTheServeQuestionRefreshesOnlyOnceItClose
     });
     testsupport::doubleClickThroughWindow(*lines.viewport(), rowPoint(lines, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return underQuestion >= 0; }, 20000)) << peer->errors();
+    EXPECT_TRUE(committedUnderQuestion) << peer->errors();
     EXPECT_EQ(underQuestion, 0) << "a refresh under the question";
     EXPECT_FALSE(shownUnderQuestion);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shows(std::to_string(kFirstOrder)); }, 1000))
