@@ -24,7 +24,9 @@
 // but the changes.
 //
 // Threads: constructed and destroyed on the owner's thread; the destructor stops and
-// joins the watch's thread (within about 100 ms), after which `changed` is not called.
+// joins the watch's thread, after which `changed` is not called: within about 100 ms,
+// or, while a connect is being tried, within the connect's time-out (5 s on a networked
+// server).
 // `changed` must hand its news to the owner's thread itself.
 
 #include "platform/dbserver/ConnectOptions.h"

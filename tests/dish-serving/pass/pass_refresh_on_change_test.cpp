@@ -230,6 +230,29 @@ protected:
         return peer;
     }
     const char* engine() const { return onPostgres() ? "postgresql" : "embedded"; }
+    // Statements as the server's superuser in the PostgreSQL database that holds kv_test.
+    std::string inOurDatabase(const std::string& sql)
+    {
+        const std::string ours = "rch" + std::to_string(::getpid());
+        std::string output;
+        std::string error;
+        EXPECT_TRUE(m_server->runAsSuperuser("SELECT datname FROM pg_database WHERE datname LIKE '" + ours
+                + "\\_%' AND datname <> '" + ours + "_master';",
+            output, error))
+            << error;
+        const std::string database = output.substr(0, output.find('\n'));
+        EXPECT_FALSE(database.empty());
+        output.clear();
+        EXPECT_TRUE(m_server->runAsSuperuser("\\c " + database + "\n" + sql, output, error)) << error;
+        // psql's word on the \\c is not part of the statements' output.
+        std::string rows;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("You are now connected", 0) != 0)
+                rows += line + "\n";
+        }
+        return rows;
+    }
 
     testsupport::TempFolder m_temp;
     std::filesystem::path m_dir;
@@ -378,5 +401,29 @@ TEST_F(PassRefreshOnChange, ALostNotificationConnectionIsMadeAgainWithoutAWord)
     const Clock::time_point started = Clock::now();
     EXPECT_TRUE(QTest::qWaitFor([&] { return shows(std::to_string(kFirstOrder)); }, 2000));
     std::printf("after the watch came back, shown %.0f ms after go (%s)\n", msSince(started), engine());
+    EXPECT_TRUE(boxes.shown().empty()) << "the cook was told: " << boxes.shown().front().text;
+}
+
+TEST_F(PassRefreshOnChange, WithoutTheRightToMakeTheTriggersThePassKeepsItsTimerAndSaysNothing)
+{
+    if (!onPostgres())
+        GTEST_SKIP() << "the embedded watch needs no triggers";
+    // A dish table the login may read and write but not put a trigger on.
+    inOurDatabase("ALTER TABLE cy_cpzl OWNER TO postgres;\n"
+                  "GRANT SELECT, INSERT, UPDATE, DELETE ON cy_cpzl TO sa;\n");
+    wp::ScriptedMessageBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    EXPECT_EQ(inOurDatabase("SELECT count(*) FROM pg_trigger WHERE tgname = 'dbserver_changed';"), "0\n")
+        << "none of the triggers, not some";
+    auto peer = cashier(kFirstOrder, 1, 0);
+    ASSERT_TRUE(peer->ready());
+    const long before = m_window->refreshCount();
+    peer->go();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->finished(); }, 30000)) << peer->errors();
+    QTest::qWait(1500);
+    EXPECT_EQ(m_window->refreshCount(), before);
+    EXPECT_EQ(m_window->timerPeriod(), 30.0) << "the 30 s timer runs";
+    m_window->timer();
+    EXPECT_TRUE(shows(std::to_string(kFirstOrder)));
     EXPECT_TRUE(boxes.shown().empty()) << "the cook was told: " << boxes.shown().front().text;
 }
