@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <variant>
@@ -18,6 +19,8 @@ namespace platform::dbserver {
 namespace {
 
 constexpr int kLookMs = 100;
+using Clock = std::chrono::steady_clock;
+constexpr std::chrono::milliseconds kSpacing{100};
 constexpr int kFirstRetryMs = 250;
 constexpr int kLastRetryMs = 5000;
 
@@ -124,6 +127,9 @@ void ChangeWatch::run()
         if (retryMs != kFirstRetryMs)
             m_changed();
         retryMs = kFirstRetryMs;
+        // A change seen within kSpacing of the last call waits for the next one.
+        bool pending = false;
+        Clock::time_point lastCall{};
         for (;;) {
             const ChangeSource::Outcome outcome = source->wait(m_stopFd);
             if (outcome == ChangeSource::Outcome::Stopped) {
@@ -132,8 +138,12 @@ void ChangeWatch::run()
             }
             if (outcome == ChangeSource::Outcome::Lost)
                 break;
-            if (outcome == ChangeSource::Outcome::Changed)
+            pending = pending || outcome == ChangeSource::Outcome::Changed;
+            if (pending && Clock::now() - lastCall >= kSpacing) {
+                pending = false;
+                lastCall = Clock::now();
                 m_changed();
+            }
         }
         m_listening = false;
         source.reset();

@@ -5,8 +5,11 @@
 //
 // It connects as a Connection does (the same ConnectOptions, the same server-name rule)
 // on a thread of its own and calls `changed` on that thread whenever it has learnt of
-// at least one commit since its last call: bursts are taken together (one call for all
-// the commits seen at one look), so a caller that wants fewer reads still debounces.
+// at least one commit since its last call, and at most once in 100 ms: the commits of a
+// burst are taken together (the first at once, those within the 100 ms after it in one
+// more call), so a caller that wants fewer reads still debounces. On the embedded
+// engine any commit to the database counts; on PostgreSQL a commit that changed one of
+// the tables given.
 //
 // - Embedded engine: a connection of its own reads `PRAGMA data_version` every 100 ms;
 //   the value moves when any other connection (of any process) has committed. A look is

@@ -299,24 +299,31 @@ TEST_F(PassRefreshOnChange, EachOfTwentyNewOrdersShowsWithinASecondOfItsCommit)
 TEST_F(PassRefreshOnChange, TenCommitsWithin200MsAreTakenInOneOrTwoRefreshes)
 {
     ASSERT_NO_FATAL_FAILURE(openWindow());
-    auto peer = cashier(kFirstOrder, 10, 2);
-    ASSERT_TRUE(peer->ready());
-    const long before = m_window->refreshCount();
-    peer->go();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->finished(); }, 30000)) << peer->errors();
-    const auto& commits = peer->commits();
-    ASSERT_EQ(commits.size(), 10u);
-    const auto [first, last] = std::minmax_element(
-        commits.begin(), commits.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    const double span = std::chrono::duration<double, std::milli>(last->second - first->second).count();
-    ASSERT_LT(span, 200.0) << "the cashier was too slow to make a burst";
-    QTest::qWait(1500);
-    for (const auto& [order, committed] : commits)
-        EXPECT_TRUE(shows(order)) << order;
-    const long refreshes = m_window->refreshCount() - before;
-    std::printf("ten commits in %.0f ms (%s): %ld refreshes\n", span, engine(), refreshes);
-    EXPECT_GE(refreshes, 1);
-    EXPECT_LE(refreshes, 2);
+    // A machine that stalls a commit (a disk's flush under the load of other tests) spoils
+    // the burst: it is made again with new orders, up to three times.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto peer = cashier(kFirstOrder + 100 * attempt, 10, 2);
+        ASSERT_TRUE(peer->ready());
+        const long before = m_window->refreshCount();
+        peer->go();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return peer->finished(); }, 30000)) << peer->errors();
+        const auto& commits = peer->commits();
+        ASSERT_EQ(commits.size(), 10u);
+        const auto [first, last] = std::minmax_element(
+            commits.begin(), commits.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        const double span = std::chrono::duration<double, std::milli>(last->second - first->second).count();
+        QTest::qWait(1500);
+        for (const auto& [order, committed] : commits)
+            EXPECT_TRUE(shows(order)) << order;
+        const long refreshes = m_window->refreshCount() - before;
+        std::printf("ten commits in %.0f ms (%s): %ld refreshes\n", span, engine(), refreshes);
+        if (span >= 200.0 && attempt < 2)
+            continue;
+        ASSERT_LT(span, 200.0) << "the cashier was too slow to make a burst, three times";
+        EXPECT_GE(refreshes, 1);
+        EXPECT_LE(refreshes, 2);
+        return;
+    }
 }
 
 TEST_F(PassRefreshOnChange, ACommitUnderTheServeQuestionRefreshesOnlyOnceItCloses)
