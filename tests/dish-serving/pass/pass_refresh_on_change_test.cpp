@@ -1,7 +1,8 @@
 // The pass window refreshing when a cashier in another process commits: how soon a new
 // order shows, a burst of commits taken in one or two refreshes, no refresh under the
-// serve question until it closes, the timer alone with RefreshOnChange off, and a lost
-// notification connection that comes back by itself. Each case runs on the embedded
+// serve question until it closes, a half-typed code kept, the timer alone with
+// RefreshOnChange off or without the right to make the triggers, and a lost notification
+// connection that comes back by itself. Each case runs on the embedded
 // server and (as "<case>/postgresql") on the PostgreSQL server of the run.
 
 #include "tests/dish-serving/pass/PassDatabase.h"
@@ -21,10 +22,13 @@
 #include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/Environment.h"
 #include "window-platform/gui/MessageBoxes.h"
+#include "window-platform/gui/SingleLineEdit.h"
 
 #include "tests/support/ModalAnswers.h"
+#include "tests/support/WindowMouse.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -184,6 +188,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_window)
+            m_window->hide();
         m_window.reset();
         sqlca.disconnect();
         ::unsetenv(kRefreshOnChangeVariable);
@@ -433,4 +439,20 @@ TEST_F(PassRefreshOnChange, WithoutTheRightToMakeTheTriggersThePassKeepsItsTimer
     m_window->timer();
     EXPECT_TRUE(shows(std::to_string(kFirstOrder)));
     EXPECT_TRUE(boxes.shown().empty()) << "the cook was told: " << boxes.shown().front().text;
+}
+
+TEST_F(PassRefreshOnChange, ARefreshForAChangeKeepsAHalfTypedCode)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    m_window->sle_tm->setFocus();
+    QTest::keyClicks(m_window->sle_tm, QStringLiteral("12305"));
+    ASSERT_EQ(m_window->sle_tm->text(), "12305");
+    auto peer = cashier(kFirstOrder, 1, 0);
+    ASSERT_TRUE(peer->ready());
+    const long before = m_window->refreshCount();
+    peer->go();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shows(std::to_string(kFirstOrder)); }, 1000));
+    EXPECT_EQ(m_window->refreshCount() - before, 1);
+    EXPECT_EQ(m_window->sle_tm->text(), "12305") << "the code being typed stays";
+    EXPECT_EQ(QApplication::focusWidget(), m_window->sle_tm);
 }
