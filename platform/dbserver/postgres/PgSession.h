@@ -67,7 +67,9 @@ public:
     // In a transaction block (also one a failure has aborted).
     bool inTransaction() const;
 
-    // Runs `text` with `parameters` bound as text ($1..$n); null values as SQL NULL.
+    // Runs `text` with `parameters` bound ($1..$n): null values as SQL NULL, a text
+    // that holds a NUL byte or is not UTF-8 (a blob's bytes) in binary form, whole,
+    // the rest as text.
     Result run(std::string_view text, const Row& parameters) const;
     // A statement without values, its failure as a status.
     Status command(const char* text) const;
