@@ -43,6 +43,8 @@ Session::Failure classify(std::string_view message)
         return Session::Failure::LoginFailed;
     if (contains(message, "database \"") && contains(message, "does not exist"))
         return Session::Failure::NoDatabase;
+    if (contains(message, "database \"") && contains(message, "is not currently accepting connections"))
+        return Session::Failure::NotAccepting;
     return Session::Failure::Unreachable;
 }
 
@@ -119,6 +121,8 @@ std::unique_ptr<Session> Session::open(const SessionTarget& target, Status& stat
         status = Status::error(texts::loginFailed(target.login));
     else if (kind == Failure::NoDatabase)
         status = Status::error(texts::databaseMissing(target.database));
+    else if (kind == Failure::NotAccepting)
+        status = Status::error("Database '" + target.database + "' takes no new session now.");
     else
         status = Status::unreachable(texts::unreachable(target.serverName));
     return nullptr;
@@ -199,6 +203,25 @@ Status Session::command(const char* text) const
     if (connectionLost(*this, result.get()))
         return Status::unreachable(texts::connectionLost(m_target.serverName));
     return Status::error(failureMessage(result.get(), m_conn));
+}
+
+bool succeeded(const Result& result)
+{
+    const ExecStatusType state = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    return state == PGRES_COMMAND_OK || state == PGRES_TUPLES_OK;
+}
+
+Status failedStatus(const Session& session, const Result& result)
+{
+    if (connectionLost(session, result.get()))
+        return Status::unreachable(texts::connectionLost(session.target().serverName));
+    return Status::error(failureMessage(result.get(), session.get()));
+}
+
+Status runChecked(const Session& session, const std::string& text, const Row& parameters)
+{
+    Result result = session.run(text, parameters);
+    return succeeded(result) ? Status::success() : failedStatus(session, result);
 }
 
 bool connectionLost(const Session& session, const PGresult* result)

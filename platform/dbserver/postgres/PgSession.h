@@ -45,7 +45,9 @@ struct SessionTarget {
 
 class Session {
 public:
-    enum class Failure { None, Unreachable, LoginFailed, NoDatabase };
+    // NotAccepting: the database exists but takes no new session (a detach or a
+    // restore of it is under way, or was cut short).
+    enum class Failure { None, Unreachable, LoginFailed, NoDatabase, NotAccepting };
 
     // Connects, or gives null with `status` set (the login-failed text for a refused
     // host, an unknown role or a wrong password; the unreachable one for a server that
@@ -93,6 +95,16 @@ std::string sqlState(const PGresult* result);
 // The server's primary message of a failed result (never a password: statements
 // carry values as parameters only, and the server does not repeat them).
 std::string failureMessage(const PGresult* result, PGconn* conn);
+
+// Whether a statement's result is a success (a command or rows).
+bool succeeded(const Result& result);
+
+// A failed result as a status: Unreachable when the connection is gone, else an
+// Error with the server's message.
+Status failedStatus(const Session& session, const Result& result);
+
+// Runs a statement and gives its outcome as a status.
+Status runChecked(const Session& session, const std::string& text, const Row& parameters = {});
 
 // A double quoted identifier with every " doubled.
 std::string quoteIdentifier(std::string_view name);

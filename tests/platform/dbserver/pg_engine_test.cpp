@@ -431,23 +431,15 @@ TEST_F(PgEngineTest, AWrongPasswordARefusedHostAndAMissingDatabaseGiveTheServers
     EXPECT_EQ(status.errorText.find(password()), std::string::npos);
 }
 
-TEST_F(PgEngineTest, TheDetachBackupAndRestoreAreRefusedOnANetworkedServer)
+TEST_F(PgEngineTest, TheCatalogueIsChangedByTheAdministrativeStatementsOnly)
 {
     initialise();
     attach("shop", kShopSchema);
     auto master = connect("Master");
     ASSERT_TRUE(master);
     master->setAutoCommit(true);
-    for (const char* statement : {"EXEC sp_detach_db 'shop'", "BACKUP DATABASE shop TO DISK = '/tmp/x.bak'",
-             "RESTORE DATABASE shop FROM DISK = '/tmp/x.bak' WITH RECOVERY"}) {
-        SCOPED_TRACE(statement);
-        Status status = master->execute(statement);
-        EXPECT_EQ(status.code, SqlCode::Error);
-        EXPECT_NE(status.errorText.find("not available on a networked server yet"), std::string::npos)
-            << status.errorText;
-    }
-    EXPECT_EQ(scalar(*master, "SELECT count(*) FROM sysdatabases WHERE name = 'SHOP'"), "1");
     EXPECT_EQ(master->execute("DELETE FROM sysdatabases").code, SqlCode::Error);
+    EXPECT_EQ(scalar(*master, "SELECT count(*) FROM sysdatabases WHERE name = 'SHOP'"), "1");
 }
 
 TEST_F(PgEngineTest, ABlobParameterKeepsEveryByteItsNulBytesIncluded)
