@@ -308,6 +308,10 @@ Status loadNewDatabase(
     auto session = Session::open(inside, status);
     if (session)
         status = fill(*session, source.get(), schema);
+    // The planner's statistics of the rows just loaded, so the first statements are planned
+    // on them rather than on an empty database's (autovacuum would come to it a minute later).
+    if (session && status.ok())
+        status = runChecked(*session, "ANALYZE");
     session.reset();
     if (!status.ok()) {
         runChecked(master, "DROP DATABASE IF EXISTS " + quoteIdentifier(database) + " WITH (FORCE)");
