@@ -1,9 +1,18 @@
-# foh_add_test(<name> [GUI] SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>])
+# The state file of the PostgreSQL server of the whole CTest run (tests/support/pg_test_server.cpp).
+set(FOH_PG_TEST_SERVER_STATE ${CMAKE_BINARY_DIR}/pg-test-server.state)
+
+# foh_add_test(<name> [GUI] [POSTGRES | POSTGRES_TOO] SOURCES <files...> LIBS <targets...>
+#              [ENVIRONMENT <VAR=value...>])
 # One GoogleTest executable per unit, its cases registered one by one with CTest.
 # Every test may use tests/support (TempFolder.h). GUI: the test makes windows, so it
 # runs on Qt's offscreen platform (no display, and no window of a test ever shows).
+# POSTGRES: the test uses the PostgreSQL server of the whole run (SharedPostgresServer in
+# tests/support/PostgresServer.h) or starts servers of its own: it links test_postgres and
+# libpq, requires the fixture pg_server and sees FOH_PG_TEST_SERVER_STATE.
+# POSTGRES_TOO: the same, and each case is registered a second time as "<case>/postgresql"
+# with FOH_TEST_ENGINE=postgresql, for a suite that runs on both database engines.
 function(foh_add_test name)
-  cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;POSTGRES;POSTGRES_TOO" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -14,10 +23,22 @@ function(foh_add_test name)
   if(ARG_GUI)
     list(PREPEND ARG_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
+  set(postgres_environment ${ARG_ENVIRONMENT} FOH_PG_TEST_SERVER_STATE=${FOH_PG_TEST_SERVER_STATE})
+  if(ARG_POSTGRES OR ARG_POSTGRES_TOO)
+    target_link_libraries(${name} PRIVATE test_postgres PostgreSQL::PostgreSQL)
+  endif()
+  if(ARG_POSTGRES)
+    set(ARG_ENVIRONMENT ${postgres_environment})
+    list(APPEND props FIXTURES_REQUIRED pg_server)
+  endif()
   if(ARG_ENVIRONMENT)
     list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(ARG_POSTGRES_TOO)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX /postgresql PROPERTIES TIMEOUT 120
+      FIXTURES_REQUIRED pg_server ENVIRONMENT "${postgres_environment};FOH_TEST_ENGINE=postgresql")
+  endif()
 endfunction()
 
 # foh_add_display_test(<name> SOURCES <files...> LIBS <targets...>)
