@@ -18,6 +18,7 @@
 #include "platform/dbserver/DatabaseFiles.h"
 #include "window-platform/gui/Environment.h"
 #include "window-platform/gui/MessageBoxes.h"
+#include "window-platform/gui/SimpleControls.h"
 #include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
@@ -125,8 +126,8 @@ protected:
         if (reader.connect() != 0)
             return "down";
         std::string flag = "<none>";
-        reader.selectInto("SELECT zzbz FROM cy_cpxf WHERE cydh = ? AND xh = ? AND cpbm = ?",
-            {kOrder, line.xh, line.cpbm}, {&flag});
+        reader.selectInto(
+            "SELECT zzbz FROM cy_cpxf WHERE cydh = ? AND xh = ? AND cpbm = ?", {kOrder, line.xh, line.cpbm}, {&flag});
         return flag;
     }
     static std::string noticeOf(const Line& line) { return std::string("w_mess ") + line.zwmc + " 出品登记成功!!!"; }

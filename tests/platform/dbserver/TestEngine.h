@@ -14,7 +14,9 @@
 // Threads: the test's main thread.
 
 #include "platform/dbserver/Instance.h"
+#include "platform/dbserver/ServerName.h"
 #include "platform/dbserver/Status.h"
+#include "platform/dbserver/postgres/PgCatalogue.h"
 #include "tests/support/PostgresServer.h"
 
 #include <cstdlib>
@@ -52,7 +54,14 @@ inline const char* fixturePassword(const char* embedded)
 inline bool setUpPostgresInstance(
     const testsupport::PostgresServer& server, const std::string& instance, std::string& error)
 {
-    const platform::dbserver::Status status = platform::dbserver::Status::error("no PostgreSQL engine yet");
+    namespace db = platform::dbserver;
+    db::ServerAddress address;
+    address.engine = db::ServerAddress::Engine::Postgres;
+    address.host = server.address();
+    address.instance = instance;
+    address.port = server.port();
+    const db::Status status = db::postgres::createCatalogue(
+        {server.address() + "\\" + instance, address, "sa", server.saPassword(), "postgres"}, instance);
     if (status.ok())
         return true;
     error = "setting the instance " + instance + " up: " + status.errorText;
