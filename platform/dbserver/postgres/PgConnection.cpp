@@ -303,6 +303,15 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
     lostConnection = false;
     const bool reads = onlyReads(sql);
     if (!m_autoCommit && !reads && !m_session->inTransaction()) {
+        // A statement that cannot be made (a table that is not there, a syntax error)
+        // fails before any lock is waited for, as on the embedded server.
+        Result prepared(
+            PQprepare(m_session->get(), "", statement.text.c_str(), static_cast<int>(parameters.size()), nullptr));
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+            Status status = failure(prepared.get());
+            lostConnection = !m_session->alive();
+            return status;
+        }
         if (Status begun = m_session->command("BEGIN"); !begun.ok()) {
             lostConnection = !m_session->alive();
             return begun;
