@@ -138,6 +138,10 @@ protected:
         fs::remove(work("SETUP.CFG"));
         m_boxes.reset();
         m_boxes.emplace();
+        if (dbserver_test::onPostgres()) {
+            m_postgres.forget({"shop", "shop2"});
+            return;
+        }
         for (const char* name : {"shop", "shop2"})
             serverExecute("sp_detach_db ?", {std::string(name)});
     }

@@ -96,6 +96,8 @@ TEST_F(AttachDetach, RefusalsOfTheFrameShowTheirTextAndChangeNothing)
 
 TEST_F(AttachDetach, AnAttachRecordsTheConnectionItWasMadeWithInSetupCfg)
 {
+    FOH_EMBEDDED_SERVER_ONLY(
+        "expects the instance's own password \"pw\" in SETUP.CFG; the shared server's sa has another");
     const std::string original = platform::text::utf8ToGbk("; 好味 front of house\r\n[SYSTEM]\r\nGSMC=好味餐厅\r\n"
                                                            "Net_Loc=0\r\n[NETDB]\r\nUserId=sa\r\nDBPass=old\r\n"
                                                            "ServerName=OLD\\KORVENT\r\n\r\n[CTSY]\r\nCTBM=01\r\n");
@@ -150,6 +152,7 @@ TEST_F(AttachDetach, WithoutSetupCfgAnAttachCreatesNone)
 
 TEST_F(AttachDetach, NamesAndPathsWithQuotesAndBracketsStayValues)
 {
+    FOH_EMBEDDED_SERVER_ONLY("detaches each database again; detaching on a networked server is not there yet");
     ASSERT_TRUE(serverAttach("shop", "shop"));
     fs::create_directories(work("it's here"));
     struct Case {

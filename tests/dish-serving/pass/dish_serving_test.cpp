@@ -106,6 +106,7 @@ TEST_F(BarcodeServingStep, FlagChangesNameTheOldFlag)
 
 TEST_F(BarcodeServingStep, TheLookupReadsThroughTheBarcodeIndex)
 {
+    FOH_EMBEDDED_SERVER_ONLY("EXPLAIN QUERY PLAN and its text are SQLite's");
     platform::dbserver::ResultSet plan;
     ASSERT_NE(sqlca.query(std::string("EXPLAIN QUERY PLAN ") + kBarcodeLookupSql, {"123", "05", "10025"}, plan), -1)
         << sqlca.SQLErrText;

@@ -19,6 +19,8 @@
 #include "platform/dbserver/postgres/PgCatalogue.h"
 #include "tests/support/PostgresServer.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -33,6 +35,15 @@ inline bool onPostgres()
     const char* engine = std::getenv("FOH_TEST_ENGINE");
     return engine && std::string(engine) == "postgresql";
 }
+
+// A test that relies on what only the embedded server has (a file of the database, a
+// SQLite statement or column kind, a password of its own) says so and does not run in
+// its registration on PostgreSQL.
+#define FOH_EMBEDDED_SERVER_ONLY(reason)                                                                               \
+    do {                                                                                                               \
+        if (::dbserver_test::onPostgres())                                                                             \
+            GTEST_SKIP() << "on the embedded server only: " << reason;                                                 \
+    } while (false)
 
 // The password of the login sa: `embedded` on the embedded engine, the shared server's on
 // PostgreSQL (a text naming why there is none when the server cannot be found: every
@@ -100,17 +111,30 @@ public:
         m_made = false;
         std::string names;
         std::string error;
-        if (!m_server->runAsSuperuser(databasesQuery(), names, error))
+        if (m_server->runAsSuperuser(databasesQuery(), names, error))
+            dropEach(names);
+    }
+
+    // Takes the databases `names` out of the instance as if they had never been attached:
+    // their catalogue entries and their PostgreSQL databases.
+    void forget(const std::vector<std::string>& names)
+    {
+        if (!m_made || names.empty())
             return;
-        std::istringstream lines(names);
-        std::string sql;
-        for (std::string name; std::getline(lines, name);) {
-            if (!name.empty())
-                sql += "DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE);\n";
+        std::string list;
+        for (const std::string& name : names) {
+            std::string quoted = "'";
+            for (char c : name)
+                quoted += c == '\'' ? std::string("''") : std::string(1, c);
+            list += (list.empty() ? "" : ", ") + quoted + "'";
         }
-        std::string ignored;
-        if (!sql.empty())
-            m_server->runAsSuperuser(sql, ignored, error);
+        std::string output;
+        std::string error;
+        if (!m_server->runAsSuperuser("\\c " + lowerName() + "_master\nDELETE FROM sysdatabases WHERE name IN (" + list
+                    + ") RETURNING pgdatabase;\n",
+                output, error))
+            return;
+        dropEach(output);
     }
 
     const std::string& name() const { return m_name; }
@@ -127,13 +151,32 @@ private:
             text += "0123456789abcdef"[digit(device)];
         return text;
     }
-    // The databases the engine made for the instance: their names begin with the
-    // instance's, in lower case.
-    std::string databasesQuery() const
+    std::string lowerName() const
     {
         std::string lower;
         for (char c : m_name)
             lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return lower;
+    }
+    // Drops the databases named one a line in `names` that are the instance's.
+    void dropEach(const std::string& names) const
+    {
+        std::istringstream lines(names);
+        std::string sql;
+        for (std::string name; std::getline(lines, name);) {
+            if (name.rfind(lowerName() + "_", 0) == 0 && name.find('"') == std::string::npos)
+                sql += "DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE);\n";
+        }
+        std::string ignored;
+        std::string error;
+        if (!sql.empty())
+            m_server->runAsSuperuser(sql, ignored, error);
+    }
+    // The databases the engine made for the instance: their names begin with the
+    // instance's, in lower case.
+    std::string databasesQuery() const
+    {
+        const std::string lower = lowerName();
         return "SELECT datname FROM pg_database WHERE lower(datname) LIKE '" + lower + "\\_%' OR lower(datname) = '"
             + lower + "';";
     }
