@@ -444,6 +444,11 @@ private:
             piece(s).out = "coalesce";
             return true;
         }
+        if (name == "group_concat" && args.size() == 2) {
+            // The separator given: the same aggregate (of text) under PostgreSQL's name.
+            piece(s).out = "string_agg";
+            return true;
+        }
         if (name == "instr" && args.size() == 2) {
             piece(s).out = "strpos";
             return true;
