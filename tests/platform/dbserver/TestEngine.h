@@ -137,6 +137,25 @@ public:
         dropEach(output);
     }
 
+    // Runs `sql` as the server's superuser in the PostgreSQL database the instance's
+    // catalogue maps `database` to: a test's own set-up in PostgreSQL's form (a trigger).
+    bool runInDatabase(const std::string& database, const std::string& sql, std::string& error) const
+    {
+        std::string found;
+        if (!m_made
+            || !m_server->runAsSuperuser("\\c " + lowerName()
+                    + "_master\nSELECT pgdatabase FROM sysdatabases WHERE name = '" + database + "';\n",
+                found, error))
+            return error = "no catalogue: " + error, false;
+        std::istringstream lines(found);
+        for (std::string line; std::getline(lines, line);) {
+            std::string ignored;
+            if (line.rfind(lowerName() + "_", 0) == 0)
+                return m_server->runAsSuperuser("\\c " + line + "\n" + sql, ignored, error);
+        }
+        return error = "no database " + database + " in the catalogue", false;
+    }
+
     const std::string& name() const { return m_name; }
     std::string serverName() const { return m_server ? m_server->address() + "\\" + m_name : std::string(); }
     testsupport::PostgresServer* server() const { return m_server; }
