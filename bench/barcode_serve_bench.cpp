@@ -10,7 +10,15 @@
 // the step run in place (writer_over_direct, of the medians). Goal: both medians below
 // 5 ms; exits 2 when one is over.
 //
-//   barcode_serve_bench [FOLDER]    (default: bench-data/barcode_serve in the build tree)
+// With --engine postgresql the database is on a PostgreSQL server of the benchmark's own
+// (BenchPostgres: 127.0.0.2, an instance made by dbserver-init, the shipped schema's files
+// attached through sp_attach_db, the same rows written through the connection) and the
+// same scans are timed over TCP; --delay-ms N puts the server behind a link delaying each
+// frame N ms each way, after the database is filled.
+//
+//   barcode_serve_bench [--engine embedded|postgresql] [--delay-ms N] [FOLDER]
+//       (FOLDER by default bench-data/barcode_serve in the build tree; the engine also
+//       from $FOH_BENCH_ENGINE)
 
 #include "dish-serving/pass/DishServing.h"
 #include "dish-serving/pass/ServingWriter.h"
@@ -20,6 +28,9 @@
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
+
+#include "bench/BenchArguments.h"
+#include "bench/BenchPostgres.h"
 
 #include <algorithm>
 #include <chrono>
@@ -136,13 +147,33 @@ std::vector<double> timeThroughTheWriter(const wp::Transaction& profile, const s
 
 int main(int argc, char** argv)
 {
-    const std::string folder = argc > 1 ? argv[1] : std::string(FOH_BINARY_DIR) + "/bench-data/barcode_serve";
+    std::string error;
+    const auto arguments = bench::parseBenchArguments(argc, argv, error);
+    if (!arguments)
+        fail("arguments", error);
+    const bool onPostgres = arguments->engine == bench::Engine::Postgres;
+    const std::string folder = !arguments->folder.empty()
+        ? arguments->folder
+        : std::string(FOH_BINARY_DIR) + "/bench-data/barcode_serve" + (onPostgres ? "_postgresql" : "");
     fs::remove_all(folder);
     fs::create_directories(folder + "/root");
     setenv("DBSERVER_ROOT", (folder + "/root").c_str(), 1);
-    const std::string password = newIdentifier();
-    if (Status status = Instance::initialise(folder + "/root", kInstance, password); !status.ok())
-        fail("initialise", status.errorText);
+    // Static, so that an exit on a failure stops the server and takes its link down too.
+    static bench::BenchPostgres postgres;
+    std::string server;
+    std::string password;
+    if (onPostgres) {
+        std::cerr << "starting a PostgreSQL server...\n";
+        if (!postgres.start({folder, kInstance, arguments->delayMilliseconds}, error))
+            fail("PostgreSQL server", error);
+        server = postgres.serverName();
+        password = postgres.password();
+    } else {
+        password = newIdentifier();
+        if (Status status = Instance::initialise(folder + "/root", kInstance, password); !status.ok())
+            fail("initialise", status.errorText);
+        server = Instance::serverName(kInstance);
+    }
     const std::string data = folder + "/kv_cydat_Data.MDF";
     const std::string log = folder + "/kv_cydat_Log.LDF";
     if (Status status
@@ -150,20 +181,24 @@ int main(int argc, char** argv)
         !status.ok())
         fail("create", status.errorText);
     Status status;
-    auto master = Connection::connect({Instance::serverName(kInstance), "sa", password, "master"}, status);
+    auto master = Connection::connect({server, "sa", password, "master"}, status);
     if (!master)
         fail("connect master", status.errorText);
     master->setAutoCommit(true);
     if (status = master->execute("EXEC sp_attach_db ?, ?, ?", {std::string(kDatabase), data, log}); !status.ok())
         fail("attach", status.errorText);
-    auto db = Connection::connect({Instance::serverName(kInstance), "sa", password, kDatabase}, status);
+    auto db = Connection::connect({server, "sa", password, kDatabase}, status);
     if (!db)
         fail("connect", status.errorText);
     fill(*db);
     db.reset();
+    if (onPostgres && !postgres.analyze(kDatabase, error))
+        fail("analyze", error);
+    if (!postgres.delayLink(error))
+        fail("delay", error);
 
     wp::Transaction& sqlca = quillet::sqlca;
-    sqlca.ServerName = Instance::serverName(kInstance);
+    sqlca.ServerName = server;
     sqlca.Database = kDatabase;
     sqlca.LogID = "sa";
     sqlca.LogPass = password;
@@ -187,6 +222,8 @@ int main(int argc, char** argv)
     std::sort(millis.begin(), millis.end());
     const double median = millis[millis.size() / 2];
     const double p95 = millis[millis.size() * 95 / 100];
+    if (onPostgres)
+        std::printf("engine postgresql\nlink %s\n", postgres.linkDescription().c_str());
     std::printf("dish_lines %d\nscans %d\nserve_median_ms %.3f\nserve_p95_ms %.3f\n", kOrders * kLinesPerOrder, kScans,
         median, p95);
 
@@ -195,5 +232,6 @@ int main(int argc, char** argv)
     std::printf("writer_serve_median_ms %.3f\nwriter_serve_p95_ms %.3f\nwriter_over_direct %.3f\n", writerMedian,
         handedOver[handedOver.size() * 95 / 100], writerMedian / median);
     sqlca.disconnect();
+    postgres.stop();
     return median < 5.0 && writerMedian < 5.0 ? 0 : 2;
 }

@@ -1,14 +1,27 @@
 // Times the pass window's refresh (wf_dw_find) in each of its three views against the
-// same statements run straight on SQLite, on one database made from the shipped schema
-// and filled with a busy day: 250 open orders with 5,000 dish lines, 1,000 settled
-// orders with 20,000 lines, 60 rooms and 400 dishes of two restaurants. SQLite opens
-// the same file through the server's own open function (so the text collation exists)
-// and prepares, binds, steps through every column of every row and finalizes each
-// statement the view runs. Prints the medians of 20 rounds and their ratio per view as
-// `name value` lines (refresh_ms_<view>, sqlite_ms_<view>, refresh_over_sqlite_<view>);
-// the goal is a ratio below 1.5 for each view. Exits 3 when a ratio is over it.
+// same statements run straight on the database, on one database made from the shipped
+// schema and filled with a busy day: 250 open orders with 5,000 dish lines, 1,000 settled
+// orders with 20,000 lines, 60 rooms and 400 dishes of two restaurants.
 //
-//   pass_refresh_bench [FOLDER]    (default: a new folder under $TMPDIR or /tmp)
+// On the embedded server (the default) SQLite opens the same file through the server's own
+// open function (so the text collation exists) and prepares, binds, steps through every
+// column of every row and finalizes each statement the view runs. Prints the medians of 20
+// rounds and their ratio per view as `name value` lines (refresh_ms_<view>, sqlite_ms_<view>,
+// refresh_over_sqlite_<view>).
+//
+// With --engine postgresql the database is on a PostgreSQL server of the benchmark's own
+// (BenchPostgres: 127.0.0.2, an instance made by dbserver-init, the shipped files attached
+// through sp_attach_db, the same rows written through the connection), and the direct run
+// is each statement in PostgreSQL's form (translateStatement) prepared and run straight
+// through libpq (PQprepare, PQexecPrepared with text values and text results, every cell
+// of every row read): libpq_ms_<view>, refresh_over_libpq_<view>. --delay-ms N puts the
+// server behind a link delaying each frame N ms each way, after the database is filled.
+//
+// The goal is a ratio below 1.5 for each view. Exits 3 when a ratio is over it.
+//
+//   pass_refresh_bench [--engine embedded|postgresql] [--delay-ms N] [FOLDER]
+//       (FOLDER by default a new folder under $TMPDIR or /tmp; the engine also from
+//       $FOH_BENCH_ENGINE)
 
 #include "dish-serving/pass/PassDefinitions.h"
 #include "dish-serving/pass/PassRules.h"
@@ -19,6 +32,10 @@
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/Sqlite.h"
+#include "platform/dbserver/postgres/PgDialect.h"
+
+#include "bench/BenchArguments.h"
+#include "bench/BenchPostgres.h"
 
 #include "window-platform/core/ListLibrary.h"
 #include "window-platform/data/DataStore.h"
@@ -26,6 +43,8 @@
 #include "window-platform/gui/DataWindow.h"
 
 #include <QApplication>
+
+#include <libpq-fe.h>
 
 #include <unistd.h>
 
@@ -37,6 +56,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -180,27 +200,132 @@ void runOnSqlite(sqlite3* handle, const Query& query)
     }
 }
 
+struct PgConnectionCloser {
+    void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+using PgConnection = std::unique_ptr<PGconn, PgConnectionCloser>;
+
+// The statement in PostgreSQL's form, prepared unnamed, run with its values as text and
+// text results, every cell of every row read, the result freed.
+void runOnLibpq(PGconn* connection, const Query& query)
+{
+    std::string error;
+    const auto statement = db::postgres::translateStatement(query.sql, error);
+    if (!statement) {
+        std::cerr << query.sql << ": " << error << "\n";
+        std::exit(1);
+    }
+    PGresult* prepared = PQprepare(connection, "", statement->text.c_str(), statement->parameterCount, nullptr);
+    if (PQresultStatus(prepared) != PGRES_COMMAND_OK) {
+        std::cerr << statement->text << ": " << PQerrorMessage(connection) << "\n";
+        std::exit(1);
+    }
+    PQclear(prepared);
+    std::vector<std::string> texts;
+    std::vector<const char*> values;
+    for (const db::Value& value : query.values)
+        texts.push_back(db::toText(value));
+    for (std::size_t i = 0; i < query.values.size(); ++i)
+        values.push_back(db::isNull(query.values[i]) ? nullptr : texts[i].c_str());
+    PGresult* result
+        = PQexecPrepared(connection, "", static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0);
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+        std::cerr << statement->text << ": " << PQerrorMessage(connection) << "\n";
+        std::exit(1);
+    }
+    const int rows = PQntuples(result);
+    const int columns = PQnfields(result);
+    volatile std::size_t bytes = 0;
+    for (int row = 0; row < rows; ++row) {
+        for (int i = 0; i < columns; ++i) {
+            if (!PQgetisnull(result, row, i)) {
+                const char* cell = PQgetvalue(result, row, i);
+                bytes = bytes + static_cast<std::size_t>(PQgetlength(result, row, i)) + (cell[0] == '1');
+            }
+        }
+    }
+    PQclear(result);
+}
+
 Query selectOf(const char* definition) { return plain(wp::ListLibrary::find(definition)->select); }
+
+// The direct run of the statements: straight SQLite on the data file, or straight libpq on
+// the PostgreSQL database that holds the attached one.
+class DirectRun {
+public:
+    bool openSqlite(const std::string& data, std::string& error)
+    {
+        m_sqlite = db::sqlite::open(data, db::sqlite::OpenMode::ReadOnly, error);
+        return static_cast<bool>(m_sqlite);
+    }
+    bool openLibpq(const std::string& connectionString, std::string& error)
+    {
+        m_libpq.reset(PQconnectdb(connectionString.c_str()));
+        if (PQstatus(m_libpq.get()) == CONNECTION_OK)
+            return true;
+        error = PQerrorMessage(m_libpq.get());
+        return false;
+    }
+    void run(const Query& query) const
+    {
+        if (m_sqlite)
+            runOnSqlite(m_sqlite.get(), query);
+        else
+            runOnLibpq(m_libpq.get(), query);
+    }
+    const char* name() const { return m_sqlite ? "sqlite" : "libpq"; }
+    void close()
+    {
+        m_sqlite.reset();
+        m_libpq.reset();
+    }
+
+private:
+    db::sqlite::Db m_sqlite;
+    PgConnection m_libpq;
+};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const fs::path folder = argc > 1 ? fs::path(argv[1])
-                                     : fs::temp_directory_path() / ("pass_refresh_bench_" + std::to_string(::getpid()));
+    std::string error;
+    const auto arguments = bench::parseBenchArguments(argc, argv, error);
+    if (!arguments) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    const bool onPostgres = arguments->engine == bench::Engine::Postgres;
+    const fs::path folder = !arguments->folder.empty()
+        ? fs::path(arguments->folder)
+        : fs::temp_directory_path() / ("pass_refresh_bench_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "root");
     ::setenv("DBSERVER_ROOT", (folder / "root").c_str(), 1);
     ::setenv("REGISTRY_FILE", (folder / "winreg.ini").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const std::string password = "bench-" + std::to_string(::getpid());
-    check(db::Instance::initialise((folder / "root").string(), kInstance, password), "initialise");
+    // Static, so that an exit on a failure stops the server and takes its link down too.
+    static bench::BenchPostgres postgres;
+    std::string server;
+    std::string password;
+    if (onPostgres) {
+        std::cerr << "starting a PostgreSQL server...\n";
+        if (!postgres.start({folder.string(), kInstance, arguments->delayMilliseconds}, error)) {
+            std::cerr << "PostgreSQL server: " << error << "\n";
+            return 1;
+        }
+        server = postgres.serverName();
+        password = postgres.password();
+    } else {
+        password = "bench-" + std::to_string(::getpid());
+        check(db::Instance::initialise((folder / "root").string(), kInstance, password), "initialise");
+        server = db::Instance::serverName(kInstance);
+    }
     const std::string data = (folder / "sydat_Data.MDF").string();
     const std::string log = (folder / "sydat_Log.LDF").string();
     check(
         db::DatabaseFiles::create(data, log, readFile(std::string(FOH_SOURCE_DIR) + "/dish-serving/schema/sydat.sql")),
         "create");
-    const std::string server = db::Instance::serverName(kInstance);
     {
         db::Status status;
         auto master = db::Connection::connect({server, "sa", password, "master"}, status);
@@ -211,6 +336,14 @@ int main(int argc, char** argv)
         check(status, "connect");
         std::cerr << "filling the database...\n";
         fill(*cashier);
+    }
+    if (onPostgres && !postgres.analyze(kDatabase, error)) {
+        std::cerr << error << "\n";
+        return 1;
+    }
+    if (!postgres.delayLink(error)) {
+        std::cerr << "delay: " << error << "\n";
+        return 1;
     }
 
     QApplication application(argc, argv);
@@ -229,9 +362,14 @@ int main(int argc, char** argv)
     window.openWindow();
     window.timerStart(0);
 
-    std::string error;
-    db::sqlite::Db handle = db::sqlite::open(data, db::sqlite::OpenMode::ReadOnly, error);
-    if (!handle) {
+    DirectRun direct;
+    if (onPostgres) {
+        const auto pgDatabase = postgres.databaseOf(kDatabase, error);
+        if (!pgDatabase || !direct.openLibpq(postgres.connectionString(*pgDatabase), error)) {
+            std::cerr << "libpq: " << error << "\n";
+            return 1;
+        }
+    } else if (!direct.openSqlite(data, error)) {
         std::cerr << "open: " << error << "\n";
         return 1;
     }
@@ -247,31 +385,34 @@ int main(int argc, char** argv)
         {2, "room_list", {}},
         {4, "sold_out", {selectOf("d_xf_cpzl_l"), selectOf("d_cc_bmmc_l")}},
     };
+    if (onPostgres)
+        std::printf("engine postgresql\nlink %s\n", postgres.linkDescription().c_str());
     std::printf("open_dish_lines %ld\nrounds %d\n", window.dw_1->rowCount(), kRounds);
     bool met = true;
     for (const View& view : views) {
         window.ii_op = view.op;
         window.wf_dw_find(); // warm
         std::vector<double> refresh;
-        std::vector<double> direct;
+        std::vector<double> straight;
         for (int round = 0; round < kRounds; ++round) {
             refresh.push_back(milliseconds([&] { window.wf_dw_find(); }));
             QApplication::processEvents(); // the repaint, outside the refresh
-            direct.push_back(milliseconds([&] {
+            straight.push_back(milliseconds([&] {
                 for (const auto* statements : {&common, &view.extra}) {
                     for (const Query& query : *statements)
-                        runOnSqlite(handle.get(), query);
+                        direct.run(query);
                 }
             }));
         }
-        const double ratio = median(refresh) / median(direct);
+        const double ratio = median(refresh) / median(straight);
         met = met && ratio < 1.5;
-        std::printf("refresh_ms_%s %.2f\nsqlite_ms_%s %.2f\nrefresh_over_sqlite_%s %.3f\n", view.name, median(refresh),
-            view.name, median(direct), view.name, ratio);
+        std::printf("refresh_ms_%s %.2f\n%s_ms_%s %.2f\nrefresh_over_%s_%s %.3f\n", view.name, median(refresh),
+            direct.name(), view.name, median(straight), direct.name(), view.name, ratio);
         std::fflush(stdout);
     }
     quillet::sqlca.disconnect();
-    handle.reset();
+    direct.close();
+    postgres.stop();
     fs::remove_all(folder);
     return met ? 0 : 3;
 }
