@@ -313,7 +313,8 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
         Result prepared(
             PQprepare(m_session->get(), "", statement.text.c_str(), static_cast<int>(parameters.size()), nullptr));
         if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
-            Status status = failure(prepared.get());
+            // No transaction is open yet: a connection lost here loses none.
+            Status status = failure(prepared.get(), false);
             lostConnection = !m_session->alive();
             return status;
         }
@@ -327,7 +328,8 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
         // advisory lock is the database's own; it goes with the transaction's end.
         Result locked = m_session->run("SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockKey) + ")", {});
         if (!locked || PQresultStatus(locked.get()) != PGRES_TUPLES_OK) {
-            Status status = failure(locked.get());
+            // BEGIN has run: the transaction is open, as for the statement that follows it.
+            Status status = failure(locked.get(), true);
             lostConnection = !m_session->alive();
             return status;
         }
