@@ -7,6 +7,7 @@
 #include "platform/dbserver/postgres/PgCatalogue.h"
 #include "platform/dbserver/postgres/PgDialect.h"
 #include "platform/dbserver/postgres/PgSession.h"
+#include "platform/dbserver/postgres/SqlTokenizer.h"
 #include "platform/text/Gbk.h"
 
 #include <charconv>
@@ -35,7 +36,21 @@ constexpr Oid kNumeric = 1700;
 bool onlyReads(std::string_view sql)
 {
     std::string_view word = firstWord(sql);
-    for (std::string_view verb : {"SELECT", "VALUES", "WITH", "EXPLAIN", "SHOW", "TABLE"}) {
+    if (equalsIgnoringAsciiCase(word, "WITH")) {
+        // WITH ... INSERT / UPDATE / DELETE writes: a word of them anywhere outside
+        // literals, quoted names and comments makes the statement a write.
+        std::string error;
+        auto tokens = tokenize(sql, error);
+        if (!tokens)
+            return false;
+        for (const Token& token : *tokens) {
+            if (token.kind == TokenKind::Word
+                && (equalsWord(token, "INSERT") || equalsWord(token, "UPDATE") || equalsWord(token, "DELETE")))
+                return false;
+        }
+        return true;
+    }
+    for (std::string_view verb : {"SELECT", "VALUES", "EXPLAIN", "SHOW", "TABLE"}) {
         if (equalsIgnoringAsciiCase(word, verb))
             return true;
     }
@@ -114,6 +129,10 @@ ResultRow::Cell pgCell(const void* source, std::size_t column)
     case kNumeric:
         return numericCell(text);
     case kBpchar:
+        // An unbounded bpchar (the dialect's CITRIM columns) holds the value as written;
+        // a char(n) column (a typmod, as made by earlier versions) pads it to its width.
+        if (PQfmod(current->result, index) < 0)
+            return {Kind::Text, 0, 0, text};
         return {Kind::Text, 0, 0, trimTrailingBlanks(text)};
     case kBytea: {
         size_t length = 0;
