@@ -14,9 +14,9 @@
 // Threads: the test's main thread.
 
 #include "platform/dbserver/Instance.h"
+#include "platform/dbserver/NetworkedInstance.h"
 #include "platform/dbserver/ServerName.h"
 #include "platform/dbserver/Status.h"
-#include "platform/dbserver/postgres/PgCatalogue.h"
 #include "tests/support/PostgresServer.h"
 
 #include <gtest/gtest.h>
@@ -60,19 +60,14 @@ inline const char* fixturePassword(const char* embedded)
     return password.c_str();
 }
 
-// Sets the instance up on `server` through the engine's own set-up (as dbserver-init
-// --engine postgresql does), as its role sa. False with the reason.
+// Sets the instance up on `server` through the set-up dbserver-init --engine postgresql
+// calls, as its role sa; DBSERVER_SERVERS_FILE names the servers file that holds (or
+// is given) the instance's port. False with the reason.
 inline bool setUpPostgresInstance(
     const testsupport::PostgresServer& server, const std::string& instance, std::string& error)
 {
-    namespace db = platform::dbserver;
-    db::ServerAddress address;
-    address.engine = db::ServerAddress::Engine::Postgres;
-    address.host = server.address();
-    address.instance = instance;
-    address.port = server.port();
-    const db::Status status = db::postgres::createCatalogue(
-        {server.address() + "\\" + instance, address, "sa", server.saPassword(), "postgres"}, instance);
+    const platform::dbserver::Status status
+        = platform::dbserver::initialiseNetworked(server.address(), server.port(), instance, "sa", server.saPassword());
     if (status.ok())
         return true;
     error = "setting the instance " + instance + " up: " + status.errorText;
