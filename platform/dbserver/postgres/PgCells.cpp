@@ -77,6 +77,10 @@ ResultRow::Cell cellOf(const PGresult* result, int row, int column, std::string&
     case kNumeric:
         return numericCell(text);
     case kBpchar:
+        // An unbounded bpchar (the dialect's CITRIM columns) holds the value as written;
+        // a char(n) column (a typmod, as made by earlier versions) pads it to its width.
+        if (PQfmod(result, column) < 0)
+            return {Kind::Text, 0, 0, text};
         return {Kind::Text, 0, 0, trimTrailingBlanks(text)};
     case kBytea: {
         size_t length = 0;

@@ -9,6 +9,7 @@
 #include "platform/dbserver/postgres/PgCells.h"
 #include "platform/dbserver/postgres/PgDialect.h"
 #include "platform/dbserver/postgres/PgSession.h"
+#include "platform/dbserver/postgres/SqlTokenizer.h"
 #include "platform/text/Gbk.h"
 
 #include <charconv>
@@ -19,11 +20,28 @@ namespace {
 
 using platform::text::equalsIgnoringAsciiCase;
 
+// The key of the advisory lock that stands for the database's write lock.
+constexpr long long kWriteLockKey = 0x666f685f77726974; // "foh_writ"
+
 // A statement that only reads: it begins no transaction.
 bool onlyReads(std::string_view sql)
 {
     std::string_view word = firstWord(sql);
-    for (std::string_view verb : {"SELECT", "VALUES", "WITH", "EXPLAIN", "SHOW", "TABLE"}) {
+    if (equalsIgnoringAsciiCase(word, "WITH")) {
+        // WITH ... INSERT / UPDATE / DELETE writes: a word of them anywhere outside
+        // literals, quoted names and comments makes the statement a write.
+        std::string error;
+        auto tokens = tokenize(sql, error);
+        if (!tokens)
+            return false;
+        for (const Token& token : *tokens) {
+            if (token.kind == TokenKind::Word
+                && (equalsWord(token, "INSERT") || equalsWord(token, "UPDATE") || equalsWord(token, "DELETE")))
+                return false;
+        }
+        return true;
+    }
+    for (std::string_view verb : {"SELECT", "VALUES", "EXPLAIN", "SHOW", "TABLE"}) {
         if (equalsIgnoringAsciiCase(word, verb))
             return true;
     }
@@ -242,9 +260,30 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
     lostConnection = false;
     const bool reads = onlyReads(sql);
     if (!m_autoCommit && !reads && !m_session->inTransaction()) {
+        // A statement that cannot be made (a table that is not there, a syntax error)
+        // fails before any lock is waited for, as on the embedded server.
+        Result prepared(
+            PQprepare(m_session->get(), "", statement.text.c_str(), static_cast<int>(parameters.size()), nullptr));
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+            // No transaction is open yet: a connection lost here loses none.
+            Status status = failure(prepared.get(), false);
+            lostConnection = !m_session->alive();
+            return status;
+        }
         if (Status begun = m_session->command("BEGIN"); !begun.ok()) {
             lostConnection = !m_session->alive();
             return begun;
+        }
+        // The database's write lock, as the embedded server's BEGIN IMMEDIATE takes it:
+        // one writing transaction at a time (whatever rows they touch), the others
+        // waiting for it up to the lock time-out and then failing as Locked. An
+        // advisory lock is the database's own; it goes with the transaction's end.
+        Result locked = m_session->run("SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockKey) + ")", {});
+        if (!locked || PQresultStatus(locked.get()) != PGRES_TUPLES_OK) {
+            // BEGIN has run: the transaction is open, as for the statement that follows it.
+            Status status = failure(locked.get(), true);
+            lostConnection = !m_session->alive();
+            return status;
         }
     }
     const bool transactionOpen = m_session->inTransaction();
