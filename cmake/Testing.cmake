@@ -11,6 +11,18 @@ set(FOH_PG_TEST_SERVER_STATE ${CMAKE_BINARY_DIR}/pg-test-server.state)
 # libpq, requires the fixture pg_server and sees FOH_PG_TEST_SERVER_STATE.
 # POSTGRES_TOO: the same, and each case is registered a second time as "<case>/postgresql"
 # with FOH_TEST_ENGINE=postgresql, for a suite that runs on both database engines.
+# gtest_discover_tests (CMake 3.25) hands a list-valued property on as separate words, so an
+# ENVIRONMENT of more than one variable would keep only its first. The variables are set
+# instead by a file CTest reads after the discovered tests (in TEST_LIST <list>).
+function(foh_set_discovered_environment name list)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${list}_environment.cmake)
+  string(JOIN ";" environment ${ARGN})
+  file(WRITE ${file} "foreach(test IN LISTS ${list})\n"
+    "  set_tests_properties(\"\${test}\" PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 function(foh_add_test name)
   cmake_parse_arguments(ARG "GUI;POSTGRES;POSTGRES_TOO" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -28,16 +40,19 @@ function(foh_add_test name)
     target_link_libraries(${name} PRIVATE test_postgres PostgreSQL::PostgreSQL)
   endif()
   if(ARG_POSTGRES)
-    set(ARG_ENVIRONMENT ${postgres_environment})
     list(APPEND props FIXTURES_REQUIRED pg_server)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS PROPERTIES ${props})
+    foh_set_discovered_environment(${name} ${name}_TESTS ${postgres_environment})
+  else()
+    if(ARG_ENVIRONMENT)
+      list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
   endif()
-  if(ARG_ENVIRONMENT)
-    list(APPEND props ENVIRONMENT "${ARG_ENVIRONMENT}")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
   if(ARG_POSTGRES_TOO)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX /postgresql PROPERTIES TIMEOUT 120
-      FIXTURES_REQUIRED pg_server ENVIRONMENT "${postgres_environment};FOH_TEST_ENGINE=postgresql")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_SUFFIX /postgresql TEST_LIST ${name}_POSTGRESQL_TESTS
+      PROPERTIES TIMEOUT 120 FIXTURES_REQUIRED pg_server)
+    foh_set_discovered_environment(${name} ${name}_POSTGRESQL_TESTS ${postgres_environment} FOH_TEST_ENGINE=postgresql)
   endif()
 endfunction()
 

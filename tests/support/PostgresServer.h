@@ -28,7 +28,8 @@ namespace testsupport {
 
 struct PostgresServerOptions {
     // Linux routes the whole of 127/8 to the loopback interface, so a test that wants a
-    // server apart from the shared one takes another address of it.
+    // server apart from the shared one takes another address of it. A client connects from
+    // 127.0.0.1 whichever of them it dials (what pg_hba.conf lines match).
     std::string address = "127.0.0.2";
     // The password of the role sa; empty: a random one.
     std::string saPassword;
