@@ -209,15 +209,14 @@ protected:
     std::vector<std::string> commonEnvironment(const std::string& prefix) const
     {
         return {"DBSERVER_SERVERS_FILE=" + serversFile, "DBSERVER_ROOT=" + prefix + "/dbserver",
-            "REGISTRY_FILE=" + prefix + "/winreg.ini",
-            "QUILLET_DEFAULT_DB_PASS=", "PGPASSWORD=", "PGPASSFILE=/dev/null"};
+            "REGISTRY_FILE=" + prefix + "/winreg.ini"};
     }
 
     // Runs a tool of the server with `input` on its standard input, in `folder`.
     ToolRun runTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& input,
         const std::string& folder = {})
     {
-        static int s_runs = 0;
+        static std::atomic<int> s_runs{0};
         const std::string stem = root.file("tool-" + std::to_string(++s_runs));
         std::vector<std::string> argv{kTools + tool};
         argv.insert(argv.end(), arguments.begin(), arguments.end());

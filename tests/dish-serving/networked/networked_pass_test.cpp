@@ -332,7 +332,9 @@ TEST_P(LoginRefusedTest, TheToolAndThePassSayTheLoginFailed)
     if (GetParam().wrongPassword) {
         typed = wrongPassword;
     } else {
-        std::vector<std::string> lines{"host all sa 127.0.0.2/32 reject"};
+        // The station connects to 127.0.0.2 from the loopback's own address (127.0.0.1):
+        // the whole loopback network is refused for sa, ahead of the lines that admit it.
+        std::vector<std::string> lines{"host all sa 127.0.0.0/8 reject"};
         for (const std::string& line : testsupport::PostgresServer::defaultHbaLines())
             lines.push_back(line);
         std::string error;
