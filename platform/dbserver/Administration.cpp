@@ -1,5 +1,7 @@
 #include "platform/dbserver/Administration.h"
 
+#include "platform/dbserver/AttachChecks.h"
+
 #include "platform/dbserver/BackupCopy.h"
 #include "platform/dbserver/DataFile.h"
 #include "platform/dbserver/DiskFault.h"
@@ -7,6 +9,7 @@
 #include "platform/dbserver/FileLock.h"
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
+#include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/Sqlite.h"
 #include "platform/fs/AtomicFile.h"
 #include "platform/text/Gbk.h"
@@ -23,27 +26,7 @@
 namespace platform::dbserver {
 namespace {
 
-constexpr size_t kMaxNameBytes = 128;
-
 bool isMasterName(std::string_view name) { return sqlite::compareText(name, Catalogue::kMasterName) == 0; }
-
-Status validName(const std::string& name)
-{
-    if (name.empty() || name.size() > kMaxNameBytes)
-        return Status::error("The database name is empty or longer than 128 bytes.");
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f)
-            return Status::error("The database name holds a control character.");
-    }
-    // Names are told apart as the server compares text: blanks only would be the
-    // empty name. The server's text is UTF-8 and the programs' GBK: a name must be
-    // text that the programs can hold, not bytes that are neither.
-    if (sqlite::compareText(name, "") == 0)
-        return Status::error("The database name holds blanks only.");
-    if (!platform::text::tryUtf8ToGbk(name))
-        return Status::error("The database name holds bytes that are not GBK text.");
-    return Status::success();
-}
 
 Status inUse(const std::string& name, std::string_view action)
 {
@@ -57,63 +40,6 @@ Status lockFailure(
     if (failure == FileLock::Failure::InUse)
         return inUse(name, action);
     return Status::error("The log file '" + logFile + "' of database '" + name + "' cannot be opened.");
-}
-
-// Where an attach expects a file: a folder or a device (/dev/zero) of that name is
-// not one, whatever it reads as.
-Status checkRegularFile(const std::string& path, std::string_view role)
-{
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status))
-        return Status::error("The " + std::string(role) + " '" + path + "' does not exist.");
-    if (!std::filesystem::is_regular_file(status))
-        return Status::error("The " + std::string(role) + " '" + path + "' is not a regular file.");
-    return Status::success();
-}
-
-// The log file as the attach reads it: its text, tied to the data file by name.
-Status readLogFile(const std::string& logFile, LogFileContent& content)
-{
-    if (Status status = checkRegularFile(logFile, "log file"); !status.ok())
-        return status;
-    FileLock::Failure failure;
-    auto lock = FileLock::acquire(logFile, FileLock::Mode::Shared, failure);
-    if (!lock)
-        return Status::error("The log file '" + logFile + "' cannot be opened.");
-    auto text = lock->read(kLogFileMaxBytes + 1);
-    auto parsed = text ? parseLogFile(*text) : std::nullopt;
-    if (!parsed)
-        return Status::error("The file '" + logFile + "' is not a log file of this server.");
-    content = *parsed;
-    return Status::success();
-}
-
-// The data file of an attach: it opens as a database of this server, carries the
-// identifier of its log file, and is switched to write-ahead logging. Its name is not
-// compared with the one the log file records: a renamed copy belongs to its log file
-// by the identifier alone.
-Status checkDataFile(const std::string& dataFile, const LogFileContent& log)
-{
-    if (Status status = checkRegularFile(dataFile, "data file"); !status.ok())
-        return status;
-    std::string error;
-    sqlite::Db db = sqlite::open(dataFile, sqlite::OpenMode::ReadWrite, error);
-    if (!db)
-        return Status::error("The data file '" + dataFile + "' cannot be opened: " + error);
-    bool readFailure = false;
-    auto id = datafile::identifier(db.get(), &readFailure);
-    if (readFailure)
-        return Status::error(
-            "The data file '" + dataFile + "' cannot be read: " + disk::reasonFor(db.get(), dataFile) + ".");
-    if (!id)
-        return Status::error("The file '" + dataFile + "' is not a data file of this server.");
-    if (*id != log.identifier)
-        return Status::error("The data file '" + dataFile + "' and the log file do not belong together.");
-    if (!sqlite::exec(db.get(), "PRAGMA journal_mode=WAL", error))
-        return Status::error("The data file '" + dataFile
-            + "' cannot be opened for writing: " + disk::reasonFor(db.get(), dataFile) + ".");
-    return Status::success();
 }
 
 // The log file names the data file it was attached with last, so the pair's names
@@ -199,7 +125,7 @@ Status Administration::attach(const AdminStatement& statement) const
         return Status::error("The data file and the log file are one file.");
     Status status;
     if (Catalogue::find(m_catalogue, statement.databaseName, status))
-        return Status::error("Database '" + statement.databaseName + "' already exists.");
+        return Status::error(texts::databaseExists(statement.databaseName));
     if (status.code == SqlCode::Error)
         return status;
     LogFileContent log;

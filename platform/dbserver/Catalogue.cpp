@@ -2,6 +2,7 @@
 
 #include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/PasswordHash.h"
+#include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/Sqlite.h"
 
 namespace platform::dbserver {
@@ -107,7 +108,7 @@ Status Catalogue::checkLogin(const std::string& catalogue, std::string_view logi
         return openFailure("read", disk::reasonFor(db.get()));
     // One text for an unknown login and a wrong password: neither is told apart.
     if (!hash || !passwordMatches(password, *hash))
-        return Status::error("Login failed for user '" + std::string(login) + "'.");
+        return Status::error(texts::loginFailed(login));
     return Status::success();
 }
 

@@ -1,18 +1,30 @@
 #include "platform/dbserver/Connection.h"
 
-#include "platform/dbserver/ConnectionImpl.h"
+#include "platform/dbserver/EmbeddedConnection.h"
+#include "platform/dbserver/ServerName.h"
+#include "platform/dbserver/postgres/PgConnection.h"
 
 namespace platform::dbserver {
 
 std::unique_ptr<Connection> Connection::connect(const ConnectOptions& options, Status& status)
 {
-    auto impl = ConnectionImpl::open(options, status);
+    std::string error;
+    auto address = resolveServerName(options.serverName, error);
+    if (!address) {
+        status = Status::unreachable(error);
+        return nullptr;
+    }
+    std::unique_ptr<EngineConnection> impl;
+    if (address->engine == ServerAddress::Engine::Postgres)
+        impl = postgres::open(*address, options, status);
+    else
+        impl = EmbeddedConnection::open(options, status);
     if (!impl)
         return nullptr;
     return std::unique_ptr<Connection>(new Connection(std::move(impl)));
 }
 
-Connection::Connection(std::unique_ptr<ConnectionImpl> impl)
+Connection::Connection(std::unique_ptr<EngineConnection> impl)
     : m_impl(std::move(impl))
 {
 }

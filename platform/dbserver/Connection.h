@@ -1,7 +1,10 @@
 #pragma once
 
-// One connection to the embedded database server: the only way to SQLite in the
-// project. A transaction object of the window platform owns one while connected.
+// One connection to the database server: the only way to a database in the project.
+// A transaction object of the window platform owns one while connected. The server
+// name picks the engine (ServerName.h): this computer's name the embedded server
+// (SQLite files), any other computer a PostgreSQL server there; both keep what is
+// written below.
 //
 // Statements are SQLite SQL with positional placeholders (`?`), bound from the
 // values given, in order. Besides, the administrative statements of the server are
@@ -25,7 +28,8 @@
 //
 // Threads: a connection is used by one thread at a time (it keeps its transaction
 // state unguarded); connections of their own may run on several threads and in
-// several processes at once, SQLite and the file locks serialising their writes.
+// several processes at once, SQLite and the file locks (or the PostgreSQL server)
+// serialising their writes.
 
 #include "platform/dbserver/ConnectOptions.h"
 #include "platform/dbserver/ResultRow.h"
@@ -41,7 +45,7 @@
 
 namespace platform::dbserver {
 
-class ConnectionImpl;
+class EngineConnection;
 
 class Connection {
 public:
@@ -80,8 +84,8 @@ public:
     bool isMaster() const;
 
 private:
-    explicit Connection(std::unique_ptr<ConnectionImpl> impl);
-    std::unique_ptr<ConnectionImpl> m_impl;
+    explicit Connection(std::unique_ptr<EngineConnection> impl);
+    std::unique_ptr<EngineConnection> m_impl;
 };
 
 } // namespace platform::dbserver

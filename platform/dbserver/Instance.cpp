@@ -1,6 +1,7 @@
 #include "platform/dbserver/Instance.h"
 
 #include "platform/dbserver/Catalogue.h"
+#include "platform/dbserver/ServerTexts.h"
 #include "platform/text/Gbk.h"
 
 #include <sys/stat.h>
@@ -99,7 +100,7 @@ Status Instance::initialise(
 
 std::optional<std::string> Instance::locate(std::string_view serverName, std::string& error)
 {
-    error = "Server '" + std::string(serverName) + "' does not exist or cannot be reached.";
+    error = texts::unreachable(serverName);
     size_t separator = serverName.find('\\');
     if (separator == std::string_view::npos)
         return std::nullopt;

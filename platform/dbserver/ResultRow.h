@@ -5,12 +5,13 @@
 // without passing through a Value first. A ResultRow is valid only while the sink it is
 // handed to runs, and a cell's text only until the next call on the row. It is used on
 // the thread that runs the query.
+//
+// The row is the engine's: it names the engine's current row (`source`) and the function
+// that reads a cell of it, so the reader needs to know neither engine.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-struct sqlite3_stmt;
 
 namespace platform::dbserver {
 
@@ -25,18 +26,22 @@ public:
         std::string_view text;
     };
 
-    std::size_t size() const { return m_columns; }
-    Cell cell(std::size_t column) const;
+    // Reads the cell of column `column` of the engine's current row `source`.
+    using CellReader = Cell (*)(const void* source, std::size_t column);
 
-private:
-    friend class ConnectionImpl;
-    ResultRow(sqlite3_stmt* statement, std::size_t columns)
-        : m_statement(statement)
+    ResultRow(const void* source, CellReader reader, std::size_t columns)
+        : m_source(source)
+        , m_reader(reader)
         , m_columns(columns)
     {
     }
 
-    sqlite3_stmt* m_statement;
+    std::size_t size() const { return m_columns; }
+    Cell cell(std::size_t column) const { return m_reader(m_source, column); }
+
+private:
+    const void* m_source;
+    CellReader m_reader;
     std::size_t m_columns;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/dbserver/Sqlite.h"
 
+#include "platform/dbserver/ServerTexts.h"
+
 #include "platform/dbserver/DiskFault.h"
 
 #include <algorithm>
@@ -70,11 +72,7 @@ int compareText(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
-std::string lockedText(std::string_view databaseName)
-{
-    return "Database '" + std::string(databaseName) + "' is locked: another connection held it for longer than the "
-        + std::to_string(kBusyTimeoutMs / 1000) + " seconds a statement waits.";
-}
+std::string lockedText(std::string_view databaseName) { return texts::locked(databaseName); }
 
 std::string errorText(sqlite3* db) { return db ? sqlite3_errmsg(db) : "out of memory"; }
 

@@ -20,7 +20,7 @@ namespace platform::dbserver::sqlite {
 
 // The collation of text columns: ASCII letter case and trailing blanks ignored.
 inline constexpr const char* kTextCollation = "CITRIM";
-inline constexpr int kBusyTimeoutMs = 5000;
+inline constexpr int kBusyTimeoutMs = 5000; // texts::kLockWaitMs
 
 int compareText(std::string_view a, std::string_view b);
 

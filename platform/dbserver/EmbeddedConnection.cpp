@@ -1,4 +1,4 @@
-#include "platform/dbserver/ConnectionImpl.h"
+#include "platform/dbserver/EmbeddedConnection.h"
 
 #include "platform/dbserver/AdminStatement.h"
 #include "platform/dbserver/Administration.h"
@@ -7,6 +7,8 @@
 #include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
+#include "platform/dbserver/ServerTexts.h"
+#include "platform/dbserver/SqlText.h"
 #include "platform/text/Gbk.h"
 
 #include <cstring>
@@ -53,45 +55,6 @@ int authorize(void* master, int action, const char* first, const char* second, c
 
 bool isBlankOrSemicolon(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';'; }
 
-enum class TransactionControl { None, Commit, Rollback };
-
-// COMMIT or ROLLBACK [WORK | TRAN | TRANSACTION] as a statement text.
-TransactionControl transactionControl(std::string_view sql)
-{
-    std::vector<std::string_view> words;
-    size_t pos = 0;
-    while (pos < sql.size()) {
-        while (pos < sql.size() && isBlankOrSemicolon(sql[pos]))
-            ++pos;
-        size_t end = pos;
-        while (end < sql.size() && !isBlankOrSemicolon(sql[end]))
-            ++end;
-        if (end > pos)
-            words.push_back(sql.substr(pos, end - pos));
-        pos = end;
-    }
-    if (words.empty() || words.size() > 2)
-        return TransactionControl::None;
-    if (words.size() == 2 && !equalsIgnoringAsciiCase(words[1], "WORK") && !equalsIgnoringAsciiCase(words[1], "TRAN")
-        && !equalsIgnoringAsciiCase(words[1], "TRANSACTION"))
-        return TransactionControl::None;
-    if (equalsIgnoringAsciiCase(words[0], "COMMIT"))
-        return TransactionControl::Commit;
-    if (equalsIgnoringAsciiCase(words[0], "ROLLBACK"))
-        return TransactionControl::Rollback;
-    return TransactionControl::None;
-}
-
-bool changesRows(std::string_view sql)
-{
-    std::string_view word = firstWord(sql);
-    for (std::string_view verb : {"INSERT", "UPDATE", "DELETE", "REPLACE"}) {
-        if (equalsIgnoringAsciiCase(word, verb))
-            return true;
-    }
-    return false;
-}
-
 bool onlyCommentsLeft(sqlite3* db, const char* tail)
 {
     while (*tail && isBlankOrSemicolon(*tail))
@@ -116,9 +79,33 @@ std::vector<std::string> columnNames(sqlite3_stmt* statement)
     return names;
 }
 
+// A cell of the statement's current row, read from SQLite's buffer. The kind is read
+// before the value: reading a value may convert the cell.
+ResultRow::Cell sqliteCell(const void* source, std::size_t column)
+{
+    using Kind = ResultRow::Kind;
+    auto* statement = static_cast<sqlite3_stmt*>(const_cast<void*>(source));
+    const int index = static_cast<int>(column);
+    switch (sqlite3_column_type(statement, index)) {
+    case SQLITE_INTEGER:
+        return {Kind::Integer, sqlite3_column_int64(statement, index), 0, {}};
+    case SQLITE_FLOAT:
+        return {Kind::Real, 0, sqlite3_column_double(statement, index), {}};
+    case SQLITE_NULL:
+        return {};
+    default: {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+        if (!text)
+            return {Kind::Text, 0, 0, {}};
+        return {
+            Kind::Text, 0, 0, std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)))};
+    }
+    }
+}
+
 } // namespace
 
-std::unique_ptr<ConnectionImpl> ConnectionImpl::open(const ConnectOptions& options, Status& status)
+std::unique_ptr<EmbeddedConnection> EmbeddedConnection::open(const ConnectOptions& options, Status& status)
 {
     std::string error;
     auto folder = Instance::locate(options.serverName, error);
@@ -126,7 +113,7 @@ std::unique_ptr<ConnectionImpl> ConnectionImpl::open(const ConnectOptions& optio
         status = Status::error(error);
         return nullptr;
     }
-    std::unique_ptr<ConnectionImpl> impl(new ConnectionImpl);
+    std::unique_ptr<EmbeddedConnection> impl(new EmbeddedConnection);
     impl->m_catalogue = Catalogue::pathIn(*folder);
     status = Catalogue::checkLogin(impl->m_catalogue, options.login, options.password);
     if (!status.ok())
@@ -138,13 +125,13 @@ std::unique_ptr<ConnectionImpl> ConnectionImpl::open(const ConnectOptions& optio
     return impl;
 }
 
-ConnectionImpl::~ConnectionImpl()
+EmbeddedConnection::~EmbeddedConnection()
 {
     if (m_db && inTransaction())
         rollback();
 }
 
-Status ConnectionImpl::openMaster(const std::string& catalogue)
+Status EmbeddedConnection::openMaster(const std::string& catalogue)
 {
     std::string error;
     m_db = sqlite::open(catalogue, sqlite::OpenMode::ReadWrite, error);
@@ -156,14 +143,14 @@ Status ConnectionImpl::openMaster(const std::string& catalogue)
     return Status::success();
 }
 
-Status ConnectionImpl::openDatabase(const std::string& catalogue, const std::string& name)
+Status EmbeddedConnection::openDatabase(const std::string& catalogue, const std::string& name)
 {
     Status status;
     auto entry = Catalogue::find(catalogue, name, status);
     if (!entry) {
         if (status.code == SqlCode::Error)
             return status;
-        return Status::error("Cannot open database '" + name + "' requested by the login: it does not exist.");
+        return Status::error(texts::databaseMissing(name));
     }
     FileLock::Failure failure;
     m_lock = FileLock::acquire(entry->logFile, FileLock::Mode::Shared, failure);
@@ -197,8 +184,8 @@ Status ConnectionImpl::openDatabase(const std::string& catalogue, const std::str
     return Status::success();
 }
 
-Status ConnectionImpl::execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-    const std::function<void(const ResultRow&)>* sink)
+Status EmbeddedConnection::execute(
+    std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink)
 {
     m_rowsAffected = 0;
     if (rows)
@@ -216,7 +203,7 @@ Status ConnectionImpl::execute(std::string_view sql, const Row& parameters, Resu
     return runStatement(sql, parameters, rows, emptyIsNotFound, sink);
 }
 
-Status ConnectionImpl::runAdministrative(std::string_view sql, const Row& parameters)
+Status EmbeddedConnection::runAdministrative(std::string_view sql, const Row& parameters)
 {
     auto parsed = parseAdminStatement(sql, parameters);
     if (auto* error = std::get_if<std::string>(&parsed))
@@ -230,7 +217,7 @@ Status ConnectionImpl::runAdministrative(std::string_view sql, const Row& parame
     return Administration(m_catalogue).run(std::get<AdminStatement>(parsed));
 }
 
-Status ConnectionImpl::beginIfWriting(sqlite3_stmt* statement)
+Status EmbeddedConnection::beginIfWriting(sqlite3_stmt* statement)
 {
     if (m_autoCommit || sqlite3_stmt_readonly(statement) || inTransaction())
         return Status::success();
@@ -240,7 +227,7 @@ Status ConnectionImpl::beginIfWriting(sqlite3_stmt* statement)
     return Status::success();
 }
 
-Status ConnectionImpl::failure() const
+Status EmbeddedConnection::failure() const
 {
     const int code = sqlite3_errcode(m_db.get()) & 0xff;
     if (code == SQLITE_BUSY)
@@ -248,8 +235,8 @@ Status ConnectionImpl::failure() const
     return Status::error(disk::reasonFor(m_db.get()));
 }
 
-Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-    const std::function<void(const ResultRow&)>* sink)
+Status EmbeddedConnection::runStatement(
+    std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink)
 {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -275,7 +262,7 @@ Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters,
     int columns = sqlite3_column_count(statement.get());
     int rc;
     std::int64_t handed = 0;
-    const ResultRow current(statement.get(), static_cast<std::size_t>(columns));
+    const ResultRow current(statement.get(), sqliteCell, static_cast<std::size_t>(columns));
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
         if (sink) {
             (*sink)(current);
@@ -305,7 +292,7 @@ Status ConnectionImpl::runStatement(std::string_view sql, const Row& parameters,
     return Status::success();
 }
 
-Status ConnectionImpl::commit()
+Status EmbeddedConnection::commit()
 {
     std::string error;
     if (inTransaction() && !sqlite::exec(m_db.get(), "COMMIT", error))
@@ -313,7 +300,7 @@ Status ConnectionImpl::commit()
     return Status::success();
 }
 
-Status ConnectionImpl::rollback()
+Status EmbeddedConnection::rollback()
 {
     std::string error;
     if (inTransaction() && !sqlite::exec(m_db.get(), "ROLLBACK", error))

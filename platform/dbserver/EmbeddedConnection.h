@@ -1,12 +1,13 @@
 #pragma once
 
-// The working part of a Connection: the SQLite handle of the database, the shared
+// The embedded engine of a Connection: the SQLite handle of the database, the shared
 // lock that keeps detach and restore away while it is open, and the transaction
 // state of AutoCommit. Internal to the server.
 //
 // Threads: as its Connection, one thread at a time.
 
 #include "platform/dbserver/ConnectOptions.h"
+#include "platform/dbserver/EngineConnection.h"
 #include "platform/dbserver/FileLock.h"
 #include "platform/dbserver/ResultRow.h"
 #include "platform/dbserver/ResultSet.h"
@@ -21,31 +22,31 @@
 
 namespace platform::dbserver {
 
-class ConnectionImpl {
+class EmbeddedConnection final : public EngineConnection {
 public:
-    static std::unique_ptr<ConnectionImpl> open(const ConnectOptions& options, Status& status);
-    ~ConnectionImpl();
+    static std::unique_ptr<EmbeddedConnection> open(const ConnectOptions& options, Status& status);
+    ~EmbeddedConnection() override;
 
     Status execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-        const std::function<void(const ResultRow&)>* sink = nullptr);
+        const RowSink* sink = nullptr) override;
 
-    std::int64_t rowsAffected() const { return m_rowsAffected; }
-    void setAutoCommit(bool on) { m_autoCommit = on; }
-    bool autoCommit() const { return m_autoCommit; }
-    bool inTransaction() const { return sqlite3_get_autocommit(m_db.get()) == 0; }
-    Status commit();
-    Status rollback();
+    std::int64_t rowsAffected() const override { return m_rowsAffected; }
+    void setAutoCommit(bool on) override { m_autoCommit = on; }
+    bool autoCommit() const override { return m_autoCommit; }
+    bool inTransaction() const override { return sqlite3_get_autocommit(m_db.get()) == 0; }
+    Status commit() override;
+    Status rollback() override;
 
-    const std::string& databaseName() const { return m_databaseName; }
-    bool isMaster() const { return m_master; }
+    const std::string& databaseName() const override { return m_databaseName; }
+    bool isMaster() const override { return m_master; }
 
 private:
-    ConnectionImpl() = default;
+    EmbeddedConnection() = default;
     Status openMaster(const std::string& catalogue);
     Status openDatabase(const std::string& catalogue, const std::string& name);
     Status runAdministrative(std::string_view sql, const Row& parameters);
-    Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-        const std::function<void(const ResultRow&)>* sink);
+    Status runStatement(
+        std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink);
     Status beginIfWriting(sqlite3_stmt* statement);
     // The last failure of the handle as a status: a lock held past the busy time-out
     // told apart, a full or read-only disk named.

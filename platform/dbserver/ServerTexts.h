@@ -1,0 +1,59 @@
+#pragma once
+
+// The texts the server answers with where both engines answer alike, so that a
+// program's check of a text or of its kind holds on either. None carries a password.
+// Internal to the server.
+//
+// Threads: pure functions; any thread.
+
+#include <string>
+#include <string_view>
+
+namespace platform::dbserver::texts {
+
+// How long a statement waits for another connection's lock before it fails as Locked.
+inline constexpr int kLockWaitMs = 5000;
+
+inline std::string unreachable(std::string_view serverName)
+{
+    return "Server '" + std::string(serverName) + "' does not exist or cannot be reached.";
+}
+
+// One text for an unknown login, a wrong password and a refused host: none is told apart.
+inline std::string loginFailed(std::string_view login) { return "Login failed for user '" + std::string(login) + "'."; }
+
+inline std::string databaseMissing(std::string_view name)
+{
+    return "Cannot open database '" + std::string(name) + "' requested by the login: it does not exist.";
+}
+
+inline std::string databaseExists(std::string_view name)
+{
+    return "Database '" + std::string(name) + "' already exists.";
+}
+
+// A statement that waited for another connection's lock past kLockWaitMs (a status of
+// kind Locked): the same statement may succeed when it is run again.
+inline std::string locked(std::string_view databaseName)
+{
+    return "Database '" + std::string(databaseName) + "' is locked: another connection held it for longer than the "
+        + std::to_string(kLockWaitMs / 1000) + " seconds a statement waits.";
+}
+
+// A networked server's connection gone under a statement (the server stopped, the
+// link broke): nothing of the statement or of its open transaction was committed.
+inline std::string connectionLost(std::string_view serverName)
+{
+    return "The connection to server '" + std::string(serverName)
+        + "' was lost; what was not committed is not in the database. The next statement connects again.";
+}
+
+// The connection was lost while a commit was under way: whether it took effect is
+// not known until the data is read again.
+inline std::string connectionLostInCommit(std::string_view serverName)
+{
+    return "The connection to server '" + std::string(serverName)
+        + "' was lost during the commit; whether the changes were committed is not known.";
+}
+
+} // namespace platform::dbserver::texts

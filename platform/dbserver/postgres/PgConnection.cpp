@@ -1,0 +1,423 @@
+#include "platform/dbserver/postgres/PgConnection.h"
+
+#include "platform/dbserver/AdminStatement.h"
+#include "platform/dbserver/Catalogue.h"
+#include "platform/dbserver/ServerTexts.h"
+#include "platform/dbserver/SqlText.h"
+#include "platform/dbserver/postgres/PgCatalogue.h"
+#include "platform/dbserver/postgres/PgDialect.h"
+#include "platform/dbserver/postgres/PgSession.h"
+#include "platform/text/Gbk.h"
+
+#include <charconv>
+#include <vector>
+
+namespace platform::dbserver::postgres {
+namespace {
+
+using platform::text::equalsIgnoringAsciiCase;
+
+// The type OIDs of PostgreSQL's built-in types (catalog/pg_type_d.h).
+constexpr Oid kBool = 16;
+constexpr Oid kBytea = 17;
+constexpr Oid kInt8 = 20;
+constexpr Oid kInt2 = 21;
+constexpr Oid kInt4 = 23;
+constexpr Oid kOid = 26;
+constexpr Oid kFloat4 = 700;
+constexpr Oid kFloat8 = 701;
+constexpr Oid kBpchar = 1042;
+constexpr Oid kNumeric = 1700;
+
+// A statement that only reads: it begins no transaction.
+bool onlyReads(std::string_view sql)
+{
+    std::string_view word = firstWord(sql);
+    for (std::string_view verb : {"SELECT", "VALUES", "WITH", "EXPLAIN", "SHOW", "TABLE"}) {
+        if (equalsIgnoringAsciiCase(word, verb))
+            return true;
+    }
+    return false;
+}
+
+bool mentionsCatalogue(std::string_view sql)
+{
+    return platform::text::asciiLower(sql).find("sysdatabases") != std::string::npos;
+}
+
+std::string_view trimTrailingBlanks(std::string_view text)
+{
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// A numeric value as SQLite's NUMERIC affinity keeps it: an integer when it is one
+// (its fraction zeros only) and fits, else a real; NaN and the like as text.
+ResultRow::Cell numericCell(std::string_view text)
+{
+    using Kind = ResultRow::Kind;
+    const size_t point = text.find('.');
+    std::string_view whole = text.substr(0, point);
+    bool integral
+        = point == std::string_view::npos || text.substr(point + 1).find_first_not_of('0') == std::string_view::npos;
+    if (integral) {
+        std::int64_t value = 0;
+        auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), value);
+        if (error == std::errc() && end == whole.data() + whole.size())
+            return {Kind::Integer, value, 0, {}};
+    }
+    double real = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), real);
+    if (error == std::errc() && end == text.data() + text.size())
+        return {Kind::Real, 0, real, {}};
+    return {Kind::Text, 0, 0, text};
+}
+
+// The current row of a result, for ResultRow: a bytea cell is decoded into `scratch`.
+struct PgRow {
+    const PGresult* result = nullptr;
+    int row = 0;
+    mutable std::string scratch;
+};
+
+ResultRow::Cell pgCell(const void* source, std::size_t column)
+{
+    using Kind = ResultRow::Kind;
+    const auto* current = static_cast<const PgRow*>(source);
+    const int index = static_cast<int>(column);
+    if (PQgetisnull(current->result, current->row, index))
+        return {};
+    std::string_view text(PQgetvalue(current->result, current->row, index),
+        static_cast<size_t>(PQgetlength(current->result, current->row, index)));
+    switch (PQftype(current->result, index)) {
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid: {
+        std::int64_t value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return {Kind::Integer, value, 0, {}};
+    }
+    case kBool:
+        return {Kind::Integer, text == "t" ? 1 : 0, 0, {}};
+    case kFloat4:
+    case kFloat8: {
+        double value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc())
+            return {Kind::Text, 0, 0, text}; // NaN, Infinity
+        return {Kind::Real, 0, value, {}};
+    }
+    case kNumeric:
+        return numericCell(text);
+    case kBpchar:
+        return {Kind::Text, 0, 0, trimTrailingBlanks(text)};
+    case kBytea: {
+        size_t length = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text.data()), &length);
+        current->scratch.assign(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
+        PQfreemem(bytes);
+        return {Kind::Text, 0, 0, current->scratch};
+    }
+    default:
+        return {Kind::Text, 0, 0, text};
+    }
+}
+
+Value valueOf(const ResultRow::Cell& cell)
+{
+    switch (cell.kind) {
+    case ResultRow::Kind::Null:
+        return Null{};
+    case ResultRow::Kind::Integer:
+        return cell.integer;
+    case ResultRow::Kind::Real:
+        return cell.real;
+    case ResultRow::Kind::Text:
+        return std::string(cell.text);
+    }
+    return Null{};
+}
+
+class PgConnection final : public EngineConnection {
+public:
+    PgConnection(std::unique_ptr<Session> session, std::string databaseName, bool master)
+        : m_session(std::move(session))
+        , m_databaseName(std::move(databaseName))
+        , m_master(master)
+    {
+    }
+
+    Status execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
+        const RowSink* sink) override;
+
+    std::int64_t rowsAffected() const override { return m_rowsAffected; }
+    void setAutoCommit(bool on) override { m_autoCommit = on; }
+    bool autoCommit() const override { return m_autoCommit; }
+    bool inTransaction() const override { return m_lostTransaction || m_session->inTransaction(); }
+    Status commit() override;
+    Status rollback() override;
+
+    const std::string& databaseName() const override { return m_databaseName; }
+    bool isMaster() const override { return m_master; }
+
+private:
+    Status runAdministrative(std::string_view sql, const Row& parameters);
+    Status runStatement(
+        std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink);
+    // One run of the translated statement; `lost` tells a connection that went away.
+    Status runOnce(const PgStatement& statement, std::string_view sql, const Row& parameters, ResultSet* rows,
+        bool emptyIsNotFound, const RowSink* sink, bool& lost);
+    // A failed statement as a status; the transaction it aborted is rolled back.
+    Status failure(const PGresult* result);
+    Status lost() const { return Status::unreachable(texts::connectionLost(m_session->target().serverName)); }
+    // With no transaction open, a connection that is gone is made again.
+    Status ensureConnected();
+
+    std::unique_ptr<Session> m_session;
+    std::string m_databaseName;
+    bool m_master = false;
+    bool m_autoCommit = false;
+    // The connection was lost with a transaction open: it is gone, which each
+    // statement says until rollback().
+    bool m_lostTransaction = false;
+    std::int64_t m_rowsAffected = 0;
+};
+
+Status PgConnection::execute(
+    std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink)
+{
+    m_rowsAffected = 0;
+    if (rows)
+        *rows = ResultSet();
+    if (looksAdministrative(sql))
+        return runAdministrative(sql, parameters);
+    switch (transactionControl(sql)) {
+    case TransactionControl::Commit:
+        return commit();
+    case TransactionControl::Rollback:
+        return rollback();
+    case TransactionControl::None:
+        break;
+    }
+    return runStatement(sql, parameters, rows, emptyIsNotFound, sink);
+}
+
+Status PgConnection::runAdministrative(std::string_view sql, const Row& parameters)
+{
+    auto parsed = parseAdminStatement(sql, parameters);
+    if (auto* error = std::get_if<std::string>(&parsed))
+        return Status::error(*error);
+    if (!m_master)
+        return Status::error("Administrative statements run on a connection to the master database only.");
+    if (inTransaction() || !m_autoCommit)
+        return Status::error("The statement is not allowed within a multi-statement transaction.");
+    const auto& statement = std::get<AdminStatement>(parsed);
+    switch (statement.kind) {
+    case AdminStatement::Kind::Attach:
+        if (Status status = ensureConnected(); !status.ok())
+            return status;
+        return attachDatabase(*m_session, statement);
+    case AdminStatement::Kind::Detach:
+        return Status::error("Detaching a database is not available on a networked server yet.");
+    case AdminStatement::Kind::Backup:
+        return Status::error("BACKUP DATABASE is not available on a networked server yet.");
+    case AdminStatement::Kind::Restore:
+        return Status::error("RESTORE DATABASE is not available on a networked server yet.");
+    }
+    return Status::error("Unknown statement.");
+}
+
+Status PgConnection::ensureConnected()
+{
+    if (m_lostTransaction)
+        return lost();
+    if (m_session->alive())
+        return Status::success();
+    Status status;
+    if (!m_session->reconnect(status))
+        return status;
+    return Status::success();
+}
+
+Status PgConnection::failure(const PGresult* result)
+{
+    if (connectionLost(*m_session, result)) {
+        if (m_session->inTransaction() || m_lostTransaction)
+            m_lostTransaction = true;
+        return lost();
+    }
+    const std::string state = sqlState(result);
+    Status status;
+    if (state == "55P03" || state == "40P01")
+        status = Status::locked(texts::locked(m_databaseName));
+    else if (state == "57014")
+        status = Status::error("The statement was cancelled: it ran longer than the "
+            + std::to_string(kStatementTimeoutMs / 1000) + " seconds a statement may run.");
+    else
+        status = Status::error(failureMessage(result, m_session->get()));
+    // PostgreSQL has aborted the transaction: it is rolled back, so that the next
+    // statement does not fail for it.
+    if (m_session->inTransaction())
+        m_session->command("ROLLBACK");
+    return status;
+}
+
+Status PgConnection::runStatement(
+    std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink)
+{
+    std::string error;
+    auto statement = translateStatement(sql, error);
+    if (!statement)
+        return Status::error(error);
+    if (statement->text.empty())
+        return Status::success();
+    if (static_cast<size_t>(statement->parameterCount) != parameters.size())
+        return Status::error("The statement takes " + std::to_string(statement->parameterCount) + " values, "
+            + std::to_string(parameters.size()) + " were bound.");
+    const bool reads = onlyReads(sql);
+    if (m_master && !reads && mentionsCatalogue(sql))
+        return Status::error("The catalogue is changed by the server's administrative statements only.");
+    if (Status status = ensureConnected(); !status.ok())
+        return status;
+    const bool wasInTransaction = m_session->inTransaction();
+    bool lostConnection = false;
+    Status status = runOnce(*statement, sql, parameters, rows, emptyIsNotFound, sink, lostConnection);
+    // A read with no transaction open is run once more on a new connection; a
+    // write never is (it may have been committed before the answer was lost).
+    if (lostConnection && reads && !wasInTransaction && !m_lostTransaction) {
+        Status again;
+        if (!m_session->reconnect(again))
+            return status;
+        status = runOnce(*statement, sql, parameters, rows, emptyIsNotFound, sink, lostConnection);
+    }
+    return status;
+}
+
+Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql, const Row& parameters, ResultSet* rows,
+    bool emptyIsNotFound, const RowSink* sink, bool& lostConnection)
+{
+    lostConnection = false;
+    const bool reads = onlyReads(sql);
+    if (!m_autoCommit && !reads && !m_session->inTransaction()) {
+        if (Status begun = m_session->command("BEGIN"); !begun.ok()) {
+            lostConnection = !m_session->alive();
+            return begun;
+        }
+    }
+    Result result = m_session->run(statement.text, parameters);
+    const ExecStatusType state = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (state == PGRES_TUPLES_OK) {
+        const int count = PQntuples(result.get());
+        const int columns = PQnfields(result.get());
+        PgRow current{result.get(), 0, {}};
+        const ResultRow row(&current, pgCell, static_cast<size_t>(columns));
+        std::vector<Row> collected;
+        if (!sink)
+            collected.reserve(static_cast<size_t>(count));
+        for (int r = 0; r < count; ++r) {
+            current.row = r;
+            if (sink) {
+                (*sink)(row);
+                continue;
+            }
+            Row values;
+            values.reserve(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c)
+                values.push_back(valueOf(pgCell(&current, static_cast<size_t>(c))));
+            collected.push_back(std::move(values));
+        }
+        m_rowsAffected = count;
+        if (rows) {
+            std::vector<std::string> names;
+            for (int c = 0; c < columns; ++c)
+                names.emplace_back(PQfname(result.get(), c));
+            *rows = ResultSet(std::move(names), std::move(collected));
+        }
+        if (columns == 0 && changesRows(sql)) // INSERT ... RETURNING nothing
+            return Status::success();
+        return count == 0 && emptyIsNotFound ? Status::notFound() : Status::success();
+    }
+    if (state == PGRES_COMMAND_OK) {
+        if (changesRows(sql)) {
+            const char* tuples = PQcmdTuples(result.get());
+            m_rowsAffected = tuples && *tuples ? std::stoll(tuples) : 0;
+            if (m_rowsAffected == 0)
+                return Status::notFound();
+        }
+        return Status::success();
+    }
+    lostConnection = connectionLost(*m_session, result.get());
+    return failure(result.get());
+}
+
+Status PgConnection::commit()
+{
+    if (m_lostTransaction) {
+        m_lostTransaction = false;
+        return lost();
+    }
+    if (!m_session->alive() || !m_session->inTransaction())
+        return Status::success();
+    Result result(PQexec(m_session->get(), "COMMIT"));
+    const ExecStatusType state = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (state == PGRES_COMMAND_OK) {
+        // A COMMIT of an aborted transaction answers ROLLBACK.
+        const char* tag = PQcmdStatus(result.get());
+        if (tag && std::string_view(tag) == "ROLLBACK")
+            return Status::error("The transaction was rolled back: a statement in it had failed.");
+        return Status::success();
+    }
+    if (connectionLost(*m_session, result.get()))
+        return Status::unreachable(texts::connectionLostInCommit(m_session->target().serverName));
+    return failure(result.get());
+}
+
+Status PgConnection::rollback()
+{
+    m_lostTransaction = false;
+    if (!m_session->alive() || !m_session->inTransaction())
+        return Status::success(); // a lost connection's transaction is rolled back by the server
+    Status status = m_session->command("ROLLBACK");
+    if (status.kind == ErrorKind::Unreachable)
+        return Status::success();
+    return status;
+}
+
+} // namespace
+
+std::unique_ptr<EngineConnection> open(const ServerAddress& address, const ConnectOptions& options, Status& status)
+{
+    SessionTarget target{
+        options.serverName, address, options.login, options.password, masterDatabaseOf(address.instance)};
+    Session::Failure failure = Session::Failure::None;
+    auto master = Session::open(target, status, &failure);
+    if (!master) {
+        // No catalogue: no such instance on that server.
+        if (failure == Session::Failure::NoDatabase)
+            status = Status::unreachable(texts::unreachable(options.serverName));
+        return nullptr;
+    }
+    const bool isMaster = options.database.empty()
+        || equalsIgnoringAsciiCase(trimTrailingBlanks(options.database), Catalogue::kMasterName);
+    if (isMaster)
+        return std::make_unique<PgConnection>(std::move(master), std::string(Catalogue::kMasterName), true);
+    auto entry = findEntry(*master, options.database, status);
+    if (!entry) {
+        if (status.code == SqlCode::NotFound)
+            status = Status::error(texts::databaseMissing(options.database));
+        return nullptr;
+    }
+    master.reset();
+    target.database = entry->pgDatabase;
+    auto session = Session::open(target, status, &failure);
+    if (!session) {
+        if (failure == Session::Failure::NoDatabase)
+            status = Status::error(texts::databaseMissing(options.database));
+        return nullptr;
+    }
+    return std::make_unique<PgConnection>(std::move(session), entry->name, false);
+}
+
+} // namespace platform::dbserver::postgres

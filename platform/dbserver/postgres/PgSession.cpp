@@ -1,0 +1,185 @@
+#include "platform/dbserver/postgres/PgSession.h"
+
+#include "platform/dbserver/ServerTexts.h"
+
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+namespace platform::dbserver::postgres {
+namespace {
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+std::string_view sslMode(TlsMode mode)
+{
+    switch (mode) {
+    case TlsMode::Prefer:
+        return "prefer";
+    case TlsMode::Disable:
+        return "disable";
+    case TlsMode::Require:
+        return "require";
+    }
+    return "require";
+}
+
+std::string programName()
+{
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+    return name.empty() ? std::string("dbserver") : name.substr(0, 63);
+}
+
+// What a failed connect means. libpq gives no SQLSTATE for it: its message (the
+// server's, in the server's message language, English on a default install) tells.
+Session::Failure classify(std::string_view message)
+{
+    if (contains(message, "password authentication failed") || contains(message, "pg_hba.conf")
+        || contains(message, "no password supplied") || contains(message, "authentication failed")
+        || (contains(message, "role \"") && contains(message, "does not exist"))
+        || contains(message, "permission denied for database") || contains(message, "not permitted to log in"))
+        return Session::Failure::LoginFailed;
+    if (contains(message, "database \"") && contains(message, "does not exist"))
+        return Session::Failure::NoDatabase;
+    return Session::Failure::Unreachable;
+}
+
+std::string parameterText(const Value& value)
+{
+    if (const auto* real = std::get_if<double>(&value)) {
+        char buffer[64];
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, *real);
+        return std::string(buffer, result.ptr);
+    }
+    return toText(value);
+}
+
+} // namespace
+
+std::unique_ptr<Session> Session::open(const SessionTarget& target, Status& status, Failure* failure)
+{
+    const std::string port = std::to_string(target.address.port);
+    const std::string timeout = std::to_string(kConnectTimeoutSeconds);
+    const std::string options = "-c lock_timeout=" + std::to_string(kLockTimeoutMs)
+        + " -c statement_timeout=" + std::to_string(kStatementTimeoutMs);
+    const std::string application = programName();
+    const std::string mode(sslMode(target.address.tls));
+    // The password goes to libpq in memory, never through a connection string, an
+    // environment variable or a command line.
+    const char* keywords[] = {"host", "port", "dbname", "user", "password", "sslmode", "gssencmode", "connect_timeout",
+        "keepalives", "keepalives_idle", "keepalives_interval", "keepalives_count", "tcp_user_timeout", "options",
+        "application_name", "client_encoding", nullptr};
+    const char* values[] = {target.address.host.c_str(), port.c_str(), target.database.c_str(), target.login.c_str(),
+        target.password.c_str(), mode.c_str(), "disable", timeout.c_str(), "1", "5", "2", "3", "10000", options.c_str(),
+        application.c_str(), "UTF8", nullptr};
+    std::unique_ptr<Session> session(new Session);
+    session->m_target = target;
+    session->m_conn = PQconnectdbParams(keywords, values, 0);
+    if (session->m_conn && PQstatus(session->m_conn) == CONNECTION_OK) {
+        if (failure)
+            *failure = Failure::None;
+        status = Status::success();
+        return session;
+    }
+    const Failure kind = session->m_conn ? classify(PQerrorMessage(session->m_conn)) : Failure::Unreachable;
+    if (failure)
+        *failure = kind;
+    if (kind == Failure::LoginFailed)
+        status = Status::error(texts::loginFailed(target.login));
+    else if (kind == Failure::NoDatabase)
+        status = Status::error(texts::databaseMissing(target.database));
+    else
+        status = Status::unreachable(texts::unreachable(target.serverName));
+    return nullptr;
+}
+
+Session::~Session()
+{
+    if (m_conn)
+        PQfinish(m_conn);
+}
+
+bool Session::reconnect(Status& status)
+{
+    PQreset(m_conn);
+    if (alive())
+        return true;
+    const Failure kind = classify(PQerrorMessage(m_conn));
+    status = kind == Failure::LoginFailed ? Status::error(texts::loginFailed(m_target.login))
+                                          : Status::unreachable(texts::unreachable(m_target.serverName));
+    return false;
+}
+
+bool Session::inTransaction() const
+{
+    const PGTransactionStatusType state = PQtransactionStatus(m_conn);
+    return state == PQTRANS_INTRANS || state == PQTRANS_INERROR || state == PQTRANS_ACTIVE;
+}
+
+Result Session::run(std::string_view text, const Row& parameters) const
+{
+    std::vector<std::string> texts;
+    std::vector<const char*> values;
+    texts.reserve(parameters.size());
+    values.reserve(parameters.size());
+    for (const Value& value : parameters)
+        texts.push_back(parameterText(value));
+    for (size_t i = 0; i < parameters.size(); ++i)
+        values.push_back(isNull(parameters[i]) ? nullptr : texts[i].c_str());
+    const std::string statement(text);
+    return Result(PQexecParams(m_conn, statement.c_str(), static_cast<int>(values.size()), nullptr,
+        values.empty() ? nullptr : values.data(), nullptr, nullptr, 0));
+}
+
+Status Session::command(const char* text) const
+{
+    Result result(PQexec(m_conn, text));
+    const ExecStatusType state = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    if (state == PGRES_COMMAND_OK || state == PGRES_TUPLES_OK)
+        return Status::success();
+    if (connectionLost(*this, result.get()))
+        return Status::unreachable(texts::connectionLost(m_target.serverName));
+    return Status::error(failureMessage(result.get(), m_conn));
+}
+
+bool connectionLost(const Session& session, const PGresult* result)
+{
+    if (!session.alive())
+        return true;
+    const std::string state = sqlState(result);
+    // Class 08 (connection exception), and a server that is shutting down or
+    // terminated the session (57P01..57P03).
+    return state.starts_with("08") || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+std::string sqlState(const PGresult* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? std::string(state) : std::string();
+}
+
+std::string failureMessage(const PGresult* result, PGconn* conn)
+{
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = primary ? primary : (conn ? PQerrorMessage(conn) : "out of memory");
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    if (!message.empty() && message.back() != '.')
+        message += '.';
+    if (!message.empty() && message[0] >= 'a' && message[0] <= 'z')
+        message[0] = static_cast<char>(message[0] - 'a' + 'A');
+    return message;
+}
+
+std::string quoteIdentifier(std::string_view name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += c;
+    }
+    return out + "\"";
+}
+
+} // namespace platform::dbserver::postgres
