@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,15 +390,27 @@ protected:
         return waitForText(station, {"\t条码:\t"}, 30, seen) == 0;
     }
 
-    // Gives the keyboard of the station's screen to its pass window, as the cook's click
-    // into it would, so the scanner's keys reach the barcode field.
-    void focusPassWindow(const Station& station)
+    // Gives the keyboard of the station's screen to its newest window (the pass window, or
+    // the box that is up), as the cook's click into it would, so the keys typed next reach it.
+    void focusNewestWindow(const Station& station)
     {
         const std::string out = root.file(station.name + "-focus");
-        const pid_t tool = spawn({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(station.pid),
-                                     "", "windowfocus", "--sync", "%1", "mousemove", "--window", "%1", "200", "200"},
-            environmentWith({"DISPLAY=" + station.display->name()}), {}, out, out + ".err", nullptr);
-        EXPECT_EQ(exitOf(tool, 20), 0) << testsupport::readFile(out + ".err");
+        std::vector<std::string> display{"DISPLAY=" + station.display->name()};
+        const pid_t search
+            = spawn({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(station.pid), "--name", ""},
+                environmentWith(display), {}, out, out + ".err", nullptr);
+        ASSERT_EQ(exitOf(search, 20), 0) << testsupport::readFile(out + ".err");
+        // xdotool names the root window too (the lowest id); the program's windows come after
+        // it in the order they were made.
+        std::istringstream ids(testsupport::readFile(out));
+        std::string window;
+        for (std::string id; ids >> id;)
+            window = id;
+        ASSERT_FALSE(window.empty());
+        const pid_t focus = spawn(
+            {"/usr/bin/xdotool", "windowfocus", "--sync", window, "mousemove", "--window", window, "100", "100"},
+            environmentWith(display), {}, out, out + ".err", nullptr);
+        EXPECT_EQ(exitOf(focus, 20), 0) << testsupport::readFile(out + ".err");
     }
 
     // The scanner: ten characters 3 ms apart and Enter, through the station's X server, from

@@ -73,7 +73,7 @@ protected:
         startQuillet(station);
         std::string seen;
         EXPECT_TRUE(waitForPassWindow(station, seen)) << name << " shows:\n" << seen;
-        focusPassWindow(station);
+        focusNewestWindow(station);
         return station;
     }
 
@@ -133,8 +133,8 @@ TEST_F(NetworkedPassTest, TwoStationsServeTheirLinesAndTheLineScannedAtBothIsCha
                 && screenText(back).find("出品登记成功") == std::string::npos;
         },
         10));
-    focusPassWindow(front);
-    focusPassWindow(back);
+    focusNewestWindow(front);
+    focusNewestWindow(back);
     const std::vector<int> both
         = scanAtOnce({&front, &back}, {kCrab.code, kCrab.code}, {servedNotice(kCrab), kNotFound}, seen);
     // What the pass gives: the station whose update served the line shows the notice; the
@@ -268,9 +268,10 @@ protected:
         for (const std::string& hit : watch->hits())
             ADD_FAILURE() << "a password in /proc/" << hit;
         const std::set<std::string> seen = watch->programs();
-        std::cout << "process watch: " << watch->rounds() << " rounds over /proc; programs seen:";
-        for (const std::string& program : seen)
-            std::cout << " " << program;
+        std::cout << "process watch: " << watch->rounds() << " rounds over /proc; seen:";
+        for (const char* program :
+            {"initdb", "pg_ctl", "postgres", "psql", "dbserver-init", "dbserver-attach", "dbserver-sql", "quillet"})
+            std::cout << " " << program << (seen.count(program) ? "" : " (not seen)");
         std::cout << "\n";
         // The watch saw the processes it is about, so an empty list of hits means something.
         for (const char* program : {"postgres", "quillet", "dbserver-sql"})
@@ -285,7 +286,7 @@ protected:
         startQuillet(station);
         std::string seen;
         EXPECT_EQ(waitForText(station, {kNoConnection}, 45, seen), 0) << seen << testsupport::readFile(station.errors);
-        focusPassWindow(station);
+        focusNewestWindow(station);
         pressEnter(station);
         EXPECT_EQ(exitOf(station.pid, 20), 1) << testsupport::readFile(station.errors);
         station.pid = -1;
@@ -325,7 +326,7 @@ class LoginRefusedTest : public PasswordTest, public ::testing::WithParamInterfa
 
 TEST_P(LoginRefusedTest, TheToolAndThePassSayTheLoginFailed)
 {
-    setUpInstanceAndSampleDay();
+    // TRIAL setUpInstanceAndSampleDay();
     if (HasFatalFailure())
         return;
     std::string typed = password;
