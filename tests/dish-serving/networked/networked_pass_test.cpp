@@ -326,7 +326,7 @@ class LoginRefusedTest : public PasswordTest, public ::testing::WithParamInterfa
 
 TEST_P(LoginRefusedTest, TheToolAndThePassSayTheLoginFailed)
 {
-    // TRIAL setUpInstanceAndSampleDay();
+    setUpInstanceAndSampleDay();
     if (HasFatalFailure())
         return;
     std::string typed = password;
