@@ -5,6 +5,8 @@
 #include "platform/dbserver/DataFile.h"
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
+#include "platform/dbserver/NetworkedInstance.h"
+#include "platform/dbserver/ServerName.h"
 #include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/Sqlite.h"
 #include "platform/dbserver/postgres/PgDialect.h"
@@ -310,3 +312,31 @@ Status attachDatabase(const Session& master, const AdminStatement& statement)
 }
 
 } // namespace platform::dbserver::postgres
+
+namespace platform::dbserver {
+
+Status initialiseNetworked(
+    std::string_view host, int port, std::string_view instanceName, std::string_view login, std::string_view password)
+{
+    const std::string serverName = std::string(host) + "\\" + std::string(instanceName);
+    if (!validNetworkedInstanceName(instanceName))
+        return Status::error("The instance name of a networked server is 1 to 32 letters, digits or underscores.");
+    std::string error;
+    auto address = resolveServerName(serverName, "", serversFilePath(), error);
+    if (!address)
+        return Status::error(error);
+    address->port = port;
+    postgres::SessionTarget target{
+        serverName, *address, std::string(login), std::string(password), std::string("postgres")};
+    if (Status status = postgres::createCatalogue(target, instanceName); !status.ok())
+        return status;
+    std::string current;
+    auto recorded = resolveServerName(serverName, "", serversFilePath(), current);
+    if (port != kDefaultPostgresPort || (recorded && recorded->port != port)) {
+        if (!writeServerEntry(serversFilePath(), *address, error))
+            return Status::error("The servers file cannot be written: " + error);
+    }
+    return Status::success();
+}
+
+} // namespace platform::dbserver

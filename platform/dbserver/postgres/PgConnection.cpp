@@ -169,8 +169,9 @@ private:
     // One run of the translated statement; `lost` tells a connection that went away.
     Status runOnce(const PgStatement& statement, std::string_view sql, const Row& parameters, ResultSet* rows,
         bool emptyIsNotFound, const RowSink* sink, bool& lost);
-    // A failed statement as a status; the transaction it aborted is rolled back.
-    Status failure(const PGresult* result);
+    // A failed statement as a status; the transaction it aborted is rolled back, and
+    // one that was open when the connection was lost (`transactionOpen`) is marked lost.
+    Status failure(const PGresult* result, bool transactionOpen);
     Status lost() const { return Status::unreachable(texts::connectionLost(m_session->target().serverName)); }
     // With no transaction open, a connection that is gone is made again.
     Status ensureConnected();
@@ -233,6 +234,11 @@ Status PgConnection::ensureConnected()
 {
     if (m_lostTransaction)
         return lost();
+    // An idle connection is sent nothing by the server but its end: one that shut
+    // down or restarted has closed it. With no transaction open such a connection is
+    // made again before the statement is sent, so that not even a write is lost to it.
+    if (m_session->alive() && !m_session->inTransaction() && m_session->closedByServer())
+        m_session->drop();
     if (m_session->alive())
         return Status::success();
     Status status;
@@ -241,11 +247,10 @@ Status PgConnection::ensureConnected()
     return Status::success();
 }
 
-Status PgConnection::failure(const PGresult* result)
+Status PgConnection::failure(const PGresult* result, bool transactionOpen)
 {
     if (connectionLost(*m_session, result)) {
-        if (m_session->inTransaction() || m_lostTransaction)
-            m_lostTransaction = true;
+        m_lostTransaction = m_lostTransaction || transactionOpen;
         return lost();
     }
     const std::string state = sqlState(result);
@@ -306,6 +311,7 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
             return begun;
         }
     }
+    const bool transactionOpen = m_session->inTransaction();
     Result result = m_session->run(statement.text, parameters);
     const ExecStatusType state = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (state == PGRES_TUPLES_OK) {
@@ -349,7 +355,7 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
         return Status::success();
     }
     lostConnection = connectionLost(*m_session, result.get());
-    return failure(result.get());
+    return failure(result.get(), transactionOpen);
 }
 
 Status PgConnection::commit()
@@ -371,7 +377,7 @@ Status PgConnection::commit()
     }
     if (connectionLost(*m_session, result.get()))
         return Status::unreachable(texts::connectionLostInCommit(m_session->target().serverName));
-    return failure(result.get());
+    return failure(result.get(), true);
 }
 
 Status PgConnection::rollback()

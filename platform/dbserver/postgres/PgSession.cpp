@@ -2,6 +2,8 @@
 
 #include "platform/dbserver/ServerTexts.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <charconv>
 #include <vector>
@@ -54,6 +56,10 @@ std::string parameterText(const Value& value)
     return toText(value);
 }
 
+// The server's notices (and the end of a connection it closed) are not printed on
+// the program's standard error: what matters reaches the caller as a status.
+void ignoreNotice(void*, const char*) { }
+
 } // namespace
 
 std::unique_ptr<Session> Session::open(const SessionTarget& target, Status& status, Failure* failure)
@@ -76,6 +82,7 @@ std::unique_ptr<Session> Session::open(const SessionTarget& target, Status& stat
     session->m_target = target;
     session->m_conn = PQconnectdbParams(keywords, values, 0);
     if (session->m_conn && PQstatus(session->m_conn) == CONNECTION_OK) {
+        PQsetNoticeProcessor(session->m_conn, ignoreNotice, nullptr);
         if (failure)
             *failure = Failure::None;
         status = Status::success();
@@ -101,13 +108,31 @@ Session::~Session()
 
 bool Session::reconnect(Status& status)
 {
+    m_dropped = false;
     PQreset(m_conn);
+    if (alive())
+        PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     if (alive())
         return true;
     const Failure kind = classify(PQerrorMessage(m_conn));
     status = kind == Failure::LoginFailed ? Status::error(texts::loginFailed(m_target.login))
                                           : Status::unreachable(texts::unreachable(m_target.serverName));
     return false;
+}
+
+bool Session::closedByServer() const
+{
+    pollfd socket{PQsocket(m_conn), POLLIN | POLLRDHUP, 0};
+    if (socket.fd < 0)
+        return true;
+    return ::poll(&socket, 1, 0) > 0;
+}
+
+void Session::drop()
+{
+    // A new connection with the old one's parameters, made by reconnect(); until then
+    // the session is not alive.
+    m_dropped = true;
 }
 
 bool Session::inTransaction() const

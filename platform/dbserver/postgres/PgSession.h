@@ -56,9 +56,14 @@ public:
     Session& operator=(const Session&) = delete;
 
     PGconn* get() const { return m_conn; }
-    bool alive() const { return PQstatus(m_conn) == CONNECTION_OK; }
+    bool alive() const { return !m_dropped && PQstatus(m_conn) == CONNECTION_OK; }
     // Connects again with the same parameters; false with `status` set when it cannot.
     bool reconnect(Status& status);
+    // Whether the server has sent something on the idle connection (its end, as a
+    // rule: a shutdown's message, the socket closed), looked at without waiting.
+    bool closedByServer() const;
+    // Marks the connection gone (it is closed), for reconnect() to make it again.
+    void drop();
     // In a transaction block (also one a failure has aborted).
     bool inTransaction() const;
 
@@ -73,6 +78,7 @@ private:
     Session() = default;
     PGconn* m_conn = nullptr;
     SessionTarget m_target;
+    bool m_dropped = false;
 };
 
 // Whether the result is a failure because the connection is gone (the server

@@ -5,7 +5,9 @@
 // Connects to the instance's catalogue as NAME (`sa` without --login), whose
 // password is the first line of FILE or of standard input (never an argument), and
 // runs sp_attach_db with the name and the two files as bound values. The instance
-// lies under the server's usual root ($DBSERVER_ROOT, ...).
+// lies under the server's usual root ($DBSERVER_ROOT, ...); INSTANCE may also be a
+// whole server name, HOST\INSTANCE, for an instance on a PostgreSQL server, whose
+// new database is then made and filled from the files.
 
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/Instance.h"
@@ -26,6 +28,12 @@ int usage()
     std::cerr << "usage: dbserver-attach [--password-file FILE] [--login NAME] INSTANCE NAME DATAFILE LOGFILE\n"
                  "The login's password (sa unless named) is read from FILE or from standard input.\n";
     return 2;
+}
+
+// An instance of this computer by its name alone, or a whole server name.
+std::string serverNameOf(const std::string& argument)
+{
+    return argument.find('\\') != std::string::npos ? argument : Instance::serverName(argument);
 }
 
 } // namespace
@@ -55,7 +63,7 @@ int main(int argc, char** argv)
         return 1;
     }
     Status status;
-    auto master = Connection::connect({Instance::serverName(positional[0]), login, *password, "Master"}, status);
+    auto master = Connection::connect({serverNameOf(positional[0]), login, *password, "Master"}, status);
     if (!master) {
         std::cerr << "dbserver-attach: " << status.errorText << "\n";
         return 1;
@@ -70,6 +78,6 @@ int main(int argc, char** argv)
         std::cerr << "dbserver-attach: " << status.errorText << "\n";
         return 1;
     }
-    std::cout << "Database " << positional[1] << " is attached to " << Instance::serverName(positional[0]) << "\n";
+    std::cout << "Database " << positional[1] << " is attached to " << serverNameOf(positional[0]) << "\n";
     return 0;
 }

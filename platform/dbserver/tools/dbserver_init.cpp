@@ -9,15 +9,26 @@
 // of its setup key). Run again, it sets a new password of that login (or adds the
 // login) and keeps the other logins and the databases. Login names compare without
 // regard to case.
+//
+//   dbserver-init --engine postgresql --host HOST [--port PORT] [--password-file FILE] [--login NAME] INSTANCE
+//
+// Sets the instance up on the PostgreSQL server at HOST (port 5432 unless named),
+// where the login NAME (sa) exists with that password and may create databases: its
+// catalogue database, unless it is there; a port other than 5432 is written into the
+// servers file (ServerName.h). The instance is then HOST\INSTANCE. Run again it
+// changes nothing that is there. The registry records it as for the embedded server.
 
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"
+#include "platform/dbserver/NetworkedInstance.h"
+#include "platform/dbserver/ServerName.h"
 #include "platform/dbserver/tools/PasswordInput.h"
 #include "platform/fs/DiskFault.h"
 #include "platform/process/Processes.h"
 #include "platform/registry/Registry.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -28,6 +39,8 @@ using platform::dbserver::Instance;
 int usage()
 {
     std::cerr << "usage: dbserver-init [--root FOLDER] [--password-file FILE] [--login NAME] INSTANCE\n"
+                 "       dbserver-init --engine postgresql --host HOST [--port PORT] [--password-file FILE] "
+                 "[--login NAME] INSTANCE\n"
                  "The password of the login (sa unless named) is read from FILE or from standard input.\n";
     return 2;
 }
@@ -57,6 +70,9 @@ int main(int argc, char** argv)
     std::string passwordFile;
     std::string instance;
     std::string login = "sa";
+    std::string engine = "embedded";
+    std::string host;
+    int port = platform::dbserver::kDefaultPostgresPort;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--root" && i + 1 < argc)
@@ -65,17 +81,39 @@ int main(int argc, char** argv)
             passwordFile = argv[++i];
         else if (argument == "--login" && i + 1 < argc)
             login = argv[++i];
-        else if (!argument.empty() && argument[0] != '-' && instance.empty())
+        else if (argument == "--engine" && i + 1 < argc)
+            engine = argv[++i];
+        else if (argument == "--host" && i + 1 < argc)
+            host = argv[++i];
+        else if (argument == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            long value = std::strtol(argv[++i], &end, 10);
+            if (!end || *end != '\0' || value <= 0 || value > 65535)
+                return usage();
+            port = static_cast<int>(value);
+        } else if (!argument.empty() && argument[0] != '-' && instance.empty())
             instance = argument;
         else
             return usage();
     }
-    if (instance.empty())
+    const bool networked = engine == "postgresql";
+    if (instance.empty() || (engine != "embedded" && !networked) || networked != !host.empty())
         return usage();
     std::optional<std::string> password = platform::dbserver::tools::readPasswordLine(passwordFile);
     if (!password) {
         std::cerr << "dbserver-init: no password for the login " << login << " was given\n";
         return 1;
+    }
+    if (networked) {
+        auto status = platform::dbserver::initialiseNetworked(host, port, instance, login, *password);
+        if (!status.ok()) {
+            std::cerr << "dbserver-init: " << status.errorText << "\n";
+            return 1;
+        }
+        recordInstalled(instance);
+        std::cout << "Instance " << host << "\\" << instance << " is ready on the PostgreSQL server at " << host
+                  << " port " << port << "\n";
+        return 0;
     }
     auto status = Instance::initialise(root, instance, *password, login);
     if (!status.ok()) {
