@@ -48,16 +48,14 @@ protected:
             << error;
         std::istringstream lines(names);
         for (std::string name; std::getline(lines, name);) {
-            std::string has;
-            if (server.runAsSuperuser("\\c " + name + "\nSELECT to_regclass('cy_cpxf') IS NOT NULL;\n", has, error)
-                && has.find('t') != std::string::npos)
+            if (inDatabase(name, "SELECT to_regclass('cy_cpxf') IS NOT NULL;\n") == "t\n")
                 return name;
         }
         ADD_FAILURE() << "no database holds cy_cpxf among:\n" << names;
         return {};
     }
-    // Runs statements as the cluster's superuser in the database of Store1.
-    std::string inStore1(const std::string& database, const std::string& sql)
+    // Runs statements as the cluster's superuser in a database; their rows.
+    std::string inDatabase(const std::string& database, const std::string& sql)
     {
         std::string out, error;
         EXPECT_TRUE(server.runAsSuperuser("\\c " + database + "\n" + sql, out, error)) << error;
@@ -120,11 +118,11 @@ TEST_F(NetworkedPassTest, TwoStationsServeTheirLinesAndTheLineScannedAtBothIsCha
     // old flag finds it served and changes nothing.
     const std::string database = store1Database();
     ASSERT_FALSE(database.empty());
-    inStore1(
+    inDatabase(
         database, "CREATE EXTENSION IF NOT EXISTS pageinspect;\nALTER TABLE cy_cpxf SET (autovacuum_enabled = off);\n");
     // Every version of a row carries the transaction that wrote it: the versions written
     // after this mark are the changes the two scans made.
-    const std::string mark = inStore1(database, "SELECT txid_current();\n");
+    const std::string mark = inDatabase(database, "SELECT txid_current();\n");
     ASSERT_FALSE(mark.empty());
     // Both stations take the focus back after the notice; the next scan needs it.
     ASSERT_TRUE(waitUntil(
@@ -152,7 +150,7 @@ TEST_F(NetworkedPassTest, TwoStationsServeTheirLinesAndTheLineScannedAtBothIsCha
     std::cout << "the crab at both at once: pass1 " << (both[0] == 0 ? "served notice" : "not found") << ", pass2 "
               << (both[1] == 0 ? "served notice" : "not found") << "\n";
     EXPECT_EQ(query(lineFlag(kCrab)), "1\t\n");
-    const std::string versions = inStore1(database,
+    const std::string versions = inDatabase(database,
         "SELECT count(*) FROM generate_series(0, (pg_relation_size('cy_cpxf') / 8192)::int - 1) AS page, "
         "heap_page_items(get_raw_page('cy_cpxf', page)) AS item WHERE item.t_xmin IS NOT NULL "
         "AND item.t_xmin::text::bigint > "
