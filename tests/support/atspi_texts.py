@@ -6,6 +6,9 @@ QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1.
 
     atspi_texts.py address SESSION_BUS      the accessibility bus's address
     atspi_texts.py texts A11Y_BUS PID       what the process shows
+    atspi_texts.py watch A11Y_BUS PID FILE  what it shows from now on, into FILE
+    atspi_texts.py where A11Y_BUS PID NAME  the centre "x y" on the screen of the showing
+                                            object of that accessible name (a button)
     atspi_texts.py owner A11Y_BUS NAME      the process that owns a bus name
 
 `texts` prints one line per object of the process's windows that is showing:
@@ -15,11 +18,13 @@ line breaks inside are written as \\t and \\n. Status 0 when the process was fou
 bus, 3 when it was not (yet)."""
 
 import sys
+import time
 
 import dbus
 
 ACCESSIBLE = "org.a11y.atspi.Accessible"
 TEXT = "org.a11y.atspi.Text"
+COMPONENT = "org.a11y.atspi.Component"
 ROOT = "/org/a11y/atspi/accessible/root"
 STATE_SHOWING = 25
 TIMEOUT = 5.0
@@ -42,7 +47,7 @@ def text_of(node):
         return ""
 
 
-def walk(bus, name, path, depth, lines):
+def walk(bus, name, path, depth, lines, cells):
     node = bus.get_object(name, path, introspect=False)
     if depth > 0 and not showing(node):
         return
@@ -50,12 +55,14 @@ def walk(bus, name, path, depth, lines):
         role = node.GetRoleName(dbus_interface=ACCESSIBLE, timeout=TIMEOUT)
         title = node.Get(ACCESSIBLE, "Name", dbus_interface=dbus.PROPERTIES_IFACE, timeout=TIMEOUT)
         lines.append("%d %s\t%s\t%s" % (depth, escaped(role), escaped(title), escaped(text_of(node))))
+        if not cells and role in ("table", "tree table", "list"):
+            return
     for child_name, child_path in node.GetChildren(dbus_interface=ACCESSIBLE, timeout=TIMEOUT):
-        walk(bus, str(child_name), str(child_path), depth + 1, lines)
+        walk(bus, str(child_name), str(child_path), depth + 1, lines, cells)
 
 
-def texts(address, pid):
-    bus = dbus.bus.BusConnection(address)
+def snapshot(bus, pid, cells):
+    """The lines of what the process shows, or None when it is not on the bus."""
     daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
     for name in daemon.ListNames(dbus_interface="org.freedesktop.DBus"):
         if not str(name).startswith(":"):
@@ -68,14 +75,78 @@ def texts(address, pid):
             continue
         lines = []
         try:
-            walk(bus, str(name), ROOT, 0, lines)
+            walk(bus, str(name), ROOT, 0, lines, cells)
         except dbus.DBusException:
             # Another connection of the process (not its accessibility tree) or a window
             # that went while it was read: the next name, or the next call, tells.
             continue
-        sys.stdout.write("".join(line + "\n" for line in lines))
+        return lines
+    return None
+
+
+def find_showing(bus, name, path, wanted, depth=0):
+    """The showing object named `wanted` under (name, path), a table's cells left out."""
+    node = bus.get_object(name, path, introspect=False)
+    if depth > 0:
+        if not showing(node):
+            return None
+        if node.Get(ACCESSIBLE, "Name", dbus_interface=dbus.PROPERTIES_IFACE, timeout=TIMEOUT) == wanted:
+            return node
+        if node.GetRoleName(dbus_interface=ACCESSIBLE, timeout=TIMEOUT) in ("table", "tree table", "list"):
+            return None
+    for child_name, child_path in node.GetChildren(dbus_interface=ACCESSIBLE, timeout=TIMEOUT):
+        found = find_showing(bus, str(child_name), str(child_path), wanted, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def where(address, pid, wanted):
+    bus = dbus.bus.BusConnection(address)
+    daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")
+    for name in daemon.ListNames(dbus_interface="org.freedesktop.DBus"):
+        if not str(name).startswith(":"):
+            continue
+        try:
+            if int(daemon.GetConnectionUnixProcessID(name, dbus_interface="org.freedesktop.DBus")) != pid:
+                continue
+            node = find_showing(bus, str(name), ROOT, wanted)
+        except dbus.DBusException:
+            continue
+        if node is None:
+            continue
+        # Screen coordinates (ATSPI_COORD_TYPE_SCREEN).
+        x, y, width, height = node.GetExtents(dbus.UInt32(0), dbus_interface=COMPONENT, timeout=TIMEOUT)
+        print("%d %d" % (x + width // 2, y + height // 2))
         return 0
     return 3
+
+
+def texts(address, pid):
+    lines = snapshot(dbus.bus.BusConnection(address), pid, True)
+    if lines is None:
+        return 3
+    sys.stdout.write("".join(line + "\n" for line in lines))
+    return 0
+
+
+def watch(address, pid, path):
+    """Reads what the process shows over and over (a table's cells left out, so a round is
+    short) and appends to the file every line not written before: what was shown for a
+    moment (a notice that closes itself) is kept. Runs until it is ended."""
+    bus = dbus.bus.BusConnection(address)
+    written = set()
+    with open(path, "a", encoding="utf-8") as out:
+        while True:
+            try:
+                lines = snapshot(bus, pid, False) or []
+            except dbus.DBusException:
+                lines = []
+            new = [line for line in lines if line not in written]
+            written.update(new)
+            out.write("".join(line + "\n" for line in new) + "-- round\n")
+            out.flush()
+            time.sleep(0.02)
 
 
 def main():
@@ -89,6 +160,10 @@ def main():
         return 0
     if sys.argv[1] == "texts" and len(sys.argv) == 4:
         return texts(sys.argv[2], int(sys.argv[3]))
+    if sys.argv[1] == "watch" and len(sys.argv) == 5:
+        return watch(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+    if sys.argv[1] == "where" and len(sys.argv) == 5:
+        return where(sys.argv[2], int(sys.argv[3]), sys.argv[4])
     if sys.argv[1] == "owner" and len(sys.argv) == 4:
         bus = dbus.bus.BusConnection(sys.argv[2])
         daemon = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus")

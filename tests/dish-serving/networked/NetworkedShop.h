@@ -369,6 +369,52 @@ protected:
         return found;
     }
 
+    // What a station shows from now on, kept in a file, so a notice that closes itself
+    // after 2 seconds is seen however busy the machine is.
+    struct Watch {
+        pid_t pid = -1;
+        std::string file;
+    };
+    Watch startWatch(const Station& station)
+    {
+        static std::atomic<int> s_watches{0};
+        Watch watch;
+        watch.file = root.file("watch-" + std::to_string(++s_watches));
+        watch.pid
+            = spawn({FOH_PYTHON3, kTextReader, "watch", m_accessibilityBus, std::to_string(station.pid), watch.file},
+                environmentWith({}), {}, watch.file + ".out", watch.file + ".err", nullptr);
+        // Its first round has read the station.
+        EXPECT_TRUE(
+            waitUntil([&] { return testsupport::readFile(watch.file).find("\t条码:\t") != std::string::npos; }, 30))
+            << testsupport::readFile(watch.file + ".err");
+        return watch;
+    }
+    void endWatch(Watch& watch)
+    {
+        if (watch.pid <= 0)
+            return;
+        ::kill(watch.pid, SIGTERM);
+        ::waitpid(watch.pid, nullptr, 0);
+        watch.pid = -1;
+    }
+    // Waits until the watch has seen one of `texts`; its index, or -1 (and in `seen` the
+    // lines it saw).
+    static int waitForShown(
+        const Watch& watch, const std::vector<std::string>& texts, double seconds, std::string& seen)
+    {
+        int found = -1;
+        waitUntil(
+            [&] {
+                seen = testsupport::readFile(watch.file);
+                for (std::size_t i = 0; i < texts.size() && found < 0; ++i)
+                    if (seen.find(texts[i]) != std::string::npos)
+                        found = static_cast<int>(i);
+                return found >= 0;
+            },
+            seconds);
+        return found;
+    }
+
     // The pass window is up: the message window is registered and the barcode field shows.
     bool waitForPassWindow(Station& station, std::string& seen)
     {
@@ -422,6 +468,26 @@ protected:
         const std::string out = root.file(station.name + "-scan");
         return spawn({"/usr/bin/xdotool", script}, environmentWith({"DISPLAY=" + station.display->name()}), {}, out,
             out + ".err", nullptr);
+    }
+    // A click of the pointer, through the station's X server, at the middle of the showing
+    // control of that name (a box's button), found where the accessibility bus says it is.
+    void clickOn(const Station& station, const std::string& name)
+    {
+        std::string at;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !(at = helper({"where", m_accessibilityBus, std::to_string(station.pid), name})).empty();
+            },
+            15))
+            << "no " << name << " shows:\n"
+            << screenText(station);
+        std::istringstream point(at);
+        std::string x, y;
+        point >> x >> y;
+        const std::string out = root.file(station.name + "-click");
+        const pid_t tool = spawn({"/usr/bin/xdotool", "mousemove", "--sync", x, y, "click", "1"},
+            environmentWith({"DISPLAY=" + station.display->name()}), {}, out, out + ".err", nullptr);
+        EXPECT_EQ(exitOf(tool, 20), 0) << testsupport::readFile(out + ".err");
     }
     void pressEnter(const Station& station)
     {

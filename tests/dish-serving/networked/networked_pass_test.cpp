@@ -80,16 +80,18 @@ protected:
     std::vector<int> scanAtOnce(const std::vector<Station*>& at, const std::vector<std::string>& codes,
         const std::vector<std::string>& texts, std::vector<std::string>& seen)
     {
+        std::vector<Watch> watches;
+        for (Station* station : at)
+            watches.push_back(startWatch(*station));
         std::vector<pid_t> scanners;
         for (std::size_t i = 0; i < at.size(); ++i)
             scanners.push_back(startScan(*at[i], codes[i]));
         std::vector<int> shown(at.size(), -1);
         seen.assign(at.size(), {});
-        std::vector<std::thread> readers;
         for (std::size_t i = 0; i < at.size(); ++i)
-            readers.emplace_back([&, i] { shown[i] = waitForText(*at[i], texts, 15, seen[i]); });
-        for (auto& reader : readers)
-            reader.join();
+            shown[i] = waitForShown(watches[i], texts, 20, seen[i]);
+        for (Watch& watch : watches)
+            endWatch(watch);
         for (pid_t scanner : scanners)
             EXPECT_EQ(exitOf(scanner, 10), 0);
         return shown;
@@ -144,9 +146,13 @@ TEST_F(NetworkedPassTest, TwoStationsServeTheirLinesAndTheLineScannedAtBothIsCha
     EXPECT_TRUE(both[0] == 0 || both[1] == 0) << "neither station says the crab was served:\n"
                                               << seen[0] << "\n--\n"
                                               << seen[1];
-    for (std::size_t i = 0; i < 2; ++i)
-        if (both[i] == 1)
-            pressEnter(i == 0 ? front : back);
+    // The box that says "not found" waits for its OK; then it is gone.
+    for (Station* station : {&front, &back}) {
+        if (both[station == &front ? 0 : 1] != 1)
+            continue;
+        clickOn(*station, "确定");
+        EXPECT_TRUE(waitUntil([&] { return screenText(*station).find(kNotFound) == std::string::npos; }, 10));
+    }
     std::cout << "the crab at both at once: pass1 " << (both[0] == 0 ? "served notice" : "not found") << ", pass2 "
               << (both[1] == 0 ? "served notice" : "not found") << "\n";
     EXPECT_EQ(query(lineFlag(kCrab)), "1\t\n");
@@ -319,6 +325,8 @@ struct Refusal {
     const char* name;
     bool wrongPassword; // else pg_hba.conf rejects sa from 127.0.0.2
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
 
 class LoginRefusedTest : public PasswordTest, public ::testing::WithParamInterface<Refusal> { };
 
