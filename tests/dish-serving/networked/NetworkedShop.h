@@ -436,9 +436,10 @@ protected:
         return waitForText(station, {"\t条码:\t"}, 30, seen) == 0;
     }
 
-    // Gives the keyboard of the station's screen to its newest window (the pass window, or
-    // the box that is up), as the cook's click into it would, so the keys typed next reach it.
-    void focusNewestWindow(const Station& station)
+    // Gives the X keyboard focus to a visible window of the station's program and puts the
+    // pointer on it, as the cook's click into the pass window would, so the keys typed next
+    // reach the barcode field.
+    void focusStation(const Station& station)
     {
         const std::string out = root.file(station.name + "-focus");
         std::vector<std::string> display{"DISPLAY=" + station.display->name()};
@@ -446,8 +447,7 @@ protected:
             = spawn({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(station.pid), "--name", ""},
                 environmentWith(display), {}, out, out + ".err", nullptr);
         ASSERT_EQ(exitOf(search, 20), 0) << testsupport::readFile(out + ".err");
-        // xdotool names the root window too (the lowest id); the program's windows come after
-        // it in the order they were made.
+        // xdotool names the root window too, first.
         std::istringstream ids(testsupport::readFile(out));
         std::string window;
         for (std::string id; ids >> id;)

@@ -71,7 +71,7 @@ protected:
         startQuillet(station);
         std::string seen;
         EXPECT_TRUE(waitForPassWindow(station, seen)) << name << " shows:\n" << seen;
-        focusNewestWindow(station);
+        focusStation(station);
         return station;
     }
 
@@ -133,8 +133,8 @@ TEST_F(NetworkedPassTest, TwoStationsServeTheirLinesAndTheLineScannedAtBothIsCha
                 && screenText(back).find("出品登记成功") == std::string::npos;
         },
         10));
-    focusNewestWindow(front);
-    focusNewestWindow(back);
+    focusStation(front);
+    focusStation(back);
     const std::vector<int> both
         = scanAtOnce({&front, &back}, {kCrab.code, kCrab.code}, {servedNotice(kCrab), kNotFound}, seen);
     // What the pass gives: the station whose update served the line shows the notice; the
@@ -237,11 +237,26 @@ private:
             m_programs.insert(first.substr(first.rfind('/') + 1));
         }
         for (const std::string& secret : m_secrets) {
-            if (bytes.find(secret) != std::string::npos) {
+            const std::size_t at = bytes.find(secret);
+            if (at == std::string::npos)
+                continue;
+            const std::string program = readProgram(pid);
+            if (std::string(what) == "environ") {
+                // Only the variable's name: the rest of an environment is nobody's business.
+                const std::size_t start = bytes.rfind('\0', at);
+                const std::string variable = bytes.substr(start == std::string::npos ? 0 : start + 1);
+                m_hits.insert(
+                    pid + " (" + program + ") environ: the variable " + variable.substr(0, variable.find('=')));
+            } else {
                 std::replace(bytes.begin(), bytes.end(), '\0', ' ');
-                m_hits.insert(pid + " " + what + ": " + bytes.substr(0, 300));
+                m_hits.insert(pid + " cmdline: " + bytes.substr(0, 300));
             }
         }
+    }
+    static std::string readProgram(const std::string& pid)
+    {
+        const std::string line = testsupport::readFile("/proc/" + pid + "/cmdline");
+        return line.substr(0, line.find('\0'));
     }
 
     std::vector<std::string> m_secrets;
@@ -266,6 +281,17 @@ protected:
     void TearDown() override
     {
         NetworkedPassTest::TearDown();
+        // Nor in what the server logged (its refusals included), nor in what any tool or
+        // station wrote.
+        for (const std::string& secret : {password, wrongPassword}) {
+            EXPECT_EQ(server.logText().find(secret), std::string::npos) << "the server's log has a password";
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
+                const std::string name = entry.path().filename().string();
+                if (entry.is_regular_file() && (name.ends_with(".err") || name.ends_with(".out")))
+                    EXPECT_EQ(testsupport::readFile(entry.path()).find(secret), std::string::npos)
+                        << entry.path() << " has a password";
+            }
+        }
         if (!watch)
             return;
         watch->stop();
@@ -290,7 +316,7 @@ protected:
         startQuillet(station);
         std::string seen;
         EXPECT_EQ(waitForText(station, {kNoConnection}, 45, seen), 0) << seen << testsupport::readFile(station.errors);
-        focusNewestWindow(station);
+        focusStation(station);
         pressEnter(station);
         EXPECT_EQ(exitOf(station.pid, 20), 1) << testsupport::readFile(station.errors);
         station.pid = -1;
