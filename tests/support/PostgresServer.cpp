@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -352,8 +353,9 @@ PostgresServer::~PostgresServer()
     if (m_ownership != Ownership::Owned || m_state.folder.empty())
         return;
     std::string ignored;
-    if (processAlive(m_state.pid) && !stop(ignored))
+    if (running() && !stop(ignored))
         kill(ignored);
+    removeLeftSharedMemory();
     std::error_code ec;
     fs::remove_all(m_state.folder, ec);
 }
@@ -593,9 +595,18 @@ bool PostgresServer::setHbaLines(const std::vector<std::string>& lines, std::str
     return reloaded;
 }
 
+bool PostgresServer::running() const
+{
+    if (!processAlive(m_state.pid))
+        return false;
+    std::error_code ec;
+    const fs::path cwd = fs::read_symlink("/proc/" + std::to_string(m_state.pid) + "/cwd", ec);
+    return !ec && cwd == fs::weakly_canonical(dataFolder(), ec);
+}
+
 bool PostgresServer::stop(std::string& error)
 {
-    if (!processAlive(m_state.pid)) {
+    if (!running()) {
         error = "the server is not running (postmaster " + std::to_string(m_state.pid) + ")";
         return false;
     }
@@ -609,7 +620,7 @@ bool PostgresServer::stop(std::string& error)
 
 bool PostgresServer::kill(std::string& error)
 {
-    if (!processAlive(m_state.pid)) {
+    if (!running()) {
         error = "the server is not running (postmaster " + std::to_string(m_state.pid) + ")";
         return false;
     }
@@ -660,9 +671,26 @@ void PostgresServer::removeStaleLockFiles()
     }
 }
 
+// A killed postmaster that was not started again leaves its small System V segment (the
+// seventh line of postmaster.pid names it); a server that stopped removed its file itself.
+void PostgresServer::removeLeftSharedMemory()
+{
+    std::istringstream lines(readWhole(dataFolder() + "/postmaster.pid"));
+    std::string line, last;
+    for (int number = 1; std::getline(lines, line); ++number)
+        if (number == 7)
+            last = line;
+    long key = 0;
+    int id = -1;
+    std::istringstream(last) >> key >> id;
+    shmid_ds info{};
+    if (id >= 0 && ::shmctl(id, IPC_STAT, &info) == 0 && info.shm_nattch == 0)
+        ::shmctl(id, IPC_RMID, nullptr);
+}
+
 bool PostgresServer::startAgain(std::string& error)
 {
-    if (processAlive(m_state.pid)) {
+    if (running()) {
         error = "the server is still running (postmaster " + std::to_string(m_state.pid) + ")";
         return false;
     }
@@ -769,7 +797,7 @@ PostgresServer* SharedPostgresServer::instance(std::string& error)
         error = attachError;
         return nullptr;
     }
-    if (!processAlive(server.pid())) {
+    if (!server.running()) {
         error = "the shared PostgreSQL test server (postmaster " + std::to_string(server.pid())
             + ") is not running: see " + server.folder() + "/server.log";
         return nullptr;

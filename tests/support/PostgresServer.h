@@ -75,6 +75,10 @@ public:
     // From now on the destructor leaves the server running and its folder in place.
     void release() { m_ownership = Ownership::Borrowed; }
 
+    // Whether pid() is alive and is a process of this server's data folder (a PID of a state
+    // file that outlived its server may belong to anything by now).
+    bool running() const;
+
     // Fast shutdown: SIGINT to the postmaster, then waits (bounded) until it is gone.
     bool stop(std::string& error);
     // SIGKILL to the postmaster; then waits (bounded) until its children have died, no
@@ -124,6 +128,7 @@ private:
     bool createSaRole(std::string& error);
     bool waitUntilClusterGone(std::string& error);
     void removeStaleLockFiles();
+    void removeLeftSharedMemory();
     bool readPostmasterPid(std::string& error);
     std::string withLogTail(const std::string& error) const;
 

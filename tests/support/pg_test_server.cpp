@@ -41,6 +41,12 @@ int startServer(const std::string& statePath)
 int stopServer(const std::string& statePath)
 {
     std::string error;
+    // Nothing started (pg_server.start said why), or stopped already: ctest --repeat runs
+    // the cleanup once for every repeat of it.
+    if (::access(statePath.c_str(), F_OK) != 0) {
+        std::cout << "no PostgreSQL test server to stop (no " << statePath << ")\n";
+        return 0;
+    }
     testsupport::PostgresServer server;
     if (!server.attach(statePath, testsupport::PostgresServer::Ownership::Owned, error)) {
         std::cerr << "pg_test_server: " << error << "\n";

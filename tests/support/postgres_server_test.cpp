@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <atomic>
@@ -246,6 +247,37 @@ TEST(PostgresServer, ServersFileEntryIsNamedByAddressAndInstance)
     EXPECT_EQ(testsupport::readFile(path),
         "[OTHER\\ONE]\nPort=1\n[127.0.0.3\\FOH]\nPort=" + port + "\n[127.0.0.3\\SECURE]\nPort=" + port
             + "\nTLS=require\n");
+}
+
+// The segment's key and identifier are the seventh line of postmaster.pid.
+int sharedMemoryId(const std::string& dataFolder)
+{
+    std::istringstream lines(testsupport::readFile(dataFolder + "/postmaster.pid"));
+    std::string line, last;
+    for (int number = 1; std::getline(lines, line); ++number)
+        if (number == 7)
+            last = line;
+    long key = 0;
+    int id = -1;
+    std::istringstream(last) >> key >> id;
+    return id;
+}
+
+TEST(PostgresServer, EndOfScopeAfterAKillLeavesNoSharedMemoryBehind)
+{
+    int id = -1;
+    {
+        PostgresServer server;
+        std::string error;
+        ASSERT_TRUE(server.start(ownServer(), error)) << error;
+        id = sharedMemoryId(server.dataFolder());
+        ASSERT_GE(id, 0);
+        ASSERT_TRUE(server.kill(error)) << error;
+        shmid_ds info{};
+        ASSERT_EQ(::shmctl(id, IPC_STAT, &info), 0) << "the killed server's segment should be left for the test";
+    }
+    shmid_ds info{};
+    EXPECT_NE(::shmctl(id, IPC_STAT, &info), 0) << "segment " << id << " left behind";
 }
 
 TEST(PostgresServer, EndOfScopeStopsTheServerAndRemovesItsFolder)

@@ -224,6 +224,16 @@ TEST_F(PgEngineTest, TheToolsSetUpAttachTheShippedFilesAndRunStatements)
         password() + "\nSELECT count(*) FROM information_schema.tables WHERE table_schema = 'public';\n");
     ASSERT_EQ(tables.status, 0) << tables.err;
     EXPECT_GT(std::stoi(tables.out), 3);
+    // The cashier's rows written through the tool, read back by it with their padding gone.
+    ToolRun write = runTool("dbserver-sql", {m_serverName, "Store1"},
+        password()
+            + "\nINSERT INTO cy_ctxf (cydh, mc) VALUES ('D0001', 'Table 1');\n"
+              "INSERT INTO cy_ctxf (cydh, mc) VALUES ('D0002', 'Table 2');\n");
+    ASSERT_EQ(write.status, 0) << write.err;
+    ToolRun read = runTool("dbserver-sql", {m_serverName, "store1"},
+        password() + "\nSELECT cydh, mc FROM cy_ctxf WHERE cydh IN ('d0001  ', 'D0002') ORDER BY cydh;\n");
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.out, "D0001\tTable 1\nD0002\tTable 2\n");
     const std::vector<std::string> leaked = watch.stop();
     EXPECT_TRUE(leaked.empty()) << leaked.front();
     EXPECT_GT(watch.linesRead(), 0);
