@@ -287,9 +287,10 @@ protected:
             EXPECT_EQ(server.logText().find(secret), std::string::npos) << "the server's log has a password";
             for (const auto& entry : std::filesystem::recursive_directory_iterator(root.path())) {
                 const std::string name = entry.path().filename().string();
-                if (entry.is_regular_file() && (name.ends_with(".err") || name.ends_with(".out")))
+                if (entry.is_regular_file() && (name.ends_with(".err") || name.ends_with(".out"))) {
                     EXPECT_EQ(testsupport::readFile(entry.path()).find(secret), std::string::npos)
                         << entry.path() << " has a password";
+                }
             }
         }
         if (!watch)
@@ -384,6 +385,6 @@ TEST_P(LoginRefusedTest, TheToolAndThePassSayTheLoginFailed)
 
 INSTANTIATE_TEST_SUITE_P(Refusals, LoginRefusedTest,
     ::testing::Values(Refusal{"WrongPassword", true}, Refusal{"PgHbaRejectsTheAddress", false}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Refusal>& refusal) { return std::string(refusal.param.name); });
 
 } // namespace
