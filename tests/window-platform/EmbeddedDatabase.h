@@ -19,7 +19,8 @@ protected:
     {
         makeFiles("kv_test", schema);
         auto connection = master();
-        ASSERT_TRUE(attach(*connection, kDatabase, "kv_test").ok());
+        const auto status = attach(*connection, kDatabase, "kv_test");
+        ASSERT_TRUE(status.ok()) << status.errorText;
     }
 
     static void fillProfile(wp::Transaction& transaction, const std::string& password = dbserver_test::kPassword)

@@ -18,6 +18,8 @@ namespace {
 using platform::text::equalsIgnoringAsciiCase;
 
 // The type OIDs of PostgreSQL's built-in types (catalog/pg_type_d.h).
+// The key of the advisory lock that stands for the database's write lock.
+constexpr long long kWriteLockKey = 0x666f685f77726974; // "foh_writ"
 constexpr Oid kBool = 16;
 constexpr Oid kBytea = 17;
 constexpr Oid kInt8 = 20;
@@ -309,6 +311,16 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
         if (Status begun = m_session->command("BEGIN"); !begun.ok()) {
             lostConnection = !m_session->alive();
             return begun;
+        }
+        // The database's write lock, as the embedded server's BEGIN IMMEDIATE takes it:
+        // one writing transaction at a time (whatever rows they touch), the others
+        // waiting for it up to the lock time-out and then failing as Locked. An
+        // advisory lock is the database's own; it goes with the transaction's end.
+        Result locked = m_session->run("SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockKey) + ")", {});
+        if (!locked || PQresultStatus(locked.get()) != PGRES_TUPLES_OK) {
+            Status status = failure(locked.get());
+            lostConnection = !m_session->alive();
+            return status;
         }
     }
     const bool transactionOpen = m_session->inTransaction();

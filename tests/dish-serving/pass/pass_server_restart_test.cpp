@@ -165,6 +165,8 @@ TEST_F(PassServerRestart, AScanWhileTheServerIsDownIsKeptSaysSoAndIsServedByTheE
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !m_window->servingInHand() && windows.noneOpen() && windows.opened.size() >= 1; }, 30000));
     ASSERT_EQ(flagOf(kLines[0]), "1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_window->sle_tm; }, 10000))
+        << "the keyboard is back in the barcode field";
 
     std::string error;
     ASSERT_TRUE(m_server.stop(error)) << error;
@@ -177,7 +179,10 @@ TEST_F(PassServerRestart, AScanWhileTheServerIsDownIsKeptSaysSoAndIsServedByTheE
         60000));
     EXPECT_EQ(scanner.lost(), 0);
     EXPECT_TRUE(backAtTheEnter) << restartError;
-    ASSERT_EQ(boxes.size(), 1u) << "said once, and nothing failed after the server was back";
+    std::string all;
+    for (const std::string& text : boxes)
+        all += "\n" + text;
+    ASSERT_EQ(boxes.size(), 1u) << "said once, and nothing failed after the server was back:" << all;
     EXPECT_EQ(boxes[0], wp::displayedText("无法连接数据库服务器,出品未登记,请按回车键重试!!!\r\n1230610026"));
     EXPECT_EQ(windows.opened, (std::vector<std::string>{noticeOf(kLines[0]), noticeOf(kLines[1])}));
     EXPECT_EQ(flagOf(kLines[1]), "1") << "served after the server was back";
