@@ -318,7 +318,8 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
         // advisory lock is the database's own; it goes with the transaction's end.
         Result locked = m_session->run("SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockKey) + ")", {});
         if (!locked || PQresultStatus(locked.get()) != PGRES_TUPLES_OK) {
-            Status status = failure(locked.get());
+            // BEGIN has run: the transaction is open, as for the statement that follows it.
+            Status status = failure(locked.get(), true);
             lostConnection = !m_session->alive();
             return status;
         }
