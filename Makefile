@@ -26,7 +26,8 @@ PACKAGES := build-essential cmake pkg-config python3 \
             qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev \
             libsqlite3-dev libcrypt-dev libcurl4-openssl-dev \
             xvfb xauth fonts-wqy-microhei fonts-liberation2 python3-pyftpdlib clang-format \
-            xdotool icewm libxcb1-dev postgresql libpq-dev openssl
+            xdotool icewm libxcb1-dev postgresql libpq-dev openssl \
+            dbus-daemon at-spi2-core python3-dbus
 
 .PHONY: all deps configure build check demo format clean
 

@@ -23,8 +23,8 @@ const char* updateText(ServedFlag flag)
 
 FlagChange failed(wp::Transaction& transaction)
 {
-    FlagChange change{
-        transaction.mayRetry() ? FlagChange::Outcome::Retryable : FlagChange::Outcome::Failed, transaction.SQLErrText};
+    FlagChange change{transaction.mayRetry() ? FlagChange::Outcome::Retryable : FlagChange::Outcome::Failed,
+        transaction.SQLErrText, transaction.errorKind()};
     transaction.rollback();
     return change;
 }
@@ -67,7 +67,7 @@ BarcodeServing serveByBarcode(wp::Transaction& transaction, std::string_view sca
     // A read that failed for a reason of the moment (on a networked server, the network)
     // has not looked: the code is kept for another try, not reported as found nowhere.
     if (candidates.empty() && transaction.mayRetry())
-        return {BarcodeServing::Outcome::Retryable, {}, transaction.SQLErrText};
+        return {BarcodeServing::Outcome::Retryable, {}, transaction.SQLErrText, transaction.errorKind()};
     const BarcodeChoice choice = chooseBarcodeLine(candidates);
     if (choice.match == BarcodeMatch::Several)
         return {BarcodeServing::Outcome::Several, {}, {}};
@@ -76,7 +76,7 @@ BarcodeServing serveByBarcode(wp::Transaction& transaction, std::string_view sca
         return {BarcodeServing::Outcome::NotFound, {}, {}};
     const FlagChange change = setServedFlag(transaction, choice.line.key, ServedFlag::Served);
     if (change.outcome == FlagChange::Outcome::Retryable)
-        return {BarcodeServing::Outcome::Retryable, {}, change.errorText};
+        return {BarcodeServing::Outcome::Retryable, {}, change.errorText, change.kind};
     if (change.outcome == FlagChange::Outcome::Failed)
         return {BarcodeServing::Outcome::Failed, {}, change.errorText};
     return {BarcodeServing::Outcome::Served, choice.line.zwmc, {}};

@@ -10,6 +10,8 @@
 
 #include "dish-serving/pass/DishBarcode.h"
 
+#include "platform/dbserver/Status.h"
+
 #include <string>
 #include <string_view>
 
@@ -24,10 +26,13 @@ enum class ServedFlag { NotServed, Served };
 struct FlagChange {
     // Retryable: the change failed for a reason of the moment (another connection, a
     // cashier, another pass or a backup, held the database past the server's busy
-    // time-out); nothing changed, and the same change may succeed when tried again.
+    // time-out, or a networked server could not be reached); nothing changed, and the
+    // same change may succeed when tried again.
     enum class Outcome { Changed, NoRowChanged, Retryable, Failed };
     Outcome outcome = Outcome::Changed;
     std::string errorText; // SQLErrText of the failing statement
+    // For Retryable: Locked (the database was busy) or Unreachable (the server was not).
+    platform::dbserver::ErrorKind kind = platform::dbserver::ErrorKind::Other;
 };
 
 // Sets `zzbz` of the line to the flag and empties `chsj`, where the line holds the other
@@ -44,6 +49,7 @@ struct BarcodeServing {
     Outcome outcome = Outcome::EmptyText;
     std::string zwmc; // the dish served, for Served
     std::string errorText; // for Retryable and Failed
+    platform::dbserver::ErrorKind kind = platform::dbserver::ErrorKind::Other; // as FlagChange's
 };
 BarcodeServing serveByBarcode(wp::Transaction& transaction, std::string_view scannedText);
 

@@ -76,11 +76,12 @@ ServingWriter::Report ServingWriter::work(const Job& job)
     report.job = job.number;
     bool mayRetry = false;
     std::string errorText;
-    const bool ready = connected(mayRetry, errorText);
+    platform::dbserver::ErrorKind kind = platform::dbserver::ErrorKind::Other;
+    const bool ready = connected(mayRetry, errorText, kind);
     if (job.kind == Report::Kind::Flag) {
         report.flag = ready
             ? quillet::setServedFlag(m_connection, job.line, job.flag)
-            : FlagChange{mayRetry ? FlagChange::Outcome::Retryable : FlagChange::Outcome::Failed, errorText};
+            : FlagChange{mayRetry ? FlagChange::Outcome::Retryable : FlagChange::Outcome::Failed, errorText, kind};
         return report;
     }
     if (ready) {
@@ -90,7 +91,7 @@ ServingWriter::Report ServingWriter::work(const Job& job)
     // Without a connection no code was tried; each has the connection's outcome.
     const auto outcome = mayRetry ? BarcodeServing::Outcome::Retryable : BarcodeServing::Outcome::Failed;
     for (const std::string& code : job.codes)
-        report.scans.push_back({code, {outcome, {}, errorText}});
+        report.scans.push_back({code, {outcome, {}, errorText, kind}});
     return report;
 }
 
@@ -98,18 +99,20 @@ std::vector<ServingWriter::ScannedCode> ServingWriter::serveEach(const std::vect
 {
     std::vector<ScannedCode> served;
     bool waitedInVain = false;
+    auto kind = platform::dbserver::ErrorKind::Other;
     for (const std::string& code : codes) {
         if (waitedInVain) {
-            served.push_back({code, {BarcodeServing::Outcome::Retryable, {}, {}}});
+            served.push_back({code, {BarcodeServing::Outcome::Retryable, {}, {}, kind}});
             continue;
         }
         served.push_back({code, serveByBarcode(m_connection, code)});
         waitedInVain = served.back().serving.outcome == BarcodeServing::Outcome::Retryable;
+        kind = served.back().serving.kind;
     }
     return served;
 }
 
-bool ServingWriter::connected(bool& mayRetry, std::string& errorText)
+bool ServingWriter::connected(bool& mayRetry, std::string& errorText, platform::dbserver::ErrorKind& kind)
 {
     if (m_connection.isConnected())
         return true;
@@ -117,6 +120,7 @@ bool ServingWriter::connected(bool& mayRetry, std::string& errorText)
         return true;
     mayRetry = m_connection.mayRetry();
     errorText = m_connection.SQLErrText;
+    kind = m_connection.errorKind();
     return false;
 }
 

@@ -39,7 +39,8 @@ class ServingWriter {
 public:
     struct ScannedCode {
         std::string code; // as scanned
-        BarcodeServing serving; // Retryable with no text: not tried after an earlier one was
+        // Retryable with no text: not tried after an earlier one was (the kind is that one's).
+        BarcodeServing serving;
     };
     struct Report {
         enum class Kind { Scans, Flag };
@@ -72,8 +73,8 @@ private:
     void run();
     Report work(const Job& job);
     std::vector<ScannedCode> serveEach(const std::vector<std::string>& codes);
-    // Connects when not connected; false with the failure's outcome and text.
-    bool connected(bool& mayRetry, std::string& errorText);
+    // Connects when not connected; false with the failure's outcome, text and kind.
+    bool connected(bool& mayRetry, std::string& errorText, platform::dbserver::ErrorKind& kind);
 
     wp::Transaction m_connection; // the writer's thread only
     Finished m_finished;

@@ -186,7 +186,8 @@ private:
     void writeFinished(ServingWriter::Report report);
     void showScanReport(const ServingWriter::Report& report);
     void showFlagReport(const ServingWriter::Report& report);
-    void keepForRetry(std::vector<std::string> kept);
+    // One box for the codes kept, saying why (the database busy, or the server unreachable).
+    void keepForRetry(std::vector<std::string> kept, platform::dbserver::ErrorKind kind);
     // A message box of serving; what a scanner typed while it was up, or empty.
     std::string showBox(const ServingBox& box);
     void showBoxAndTakeScan(const ServingBox& box);

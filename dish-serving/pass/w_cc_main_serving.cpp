@@ -42,12 +42,13 @@ constexpr int kModalRetryMs = 100;
 
 ServingBox databaseError(const std::string& errorText) { return {"数据库错误", errorText, wp::Icon::StopSign}; }
 
-// Another station, a cashier or a backup kept the database past the wait (or, on a
-// networked server, the network failed): nothing was written, and trying again moments
-// later usually succeeds.
-ServingBox databaseBusy(const std::string& whatToDo)
+// Another station, a cashier or a backup kept the database past the wait, or a networked
+// server could not be reached or its connection was lost: nothing was written, and trying
+// again moments later usually succeeds. The box says which of the two it was.
+ServingBox databaseBusy(platform::dbserver::ErrorKind kind, const std::string& whatToDo)
 {
-    return {"系统信息", "数据库正忙," + whatToDo, wp::Icon::Exclamation};
+    const char* why = kind == platform::dbserver::ErrorKind::Unreachable ? "无法连接数据库服务器," : "数据库正忙,";
+    return {"系统信息", why + whatToDo, wp::Icon::Exclamation};
 }
 
 ServingBox information(const char* text) { return {"系统信息", text, wp::Icon::Information}; }
@@ -216,6 +217,8 @@ void w_cc_main::showScanReport(const ServingWriter::Report& report)
     if (anyServed)
         refresh(BarcodeField::KeepTyped);
     std::vector<std::string> kept;
+    // The job stopped at its first retryable code: the codes kept share its kind.
+    auto keptKind = platform::dbserver::ErrorKind::Other;
     std::set<std::string> failuresShown;
     for (const ServingWriter::ScannedCode& scan : report.scans) {
         switch (scan.serving.outcome) {
@@ -228,6 +231,8 @@ void w_cc_main::showScanReport(const ServingWriter::Report& report)
             showBoxAndTakeScan(information("找到多个对应的点菜单,请在列表中双击登记!!!"));
             break;
         case Outcome::Retryable:
+            if (kept.empty())
+                keptKind = scan.serving.kind;
             kept.push_back(scan.code);
             break;
         case Outcome::Failed:
@@ -241,10 +246,10 @@ void w_cc_main::showScanReport(const ServingWriter::Report& report)
         }
     }
     if (!kept.empty())
-        keepForRetry(std::move(kept));
+        keepForRetry(std::move(kept), keptKind);
 }
 
-void w_cc_main::keepForRetry(std::vector<std::string> kept)
+void w_cc_main::keepForRetry(std::vector<std::string> kept, platform::dbserver::ErrorKind kind)
 {
     // The scans that came in meanwhile would wait on the same lock: kept with them, named
     // in the same box, in the order they were typed.
@@ -259,7 +264,7 @@ void w_cc_main::keepForRetry(std::vector<std::string> kept)
     std::string text = "出品未登记,请按回车键重试!!!";
     for (const std::string& code : kept)
         text += "\r\n" + wp::trim(code);
-    const std::string scannedMeanwhile = showBox(databaseBusy(text));
+    const std::string scannedMeanwhile = showBox(databaseBusy(kind, text));
     // The box is closed by the Enter it asks for: every kept code is tried again at once,
     // before what was scanned while it was up.
     for (auto code = kept.rbegin(); code != kept.rend(); ++code)
@@ -298,7 +303,7 @@ void w_cc_main::showFlagReport(const ServingWriter::Report& report)
         m_flagNotices.pop_front();
     switch (report.flag.outcome) {
     case FlagChange::Outcome::Retryable:
-        showBoxAndTakeScan(databaseBusy("出品状态未修改,请稍后重试!!!"));
+        showBoxAndTakeScan(databaseBusy(report.flag.kind, "出品状态未修改,请稍后重试!!!"));
         return;
     case FlagChange::Outcome::Failed:
         showBoxAndTakeScan(databaseError(report.flag.errorText));

@@ -28,11 +28,7 @@ namespace {
 
 bool isMasterName(std::string_view name) { return sqlite::compareText(name, Catalogue::kMasterName) == 0; }
 
-Status inUse(const std::string& name, std::string_view action)
-{
-    return Status::error("Exclusive access to database '" + name + "' could not be obtained for the "
-        + std::string(action) + " because it is in use.");
-}
+Status inUse(const std::string& name, std::string_view action) { return Status::error(texts::inUse(name, action)); }
 
 Status lockFailure(
     FileLock::Failure failure, const std::string& name, const std::string& logFile, std::string_view action)
@@ -190,8 +186,7 @@ Status Administration::backup(const std::string& name, const std::string& path) 
     if (!status.ok()) {
         files::removeTemporary(temp);
         const std::string reason = status.errorText;
-        status.errorText
-            = "BACKUP DATABASE of '" + entry->name + "' failed: " + reason + (reason.ends_with('.') ? "" : ".");
+        status.errorText = texts::backupFailed(entry->name, reason);
         return status; // a Locked one stays so: the same backup may succeed when run again
     }
     // Reported done only once the copy, its name and its folder are on the disk.
@@ -204,12 +199,12 @@ namespace {
 
 Status restoreFailure(const std::string& name, const std::string& reason)
 {
-    return Status::error("RESTORE DATABASE of '" + name + "' failed: " + reason + ". Nothing was changed.");
+    return Status::error(texts::restoreFailed(name, reason));
 }
 
 Status damagedBackup(const std::string& path, const std::string& reason)
 {
-    return Status::error("The backup '" + path + "' is damaged: " + reason + ". Nothing was changed.");
+    return Status::error(texts::damagedBackup(path, reason));
 }
 
 Status copyFailure(int error, const std::string& path, const Catalogue::Entry& entry)
@@ -304,21 +299,14 @@ Status Administration::restore(const std::string& name, const std::string& path)
     if (auto owner = Catalogue::databaseUsingFile(m_catalogue, source))
         return Status::error("Cannot restore from '" + path + "': it is a file of the database '" + *owner + "'.");
     std::string error;
-    auto identity = datafile::backupIdentityOfFile(source, error);
-    if (!identity && !error.empty())
-        return damagedBackup(path, error);
-    if (!identity)
-        return Status::error("The file '" + path + "' is not a backup of a database of this server.");
-    // Copies of one database share its identifier: the name the backup carries tells them apart.
-    if (identity->identifier != entry->identifier
-        || (identity->databaseName && sqlite::compareText(*identity->databaseName, entry->name) != 0))
-        return Status::error(
-            "The backup set holds a backup of a database other than the existing '" + entry->name + "' database.");
+    datafile::BackupIdentity identity;
+    if (status = checkBackupBelongs(path, source, entry->name, entry->identifier, identity); !status.ok())
+        return status;
     std::string temp = platform::fs::createTemporaryBeside(entry->dataFile);
     if (temp.empty())
         return Status::error("RESTORE DATABASE of '" + entry->name + "' cannot create a file beside '" + entry->dataFile
             + "': " + disk::reasonFor(errno, entry->dataFile) + ". Nothing was changed.");
-    if (status = prepareRestoredCopy(source, path, temp, *entry, *identity); !status.ok()) {
+    if (status = prepareRestoredCopy(source, path, temp, *entry, identity); !status.ok()) {
         files::removeTemporary(temp);
         return status;
     }

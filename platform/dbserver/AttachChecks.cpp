@@ -3,6 +3,7 @@
 #include "platform/dbserver/DataFile.h"
 #include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/FileLock.h"
+#include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/Sqlite.h"
 #include "platform/text/Gbk.h"
 
@@ -88,6 +89,22 @@ Status checkDataFile(const std::string& dataFile, const LogFileContent& log, Dat
     if (writing && !sqlite::exec(db.get(), "PRAGMA journal_mode=WAL", error))
         return Status::error("The data file '" + dataFile
             + "' cannot be opened for writing: " + disk::reasonFor(db.get(), dataFile) + ".");
+    return Status::success();
+}
+
+Status checkBackupBelongs(const std::string& path, const std::string& source, const std::string& name,
+    const std::string& identifier, datafile::BackupIdentity& identity)
+{
+    std::string error;
+    auto found = datafile::backupIdentityOfFile(source, error);
+    if (!found && !error.empty())
+        return Status::error(texts::damagedBackup(path, error));
+    if (!found)
+        return Status::error(texts::notABackup(path));
+    if (found->identifier != identifier
+        || (found->databaseName && sqlite::compareText(*found->databaseName, name) != 0))
+        return Status::error(texts::foreignBackup(name));
+    identity = std::move(*found);
     return Status::success();
 }
 

@@ -5,6 +5,7 @@
 //
 // Threads: any thread.
 
+#include "platform/dbserver/DataFile.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Status.h"
 
@@ -29,5 +30,13 @@ enum class DataFileUse { Attach, Read };
 // identifier of its log file. Its name is not compared with the one the log file
 // records: a renamed copy belongs to its log file by the identifier alone.
 Status checkDataFile(const std::string& dataFile, const LogFileContent& log, DataFileUse use = DataFileUse::Attach);
+
+// The first checks of a restore, on either engine: the file `source` (`path` as the
+// statement gave it) is a backup of a database of this server, readable, and a backup
+// of the database `name` whose files carry `identifier` (copies of one database share
+// the identifier: the name the backup carries tells them apart). Its identity is set
+// for the checks of its content that follow.
+Status checkBackupBelongs(const std::string& path, const std::string& source, const std::string& name,
+    const std::string& identifier, datafile::BackupIdentity& identity);
 
 } // namespace platform::dbserver

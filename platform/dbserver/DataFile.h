@@ -14,6 +14,7 @@
 namespace platform::dbserver::datafile {
 
 inline constexpr const char* kIdentityTable = "sysfileinfo";
+inline constexpr const char* kIdentityDefinition = "CREATE TABLE sysfileinfo (identifier TEXT NOT NULL)";
 // Carried by backup files only: the name of the database that was backed up, since
 // copies of one database (the shipped one) share its identifier, and the checksum
 // of the backup's whole content (BackupChecksum.h), written with the backup.

@@ -1,5 +1,6 @@
 #include "platform/dbserver/DatabaseFiles.h"
 
+#include "platform/dbserver/DataFile.h"
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Sqlite.h"
@@ -18,7 +19,7 @@ Status fillDataFile(const std::string& path, const std::string& identifier, cons
         return Status::error(error);
     sqlite::Statement insert;
     bool ok = sqlite::exec(db.get(), "PRAGMA journal_mode=DELETE; BEGIN;", error)
-        && sqlite::exec(db.get(), "CREATE TABLE sysfileinfo (identifier TEXT NOT NULL)", error)
+        && sqlite::exec(db.get(), datafile::kIdentityDefinition, error)
         && (insert = sqlite::prepare(db.get(), "INSERT INTO sysfileinfo (identifier) VALUES (?)", error))
         && sqlite::bind(insert.get(), 1, identifier) && sqlite3_step(insert.get()) == SQLITE_DONE;
     if (ok && !schemaSql.empty())

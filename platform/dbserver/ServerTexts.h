@@ -40,6 +40,39 @@ inline std::string locked(std::string_view databaseName)
         + std::to_string(kLockWaitMs / 1000) + " seconds a statement waits.";
 }
 
+// A detach, restore or backup that another connection is in the way of.
+inline std::string inUse(std::string_view name, std::string_view action)
+{
+    return "Exclusive access to database '" + std::string(name) + "' could not be obtained for the "
+        + std::string(action) + " because it is in use.";
+}
+
+inline std::string restoreFailed(std::string_view name, std::string_view reason)
+{
+    return "RESTORE DATABASE of '" + std::string(name) + "' failed: " + std::string(reason) + ". Nothing was changed.";
+}
+
+inline std::string damagedBackup(std::string_view path, std::string_view reason)
+{
+    return "The backup '" + std::string(path) + "' is damaged: " + std::string(reason) + ". Nothing was changed.";
+}
+
+inline std::string notABackup(std::string_view path)
+{
+    return "The file '" + std::string(path) + "' is not a backup of a database of this server.";
+}
+
+inline std::string foreignBackup(std::string_view name)
+{
+    return "The backup set holds a backup of a database other than the existing '" + std::string(name) + "' database.";
+}
+
+inline std::string backupFailed(std::string_view name, std::string_view reason)
+{
+    return "BACKUP DATABASE of '" + std::string(name) + "' failed: " + std::string(reason)
+        + (reason.ends_with('.') ? "" : ".");
+}
+
 // A networked server's connection gone under a statement (the server stopped, the
 // link broke): nothing of the statement or of its open transaction was committed.
 inline std::string connectionLost(std::string_view serverName)

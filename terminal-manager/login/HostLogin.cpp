@@ -46,7 +46,8 @@ LoginResult HostLogin::start(std::string_view operatorText, std::string_view pas
         return LoginResult::Busy;
     // Without the request in place the host would read whatever DL.Txt held before,
     // perhaps an earlier "1": the host is not told at all then.
-    if (!SavePrivateTxtList("DL", {LoginRequestLine(operatorText, password)})) {
+    m_request = LoginRequestLine(operatorText, password);
+    if (!SavePrivateTxtList("DL", {m_request})) {
         const std::string path = TxtFolder + "DL.Txt";
         AssertLog("DL.Txt not written: " + platform::text::utf8ToGbk(platform::fs::disk::reasonFor(errno, path))
                 + "; log-in request not sent",
@@ -87,6 +88,14 @@ void HostLogin::answerArrived()
     try {
         std::vector<std::string> lines;
         accepted = LoadTxtList("DL", lines) && !lines.empty() && lines.front() == kAccepted;
+        // The answer is taken out of the file as it is read: when the host wrote a
+        // second answer before this code 10 was read, the next code 10 finds none and
+        // refuses, instead of reading the second answer twice. A file that still
+        // holds the request is left for the host.
+        if (lines.empty() || lines.front() != m_request) {
+            std::error_code ignored;
+            std::filesystem::remove(TxtFolder + "DL.Txt", ignored);
+        }
     } catch (const std::exception& error) {
         AssertLog(std::string("DL.Txt not read; log-in refused: ") + error.what(), "Tlogin", kAnswerNotReadLocation);
     }

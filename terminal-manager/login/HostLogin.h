@@ -72,8 +72,8 @@ public:
     double deadlineMs() const { return m_deadline; }
 
     // The host's code 10 (WM_LOGINREPLY): reads DL.Txt into the answer, counted
-    // against the owed ones first. An answer that comes while no request waits only
-    // changes answer(). Never throws.
+    // against the owed ones first, and removes the answer from the exchange folder. An answer that comes while no
+    // request waits only changes answer(). Never throws.
     void answerArrived();
     // The dialog ends while the request waits (the program ends): the request counts
     // as refused at the next check, and its answer is owed.
@@ -93,6 +93,8 @@ private:
     platform::clock::Clock& m_clock;
     PostRequest m_postRequest;
     std::string m_answer;
+    // The line of the last request written into DL.Txt.
+    std::string m_request;
     bool m_waiting = false;
     // Answers that came during the wait.
     std::size_t m_heard = 0;

@@ -192,6 +192,14 @@ bool MessageServer::startRetrying(std::uint16_t port, Scope scope, double retryM
 {
     stop();
     m_error.clear();
+    // The first try on the owner's thread: a free port listens before this returns,
+    // so a notice sent as soon as the program runs finds it open.
+    const std::string error = openListener(port, scope);
+    if (error.empty())
+        return startThread([this] { run(); });
+    AssertLog("message server not started: " + error + "; trying again every "
+            + std::to_string(static_cast<long>(retryMs / 1000)) + " s",
+        "MsgServ", kListenFailureLocation);
     return startThread([this, port, scope, retryMs] {
         if (listenWhenFree(port, scope, retryMs))
             run();
@@ -200,23 +208,15 @@ bool MessageServer::startRetrying(std::uint16_t port, Scope scope, double retryM
 
 bool MessageServer::listenWhenFree(std::uint16_t port, Scope scope, double retryMs)
 {
-    bool failed = false;
     for (;;) {
-        const std::string error = openListener(port, scope);
-        if (error.empty())
-            break;
-        if (!failed)
-            AssertLog("message server not started: " + error + "; trying again every "
-                    + std::to_string(static_cast<long>(retryMs / 1000)) + " s",
-                "MsgServ", kListenFailureLocation);
-        failed = true;
         pollfd wake{m_wakeFd, POLLIN, 0};
         if (::poll(&wake, 1, static_cast<int>(retryMs)) > 0)
             return false;
+        if (openListener(port, scope).empty())
+            break;
     }
-    if (failed)
-        AssertLog(
-            "message server listening on port " + std::to_string(port) + " at last", "MsgServ", kListenFailureLocation);
+    AssertLog(
+        "message server listening on port " + std::to_string(port) + " at last", "MsgServ", kListenFailureLocation);
     return true;
 }
 

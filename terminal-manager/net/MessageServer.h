@@ -56,10 +56,11 @@ public:
     // server thread. False, with the reason in errorString(), when the socket
     // cannot be bound or the thread not started; nothing runs then.
     bool start(std::uint16_t port, Scope scope = Scope::AllAddresses);
-    // Starts the server thread, which opens the port as start() does and, while it
-    // cannot, tries again every retryMs until it can or stop() is called. The first
-    // failure is written to the log with its reason, and the opening after it. False,
-    // with the reason in errorString(), only when the thread cannot be started.
+    // Opens the port as start() does, before it returns, and starts the server thread;
+    // while the port cannot be opened, the thread tries again every retryMs until it
+    // can or stop() is called. The first failure is written to the log with its
+    // reason, and the opening after it. False, with the reason in errorString(), only
+    // when the thread cannot be started.
     bool startRetrying(std::uint16_t port, Scope scope = Scope::AllAddresses, double retryMs = kListenRetryMs);
     // Wakes the thread, joins it and closes every connection. Safe to call twice.
     void stop();
@@ -77,7 +78,7 @@ private:
     // Opens the listening socket; the reason when it cannot.
     std::string openListener(std::uint16_t port, Scope scope);
     bool startThread(std::function<void()> body);
-    // On the server thread: false when stop() came first.
+    // On the server thread, after a first try that failed: false when stop() came first.
     bool listenWhenFree(std::uint16_t port, Scope scope, double retryMs);
     void run();
 

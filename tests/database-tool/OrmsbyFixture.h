@@ -3,7 +3,9 @@
 // A window w_main against an instance of the embedded server of its own (password
 // "pw") in a temporary folder, with a working directory of its own holding a copy of
 // the shipped database as dat/shop_Data.MDF and dat/shop_Log.LDF. Message boxes and
-// file dialogs are scripted; the clock is frozen at 2024-01-05 08:03:09.
+// file dialogs are scripted; the clock is frozen at 2024-01-05 08:03:09. With
+// FOH_TEST_ENGINE=postgresql the instance is one of its own on the PostgreSQL server of
+// the test run instead (tests/platform/dbserver/TestEngine.h), the password the server's.
 
 #include "database-tool/gui/w_main.h"
 
@@ -15,6 +17,7 @@
 #include "window-platform/gui/MessageBoxes.h"
 #include "window-platform/gui/Pointer.h"
 
+#include "tests/platform/dbserver/TestEngine.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowMouse.h"
 
@@ -35,7 +38,7 @@ namespace fs = std::filesystem;
 using namespace ormsby;
 
 inline constexpr const char* kInstance = "KORVENT";
-inline constexpr const char* kPassword = "pw";
+inline const char* const kPassword = dbserver_test::fixturePassword("pw");
 inline constexpr int kYes = 1;
 inline constexpr int kNo = 2;
 
@@ -52,7 +55,13 @@ protected:
         fs::create_directories(m_root);
         fs::create_directories(m_work + "/dat");
         ::setenv("DBSERVER_ROOT", m_root.c_str(), 1);
-        ASSERT_TRUE(platform::dbserver::Instance::initialise(m_root, kInstance, kPassword).ok());
+        if (dbserver_test::onPostgres()) {
+            std::string error;
+            ASSERT_TRUE(m_postgres.create(m_folder.path(), error)) << error;
+            dbserver_test::currentServerNameStore() = m_postgres.serverName();
+        } else {
+            ASSERT_TRUE(platform::dbserver::Instance::initialise(m_root, kInstance, kPassword).ok());
+        }
         copyShipped("shop");
         ASSERT_EQ(::chdir(m_work.c_str()), 0);
     }
@@ -60,9 +69,11 @@ protected:
     {
         m_window.reset();
         (void)::chdir(m_saved.c_str());
+        m_postgres.drop();
+        dbserver_test::currentServerNameStore().clear();
     }
 
-    static std::string serverName() { return platform::dbserver::Instance::serverName(kInstance); }
+    static std::string serverName() { return dbserver_test::currentServerName(kInstance); }
     std::string work(const std::string& name) const { return m_work + "/" + name; }
     std::string dataFile(const std::string& stem) const { return work("dat/" + stem + "_Data.MDF"); }
     std::string logFile(const std::string& stem) const { return work("dat/" + stem + "_Log.LDF"); }
@@ -128,6 +139,10 @@ protected:
         fs::remove(work("SETUP.CFG"));
         m_boxes.reset();
         m_boxes.emplace();
+        if (dbserver_test::onPostgres()) {
+            m_postgres.forget({"shop", "shop2"});
+            return;
+        }
         for (const char* name : {"shop", "shop2"})
             serverExecute("sp_detach_db ?", {std::string(name)});
     }
@@ -159,6 +174,7 @@ protected:
     }
 
     testsupport::TempFolder m_folder{"ormsby-test"};
+    dbserver_test::PostgresInstance m_postgres; // FOH_TEST_ENGINE=postgresql only
     std::string m_root;
     std::string m_work;
     std::string m_saved;

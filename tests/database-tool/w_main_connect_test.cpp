@@ -165,6 +165,7 @@ TEST_F(Connection, OutcomesOfConnectSelectAndFileChoice)
 
 TEST_F(Connection, ARefusedServerKeepsConnectEnabledAndShowsNoPassword)
 {
+    FOH_EMBEDDED_SERVER_ONLY("types the instance's own password \"pw\"; the shared server's sa has another");
     w_main& w = openWindow();
     connect("pwpw-wrong");
     ASSERT_EQ(m_boxes->shown().size(), 1u);
@@ -220,6 +221,7 @@ TEST_F(Connection, TheInputCheckMovesTheFocusToWhatIsMissing)
 
 TEST_F(Connection, ARefusedSelectionDisablesTheActionsAndKeepsTheFields)
 {
+    FOH_EMBEDDED_SERVER_ONLY("holds the database's SQLite log file locked");
     ASSERT_TRUE(serverAttach("shop", "shop"));
     w_main& w = openWindow();
     connect();

@@ -1,7 +1,8 @@
 #pragma once
 
-// A database of its own on an embedded server instance of its own, for the tests of the
-// transaction objects and the lists, and a transaction object connected to it.
+// A database of its own on an embedded server instance of its own (or, on the PostgreSQL
+// engine of the tests, an instance of its own there: DbServerFixture.h), for the tests of
+// the transaction objects and the lists, and a transaction object connected to it.
 
 #include "tests/platform/dbserver/DbServerFixture.h"
 
@@ -18,13 +19,14 @@ protected:
     {
         makeFiles("kv_test", schema);
         auto connection = master();
-        ASSERT_TRUE(attach(*connection, kDatabase, "kv_test").ok());
+        const auto status = attach(*connection, kDatabase, "kv_test");
+        ASSERT_TRUE(status.ok()) << status.errorText;
     }
 
     static void fillProfile(wp::Transaction& transaction, const std::string& password = dbserver_test::kPassword)
     {
         transaction.DBMS = "MSS Microsoft SQL Server 6.x";
-        transaction.ServerName = dbserver_test::Instance::serverName(dbserver_test::kInstance);
+        transaction.ServerName = serverName();
         transaction.Database = kDatabase;
         transaction.LogID = "sa";
         transaction.LogPass = password;

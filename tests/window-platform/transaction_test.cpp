@@ -12,18 +12,18 @@ namespace {
 
 const char* kSchema = "CREATE TABLE t (k char(10) COLLATE CITRIM PRIMARY KEY, v INTEGER, s TEXT);"
                       "INSERT INTO t VALUES ('a', 1, '甲');"
-                      "INSERT INTO t VALUES ('b', 2, NULL);"
-                      // One cell of every kind the server stores.
-                      "CREATE TABLE cells (id INTEGER, x);"
-                      "INSERT INTO cells VALUES (1, 12), (2, 2.5), (3, '7.5'), (4, NULL), (5, X'6869'),"
-                      " (6, '一段超过十六个字节的文字');";
+                      "INSERT INTO t VALUES ('b', 2, NULL);";
+// One cell of every kind the embedded server stores, in a column without a type.
+const char* kCellsSchema = "CREATE TABLE cells (id INTEGER, x);"
+                           "INSERT INTO cells VALUES (1, 12), (2, 2.5), (3, '7.5'), (4, NULL), (5, X'6869'),"
+                           " (6, '一段超过十六个字节的文字');";
 
 class TransactionObject : public wp_test::EmbeddedDatabase {
 protected:
     void SetUp() override
     {
         EmbeddedDatabase::SetUp();
-        makeDatabase(kSchema);
+        makeDatabase(dbserver_test::onPostgres() ? std::string(kSchema) : std::string(kSchema) + kCellsSchema);
         fillProfile(m_sqlca);
         ASSERT_EQ(m_sqlca.connect(), 0) << m_sqlca.SQLErrText;
     }
@@ -142,6 +142,7 @@ TEST_F(TransactionObject, ListsRetrieveThroughItWithBoundArguments)
 
 TEST_F(TransactionObject, ARetrievalTurnsEveryKindOfCellIntoItsColumnsType)
 {
+    FOH_EMBEDDED_SERVER_ONLY("a column without a type holds cells of every kind in SQLite alone");
     ListDefinition d;
     d.name = "d_cells";
     d.columns = {{"id", ColumnType::Integer, 0, "id"}, {"text", ColumnType::Text, 40, "x"},

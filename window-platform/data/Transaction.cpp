@@ -13,7 +13,8 @@ namespace {
 // Failures of the moment, after which the same statement may well succeed.
 bool retryMaySucceed(const db::Status& status)
 {
-    return status.code == db::SqlCode::Error && status.kind == db::ErrorKind::Locked;
+    return status.code == db::SqlCode::Error
+        && (status.kind == db::ErrorKind::Locked || status.kind == db::ErrorKind::Unreachable);
 }
 
 } // namespace
@@ -40,6 +41,7 @@ long Transaction::record(const db::Status& status)
     SQLDBCode = status.ok() || status.code == db::SqlCode::NotFound ? 0 : -1;
     SQLErrText = withoutPasswords(status.errorText);
     m_mayRetry = retryMaySucceed(status);
+    m_errorKind = status.code == db::SqlCode::Error ? status.kind : db::ErrorKind::Other;
     SQLNRows = m_connection ? static_cast<long>(m_connection->rowsAffected()) : 0;
     return SQLCode;
 }

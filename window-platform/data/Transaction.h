@@ -70,8 +70,12 @@ public:
     bool isConnected() const { return m_connection != nullptr; }
     // Whether the last call failed in a way that the same call may well succeed when it
     // is tried again a moment later: another connection held the database's lock past
-    // the server's busy time-out. The one rule for every caller that keeps work to retry.
+    // the server's busy time-out, or a networked server could not be reached or its
+    // connection was lost (nothing uncommitted was kept). The one rule for every caller
+    // that keeps work to retry.
     bool mayRetry() const { return m_mayRetry; }
+    // What kind of failure the last call was (Other after a success).
+    platform::dbserver::ErrorKind errorKind() const { return m_errorKind; }
 
     // The connection profile of `other` (not its connection or its outcome), for a
     // connection of its own to the same database as the same login.
@@ -105,6 +109,7 @@ private:
 
     std::unique_ptr<platform::dbserver::Connection> m_connection;
     bool m_mayRetry = false;
+    platform::dbserver::ErrorKind m_errorKind = platform::dbserver::ErrorKind::Other;
 };
 
 } // namespace wp

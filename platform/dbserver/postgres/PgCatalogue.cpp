@@ -9,7 +9,9 @@
 #include "platform/dbserver/ServerName.h"
 #include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/Sqlite.h"
+#include "platform/dbserver/postgres/PgAdministration.h"
 #include "platform/dbserver/postgres/PgDialect.h"
+#include "platform/dbserver/postgres/PgLoader.h"
 #include "platform/text/Gbk.h"
 
 #include <vector>
@@ -27,182 +29,22 @@ constexpr const char* kCatalogueTable = "CREATE TABLE IF NOT EXISTS sysdatabases
                                         "'YYYY-MM-DD HH24:MI:SS'), "
                                         "pgdatabase text NOT NULL)";
 
-bool succeeded(const Result& result)
-{
-    const ExecStatusType state = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-    return state == PGRES_COMMAND_OK || state == PGRES_TUPLES_OK;
-}
-
-Status failed(const Session& session, const Result& result)
-{
-    if (connectionLost(session, result.get()))
-        return Status::unreachable(texts::connectionLost(session.target().serverName));
-    return Status::error(failureMessage(result.get(), session.get()));
-}
+// What the catalogue keeps of each database's schema: the data file's objects in the
+// order SQLite made them, so that the database can be written back into that format.
+constexpr const char* kSchemaTable = "CREATE TABLE IF NOT EXISTS sysschema ("
+                                     "pgdatabase text NOT NULL, "
+                                     "seq integer NOT NULL, "
+                                     "type text NOT NULL, "
+                                     "name text NOT NULL, "
+                                     "sql text NOT NULL, "
+                                     "PRIMARY KEY (pgdatabase, seq))";
 
 Status run(const Session& session, const std::string& text, const Row& parameters = {})
 {
-    Result result = session.run(text, parameters);
-    return succeeded(result) ? Status::success() : failed(session, result);
+    return runChecked(session, text, parameters);
 }
 
-std::string createDatabaseText(const std::string& name)
-{
-    return "CREATE DATABASE " + quoteIdentifier(name)
-        + " TEMPLATE template0 ENCODING 'UTF8' LC_COLLATE 'C' LC_CTYPE 'C'";
-}
-
-Status createCollation(const Session& session)
-{
-    for (const std::string& statement : collationStatements()) {
-        if (Status status = run(session, statement); !status.ok())
-            return status;
-    }
-    return Status::success();
-}
-
-struct SchemaObject {
-    std::string type;
-    std::string name;
-    std::string sql;
-};
-
-// The rows of one table of the data file copied into the new database: one
-// prepared INSERT, each value bound (a blob as bytes, the rest as text).
-Status copyRows(const Session& session, sqlite3* source, const std::string& table)
-{
-    std::string error;
-    sqlite::Statement select = sqlite::prepare(source, "SELECT * FROM \"" + table + "\"", error);
-    if (!select)
-        return Status::error("The table '" + table + "' of the data file cannot be read: " + error);
-    const int columns = sqlite3_column_count(select.get());
-    std::string insert = "INSERT INTO " + quoteIdentifier(table) + " (";
-    std::string values;
-    for (int c = 0; c < columns; ++c) {
-        insert += (c ? ", " : "") + quoteIdentifier(sqlite3_column_name(select.get(), c));
-        values += (c ? ", $" : "$") + std::to_string(c + 1);
-    }
-    insert += ") VALUES (" + values + ")";
-    Result prepared(PQprepare(session.get(), "copy_row", insert.c_str(), columns, nullptr));
-    if (!succeeded(prepared))
-        return failed(session, prepared);
-    std::vector<const char*> cells(static_cast<size_t>(columns));
-    std::vector<int> lengths(static_cast<size_t>(columns));
-    std::vector<int> formats(static_cast<size_t>(columns));
-    std::vector<std::string> texts(static_cast<size_t>(columns));
-    int rc;
-    Status status;
-    while (status.ok() && (rc = sqlite3_step(select.get())) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            const size_t i = static_cast<size_t>(c);
-            const int type = sqlite3_column_type(select.get(), c);
-            formats[i] = type == SQLITE_BLOB ? 1 : 0;
-            if (type == SQLITE_NULL) {
-                cells[i] = nullptr;
-                continue;
-            }
-            const void* bytes = type == SQLITE_BLOB ? sqlite3_column_blob(select.get(), c)
-                                                    : static_cast<const void*>(sqlite3_column_text(select.get(), c));
-            texts[i].assign(static_cast<const char*>(bytes ? bytes : ""),
-                static_cast<size_t>(sqlite3_column_bytes(select.get(), c)));
-            cells[i] = texts[i].c_str();
-            lengths[i] = static_cast<int>(texts[i].size());
-        }
-        Result result(
-            PQexecPrepared(session.get(), "copy_row", columns, cells.data(), lengths.data(), formats.data(), 0));
-        if (!succeeded(result))
-            status = failed(session, result);
-    }
-    run(session, "DEALLOCATE copy_row");
-    if (status.ok() && rc != SQLITE_DONE)
-        status
-            = Status::error("The table '" + table + "' of the data file cannot be read: " + sqlite::errorText(source));
-    return status;
-}
-
-// Columns that number themselves continue after the rows copied in.
-Status advanceSequences(const Session& session)
-{
-    Result columns = session.run("SELECT table_name::text, column_name::text FROM information_schema.columns "
-                                 "WHERE table_schema = 'public' AND (is_identity = 'YES' OR column_default LIKE "
-                                 "'nextval(%')",
-        {});
-    if (!succeeded(columns))
-        return failed(session, columns);
-    for (int r = 0; r < PQntuples(columns.get()); ++r) {
-        const std::string table = PQgetvalue(columns.get(), r, 0);
-        const std::string column = PQgetvalue(columns.get(), r, 1);
-        const std::string text = "SELECT setval(pg_get_serial_sequence($1, $2), COALESCE((SELECT max("
-            + quoteIdentifier(column) + ") FROM " + quoteIdentifier(table) + "), 0) + 1, false)";
-        if (Status status = run(session, text, {quoteIdentifier(table), column}); !status.ok())
-            return status;
-    }
-    return Status::success();
-}
-
-// The new database made what the data file is: its tables, their rows, then the
-// indexes (faster built once over all rows), views and triggers.
-Status fill(const Session& session, const std::string& dataFile)
-{
-    std::string error;
-    sqlite::Db source = sqlite::open(dataFile, sqlite::OpenMode::ReadOnly, error);
-    if (!source)
-        return Status::error("The data file '" + dataFile + "' cannot be opened: " + error);
-    if (Status status = createCollation(session); !status.ok())
-        return status;
-    std::vector<SchemaObject> objects;
-    {
-        sqlite::Statement list = sqlite::prepare(source.get(),
-            "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE "
-            "'\\' "
-            "ORDER BY rowid",
-            error);
-        if (!list)
-            return Status::error("The schema of the data file cannot be read: " + error);
-        while (sqlite3_step(list.get()) == SQLITE_ROW) {
-            auto text = [&](int c) {
-                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), c));
-                return std::string(value ? value : "");
-            };
-            if (platform::text::equalsIgnoringAsciiCase(text(1), datafile::kIdentityTable))
-                continue;
-            objects.push_back({text(0), text(1), text(2)});
-        }
-    }
-    auto create = [&](std::string_view type) -> Status {
-        for (const SchemaObject& object : objects) {
-            if (object.type != type)
-                continue;
-            std::string reason;
-            auto statement = schemaStatement(object.sql, reason);
-            if (!statement)
-                return Status::error("The " + object.type + " '" + object.name + "' cannot be made: " + reason);
-            if (Status status = run(session, *statement); !status.ok())
-                return Status::error(
-                    "The " + object.type + " '" + object.name + "' cannot be made: " + status.errorText);
-        }
-        return Status::success();
-    };
-    if (Status status = create("table"); !status.ok())
-        return status;
-    if (Status status = run(session, "BEGIN"); !status.ok())
-        return status;
-    for (const SchemaObject& object : objects) {
-        if (object.type != "table")
-            continue;
-        if (Status status = copyRows(session, source.get(), object.name); !status.ok()) {
-            run(session, "ROLLBACK");
-            return Status::error("The rows of table '" + object.name + "' cannot be copied: " + status.errorText);
-        }
-    }
-    if (Status status = run(session, "COMMIT"); !status.ok())
-        return status;
-    for (std::string_view type : {"index", "view", "trigger"}) {
-        if (Status status = create(type); !status.ok())
-            return status;
-    }
-    return advanceSequences(session);
-}
+Status failed(const Session& session, const Result& result) { return failedStatus(session, result); }
 
 } // namespace
 
@@ -234,6 +76,8 @@ Status createCatalogue(const SessionTarget& administrator, std::string_view inst
         return status;
     if (status = run(*catalogue, kCatalogueTable); !status.ok())
         return status;
+    if (status = run(*catalogue, kSchemaTable); !status.ok())
+        return status;
     if (status = run(*catalogue,
             "INSERT INTO sysdatabases (name, filename, logfile, identifier, pgdatabase) "
             "VALUES ($1, '', '', '', $2) ON CONFLICT DO NOTHING",
@@ -245,7 +89,9 @@ Status createCatalogue(const SessionTarget& administrator, std::string_view inst
 
 std::optional<CatalogueEntry> findEntry(const Session& master, std::string_view name, Status& status)
 {
-    Result result = master.run("SELECT name::text, pgdatabase FROM sysdatabases WHERE name = $1", {std::string(name)});
+    Result result
+        = master.run("SELECT name::text, pgdatabase, filename, logfile, identifier FROM sysdatabases WHERE name = $1",
+            {std::string(name)});
     if (!succeeded(result)) {
         status = failed(master, result);
         return std::nullopt;
@@ -258,7 +104,44 @@ std::optional<CatalogueEntry> findEntry(const Session& master, std::string_view 
     std::string found = PQgetvalue(result.get(), 0, 0);
     while (!found.empty() && found.back() == ' ')
         found.pop_back();
-    return CatalogueEntry{found, PQgetvalue(result.get(), 0, 1)};
+    return CatalogueEntry{found, PQgetvalue(result.get(), 0, 1), PQgetvalue(result.get(), 0, 2),
+        PQgetvalue(result.get(), 0, 3), PQgetvalue(result.get(), 0, 4)};
+}
+
+Status recordSchema(const Session& master, const std::string& pgDatabase, const std::vector<SchemaObject>& schema)
+{
+    if (Status status = run(master, kSchemaTable); !status.ok())
+        return status;
+    if (Status status = run(master, "DELETE FROM sysschema WHERE pgdatabase = $1", {pgDatabase}); !status.ok())
+        return status;
+    std::int64_t seq = 0;
+    for (const SchemaObject& object : schema) {
+        if (Status status
+            = run(master, "INSERT INTO sysschema (pgdatabase, seq, type, name, sql) VALUES ($1, $2, $3, $4, $5)",
+                {pgDatabase, ++seq, object.type, object.name, object.sql});
+            !status.ok())
+            return status;
+    }
+    return Status::success();
+}
+
+Status recordedSchema(const Session& master, const CatalogueEntry& entry, std::vector<SchemaObject>& schema)
+{
+    schema.clear();
+    if (Status status = run(master, kSchemaTable); !status.ok())
+        return status;
+    Result rows
+        = master.run("SELECT type, name, sql FROM sysschema WHERE pgdatabase = $1 ORDER BY seq", {entry.pgDatabase});
+    if (!succeeded(rows))
+        return failed(master, rows);
+    for (int r = 0; r < PQntuples(rows.get()); ++r)
+        schema.push_back({PQgetvalue(rows.get(), r, 0), PQgetvalue(rows.get(), r, 1), PQgetvalue(rows.get(), r, 2)});
+    if (!schema.empty())
+        return Status::success();
+    // A database attached before the catalogue kept schemas: its data file's, when it is there.
+    if (Status status = readSchema(entry.dataFile, schema); !status.ok())
+        return Status::error("The schema that database '" + entry.name + "' was loaded with is not recorded.");
+    return Status::success();
 }
 
 Status attachDatabase(const Session& master, const AdminStatement& statement)
@@ -281,19 +164,19 @@ Status attachDatabase(const Session& master, const AdminStatement& statement)
         return status;
     if (status = checkDataFile(dataFile, log, DataFileUse::Read); !status.ok())
         return status;
-    const std::string id = newIdentifier();
-    if (id.size() < 16)
-        return Status::error("The system has no randomness to name the new database with.");
-    const SessionTarget& target = master.target();
-    const std::string database = platform::text::asciiLower(target.address.instance) + "_" + id.substr(0, 16);
-    if (status = run(master, createDatabaseText(database)); !status.ok())
-        return Status::error("Database '" + statement.databaseName + "' cannot be created: " + status.errorText);
-    SessionTarget inside = target;
-    inside.database = database;
-    auto session = Session::open(inside, status);
-    if (session)
-        status = fill(*session, dataFile);
-    session.reset();
+    AdministrativeLock lock(master);
+    if (status = lock.take(); !status.ok())
+        return status;
+    tidyInstance(master);
+    std::string database;
+    std::vector<SchemaObject> schema;
+    if (status = loadNewDatabase(master, dataFile, database, schema); !status.ok()) {
+        if (status.kind == ErrorKind::Unreachable)
+            return status;
+        return Status::error("Database '" + statement.databaseName + "' cannot be attached: " + status.errorText);
+    }
+    // The entry and its schema in one transaction of the catalogue.
+    status = run(master, "BEGIN");
     if (status.ok()) {
         Result added = master.run("INSERT INTO sysdatabases (name, filename, logfile, identifier, pgdatabase) "
                                   "VALUES ($1, $2, $3, $4, $5)",
@@ -302,7 +185,13 @@ Status attachDatabase(const Session& master, const AdminStatement& statement)
             status = sqlState(added.get()) == "23505" ? Status::error(texts::databaseExists(statement.databaseName))
                                                       : failed(master, added);
     }
+    if (status.ok())
+        status = recordSchema(master, database, schema);
+    if (status.ok())
+        status = run(master, "COMMIT");
     if (!status.ok()) {
+        if (master.inTransaction())
+            run(master, "ROLLBACK");
         run(master, "DROP DATABASE IF EXISTS " + quoteIdentifier(database) + " WITH (FORCE)");
         if (status.kind == ErrorKind::Unreachable || status.errorText.starts_with("Database '"))
             return status;

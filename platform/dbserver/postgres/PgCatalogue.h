@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::dbserver::postgres {
 
@@ -29,11 +30,24 @@ Status createCatalogue(const SessionTarget& administrator, std::string_view inst
 struct CatalogueEntry {
     std::string name;
     std::string pgDatabase;
+    std::string dataFile;
+    std::string logFile;
+    std::string identifier;
 };
+
+struct SchemaObject;
 
 // The entry of `name` through a session to the catalogue: nullopt with NotFound when
 // none, with an Error when it cannot be read.
 std::optional<CatalogueEntry> findEntry(const Session& master, std::string_view name, Status& status);
+
+// Records, in the caller's transaction on the catalogue, the schema the database
+// `pgDatabase` was made from (in place of any recorded before).
+Status recordSchema(const Session& master, const std::string& pgDatabase, const std::vector<SchemaObject>& schema);
+
+// The schema recorded for the entry's database; for one attached before schemas were
+// recorded, its data file's when the file is there.
+Status recordedSchema(const Session& master, const CatalogueEntry& entry, std::vector<SchemaObject>& schema);
 
 // sp_attach_db on a networked instance: the files checked as the embedded server
 // checks them, a new database made and filled from the data file, and its entry

@@ -4,9 +4,12 @@
 #include "platform/dbserver/Catalogue.h"
 #include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/SqlText.h"
+#include "platform/dbserver/postgres/PgAdministration.h"
 #include "platform/dbserver/postgres/PgCatalogue.h"
+#include "platform/dbserver/postgres/PgCells.h"
 #include "platform/dbserver/postgres/PgDialect.h"
 #include "platform/dbserver/postgres/PgSession.h"
+#include "platform/dbserver/postgres/SqlTokenizer.h"
 #include "platform/text/Gbk.h"
 
 #include <charconv>
@@ -17,23 +20,28 @@ namespace {
 
 using platform::text::equalsIgnoringAsciiCase;
 
-// The type OIDs of PostgreSQL's built-in types (catalog/pg_type_d.h).
-constexpr Oid kBool = 16;
-constexpr Oid kBytea = 17;
-constexpr Oid kInt8 = 20;
-constexpr Oid kInt2 = 21;
-constexpr Oid kInt4 = 23;
-constexpr Oid kOid = 26;
-constexpr Oid kFloat4 = 700;
-constexpr Oid kFloat8 = 701;
-constexpr Oid kBpchar = 1042;
-constexpr Oid kNumeric = 1700;
+// The key of the advisory lock that stands for the database's write lock.
+constexpr long long kWriteLockKey = 0x666f685f77726974; // "foh_writ"
 
 // A statement that only reads: it begins no transaction.
 bool onlyReads(std::string_view sql)
 {
     std::string_view word = firstWord(sql);
-    for (std::string_view verb : {"SELECT", "VALUES", "WITH", "EXPLAIN", "SHOW", "TABLE"}) {
+    if (equalsIgnoringAsciiCase(word, "WITH")) {
+        // WITH ... INSERT / UPDATE / DELETE writes: a word of them anywhere outside
+        // literals, quoted names and comments makes the statement a write.
+        std::string error;
+        auto tokens = tokenize(sql, error);
+        if (!tokens)
+            return false;
+        for (const Token& token : *tokens) {
+            if (token.kind == TokenKind::Word
+                && (equalsWord(token, "INSERT") || equalsWord(token, "UPDATE") || equalsWord(token, "DELETE")))
+                return false;
+        }
+        return true;
+    }
+    for (std::string_view verb : {"SELECT", "VALUES", "EXPLAIN", "SHOW", "TABLE"}) {
         if (equalsIgnoringAsciiCase(word, verb))
             return true;
     }
@@ -52,28 +60,6 @@ std::string_view trimTrailingBlanks(std::string_view text)
     return text;
 }
 
-// A numeric value as SQLite's NUMERIC affinity keeps it: an integer when it is one
-// (its fraction zeros only) and fits, else a real; NaN and the like as text.
-ResultRow::Cell numericCell(std::string_view text)
-{
-    using Kind = ResultRow::Kind;
-    const size_t point = text.find('.');
-    std::string_view whole = text.substr(0, point);
-    bool integral
-        = point == std::string_view::npos || text.substr(point + 1).find_first_not_of('0') == std::string_view::npos;
-    if (integral) {
-        std::int64_t value = 0;
-        auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), value);
-        if (error == std::errc() && end == whole.data() + whole.size())
-            return {Kind::Integer, value, 0, {}};
-    }
-    double real = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), real);
-    if (error == std::errc() && end == text.data() + text.size())
-        return {Kind::Real, 0, real, {}};
-    return {Kind::Text, 0, 0, text};
-}
-
 // The current row of a result, for ResultRow: a bytea cell is decoded into `scratch`.
 struct PgRow {
     const PGresult* result = nullptr;
@@ -83,46 +69,8 @@ struct PgRow {
 
 ResultRow::Cell pgCell(const void* source, std::size_t column)
 {
-    using Kind = ResultRow::Kind;
     const auto* current = static_cast<const PgRow*>(source);
-    const int index = static_cast<int>(column);
-    if (PQgetisnull(current->result, current->row, index))
-        return {};
-    std::string_view text(PQgetvalue(current->result, current->row, index),
-        static_cast<size_t>(PQgetlength(current->result, current->row, index)));
-    switch (PQftype(current->result, index)) {
-    case kInt2:
-    case kInt4:
-    case kInt8:
-    case kOid: {
-        std::int64_t value = 0;
-        std::from_chars(text.data(), text.data() + text.size(), value);
-        return {Kind::Integer, value, 0, {}};
-    }
-    case kBool:
-        return {Kind::Integer, text == "t" ? 1 : 0, 0, {}};
-    case kFloat4:
-    case kFloat8: {
-        double value = 0;
-        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc())
-            return {Kind::Text, 0, 0, text}; // NaN, Infinity
-        return {Kind::Real, 0, value, {}};
-    }
-    case kNumeric:
-        return numericCell(text);
-    case kBpchar:
-        return {Kind::Text, 0, 0, trimTrailingBlanks(text)};
-    case kBytea: {
-        size_t length = 0;
-        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text.data()), &length);
-        current->scratch.assign(reinterpret_cast<const char*>(bytes), bytes ? length : 0);
-        PQfreemem(bytes);
-        return {Kind::Text, 0, 0, current->scratch};
-    }
-    default:
-        return {Kind::Text, 0, 0, text};
-    }
+    return cellOf(current->result, current->row, static_cast<int>(column), current->scratch);
 }
 
 Value valueOf(const ResultRow::Cell& cell)
@@ -221,11 +169,17 @@ Status PgConnection::runAdministrative(std::string_view sql, const Row& paramete
             return status;
         return attachDatabase(*m_session, statement);
     case AdminStatement::Kind::Detach:
-        return Status::error("Detaching a database is not available on a networked server yet.");
+        if (Status status = ensureConnected(); !status.ok())
+            return status;
+        return detachDatabase(*m_session, statement.databaseName);
     case AdminStatement::Kind::Backup:
-        return Status::error("BACKUP DATABASE is not available on a networked server yet.");
+        if (Status status = ensureConnected(); !status.ok())
+            return status;
+        return backupDatabase(*m_session, statement.databaseName, statement.diskPath);
     case AdminStatement::Kind::Restore:
-        return Status::error("RESTORE DATABASE is not available on a networked server yet.");
+        if (Status status = ensureConnected(); !status.ok())
+            return status;
+        return restoreDatabase(*m_session, statement.databaseName, statement.diskPath);
     }
     return Status::error("Unknown statement.");
 }
@@ -306,9 +260,30 @@ Status PgConnection::runOnce(const PgStatement& statement, std::string_view sql,
     lostConnection = false;
     const bool reads = onlyReads(sql);
     if (!m_autoCommit && !reads && !m_session->inTransaction()) {
+        // A statement that cannot be made (a table that is not there, a syntax error)
+        // fails before any lock is waited for, as on the embedded server.
+        Result prepared(
+            PQprepare(m_session->get(), "", statement.text.c_str(), static_cast<int>(parameters.size()), nullptr));
+        if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+            // No transaction is open yet: a connection lost here loses none.
+            Status status = failure(prepared.get(), false);
+            lostConnection = !m_session->alive();
+            return status;
+        }
         if (Status begun = m_session->command("BEGIN"); !begun.ok()) {
             lostConnection = !m_session->alive();
             return begun;
+        }
+        // The database's write lock, as the embedded server's BEGIN IMMEDIATE takes it:
+        // one writing transaction at a time (whatever rows they touch), the others
+        // waiting for it up to the lock time-out and then failing as Locked. An
+        // advisory lock is the database's own; it goes with the transaction's end.
+        Result locked = m_session->run("SELECT pg_advisory_xact_lock(" + std::to_string(kWriteLockKey) + ")", {});
+        if (!locked || PQresultStatus(locked.get()) != PGRES_TUPLES_OK) {
+            // BEGIN has run: the transaction is open, as for the statement that follows it.
+            Status status = failure(locked.get(), true);
+            lostConnection = !m_session->alive();
+            return status;
         }
     }
     const bool transactionOpen = m_session->inTransaction();
@@ -415,12 +390,19 @@ std::unique_ptr<EngineConnection> open(const ServerAddress& address, const Conne
             status = Status::error(texts::databaseMissing(options.database));
         return nullptr;
     }
-    master.reset();
     target.database = entry->pgDatabase;
     auto session = Session::open(target, status, &failure);
+    // A database that takes no new session while no detach or restore runs was left
+    // so by one that a stopped server cut short: it takes sessions again.
+    if (!session && failure == Session::Failure::NotAccepting && allowAgainIfIdle(*master, entry->pgDatabase))
+        session = Session::open(target, status, &failure);
+    master.reset();
     if (!session) {
         if (failure == Session::Failure::NoDatabase)
             status = Status::error(texts::databaseMissing(options.database));
+        else if (failure == Session::Failure::NotAccepting)
+            status = Status::error("Database '" + entry->name
+                + "' is being detached or restored: it cannot be opened until that is done.");
         return nullptr;
     }
     return std::make_unique<PgConnection>(std::move(session), entry->name, false);

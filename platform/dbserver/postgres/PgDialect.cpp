@@ -99,8 +99,8 @@ std::optional<PgStatement> translateStatement(std::string_view sql, std::string&
     }
     if (equalsWord(verb, "BEGIN") || equalsWord(verb, "COMMIT") || equalsWord(verb, "END"))
         return transactionStatement(words, error);
-    static constexpr std::string_view kPassed[]
-        = {"SELECT", "WITH", "VALUES", "INSERT", "UPDATE", "DELETE", "DROP", "ROLLBACK", "SAVEPOINT", "RELEASE"};
+    static constexpr std::string_view kPassed[] = {
+        "SELECT", "WITH", "VALUES", "INSERT", "UPDATE", "DELETE", "DROP", "ALTER", "ROLLBACK", "SAVEPOINT", "RELEASE"};
     bool passed = false;
     for (std::string_view word : kPassed)
         passed = passed || equalsWord(verb, word);

@@ -197,12 +197,38 @@ private:
             return refuse("INDEXED BY / NOT INDEXED has no PostgreSQL form.");
         if (w.starts_with("sqlite_"))
             return refuse("The SQLite table " + std::string(token(s).source) + " does not exist in PostgreSQL.");
+        if ((w == "from" || w == "join") && isOperator(s + 1, "("))
+            nameSubquery(s + 1);
         if (w == "cast" && isOperator(s + 1, "("))
             return cast(s);
         if (isOperator(s + 1, "(") && !keywords().contains(w) && !introducesTable(word(s - 1))
-            && !isOperator(s - 1, "."))
+            && !isOperator(s - 1, ".") && !commonTableName(s))
             return function(s);
         return true;
+    }
+
+    // A select in parentheses where a table stands needs a name in PostgreSQL, not in
+    // SQLite: one without gets its own, sub1, sub2 and so on in the statement.
+    void nameSubquery(int open)
+    {
+        const std::string first = word(open + 1);
+        const int close = matchingClose(open);
+        if (close < 0 || (first != "select" && first != "with" && first != "values"))
+            return;
+        static const std::set<std::string> notAliases
+            = {"cross", "fetch", "for", "full", "inner", "left", "natural", "outer", "right", "window"};
+        const std::string next = word(close + 1);
+        if (next == "as" || (isName(close + 1) && !notAliases.contains(next)))
+            return;
+        piece(close).after += " AS sub" + std::to_string(++m_subqueries);
+    }
+
+    // WITH [RECURSIVE] name (columns) AS (...): the same in both dialects; the name
+    // before its columns is no call.
+    bool commonTableName(int s) const
+    {
+        const int close = matchingClose(s + 1);
+        return close > 0 && word(close + 1) == "as" && isOperator(close + 2, "(");
     }
 
     int matchingClose(int open) const
@@ -444,6 +470,11 @@ private:
             piece(s).out = "coalesce";
             return true;
         }
+        if (name == "group_concat" && args.size() == 2) {
+            // The separator given: the same aggregate (of text) under PostgreSQL's name.
+            piece(s).out = "string_agg";
+            return true;
+        }
         if (name == "instr" && args.size() == 2) {
             piece(s).out = "strpos";
             return true;
@@ -462,9 +493,91 @@ private:
             piece(s).out = "substr";
             return true;
         }
+        if (name == "printf" || name == "format")
+            return printfCall(s, args);
         if (sameFunctions().contains(name))
             return true;
         return refuse("The function " + std::string(token(s).source) + "() has no PostgreSQL form here.");
+    }
+
+    // The source text of the tokens first..last.
+    std::string_view sourceOf(int first, int last) const
+    {
+        const char* begin = token(first).source.data();
+        const char* end = token(last).source.data() + token(last).source.size();
+        return {begin, static_cast<std::size_t>(end - begin)};
+    }
+
+    // printf with a literal format of text and %d, %0Nd and %s conversions: the pieces
+    // joined with ||. A NULL argument prints as SQLite prints it (0, or nothing for %s);
+    // %0Nd pads with zeros on the left up to N characters, which is SQLite's result for
+    // values that are not negative (a negative one would get its zeros before the sign).
+    bool printfCall(int s, const std::vector<int>& args)
+    {
+        const int close = matchingClose(s + 1);
+        const std::string refusal = "printf() is translated with a literal format of text, %d, %0Nd and %s only.";
+        if (args.empty() || token(args[0]).kind != TokenKind::String
+            || !(args.size() > 1 ? isOperator(args[0] + 1, ",") : args[0] + 1 == close))
+            return refuse(refusal);
+        std::vector<std::string> values;
+        for (std::size_t a = 1; a < args.size(); ++a) {
+            const int last = (a + 1 < args.size() ? args[a + 1] - 1 : close) - 1;
+            if (last < args[a])
+                return refuse(refusal);
+            auto value = translateSql(sourceOf(args[a], last), m_parameterCount, m_error);
+            if (!value)
+                return false;
+            values.push_back(*value);
+        }
+        const std::string& format = token(args[0]).text;
+        std::vector<std::string> parts;
+        std::string literal;
+        std::size_t next = 0;
+        auto flush = [&] {
+            if (literal.empty())
+                return;
+            std::string quoted = "'";
+            for (char c : literal)
+                quoted += c == '\'' ? std::string("\'\'") : std::string(1, c);
+            parts.push_back(quoted + "'");
+            literal.clear();
+        };
+        for (std::size_t i = 0; i < format.size(); ++i) {
+            if (format[i] != '%') {
+                literal += format[i];
+                continue;
+            }
+            std::size_t at = i + 1;
+            std::string width;
+            if (at < format.size() && format[at] == '0') {
+                for (++at; at < format.size() && format[at] >= '0' && format[at] <= '9'; ++at)
+                    width += format[at];
+                if (width.empty() || width.size() > 4)
+                    return refuse(refusal);
+            }
+            if (at >= format.size() || (format[at] != 'd' && format[at] != 's') || (format[at] == 's' && !width.empty())
+                || next >= values.size())
+                return refuse(refusal);
+            flush();
+            const std::string value = "(" + values[next++] + ")::text";
+            const std::string shown = "coalesce(" + value + ", '" + (format[at] == 'd' ? "0" : "") + "')";
+            parts.push_back(
+                width.empty() ? shown : "lpad(" + shown + ", greatest(" + width + ", length(" + shown + ")), '0')");
+            i = at;
+        }
+        flush();
+        if (next != values.size())
+            return refuse(refusal);
+        std::string out = "(";
+        for (std::size_t p = 0; p < parts.size(); ++p)
+            out += (p ? " || " : "") + parts[p];
+        piece(s).out = parts.empty() ? "''" : out + ")";
+        for (int t = s + 1; t <= close; ++t)
+            m_skip[static_cast<std::size_t>(t)] = true;
+        for (std::size_t raw = m_significant[static_cast<std::size_t>(s)] + 1;
+             raw <= m_significant[static_cast<std::size_t>(close)]; ++raw)
+            m_pieces[raw].out.clear();
+        return true;
     }
 
     // SQLite sorts NULL before every value, PostgreSQL after: each ORDER BY term says so.
@@ -518,7 +631,8 @@ private:
     std::vector<std::size_t> m_significant;
     int& m_parameterCount;
     std::string& m_error;
-    std::vector<bool> m_skip; // tokens already written out (a CAST's type)
+    std::vector<bool> m_skip; // tokens already written out (a CAST's type, a printf's arguments)
+    int m_subqueries = 0; // names given to selects in FROM without one
 };
 
 struct TypeRule {
@@ -569,17 +683,12 @@ std::optional<std::string> postgresType(
     const bool character = name == "char" || name == "nchar" || name == "character" || name == "native character";
     const bool varying = name == "varchar" || name == "nvarchar" || name == "varying character"
         || name == "character varying" || name == "text" || name == "clob" || name == "ntext";
-    if (character && isLengthArgument(args))
-        return "char(" + args + ")";
-    if (character && args.empty())
-        return std::string(citrim ? "bpchar" : "char(1)");
-    if (varying && (args.empty() || isLengthArgument(args))) {
-        // Only a blank-padded type compares without regard to trailing blanks; an
-        // unbounded bpchar keeps the values exactly as written, as SQLite does.
-        if (citrim)
-            return std::string("bpchar");
-        return args.empty() || name == "text" || name == "clob" || name == "ntext" ? std::string("text")
-                                                                                   : "varchar(" + args + ")";
+    if ((character || varying) && (args.empty() || isLengthArgument(args))) {
+        // SQLite keeps a text value exactly as written and checks no length, whatever
+        // the declared width: text, or under CITRIM an unbounded bpchar, which also keeps
+        // the value as written (no padding, no length) and compares it without regard
+        // to trailing blanks.
+        return std::string(citrim ? "bpchar" : "text");
     }
     if (citrim)
         return error = "COLLATE CITRIM on a column of type " + name + ": only text types take it.", std::nullopt;

@@ -19,8 +19,9 @@ std::optional<std::string> translateSql(std::string_view sql, int& parameterCoun
 
 // A column or CAST type of SQLite in PostgreSQL's form, by SQLite's type-name rules:
 // `words` the type's words as written ("unsigned", "big", "int"), `arguments` the
-// text between its parentheses ("12,2") or empty. `citrim` says the values compare
-// as CITRIM does, which needs a blank-padded type (char(n) or bpchar).
+// text between its parentheses ("12,2") or empty. A text type of any width is kept
+// as written with no length checked, as SQLite does: text, or bpchar (unbounded) when
+// `citrim` says the values compare as CITRIM does, without regard to trailing blanks.
 std::optional<std::string> postgresType(
     std::string_view words, std::string_view arguments, bool citrim, std::string& error);
 

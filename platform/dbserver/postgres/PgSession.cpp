@@ -43,6 +43,8 @@ Session::Failure classify(std::string_view message)
         return Session::Failure::LoginFailed;
     if (contains(message, "database \"") && contains(message, "does not exist"))
         return Session::Failure::NoDatabase;
+    if (contains(message, "database \"") && contains(message, "is not currently accepting connections"))
+        return Session::Failure::NotAccepting;
     return Session::Failure::Unreachable;
 }
 
@@ -54,6 +56,30 @@ std::string parameterText(const Value& value)
         return std::string(buffer, result.ptr);
     }
     return toText(value);
+}
+
+// Bytes that cannot be a text parameter: a NUL byte (it would end the text) or a
+// sequence that is not UTF-8 (the connection's encoding).
+bool isBlob(const std::string& bytes)
+{
+    if (bytes.find('\0') != std::string::npos)
+        return true;
+    for (size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const size_t length = lead < 0x80 ? 1
+            : (lead >> 5) == 6            ? 2
+            : (lead >> 4) == 14           ? 3
+            : (lead >> 3) == 30           ? 4
+                                          : 0;
+        if (length == 0 || i + length > bytes.size())
+            return true;
+        for (size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) >> 6) != 2)
+                return true;
+        }
+        i += length;
+    }
+    return false;
 }
 
 // The server's notices (and the end of a connection it closed) are not printed on
@@ -95,6 +121,8 @@ std::unique_ptr<Session> Session::open(const SessionTarget& target, Status& stat
         status = Status::error(texts::loginFailed(target.login));
     else if (kind == Failure::NoDatabase)
         status = Status::error(texts::databaseMissing(target.database));
+    else if (kind == Failure::NotAccepting)
+        status = Status::error("Database '" + target.database + "' takes no new session now.");
     else
         status = Status::unreachable(texts::unreachable(target.serverName));
     return nullptr;
@@ -145,15 +173,25 @@ Result Session::run(std::string_view text, const Row& parameters) const
 {
     std::vector<std::string> texts;
     std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
     texts.reserve(parameters.size());
     values.reserve(parameters.size());
     for (const Value& value : parameters)
         texts.push_back(parameterText(value));
-    for (size_t i = 0; i < parameters.size(); ++i)
+    bool anyBinary = false;
+    for (size_t i = 0; i < parameters.size(); ++i) {
         values.push_back(isNull(parameters[i]) ? nullptr : texts[i].c_str());
+        const auto* bytes = std::get_if<std::string>(&parameters[i]);
+        const bool binary = bytes && isBlob(*bytes);
+        anyBinary = anyBinary || binary;
+        formats.push_back(binary ? 1 : 0);
+        lengths.push_back(static_cast<int>(texts[i].size()));
+    }
     const std::string statement(text);
     return Result(PQexecParams(m_conn, statement.c_str(), static_cast<int>(values.size()), nullptr,
-        values.empty() ? nullptr : values.data(), nullptr, nullptr, 0));
+        values.empty() ? nullptr : values.data(), anyBinary ? lengths.data() : nullptr,
+        anyBinary ? formats.data() : nullptr, 0));
 }
 
 Status Session::command(const char* text) const
@@ -165,6 +203,25 @@ Status Session::command(const char* text) const
     if (connectionLost(*this, result.get()))
         return Status::unreachable(texts::connectionLost(m_target.serverName));
     return Status::error(failureMessage(result.get(), m_conn));
+}
+
+bool succeeded(const Result& result)
+{
+    const ExecStatusType state = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+    return state == PGRES_COMMAND_OK || state == PGRES_TUPLES_OK;
+}
+
+Status failedStatus(const Session& session, const Result& result)
+{
+    if (connectionLost(session, result.get()))
+        return Status::unreachable(texts::connectionLost(session.target().serverName));
+    return Status::error(failureMessage(result.get(), session.get()));
+}
+
+Status runChecked(const Session& session, const std::string& text, const Row& parameters)
+{
+    Result result = session.run(text, parameters);
+    return succeeded(result) ? Status::success() : failedStatus(session, result);
 }
 
 bool connectionLost(const Session& session, const PGresult* result)

@@ -45,7 +45,9 @@ struct SessionTarget {
 
 class Session {
 public:
-    enum class Failure { None, Unreachable, LoginFailed, NoDatabase };
+    // NotAccepting: the database exists but takes no new session (a detach or a
+    // restore of it is under way, or was cut short).
+    enum class Failure { None, Unreachable, LoginFailed, NoDatabase, NotAccepting };
 
     // Connects, or gives null with `status` set (the login-failed text for a refused
     // host, an unknown role or a wrong password; the unreachable one for a server that
@@ -67,7 +69,9 @@ public:
     // In a transaction block (also one a failure has aborted).
     bool inTransaction() const;
 
-    // Runs `text` with `parameters` bound as text ($1..$n); null values as SQL NULL.
+    // Runs `text` with `parameters` bound ($1..$n): null values as SQL NULL, a text
+    // that holds a NUL byte or is not UTF-8 (a blob's bytes) in binary form, whole,
+    // the rest as text.
     Result run(std::string_view text, const Row& parameters) const;
     // A statement without values, its failure as a status.
     Status command(const char* text) const;
@@ -91,6 +95,16 @@ std::string sqlState(const PGresult* result);
 // The server's primary message of a failed result (never a password: statements
 // carry values as parameters only, and the server does not repeat them).
 std::string failureMessage(const PGresult* result, PGconn* conn);
+
+// Whether a statement's result is a success (a command or rows).
+bool succeeded(const Result& result);
+
+// A failed result as a status: Unreachable when the connection is gone, else an
+// Error with the server's message.
+Status failedStatus(const Session& session, const Result& result);
+
+// Runs a statement and gives its outcome as a status.
+Status runChecked(const Session& session, const std::string& text, const Row& parameters = {});
 
 // A double quoted identifier with every " doubled.
 std::string quoteIdentifier(std::string_view name);

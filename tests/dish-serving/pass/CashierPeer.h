@@ -22,7 +22,7 @@ inline void cashierWrites(const char* script)
 {
     QProcess peer;
     peer.start(QStringLiteral(FOH_BINARY_DIR "/tests/peers/cashier/cashier_peer"),
-        {QString::fromStdString(dbserver_test::Instance::serverName(dbserver_test::kInstance)),
+        {QString::fromStdString(dbserver_test::currentServerName(dbserver_test::kInstance)),
             QString::fromUtf8(wp_test::kDatabase),
             QStringLiteral(FOH_SOURCE_DIR "/tests/peers/cashier/") + QString::fromUtf8(script)});
     peer.write(QByteArray(dbserver_test::kPassword) + "\n");
@@ -40,7 +40,7 @@ public:
     SlowCashier(const char* script, double seconds)
     {
         m_peer.start(QStringLiteral(FOH_BINARY_DIR "/tests/peers/cashier/cashier_slow_peer"),
-            {QString::fromStdString(dbserver_test::Instance::serverName(dbserver_test::kInstance)),
+            {QString::fromStdString(dbserver_test::currentServerName(dbserver_test::kInstance)),
                 QString::fromUtf8(wp_test::kDatabase),
                 QStringLiteral(FOH_SOURCE_DIR "/tests/peers/cashier/") + QString::fromUtf8(script),
                 QString::number(seconds)});

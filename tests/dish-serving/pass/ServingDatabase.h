@@ -22,6 +22,18 @@ protected:
         ASSERT_EQ(other.commit(), 0) << other.SQLErrText;
         other.disconnect();
     }
+    // A set-up statement that only one engine has a form of (a trigger): `embedded` as
+    // run() runs it, or `postgres` run by the PostgreSQL server's superuser in the
+    // test's database.
+    void runInEngineForm(const std::string& embedded, const std::string& postgres)
+    {
+        if (!dbserver_test::onPostgres()) {
+            run(embedded);
+            return;
+        }
+        std::string error;
+        ASSERT_TRUE(m_postgres.runInDatabase(wp_test::kDatabase, postgres, error)) << error << "\n" << postgres;
+    }
     // One column of the first row of a query, as text ("<none>" without a row).
     std::string read(const std::string& sql, const std::vector<wp::Value>& parameters = {})
     {

@@ -17,7 +17,11 @@ class BarcodeServingStep : public pass_test::ServingDatabase {
 protected:
     void abortUpdatesOfDishLines()
     {
-        run("CREATE TRIGGER abort_cpxf BEFORE UPDATE ON cy_cpxf BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+        runInEngineForm(
+            "CREATE TRIGGER abort_cpxf BEFORE UPDATE ON cy_cpxf BEGIN SELECT RAISE(ABORT, 'refused by test'); END",
+            "CREATE FUNCTION abort_cpxf() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$BEGIN RAISE EXCEPTION 'Update refused by test'; END$$;"
+            "CREATE TRIGGER abort_cpxf BEFORE UPDATE ON cy_cpxf FOR EACH ROW EXECUTE FUNCTION abort_cpxf();");
     }
 };
 
@@ -86,7 +90,7 @@ TEST_F(BarcodeServingStep, AFailingUpdateIsRolledBackAndReported)
     EXPECT_NE(serving.errorText.find("refused by test"), std::string::npos) << serving.errorText;
     EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
     // Nothing of the failed change is held open: another connection can write at once.
-    run("DROP TRIGGER abort_cpxf");
+    runInEngineForm("DROP TRIGGER abort_cpxf", "DROP TRIGGER abort_cpxf ON cy_cpxf;");
     EXPECT_EQ(serveByBarcode(sqlca, "1230510025").outcome, Outcome::Served);
 }
 
@@ -106,6 +110,7 @@ TEST_F(BarcodeServingStep, FlagChangesNameTheOldFlag)
 
 TEST_F(BarcodeServingStep, TheLookupReadsThroughTheBarcodeIndex)
 {
+    FOH_EMBEDDED_SERVER_ONLY("EXPLAIN QUERY PLAN and its text are SQLite's");
     platform::dbserver::ResultSet plan;
     ASSERT_NE(sqlca.query(std::string("EXPLAIN QUERY PLAN ") + kBarcodeLookupSql, {"123", "05", "10025"}, plan), -1)
         << sqlca.SQLErrText;

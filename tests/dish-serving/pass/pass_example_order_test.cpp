@@ -63,7 +63,7 @@ protected:
         std::ofstream(file, std::ios::binary) << script;
         QProcess tool;
         tool.start(QStringLiteral(FOH_BINARY_DIR "/platform/dbserver/tools/dbserver-sql"),
-            {QStringLiteral("--file"), QString::fromStdString(file), QString::fromUtf8(dbserver_test::kInstance),
+            {QStringLiteral("--file"), QString::fromStdString(file), QString::fromStdString(serverName()),
                 QString::fromUtf8(wp_test::kDatabase)});
         tool.write(QByteArray(dbserver_test::kPassword) + "\n");
         tool.closeWriteChannel();

@@ -223,7 +223,11 @@ TEST_F(PassServing, LeavingTheBarcodeFieldServesAsEnterDoes)
 
 TEST_F(PassServing, AFailingUpdateShowsTheDatabaseErrorAndNoNotice)
 {
-    run("CREATE TRIGGER abort_cpxf BEFORE UPDATE ON cy_cpxf BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    runInEngineForm(
+        "CREATE TRIGGER abort_cpxf BEFORE UPDATE ON cy_cpxf BEGIN SELECT RAISE(ABORT, 'refused by test'); END",
+        "CREATE FUNCTION abort_cpxf() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN RAISE EXCEPTION 'Update refused by test'; END$$;"
+        "CREATE TRIGGER abort_cpxf BEFORE UPDATE ON cy_cpxf FOR EACH ROW EXECUTE FUNCTION abort_cpxf();");
     {
         wp::ScriptedResponseWindows windows;
         wp::ScriptedMessageBoxes boxes;
@@ -247,7 +251,7 @@ TEST_F(PassServing, AFailingUpdateShowsTheDatabaseErrorAndNoNotice)
         expectTimerAt30s();
     }
     // No transaction of the pass window is left open: another connection writes at once.
-    run("DROP TRIGGER abort_cpxf");
+    runInEngineForm("DROP TRIGGER abort_cpxf", "DROP TRIGGER abort_cpxf ON cy_cpxf;");
     EXPECT_EQ(servedFlag(kOrderA, "005", "CP10025"), "0");
 }
 

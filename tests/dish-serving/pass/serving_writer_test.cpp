@@ -6,7 +6,14 @@
 #include "dish-serving/pass/ServingWriter.h"
 #include "dish-serving/startup/Globals.h"
 
+#include "platform/dbserver/ServerName.h"
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -56,6 +63,24 @@ std::vector<Outcome> outcomesOf(const ServingWriter::Report& report)
     for (const ServingWriter::ScannedCode& scan : report.scans)
         outcomes.push_back(scan.serving.outcome);
     return outcomes;
+}
+
+// A port of 127.0.0.2 nothing listens on (it was free a moment ago): a connection there is
+// refused at once. 0 when none could be had.
+int closedPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = 0;
+    ::inet_pton(AF_INET, "127.0.0.2", &address.sin_addr);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
 }
 
 class Writer : public pass_test::ServingDatabase {
@@ -155,6 +180,38 @@ TEST_F(Writer, AConnectionThatIsRefusedFailsEveryCodeOfTheJobWithItsText)
     EXPECT_EQ(scans.scans[1].serving.errorText, scans.scans[0].serving.errorText);
     EXPECT_EQ(scans.scans[0].serving.errorText.find("not the password"), std::string::npos);
     EXPECT_EQ(m_reports.wait(2).flag.outcome, FlagChange::Outcome::Failed);
+}
+
+TEST_F(Writer, AServerThatCannotBeReachedKeepsEveryCodeAndTheFlagForAnotherTry)
+{
+    // A PostgreSQL server of another computer that does not answer on its port.
+    const int port = closedPort();
+    ASSERT_NE(port, 0);
+    const char* named = std::getenv("DBSERVER_SERVERS_FILE");
+    const std::string serversFile = named ? named : path("dbserver-servers.ini");
+    ::setenv("DBSERVER_SERVERS_FILE", serversFile.c_str(), 1);
+    platform::dbserver::ServerAddress address;
+    address.engine = platform::dbserver::ServerAddress::Engine::Postgres;
+    address.host = "127.0.0.2";
+    address.instance = "KGONE";
+    address.port = port;
+    std::string error;
+    ASSERT_TRUE(platform::dbserver::writeServerEntry(serversFile, address, error)) << error;
+    wp::Transaction unreachable;
+    fillProfile(unreachable);
+    unreachable.ServerName = "127.0.0.2\\KGONE";
+
+    ServingWriter writer(unreachable, m_reports.sink());
+    writer.serveCodes({"1230510025", "1230610026"});
+    writer.setServedFlag({kOrder, "007", "CP10027"}, ServedFlag::Served);
+    const ServingWriter::Report scans = m_reports.wait(1);
+    EXPECT_EQ(outcomesOf(scans), (std::vector<Outcome>(2, Outcome::Retryable)));
+    for (const ServingWriter::ScannedCode& scan : scans.scans)
+        EXPECT_EQ(scan.serving.kind, platform::dbserver::ErrorKind::Unreachable) << scan.code;
+    const FlagChange flag = m_reports.wait(2).flag;
+    EXPECT_EQ(flag.outcome, FlagChange::Outcome::Retryable);
+    EXPECT_EQ(flag.kind, platform::dbserver::ErrorKind::Unreachable);
+    EXPECT_EQ(servedFlag(kOrder, "005", "CP10025") + servedFlag(kOrder, "007", "CP10027"), "00");
 }
 
 TEST_F(Writer, DestroyedWithJobsGivenItWritesThemAllBeforeItGoes)

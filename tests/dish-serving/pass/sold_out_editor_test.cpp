@@ -77,9 +77,14 @@ protected:
         dish("CP004", "7", "02", "外店白切鸡", "bqj");
         insert("xt_dmb", {{"lb", "1"}, {"xm", "价格类别"}, {"bm", "01"}, {"mc", "零售价"}});
         insert("xt_dmb", {{"lb", "1"}, {"xm", "价格类别"}, {"bm", "02"}});
-        run("CREATE TABLE updated (cpbm TEXT, ctbm TEXT, gqbz TEXT)");
-        run("CREATE TRIGGER record_cpzl AFTER UPDATE ON cy_cpzl BEGIN"
-            " INSERT INTO updated VALUES (new.cpbm, new.ctbm, new.gqbz); END");
+        runInEngineForm("CREATE TABLE updated (cpbm TEXT, ctbm TEXT, gqbz TEXT)",
+            "CREATE TABLE updated (cpbm TEXT, ctbm TEXT, gqbz TEXT, rowid bigserial);"
+            "ALTER TABLE updated OWNER TO sa;"
+            "CREATE FUNCTION record_cpzl() RETURNS trigger LANGUAGE plpgsql AS"
+            " $$BEGIN INSERT INTO updated VALUES (new.cpbm, new.ctbm, new.gqbz); RETURN new; END$$;");
+        runInEngineForm("CREATE TRIGGER record_cpzl AFTER UPDATE ON cy_cpzl BEGIN"
+                        " INSERT INTO updated VALUES (new.cpbm, new.ctbm, new.gqbz); END",
+            "CREATE TRIGGER record_cpzl AFTER UPDATE ON cy_cpzl FOR EACH ROW EXECUTE FUNCTION record_cpzl();");
     }
     void dish(const std::string& cpbm, const std::string& cpbh, const std::string& ctbm, const std::string& zwmc,
         const std::string& pyzf, const std::string& gqbz = "0")
@@ -267,8 +272,12 @@ TEST_F(SoldOutEditor, TheSaveWritesOnlyTheDifferencesForThisRestaurant)
 
 TEST_F(SoldOutEditor, AFailingUpdateIsReportedAndTheNextSaveWritesOnlyWhatIsMissing)
 {
-    run("CREATE TRIGGER refuse_00007 BEFORE UPDATE ON cy_cpzl WHEN new.cpbm = '00007'"
-        " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    runInEngineForm("CREATE TRIGGER refuse_00007 BEFORE UPDATE ON cy_cpzl WHEN new.cpbm = '00007'"
+                    " BEGIN SELECT RAISE(ABORT, 'refused by test'); END",
+        "CREATE FUNCTION refuse_00007() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN RAISE EXCEPTION 'Update refused by test'; END$$;"
+        "CREATE TRIGGER refuse_00007 BEFORE UPDATE ON cy_cpzl FOR EACH ROW WHEN (new.cpbm = '00007')"
+        " EXECUTE FUNCTION refuse_00007();");
     wp::ScriptedMessageBoxes boxes;
     edit([&](w_xt_gqxx& editor) {
         typeCode(editor, "7");
@@ -285,7 +294,7 @@ TEST_F(SoldOutEditor, AFailingUpdateIsReportedAndTheNextSaveWritesOnlyWhatIsMiss
         EXPECT_EQ(codesOf(*editor.dw_3), (std::vector<std::string>{"CP002", "CP001"}))
             << "what was loaded and what was written";
 
-        run("DROP TRIGGER refuse_00007");
+        runInEngineForm("DROP TRIGGER refuse_00007", "DROP TRIGGER refuse_00007 ON cy_cpzl;");
         editor.cb_f5->performClick();
         EXPECT_FALSE(editor.isVisible());
     });
@@ -294,8 +303,12 @@ TEST_F(SoldOutEditor, AFailingUpdateIsReportedAndTheNextSaveWritesOnlyWhatIsMiss
 
 TEST_F(SoldOutEditor, ARetryAfterAFailedSaveLeavesWhatOtherStationsChanged)
 {
-    run("CREATE TRIGGER refuse_00007 BEFORE UPDATE ON cy_cpzl WHEN new.cpbm = '00007'"
-        " BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    runInEngineForm("CREATE TRIGGER refuse_00007 BEFORE UPDATE ON cy_cpzl WHEN new.cpbm = '00007'"
+                    " BEGIN SELECT RAISE(ABORT, 'refused by test'); END",
+        "CREATE FUNCTION refuse_00007() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN RAISE EXCEPTION 'Update refused by test'; END$$;"
+        "CREATE TRIGGER refuse_00007 BEFORE UPDATE ON cy_cpzl FOR EACH ROW WHEN (new.cpbm = '00007')"
+        " EXECUTE FUNCTION refuse_00007();");
     const auto otherStation = [&](const char* gqbz, const char* cpbm) {
         run("UPDATE cy_cpzl SET gqbz = ? WHERE ctbm = '01' AND cpbm = ?", {gqbz, cpbm});
     };
@@ -314,7 +327,7 @@ TEST_F(SoldOutEditor, ARetryAfterAFailedSaveLeavesWhatOtherStationsChanged)
 
         // Between the failed save and the retry it makes CP001 available again.
         otherStation("0", "CP001");
-        run("DROP TRIGGER refuse_00007");
+        runInEngineForm("DROP TRIGGER refuse_00007", "DROP TRIGGER refuse_00007 ON cy_cpzl;");
         editor.cb_f5->performClick();
         EXPECT_FALSE(editor.isVisible());
     });

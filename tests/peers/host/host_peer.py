@@ -671,8 +671,10 @@ class HostPeer:
             data = reply if isinstance(reply, bytes) else reply.encode("gbk")
             self.exchange.write_raw("DL", data)
             event["raw"] = data.hex()
-        self._emit(event)
+        # Told once the code 10 is on its way: a message posted after the event comes
+        # after the answer.
         self._reply(CODE_LOGIN)
+        self._emit(event)
 
     def _answer_download(self) -> None:
         categories = self.download() if callable(self.download) else self.download

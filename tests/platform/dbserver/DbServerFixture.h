@@ -1,13 +1,17 @@
 #pragma once
 
 // An instance of the embedded server of its own in a temporary folder, with the
-// helpers the server tests share.
+// helpers the server tests share. For the suites that run on both engines
+// (TestEngine.h), with FOH_TEST_ENGINE=postgresql the instance is one of its own on the
+// PostgreSQL server of the test run instead; the files made here are then the SQLite
+// files that sp_attach_db loads into a PostgreSQL database.
 
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/DatabaseFiles.h"
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/SqlText.h"
 #include "platform/fs/WholeFile.h"
+#include "tests/platform/dbserver/TestEngine.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +30,7 @@ namespace fs = std::filesystem;
 using namespace platform::dbserver;
 
 inline constexpr const char* kInstance = "KORVENT";
-inline constexpr const char* kPassword = "fixture-sa-password";
+inline const char* const kPassword = fixturePassword("fixture-sa-password");
 
 // What a child process writes into the read end `fd` of a pipe until it ends; `fd`
 // is closed after.
@@ -47,9 +51,23 @@ protected:
         m_dir = folder;
         fs::create_directories(m_dir / "root");
         ::setenv("DBSERVER_ROOT", (m_dir / "root").c_str(), 1);
+        if (onPostgres()) {
+            std::string error;
+            ASSERT_TRUE(m_postgres.create(m_dir, error)) << error;
+            currentServerNameStore() = m_postgres.serverName();
+            return;
+        }
         ASSERT_TRUE(Instance::initialise((m_dir / "root").string(), kInstance, kPassword).ok());
     }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void TearDown() override
+    {
+        m_postgres.drop();
+        currentServerNameStore().clear();
+        fs::remove_all(m_dir);
+    }
+
+    // The server name of the test's instance.
+    static std::string serverName() { return currentServerName(kInstance); }
 
     std::string path(const std::string& name) const { return (m_dir / name).string(); }
 
@@ -57,7 +75,7 @@ protected:
         const std::string& database, Status* statusOut = nullptr, const std::string& password = kPassword)
     {
         Status status;
-        auto connection = Connection::connect({Instance::serverName(kInstance), "sa", password, database}, status);
+        auto connection = Connection::connect({serverName(), "sa", password, database}, status);
         if (statusOut)
             *statusOut = status;
         return connection;
@@ -105,6 +123,7 @@ protected:
 
     testsupport::TempFolder m_temp;
     fs::path m_dir;
+    PostgresInstance m_postgres; // FOH_TEST_ENGINE=postgresql only
 };
 
 } // namespace dbserver_test

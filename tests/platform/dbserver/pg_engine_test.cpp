@@ -431,23 +431,38 @@ TEST_F(PgEngineTest, AWrongPasswordARefusedHostAndAMissingDatabaseGiveTheServers
     EXPECT_EQ(status.errorText.find(password()), std::string::npos);
 }
 
-TEST_F(PgEngineTest, TheDetachBackupAndRestoreAreRefusedOnANetworkedServer)
+TEST_F(PgEngineTest, TheCatalogueIsChangedByTheAdministrativeStatementsOnly)
 {
     initialise();
     attach("shop", kShopSchema);
     auto master = connect("Master");
     ASSERT_TRUE(master);
     master->setAutoCommit(true);
-    for (const char* statement : {"EXEC sp_detach_db 'shop'", "BACKUP DATABASE shop TO DISK = '/tmp/x.bak'",
-             "RESTORE DATABASE shop FROM DISK = '/tmp/x.bak' WITH RECOVERY"}) {
-        SCOPED_TRACE(statement);
-        Status status = master->execute(statement);
-        EXPECT_EQ(status.code, SqlCode::Error);
-        EXPECT_NE(status.errorText.find("not available on a networked server yet"), std::string::npos)
-            << status.errorText;
-    }
-    EXPECT_EQ(scalar(*master, "SELECT count(*) FROM sysdatabases WHERE name = 'SHOP'"), "1");
     EXPECT_EQ(master->execute("DELETE FROM sysdatabases").code, SqlCode::Error);
+    EXPECT_EQ(scalar(*master, "SELECT count(*) FROM sysdatabases WHERE name = 'SHOP'"), "1");
+}
+
+TEST_F(PgEngineTest, ABlobParameterKeepsEveryByteItsNulBytesIncluded)
+{
+    initialise();
+    attach("shop", "CREATE TABLE picture (k INTEGER PRIMARY KEY, data BLOB);");
+    auto shop = connect("shop");
+    ASSERT_TRUE(shop);
+    shop->setAutoCommit(true);
+    const std::string cases[] = {
+        std::string("ab\0cd\0", 6), std::string("\xff\xfe\x00\x01", 4),
+        std::string("\\x41\xff", 5), // not UTF-8, and what text input would read as hexadecimal
+    };
+    std::int64_t key = 0;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(key);
+        Status status = shop->execute("INSERT INTO picture (k, data) VALUES (?, ?)", {++key, bytes});
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        Row row;
+        ASSERT_TRUE(shop->selectOne("SELECT data, length(data) FROM picture WHERE k = ?", {key}, row).ok());
+        EXPECT_EQ(row.at(0), Value(bytes));
+        EXPECT_EQ(row.at(1), Value(static_cast<std::int64_t>(bytes.size())));
+    }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "platform/text/Gbk.h"
 #include "terminal-manager/app/AppExceptionHandler.h"
 #include "terminal-manager/app/ScreenCapture.h"
-#include "terminal-manager/gui/QtScreenCapture.h"
 #include "terminal-manager/gui/ServiceErrorMessageBox.h"
 #include "terminal-manager/gui/ServiceMessageSink.h"
 #include "terminal-manager/gui/TavrinApplication.h"
@@ -77,16 +76,6 @@ TEST(TavrinApplicationTest, ErrorEscapingAnEventHandlerIsLoggedShownAndTheLoopGo
         EXPECT_NE(testsupport::readFile(folder / "tavrin.txt").find("index 3"), std::string::npos);
     }
     setProgramPath("");
-}
-
-TEST(QtScreenCaptureTest, TheScreenComesBackAsAJpegFile)
-{
-    ensureApplication();
-    std::optional<std::string> picture = tavrin::gui::QtScreenCapture().captureJpeg(20);
-    ASSERT_TRUE(picture);
-    ASSERT_GT(picture->size(), 4u);
-    EXPECT_EQ(picture->substr(0, 2), "\xFF\xD8");
-    EXPECT_EQ(picture->substr(picture->size() - 2), "\xFF\xD9");
 }
 
 TEST(ServiceMessageSinkTest, AMessageFromAWorkerThreadIsShownOnTheMainThreadWithoutWaiting)

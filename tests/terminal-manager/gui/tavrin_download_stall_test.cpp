@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,16 @@ bool isRecord(const std::string& frame, int category, int number)
 {
     auto u = [&frame](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(frame[i])); };
     return frame.size() >= 12 && u(1) == 0xFE && u(3) - 1 == category && u(8) - 1 + (u(9) - 1) * 200 == number;
+}
+
+// The record frame tavrin broadcasts for record `number` of `count` of the category,
+// its text filled with blanks to the category's width (serial-protocol.md, section 6).
+std::string recordFrame(int category, int count, int number, const std::string& utf8, std::size_t width)
+{
+    auto two = [](int n) { return std::string{static_cast<char>(n % 200 + 1), static_cast<char>(n / 200 + 1)}; };
+    std::string text = platform::text::utf8ToGbk(utf8);
+    text.resize(width, ' ');
+    return peers::dataFrame(0xFE, static_cast<std::uint8_t>(category + 1), two(count) + two(number) + text);
 }
 
 std::string describe(const std::vector<std::string>& frames)
@@ -95,27 +106,40 @@ protected:
 
 } // namespace
 
-// Every record of both categories reaches the line whole and in order, each followed by
-// the poll for it (none before it), and the download ends with success.
+// Every record of both categories reaches the line whole (byte for byte) and in order,
+// record 3 only once the line takes bytes again, longer than the write limit after it
+// stopped; each record is followed by the poll for it (none before it), and the download
+// ends with success.
 TEST_F(DownloadOverAStallingLine, EveryRecordReachesTheLineBeforeItsPoll)
 {
     bool stalled = false;
     bool succeeded = false;
+    double recordThreeAfterMs = -1;
     std::string shown;
     runDownload([&] {
         stalled = station.waitForStall(60000);
+        const auto from = std::chrono::steady_clock::now();
+        auto recordThreeOut = [&] {
+            const std::vector<std::string> frames = downloadFrames();
+            return std::any_of(frames.begin(), frames.end(), [](const std::string& f) { return isRecord(f, 3, 3); });
+        };
+        while (stalled && !recordThreeOut() && std::chrono::steady_clock::now() - from < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        recordThreeAfterMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - from).count();
         succeeded = tavrintest::downloadEndsWith("下载成功!", shown, 90000);
     });
     ASSERT_TRUE(started) << "the start button did not start the download";
     EXPECT_TRUE(stalled) << "the line never stopped taking bytes";
     EXPECT_TRUE(succeeded) << "the page shows \"" << shown << '"';
+    // The wait outlasted the line's write limit of 5 s, with a margin for the test's wake-up.
+    EXPECT_GT(recordThreeAfterMs, 5500) << "record 3 did not wait for the stalled line";
 
     const std::vector<std::string> frames = downloadFrames();
     std::vector<std::string> expected{peers::bareFrame(kTerminal, 35)};
-    const std::vector<std::pair<int, int>> records{{3, 1}, {3, 2}, {3, 3}, {3, 4}, {4, 1}, {4, 2}};
-    for (auto [category, number] : records) {
-        std::size_t at = expected.size();
-        expected.push_back(at < frames.size() && isRecord(frames[at], category, number) ? frames[at] : "record");
+    for (const std::string& record : {recordFrame(3, 4, 1, "01热菜", 12), recordFrame(3, 4, 2, "02凉菜", 12),
+             recordFrame(3, 4, 3, "03汤", 12), recordFrame(3, 4, 4, "04点心", 12), recordFrame(4, 2, 1, "包房一", 14),
+             recordFrame(4, 2, 2, "包房二", 14)}) {
+        expected.push_back(record);
         expected.push_back(peers::pollFrame(kTerminal));
     }
     expected.push_back(peers::bareFrame(kTerminal, 4));
@@ -127,9 +151,10 @@ TEST_F(DownloadOverAStallingLine, EveryRecordReachesTheLineBeforeItsPoll)
     EXPECT_EQ(took[4].records.size(), 2u);
 }
 
-// The stop pressed while record 3 waits for the line: the download ends without
-// polling for it or sending anything more, the terminal still in gets the end frame
-// once the line takes bytes again, and the row shows the user's stop.
+// The stop pressed while record 3 waits for the line (2 s into the 7 s stall, well after
+// the record was written and well before the line takes bytes again): the download ends
+// without polling for it or sending anything more, the terminal still in gets the end
+// frame once the line takes bytes again, and the row shows the user's stop.
 TEST_F(DownloadOverAStallingLine, AStopDuringTheWaitEndsTheDownloadAsAStopDoes)
 {
     bool stalled = false;
@@ -138,6 +163,7 @@ TEST_F(DownloadOverAStallingLine, AStopDuringTheWaitEndsTheDownloadAsAStopDoes)
     std::size_t framesAtStop = 0;
     runDownload([&] {
         stalled = station.waitForStall(60000);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         framesAtStop = downloadFrames().size();
         if (stalled)
             tavrintest::stopDownload();

@@ -230,6 +230,36 @@ TEST_F(HostLoginTest, ALateAnswerNeverLetsTheNextRequestIn)
     }
 }
 
+// The host answers the late request and the waiting one close together: both answers
+// are written into DL.Txt before tavrin reads it for the first code 10. The first
+// read takes the file's last answer out of it, so the second code 10 finds no answer
+// and refuses; read twice, a late acceptance written last would count as both answers
+// and let the waiting request in, whatever its password. A code 10 that finds the
+// request still there leaves it for the host.
+TEST_F(HostLoginTest, TwoAnswersWrittenBeforeTheFirstIsReadAreNotReadTwice)
+{
+    for (const char* last : {"1\r\n", "0\r\n"}) {
+        HostLogin hostLogin = login();
+        ASSERT_EQ(run(hostLogin, "12", "ab"), LoginResult::TimedOut);
+        m_deadlines.clear();
+        EXPECT_EQ(run(hostLogin, "12", "xy", answeringOnce([&] {
+            testsupport::writeFile(dlPath(), last[0] == '1' ? "0\r\n" : "1\r\n");
+            testsupport::writeFile(dlPath(), last);
+            hostLogin.answerArrived();
+            hostLogin.answerArrived();
+        })),
+            LoginResult::Refused)
+            << "the last answer written: " << last[0];
+        EXPECT_EQ(hostLogin.owedAnswers(), 0u);
+        EXPECT_FALSE(std::filesystem::exists(dlPath()));
+    }
+    HostLogin hostLogin = login();
+    ASSERT_EQ(run(hostLogin, "12", "ab"), LoginResult::TimedOut);
+    m_deadlines.clear();
+    EXPECT_EQ(run(hostLogin, "12", "xy", answeringOnce([&] { hostLogin.answerArrived(); })), LoginResult::Refused);
+    EXPECT_EQ(testsupport::readFile(dlPath()), "12   xy\r\n");
+}
+
 // Requests that time out one after another are owed an answer each; the answers
 // are counted off in turn, and only then does an acceptance let anybody in.
 TEST_F(HostLoginTest, EveryOwedAnswerIsCountedOffBeforeAnAcceptanceCounts)

@@ -441,6 +441,28 @@ TEST(MessageServer, APortTakenAtStartIsOpenedOnceItIsFreed)
     setProgramPath("");
 }
 
+// A free port listens as soon as startRetrying() returns, not once the server thread
+// has run: a notice sent at once is answered, and nothing is logged.
+TEST(MessageServer, AFreePortListensWhenStartRetryingReturns)
+{
+    testsupport::TempFolder folder;
+    setProgramPath(folder.path() + "/tavrin");
+    const std::uint16_t port = testsupport::ListeningSocket().port();
+    ASSERT_NE(port, 0);
+    for (int round = 0; round < 20; ++round) {
+        MessageServer server([](const NetMessage&) {});
+        ASSERT_TRUE(server.startRetrying(port, MessageServer::Scope::LoopbackOnly));
+        ASSERT_TRUE(server.isListening()) << "round " << round;
+        EXPECT_EQ(server.port(), port);
+        RawConnection sender(port);
+        ASSERT_TRUE(sender.connected()) << "round " << round;
+        sender.write(frame("A", "005"));
+        EXPECT_EQ(sender.readUntilClosed(), std::optional<std::string>("OK"));
+    }
+    EXPECT_EQ(logCount("message server"), 0u);
+    setProgramPath("");
+}
+
 TEST(MessageServer, TakenPortIsReportedAndStopJoins)
 {
     MessageServer first([](const NetMessage&) {});

@@ -1,0 +1,526 @@
+// Detach, backup and restore on an instance of a PostgreSQL server, through the
+// statements ormsby sends on a connection to Master, against real servers the tests
+// start: the files a detach writes and the backups open on the embedded server and
+// back, another process in the way is refused, a backup beside a writer that never
+// pauses, and the server killed in the middle of each action. Each case has a server
+// of its own on 127.0.0.2 (its own port), so that killing it touches no other test.
+
+#include "platform/dbserver/Connection.h"
+#include "platform/dbserver/DatabaseFiles.h"
+#include "platform/dbserver/Instance.h"
+#include "platform/dbserver/NetworkedInstance.h"
+#include "platform/dbserver/ServerTexts.h"
+#include "tests/support/PostgresServer.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::dbserver;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kInstance = "KORVENT";
+constexpr const char* kEmbeddedPassword = "embedded-sa-password";
+
+class PgAdminTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_dir = m_temp.path();
+        ::setenv("DBSERVER_SERVERS_FILE", (m_dir / "servers.ini").c_str(), 1);
+        ::setenv("REGISTRY_FILE", (m_dir / "winreg.ini").c_str(), 1);
+        ::setenv("DBSERVER_ROOT", (m_dir / "root").c_str(), 1);
+        fs::create_directories(m_dir / "root");
+        fs::create_directories(m_dir / "bak");
+        testsupport::PostgresServerOptions options;
+        options.durability = testsupport::PostgresServerOptions::Durability::NoFsync;
+        std::string error;
+        ASSERT_TRUE(m_server.start(options, error)) << error;
+        m_serverName = m_server.address() + "\\" + kInstance;
+        Status status = initialiseNetworked(m_server.address(), m_server.port(), kInstance, "sa", password());
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        ASSERT_TRUE(Instance::initialise((m_dir / "root").string(), kInstance, kEmbeddedPassword).ok());
+    }
+
+    std::string path(const std::string& name) const { return (m_dir / name).string(); }
+    const std::string& password() const { return m_server.saPassword(); }
+
+    std::unique_ptr<Connection> connect(const std::string& database, Status* statusOut = nullptr)
+    {
+        Status status;
+        auto connection = Connection::connect({m_serverName, "sa", password(), database}, status);
+        if (statusOut)
+            *statusOut = status;
+        else
+            EXPECT_TRUE(connection) << status.errorText;
+        return connection;
+    }
+    std::unique_ptr<Connection> connectEmbedded(const std::string& database)
+    {
+        Status status;
+        auto connection
+            = Connection::connect({Instance::serverName(kInstance), "sa", kEmbeddedPassword, database}, status);
+        EXPECT_TRUE(connection) << status.errorText;
+        return connection;
+    }
+
+    // One administrative statement on a connection to Master of `connection`'s server.
+    static Status administer(Connection& master, const std::string& sql, const Row& parameters)
+    {
+        master.setAutoCommit(true);
+        return master.execute(sql, parameters);
+    }
+    Status attach(Connection& master, const std::string& name, const std::string& stem)
+    {
+        return administer(
+            master, "EXEC sp_attach_db ?, ?, ?", {name, path(stem + "_Data.MDF"), path(stem + "_Log.LDF")});
+    }
+    static Status detach(Connection& master, const std::string& name)
+    {
+        return administer(master, "EXEC sp_detach_db ?", {name});
+    }
+    static Status backup(Connection& master, const std::string& name, const std::string& file)
+    {
+        return administer(master, "BACKUP DATABASE ? TO DISK = ?", {name, file});
+    }
+    static Status restore(Connection& master, const std::string& name, const std::string& file)
+    {
+        return administer(master, "RESTORE DATABASE ? FROM DISK = ? WITH RECOVERY", {name, file});
+    }
+
+    // A copy of the shipped files as <stem>_Data.MDF and <stem>_Log.LDF in the test folder.
+    void copyShippedFiles(const std::string& stem)
+    {
+        fs::copy_file(FOH_BINARY_DIR "/dat/sydat_Data.MDF", path(stem + "_Data.MDF"));
+        fs::copy_file(FOH_BINARY_DIR "/dat/sydat_Log.LDF", path(stem + "_Log.LDF"));
+    }
+
+    static std::string scalar(Connection& connection, const std::string& sql, const Row& parameters = {})
+    {
+        Row row;
+        Status status = connection.selectOne(sql, parameters, row);
+        if (status.code == SqlCode::NotFound)
+            return "<none>";
+        if (!status.ok())
+            return "<error: " + status.errorText + ">";
+        return toText(row.at(0));
+    }
+    // The rows of a query, one line each, cells separated by '|'.
+    static std::string rows(Connection& connection, const std::string& sql)
+    {
+        ResultSet result;
+        Status status = connection.execute(sql, {}, &result);
+        if (!status.ok() && status.code != SqlCode::NotFound)
+            return "<error: " + status.errorText + ">";
+        std::string text;
+        for (const Row& row : result.rows()) {
+            for (size_t c = 0; c < row.size(); ++c)
+                text += (c ? "|" : "") + toText(row[c]);
+            text += "\n";
+        }
+        return text;
+    }
+
+    std::string superuser(const std::string& sql)
+    {
+        std::string output;
+        std::string error;
+        EXPECT_TRUE(m_server.runAsSuperuser(sql, output, error)) << error;
+        // Without what psql says of a \c.
+        const std::string connected = "You are now connected";
+        for (size_t at; (at = output.find(connected)) != std::string::npos;)
+            output.erase(
+                at, output.find('\n', at) == std::string::npos ? std::string::npos : output.find('\n', at) - at + 1);
+        while (!output.empty() && output.back() == '\n')
+            output.pop_back();
+        return output;
+    }
+    // The PostgreSQL databases of the instance, and those its catalogue names.
+    std::string instanceDatabases()
+    {
+        return superuser("SELECT string_agg(datname, ',' ORDER BY datname) FROM pg_database WHERE datname LIKE "
+                         "'korvent\\_%';");
+    }
+    std::string catalogueDatabases()
+    {
+        return superuser("\\c korvent_master\nSELECT string_agg(pgdatabase, ',' ORDER BY pgdatabase) FROM "
+                         "sysdatabases;");
+    }
+    std::string databaseOf(const std::string& name)
+    {
+        return superuser("\\c korvent_master\nSELECT pgdatabase FROM sysdatabases WHERE name = '" + name + "';");
+    }
+    // Files in a folder whose name says they are a writer's temporary.
+    static std::vector<std::string> temporaries(const fs::path& folder)
+    {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+                found.push_back(entry.path().filename().string());
+        }
+        return found;
+    }
+
+    testsupport::TempFolder m_temp;
+    fs::path m_dir;
+    testsupport::PostgresServer m_server;
+    std::string m_serverName;
+};
+
+// A child process with a connection of its own to the database, reading from it
+// until it is told to end (its pipe closed).
+class OtherProcess {
+public:
+    OtherProcess(const ConnectOptions& options)
+    {
+        int ready[2];
+        int stop[2];
+        if (::pipe(ready) != 0 || ::pipe(stop) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(ready[0]);
+            ::close(stop[1]);
+            Status status;
+            auto connection = Connection::connect(options, status);
+            Row row;
+            const bool reading = connection && connection->selectOne("SELECT count(*) FROM cy_ctxf", {}, row).ok();
+            const char answer = reading ? 'r' : 'x';
+            (void)!::write(ready[1], &answer, 1);
+            char ignored;
+            while (::read(stop[0], &ignored, 1) > 0) { }
+            ::_exit(reading ? 0 : 1);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        m_stop = stop[1];
+        char answer = 0;
+        m_reading = ::read(ready[0], &answer, 1) == 1 && answer == 'r';
+        ::close(ready[0]);
+    }
+    ~OtherProcess() { end(); }
+    bool reading() const { return m_reading; }
+    void end()
+    {
+        if (m_stop >= 0)
+            ::close(m_stop);
+        m_stop = -1;
+        if (m_pid > 0)
+            ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stop = -1;
+    bool m_reading = false;
+};
+
+TEST_F(PgAdminTest, AttachBackupRestoreAndDetachTheShippedFilesThroughTheStatements)
+{
+    copyShippedFiles("store");
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    Status status = attach(*master, "Store1", "store");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    auto store = connect("Store1");
+    ASSERT_TRUE(store);
+    store->setAutoCommit(true);
+    ASSERT_TRUE(store->execute("INSERT INTO cy_ctxf (cydh, mc) VALUES ('D0001', 'Table 1')").ok());
+    const std::string bak = path("bak/Store120240101120000.bak");
+    status = backup(*master, "Store1", bak);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    EXPECT_TRUE(temporaries(m_dir / "bak").empty());
+    ASSERT_TRUE(store->execute("INSERT INTO cy_ctxf (cydh, mc) VALUES ('D0002', 'Marker')").ok());
+    // A restore and a detach while this process has the database open are refused as "in use".
+    EXPECT_EQ(restore(*master, "Store1", bak).errorText, texts::inUse("Store1", "restore"));
+    store.reset();
+    const std::string before = databaseOf("Store1");
+    status = restore(*master, "store1 ", bak);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    EXPECT_NE(databaseOf("Store1"), before);
+    store = connect("Store1");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(rows(*store, "SELECT cydh, mc FROM cy_ctxf ORDER BY cydh"), "D0001|Table 1\n");
+    store->setAutoCommit(true);
+    ASSERT_TRUE(store->execute("INSERT INTO cy_ctxf (cydh, mc) VALUES ('D0003', 'After')").ok());
+    // The old database is gone; the catalogue names what the server holds.
+    EXPECT_EQ(instanceDatabases(), catalogueDatabases());
+    store.reset();
+    status = detach(*master, "Store1");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    EXPECT_EQ(scalar(*master, "SELECT count(*) FROM sysdatabases WHERE name = 'Store1'"), "0");
+    EXPECT_EQ(instanceDatabases(), "korvent_master");
+    EXPECT_TRUE(temporaries(m_dir).empty());
+    // The files open on the embedded server with the rows.
+    auto embedded = connectEmbedded("Master");
+    ASSERT_TRUE(embedded);
+    status = attach(*embedded, "Store1", "store");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    auto local = connectEmbedded("Store1");
+    ASSERT_TRUE(local);
+    EXPECT_EQ(rows(*local, "SELECT cydh, mc FROM cy_ctxf ORDER BY cydh"), "D0001|Table 1\nD0003|After\n");
+    // The master and a database that is not attached are refused as on the embedded server.
+    EXPECT_EQ(detach(*master, "Master").errorText, "The master database cannot be detached.");
+    EXPECT_EQ(restore(*master, "Master", bak).errorText, "The master database cannot be restored.");
+    EXPECT_EQ(detach(*master, "Store1").errorText, "Database 'Store1' does not exist.");
+}
+
+TEST_F(PgAdminTest, ADetachAndARestoreAreRefusedWhileAnotherProcessHasTheDatabaseOpen)
+{
+    copyShippedFiles("store");
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(attach(*master, "Store1", "store").ok());
+    const std::string bak = path("bak/Store1.bak");
+    ASSERT_TRUE(backup(*master, "Store1", bak).ok());
+    const auto dataBefore = fs::last_write_time(path("store_Data.MDF"));
+    {
+        OtherProcess other({m_serverName, "sa", password(), "Store1"});
+        ASSERT_TRUE(other.reading());
+        EXPECT_EQ(detach(*master, "Store1").errorText, texts::inUse("Store1", "detach"));
+        EXPECT_EQ(restore(*master, "Store1", bak).errorText, texts::inUse("Store1", "restore"));
+        // It is still attached and takes sessions: nothing was changed.
+        auto again = connect("Store1");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(scalar(*again, "SELECT count(*) FROM cy_ctxf"), "0");
+        // A backup waits for nobody.
+        EXPECT_TRUE(backup(*master, "Store1", path("bak/Store1-2.bak")).ok());
+    }
+    EXPECT_EQ(fs::last_write_time(path("store_Data.MDF")), dataBefore);
+    Status status = restore(*master, "Store1", bak);
+    EXPECT_TRUE(status.ok()) << status.errorText;
+    status = detach(*master, "Store1");
+    EXPECT_TRUE(status.ok()) << status.errorText;
+}
+
+TEST_F(PgAdminTest, ABackupOfEitherEngineRestoresOnTheOtherWithTheSameRows)
+{
+    copyShippedFiles("local");
+    copyShippedFiles("net");
+    auto embedded = connectEmbedded("Master");
+    auto master = connect("Master");
+    ASSERT_TRUE(embedded && master);
+    ASSERT_TRUE(attach(*embedded, "Store1", "local").ok());
+    ASSERT_TRUE(attach(*master, "Store1", "net").ok());
+    auto local = connectEmbedded("Store1");
+    auto net = connect("Store1");
+    ASSERT_TRUE(local && net);
+    local->setAutoCommit(true);
+    net->setAutoCommit(true);
+    ASSERT_TRUE(local->execute("INSERT INTO cy_ctxf (cydh, mc) VALUES ('L1', 'Embedded row')").ok());
+    ASSERT_TRUE(net->execute("INSERT INTO cy_ctxf (cydh, mc) VALUES ('N1', 'Networked row')").ok());
+    // Embedded to PostgreSQL.
+    ASSERT_TRUE(backup(*embedded, "Store1", path("bak/embedded.bak")).ok());
+    net.reset();
+    Status status = restore(*master, "Store1", path("bak/embedded.bak"));
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    net = connect("Store1");
+    ASSERT_TRUE(net);
+    EXPECT_EQ(rows(*net, "SELECT cydh, mc FROM cy_ctxf ORDER BY cydh"), "L1|Embedded row\n");
+    // PostgreSQL to embedded.
+    net->setAutoCommit(true);
+    ASSERT_TRUE(net->execute("INSERT INTO cy_ctxf (cydh, mc) VALUES ('N2', 'Written on the server')").ok());
+    ASSERT_TRUE(backup(*master, "Store1", path("bak/networked.bak")).ok());
+    local.reset();
+    status = restore(*embedded, "Store1", path("bak/networked.bak"));
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    local = connectEmbedded("Store1");
+    ASSERT_TRUE(local);
+    EXPECT_EQ(
+        rows(*local, "SELECT cydh, mc FROM cy_ctxf ORDER BY cydh"), "L1|Embedded row\nN2|Written on the server\n");
+    // A damaged networked backup and one of another database are refused with the embedded texts.
+    {
+        std::FILE* file = std::fopen(path("bak/networked.bak").c_str(), "r+b");
+        ASSERT_TRUE(file);
+        std::fseek(file, 4096 + 100, SEEK_SET);
+        std::fputc(0x5a, file);
+        std::fclose(file);
+    }
+    net.reset();
+    status = restore(*master, "Store1", path("bak/networked.bak"));
+    EXPECT_EQ(status.errorText.rfind("The backup '" + path("bak/networked.bak") + "' is damaged: ", 0), 0u)
+        << status.errorText;
+    ASSERT_TRUE(
+        DatabaseFiles::create(path("other_Data.MDF"), path("other_Log.LDF"), "CREATE TABLE t (k INTEGER);").ok());
+    ASSERT_TRUE(attach(*master, "Other", "other").ok());
+    ASSERT_TRUE(backup(*master, "Other", path("bak/other.bak")).ok());
+    EXPECT_EQ(restore(*master, "Store1", path("bak/other.bak")).errorText, texts::foreignBackup("Store1"));
+    net = connect("Store1");
+    ASSERT_TRUE(net);
+    EXPECT_EQ(rows(*net, "SELECT cydh FROM cy_ctxf ORDER BY cydh"), "L1\nN2\n");
+}
+
+TEST_F(PgAdminTest, ABackupBesideAWriterThatNeverPausesHoldsAPrefixOfItsCommitsAndHoldsItUpNoLonger)
+{
+    ASSERT_TRUE(DatabaseFiles::create(path("till_Data.MDF"), path("till_Log.LDF"),
+        "CREATE TABLE tally (id INTEGER PRIMARY KEY, n INTEGER NOT NULL, total INTEGER NOT NULL);"
+        "CREATE TABLE sale (n INTEGER PRIMARY KEY, amount INTEGER NOT NULL);"
+        "CREATE TABLE filler (k INTEGER PRIMARY KEY, v TEXT);"
+        "INSERT INTO tally (id, n, total) VALUES (1, 0, 0);")
+                    .ok());
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(attach(*master, "Till", "till").ok());
+    // Enough rows that the backup takes a while.
+    superuser("\\c " + databaseOf("Till")
+        + "\nINSERT INTO filler SELECT g, repeat('x', 200) FROM "
+          "generate_series(1, 100000) g;");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const pid_t cashier = ::fork();
+    if (cashier == 0) {
+        ::close(report[0]);
+        ::close(stop[1]);
+        Status status;
+        auto till = Connection::connect({m_serverName, "sa", password(), "Till"}, status);
+        long commits = 0;
+        long longestUs = 0;
+        bool failed = !till;
+        for (long n = 1; !failed; ++n) {
+            pollfd ended{stop[0], POLLIN, 0};
+            if (::poll(&ended, 1, 0) > 0)
+                break;
+            const auto start = Clock::now();
+            const std::int64_t amount = (n * 7919) % 1000;
+            failed = !till->execute("INSERT INTO sale (n, amount) VALUES (?, ?)", {std::int64_t{n}, amount}).ok()
+                || !till->execute("UPDATE tally SET n = n + 1, total = total + ? WHERE id = 1", {amount}).ok()
+                || !till->commit().ok();
+            longestUs = std::max<long>(
+                longestUs, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+            commits += failed ? 0 : 1;
+        }
+        const std::string text = std::to_string(commits) + " " + std::to_string(longestUs) + (failed ? " failed" : "");
+        (void)!::write(report[1], text.data(), text.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    ::close(stop[0]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto started = Clock::now();
+    Status status = backup(*master, "Till", path("bak/till.bak"));
+    const auto backupMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(stop[1]);
+    std::string text;
+    char buffer[128];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(report[0]);
+    ::waitpid(cashier, nullptr, 0);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    long commits = 0;
+    long longestUs = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(), "%ld %ld", &commits, &longestUs), 2) << text;
+    EXPECT_EQ(text.find("failed"), std::string::npos) << text;
+    std::printf("backup of %s: %lld ms; the cashier committed %ld transactions, its longest took %.1f ms\n",
+        "100000 rows", static_cast<long long>(backupMs), commits, longestUs / 1000.0);
+    EXPECT_LT(longestUs, 100000);
+    status = restore(*master, "Till", path("bak/till.bak"));
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    auto till = connect("Till");
+    ASSERT_TRUE(till);
+    const long held = std::stol(scalar(*till, "SELECT n FROM tally WHERE id = 1"));
+    EXPECT_GT(held, 0);
+    EXPECT_LT(held, commits);
+    // A prefix: the counter and the sales of one transaction agree, and no sale is missing.
+    EXPECT_EQ(scalar(*till, "SELECT count(*) FROM sale"), std::to_string(held));
+    EXPECT_EQ(scalar(*till, "SELECT max(n) FROM sale"), std::to_string(held));
+    EXPECT_EQ(scalar(*till, "SELECT total FROM tally WHERE id = 1"), scalar(*till, "SELECT sum(amount) FROM sale"));
+    EXPECT_EQ(scalar(*till, "SELECT count(*) FROM filler"), "100000");
+}
+
+enum class Action { Backup, Restore, Detach };
+
+TEST_F(PgAdminTest, TheServerKilledDuringABackupARestoreOrADetachLeavesTheOldDatabaseAndNoTemporary)
+{
+    constexpr int kRows = 150000;
+    ASSERT_TRUE(DatabaseFiles::create(
+        path("big_Data.MDF"), path("big_Log.LDF"), "CREATE TABLE big (k INTEGER PRIMARY KEY, v TEXT);")
+                    .ok());
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(attach(*master, "Big", "big").ok());
+    superuser("\\c " + databaseOf("Big") + "\nINSERT INTO big SELECT g, repeat('y', 150) FROM generate_series(1, "
+        + std::to_string(kRows) + ") g;");
+    const std::string bak = path("bak/Big.bak");
+    ASSERT_TRUE(backup(*master, "Big", bak).ok());
+    const auto bakSize = fs::file_size(bak);
+    const auto dataSize = fs::file_size(path("big_Data.MDF"));
+    for (Action action : {Action::Backup, Action::Restore, Action::Detach}) {
+        const char* label = action == Action::Backup ? "backup" : action == Action::Restore ? "restore" : "detach";
+        SCOPED_TRACE(label);
+        const std::string before = databaseOf("Big");
+        Status status;
+        std::thread run([&] {
+            status = action == Action::Backup ? backup(*master, "Big", path("bak/Big2.bak"))
+                : action == Action::Restore   ? restore(*master, "Big", bak)
+                                              : detach(*master, "Big");
+        });
+        // The moment: the copy under way (a temporary of 1 MB) or the new database made.
+        const fs::path folder = action == Action::Backup ? m_dir / "bak" : m_dir;
+        bool underWay = false;
+        for (auto deadline = Clock::now() + std::chrono::seconds(30); !underWay && Clock::now() < deadline;) {
+            if (action == Action::Restore) {
+                underWay = std::stoi("0"
+                               + superuser("SELECT count(*) FROM pg_database WHERE datname LIKE "
+                                           "'korvent\\_%';"))
+                    > 2;
+            } else {
+                for (const std::string& name : temporaries(folder)) {
+                    std::error_code ignored;
+                    underWay = underWay || fs::file_size(folder / name, ignored) > (1u << 20);
+                }
+            }
+            if (!underWay)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_TRUE(underWay);
+        if (action == Action::Restore)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string error;
+        ASSERT_TRUE(m_server.kill(error)) << error;
+        run.join();
+        EXPECT_FALSE(status.ok());
+        EXPECT_EQ(status.kind, ErrorKind::Unreachable) << status.errorText;
+        ASSERT_TRUE(m_server.startAgain(error)) << error;
+        // No temporary; the files and the backup as they were.
+        EXPECT_TRUE(temporaries(m_dir).empty());
+        EXPECT_TRUE(temporaries(m_dir / "bak").empty());
+        EXPECT_FALSE(fs::exists(path("bak/Big2.bak")));
+        EXPECT_EQ(fs::file_size(bak), bakSize);
+        EXPECT_EQ(fs::file_size(path("big_Data.MDF")), dataSize);
+        // The catalogue still names the old database, which opens with its rows.
+        EXPECT_EQ(databaseOf("Big"), before);
+        auto big = connect("Big");
+        ASSERT_TRUE(big);
+        EXPECT_EQ(scalar(*big, "SELECT count(*) FROM big"), std::to_string(kRows));
+        big.reset();
+        // What the cut left (a half-made database of the restore) goes with the next
+        // administrative statement; then the server holds what the catalogue names.
+        std::printf("%s cut short: databases %s, catalogue %s\n", label, instanceDatabases().c_str(),
+            catalogueDatabases().c_str());
+        status = restore(*master, "Big", bak);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        EXPECT_EQ(instanceDatabases(), catalogueDatabases());
+    }
+}
+
+} // namespace
