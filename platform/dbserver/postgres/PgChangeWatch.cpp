@@ -16,14 +16,6 @@ namespace {
 constexpr int kLookMs = 100;
 constexpr const char* kTriggerName = "dbserver_changed";
 
-bool succeeded(const Result& result)
-{
-    if (!result)
-        return false;
-    const ExecStatusType state = PQresultStatus(result.get());
-    return state == PGRES_COMMAND_OK || state == PGRES_TUPLES_OK;
-}
-
 // Whether `table` exists and lacks the change trigger.
 bool lacksTrigger(const Session& session, const std::string& table)
 {
