@@ -6,6 +6,7 @@
 
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/DatabaseFiles.h"
+#include "platform/dbserver/NetworkedInstance.h"
 #include "platform/dbserver/ServerTexts.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TempFolder.h"
@@ -462,6 +463,67 @@ TEST_F(PgEngineTest, ABlobParameterKeepsEveryByteItsNulBytesIncluded)
         ASSERT_TRUE(shop->selectOne("SELECT data, length(data) FROM picture WHERE k = ?", {key}, row).ok());
         EXPECT_EQ(row.at(0), Value(bytes));
         EXPECT_EQ(row.at(1), Value(static_cast<std::int64_t>(bytes.size())));
+    }
+}
+
+TEST_F(PgEngineTest, TheServersFileTlsEntryDecidesWhetherTheSessionIsEncrypted)
+{
+    // The fixture's server offers no TLS; a second one, on an address of its own, does.
+    testsupport::PostgresServer tlsServer;
+    testsupport::PostgresServerOptions options;
+    options.address = "127.0.0.3";
+    options.durability = testsupport::PostgresServerOptions::Durability::NoFsync;
+    options.tls = testsupport::PostgresServerOptions::Tls::On;
+    std::string error;
+    ASSERT_TRUE(tlsServer.start(options, error)) << error;
+    for (const testsupport::PostgresServer* server : {&m_server, &tlsServer}) {
+        Status status = initialiseNetworked(server->address(), server->port(), kInstance, "sa", server->saPassword());
+        ASSERT_TRUE(status.ok()) << server->address() << ": " << status.errorText;
+    }
+    struct Case {
+        bool serverTls;
+        const char* entry; // empty: the entry has a port and no TLS line
+        bool connects;
+        std::int64_t encrypted;
+    };
+    const Case cases[] = {
+        {false, "", true, 0},
+        {false, "prefer", true, 0},
+        {false, "require", false, 0},
+        {false, "disable", true, 0},
+        {false, "on", false, 0}, // any other value counts as require
+        {true, "", true, 1},
+        {true, "prefer", true, 1},
+        {true, "require", true, 1},
+        {true, "disable", true, 0},
+        {true, "on", true, 1},
+    };
+    const std::string serversFile = path("servers.ini");
+    for (const Case& c : cases) {
+        const testsupport::PostgresServer& server = c.serverTls ? tlsServer : m_server;
+        const std::string serverName = server.address() + "\\" + kInstance;
+        SCOPED_TRACE(std::string(c.serverTls ? "TLS server" : "plain server") + ", TLS=" + c.entry);
+        fs::remove(serversFile);
+        ASSERT_TRUE(server.writeServersFileEntry(serversFile, kInstance, error, c.entry)) << error;
+        Status status;
+        auto master = Connection::connect({serverName, "sa", server.saPassword(), "Master"}, status);
+        if (!c.connects) {
+            EXPECT_FALSE(master);
+            EXPECT_EQ(status.kind, ErrorKind::Unreachable);
+            EXPECT_EQ(status.errorText, texts::unreachable(serverName));
+            continue;
+        }
+        ASSERT_TRUE(master) << status.errorText;
+        // pg_backend_pid() is not among the functions a statement may name: the session
+        // is the one of sa running a statement (the others of the test have ended).
+        const std::string own = " FROM pg_stat_ssl s JOIN pg_stat_activity a ON a.pid = s.pid"
+                                " WHERE a.usename = 'sa' AND a.state = 'active'";
+        EXPECT_EQ(scalar(*master, "SELECT count(*)" + own), "1");
+        Row row;
+        status = master->selectOne("SELECT s.ssl" + own, {}, row);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        // The engine gives a boolean as the integer 1 or 0.
+        EXPECT_EQ(row.at(0), Value(c.encrypted));
     }
 }
 
