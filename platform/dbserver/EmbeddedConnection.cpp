@@ -184,37 +184,9 @@ Status EmbeddedConnection::openDatabase(const std::string& catalogue, const std:
     return Status::success();
 }
 
-Status EmbeddedConnection::execute(
-    std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink)
+Status EmbeddedConnection::runAdministrative(const AdminStatement& statement)
 {
-    m_rowsAffected = 0;
-    if (rows)
-        *rows = ResultSet();
-    if (looksAdministrative(sql))
-        return runAdministrative(sql, parameters);
-    switch (transactionControl(sql)) {
-    case TransactionControl::Commit:
-        return commit();
-    case TransactionControl::Rollback:
-        return rollback();
-    case TransactionControl::None:
-        break;
-    }
-    return runStatement(sql, parameters, rows, emptyIsNotFound, sink);
-}
-
-Status EmbeddedConnection::runAdministrative(std::string_view sql, const Row& parameters)
-{
-    auto parsed = parseAdminStatement(sql, parameters);
-    if (auto* error = std::get_if<std::string>(&parsed))
-        return Status::error(*error);
-    if (!m_master)
-        return Status::error("Administrative statements run on a connection to the master database only.");
-    // With AutoCommit off every statement belongs to a transaction of the caller's, as on
-    // the original server, so the programs switch AutoCommit on around these.
-    if (inTransaction() || !m_autoCommit)
-        return Status::error("The statement is not allowed within a multi-statement transaction.");
-    return Administration(m_catalogue).run(std::get<AdminStatement>(parsed));
+    return Administration(m_catalogue).run(statement);
 }
 
 Status EmbeddedConnection::beginIfWriting(sqlite3_stmt* statement)

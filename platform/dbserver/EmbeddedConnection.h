@@ -27,9 +27,6 @@ public:
     static std::unique_ptr<EmbeddedConnection> open(const ConnectOptions& options, Status& status);
     ~EmbeddedConnection() override;
 
-    Status execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-        const RowSink* sink = nullptr) override;
-
     std::int64_t rowsAffected() const override { return m_rowsAffected; }
     void setAutoCommit(bool on) override { m_autoCommit = on; }
     bool autoCommit() const override { return m_autoCommit; }
@@ -44,9 +41,10 @@ private:
     EmbeddedConnection() = default;
     Status openMaster(const std::string& catalogue);
     Status openDatabase(const std::string& catalogue, const std::string& name);
-    Status runAdministrative(std::string_view sql, const Row& parameters);
-    Status runStatement(
-        std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink);
+    void clearRowsAffected() override { m_rowsAffected = 0; }
+    Status runAdministrative(const AdminStatement& statement) override;
+    Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
+        const RowSink* sink) override;
     Status beginIfWriting(sqlite3_stmt* statement);
     // The last failure of the handle as a status: a lock held past the busy time-out
     // told apart, a full or read-only disk named.

@@ -97,9 +97,6 @@ public:
     {
     }
 
-    Status execute(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
-        const RowSink* sink) override;
-
     std::int64_t rowsAffected() const override { return m_rowsAffected; }
     void setAutoCommit(bool on) override { m_autoCommit = on; }
     bool autoCommit() const override { return m_autoCommit; }
@@ -111,9 +108,10 @@ public:
     bool isMaster() const override { return m_master; }
 
 private:
-    Status runAdministrative(std::string_view sql, const Row& parameters);
-    Status runStatement(
-        std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink);
+    void clearRowsAffected() override { m_rowsAffected = 0; }
+    Status runAdministrative(const AdminStatement& statement) override;
+    Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
+        const RowSink* sink) override;
     // One run of the translated statement; `lost` tells a connection that went away.
     Status runOnce(const PgStatement& statement, std::string_view sql, const Row& parameters, ResultSet* rows,
         bool emptyIsNotFound, const RowSink* sink, bool& lost);
@@ -134,35 +132,8 @@ private:
     std::int64_t m_rowsAffected = 0;
 };
 
-Status PgConnection::execute(
-    std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound, const RowSink* sink)
+Status PgConnection::runAdministrative(const AdminStatement& statement)
 {
-    m_rowsAffected = 0;
-    if (rows)
-        *rows = ResultSet();
-    if (looksAdministrative(sql))
-        return runAdministrative(sql, parameters);
-    switch (transactionControl(sql)) {
-    case TransactionControl::Commit:
-        return commit();
-    case TransactionControl::Rollback:
-        return rollback();
-    case TransactionControl::None:
-        break;
-    }
-    return runStatement(sql, parameters, rows, emptyIsNotFound, sink);
-}
-
-Status PgConnection::runAdministrative(std::string_view sql, const Row& parameters)
-{
-    auto parsed = parseAdminStatement(sql, parameters);
-    if (auto* error = std::get_if<std::string>(&parsed))
-        return Status::error(*error);
-    if (!m_master)
-        return Status::error("Administrative statements run on a connection to the master database only.");
-    if (inTransaction() || !m_autoCommit)
-        return Status::error("The statement is not allowed within a multi-statement transaction.");
-    const auto& statement = std::get<AdminStatement>(parsed);
     switch (statement.kind) {
     case AdminStatement::Kind::Attach:
         if (Status status = ensureConnected(); !status.ok())
