@@ -314,7 +314,9 @@ TEST(TavrinPolling, ALineThatStoppedTakingBytesHoldsUpNoOtherPort)
             longestGap = std::max(longestGap, polls[i] - polls[i - 1]);
         times += std::to_string(static_cast<long>(polls[i] - polls.front())) + " ";
     }
-    EXPECT_GT(polls.size(), 20u);
+    // A port held up by the stuck line would be polled once a write limit (5 s), two or
+    // three times in the 8 s; a loaded machine under the sanitizers polls it some 20 times.
+    EXPECT_GT(polls.size(), 10u);
     EXPECT_LT(longestGap, 2500) << "Com2 waited for the stuck line; polled at (ms): " << times;
     EXPECT_GE(asked, 10u);
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << asked << " requests never reached the host";
