@@ -219,7 +219,9 @@ TEST(TavrinProgram, NetworkNoticeRaisesTheTerminalsWaitingMessage)
 // tavrin has logged the port once, opens it then, and answers the notices sent after.
 TEST(TavrinProgram, NoticePortTakenAtStartServesOnceItIsFreed)
 {
-    auto holder = std::make_unique<testsupport::ListeningSocket>();
+    // Below the ephemeral range: once freed, the port stays free for tavrin alone.
+    auto holder = std::make_unique<testsupport::ListeningSocket>(
+        testsupport::ListeningSocket::Scope::Loopback, testsupport::ListeningSocket::Port::BelowTheEphemeralRange);
     const std::uint16_t port = holder->port();
     ASSERT_NE(port, 0);
     StationRun run("tavrin_notice_port", port);
