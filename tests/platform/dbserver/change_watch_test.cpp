@@ -67,7 +67,10 @@ protected:
             std::string error;
             testsupport::PostgresServer* server = testsupport::SharedPostgresServer::instance(error);
             ASSERT_NE(server, nullptr) << error;
-            const std::string instance = "CHW" + std::to_string(::getpid());
+            // An instance of each test's own: the cases of one run of the executable share
+            // the server, and each attaches a database of the same name.
+            static int tests = 0;
+            const std::string instance = "CHW" + std::to_string(::getpid()) + "T" + std::to_string(++tests);
             ASSERT_EQ(runInit(server->address(), server->port(), instance, server->saPassword()), 0);
             m_options = {server->address() + "\\" + instance, "sa", server->saPassword(), "watched"};
         } else {
