@@ -10,23 +10,18 @@
 #include "platform/dbserver/Instance.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -95,27 +90,10 @@ protected:
 
     int runInit(const std::string& host, int port, const std::string& instance, const std::string& password)
     {
-        const std::string in = (m_dir / "password.txt").string();
-        std::ofstream(in) << password << "\n";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        std::string tool = FOH_BINARY_DIR "/platform/dbserver/tools/dbserver-init";
-        std::string portText = std::to_string(port);
-        std::string hostText = host;
-        std::string instanceText = instance;
-        std::vector<char*> argv{tool.data(), const_cast<char*>("--engine"), const_cast<char*>("postgresql"),
-            const_cast<char*>("--host"), hostText.data(), const_cast<char*>("--port"), portText.data(),
-            instanceText.data(), nullptr};
-        pid_t pid;
-        const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            return -1;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        fs::remove(in);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testsupport::runTool(testsupport::serverTool("dbserver-init"),
+            {"--engine", "postgresql", "--host", host, "--port", std::to_string(port), instance}, password + "\n",
+            m_dir)
+            .status;
     }
 
     void commitOne(const std::string& key)

@@ -5,27 +5,16 @@
 #include "platform/dbserver/Script.h"
 #include "platform/text/Gbk.h"
 #include "tests/platform/dbserver/DbServerFixture.h"
+#include "tests/support/ToolRun.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <fcntl.h>
-
-#include <fstream>
 #include <sstream>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 using namespace dbserver_test;
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testsupport::ToolRun;
 
 class DbServerSql : public DbServerFixture {
 protected:
@@ -39,39 +28,7 @@ protected:
     // ends before reading it cannot make the test write into a closed pipe).
     ToolRun run(std::vector<std::string> arguments, const std::string& input)
     {
-        const std::string in = path("stdin.txt");
-        const std::string out = path("stdout.txt");
-        const std::string err = path("stderr.txt");
-        std::ofstream(in, std::ios::binary) << input;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string tool = FOH_BINARY_DIR "/platform/dbserver/tools/dbserver-sql";
-        std::vector<char*> argv{tool.data()};
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ToolRun result;
-        pid_t pid;
-        const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            return result;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = read(out);
-        result.err = read(err);
-        return result;
-    }
-    static std::string read(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return testsupport::runTool(testsupport::serverTool("dbserver-sql"), std::move(arguments), input, m_dir);
     }
     // The rows of table t as "k=v" in key order.
     std::vector<std::string> rows()

@@ -10,23 +10,18 @@
 #include "platform/dbserver/ServerTexts.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -36,19 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kInstance = "KORVENT";
 
-struct ToolRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::readFile;
+using testsupport::ToolRun;
 
 class PgEngineTest : public ::testing::Test {
 protected:
@@ -71,33 +55,7 @@ protected:
 
     ToolRun runTool(const std::string& name, std::vector<std::string> arguments, const std::string& input)
     {
-        const std::string in = path("stdin.txt");
-        const std::string out = path("stdout.txt");
-        const std::string err = path("stderr.txt");
-        std::ofstream(in, std::ios::binary) << input;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::string tool = FOH_BINARY_DIR "/platform/dbserver/tools/" + name;
-        std::vector<char*> argv{tool.data()};
-        for (auto& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ToolRun result;
-        pid_t pid;
-        const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-            return result;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
-        fs::remove(in);
-        return result;
+        return testsupport::runTool(testsupport::serverTool(name), std::move(arguments), input, m_dir);
     }
 
     // The instance set up by the tool, as a shop sets it up.
