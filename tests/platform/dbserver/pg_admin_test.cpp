@@ -449,7 +449,7 @@ TEST_F(PgAdminTest, ABackupBesideAWriterThatNeverPausesHoldsAPrefixOfItsCommitsA
 
 enum class Action { Backup, Restore, Detach };
 
-TEST_F(PgAdminTest, TheServerKilledDuringABackupARestoreOrADetachLeavesTheOldDatabaseAndNoTemporary)
+TEST_F(PgAdminTest, TheServerKilledDuringABackupARestoreADetachOrAnAttachLeavesTheOldDatabaseAndNoTemporary)
 {
     constexpr int kRows = 150000;
     ASSERT_TRUE(DatabaseFiles::create(
@@ -521,6 +521,42 @@ TEST_F(PgAdminTest, TheServerKilledDuringABackupARestoreOrADetachLeavesTheOldDat
         ASSERT_TRUE(status.ok()) << status.errorText;
         EXPECT_EQ(instanceDatabases(), catalogueDatabases());
     }
+
+    // An attach cut short while the files' rows are read into its new database: the
+    // catalogue names nothing, the files are as they were, and the next attach tidies
+    // what the cut left and reads them whole.
+    SCOPED_TRACE("attach");
+    ASSERT_TRUE(detach(*master, "Big").ok());
+    const auto detachedSize = fs::file_size(path("big_Data.MDF"));
+    Status attached;
+    std::thread attaching([&] { attached = attach(*master, "Big", "big"); });
+    const auto instanceCount = [&] {
+        return std::stoi("0" + superuser("SELECT count(*) FROM pg_database WHERE datname LIKE 'korvent\\_%';"));
+    };
+    bool loading = false;
+    for (auto deadline = Clock::now() + std::chrono::seconds(30); !loading && Clock::now() < deadline;) {
+        loading = instanceCount() > 1; // the catalogue's own and the new one
+        if (!loading)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(loading);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string error;
+    ASSERT_TRUE(m_server.kill(error)) << error;
+    attaching.join();
+    EXPECT_FALSE(attached.ok());
+    EXPECT_EQ(attached.kind, ErrorKind::Unreachable) << attached.errorText;
+    ASSERT_TRUE(m_server.startAgain(error)) << error;
+    EXPECT_EQ(databaseOf("Big"), "");
+    EXPECT_EQ(fs::file_size(path("big_Data.MDF")), detachedSize);
+    EXPECT_TRUE(temporaries(m_dir).empty());
+    std::printf(
+        "attach cut short: databases %s, catalogue %s\n", instanceDatabases().c_str(), catalogueDatabases().c_str());
+    ASSERT_TRUE(attach(*master, "Big", "big").ok());
+    EXPECT_EQ(instanceDatabases(), catalogueDatabases());
+    auto big = connect("Big");
+    ASSERT_TRUE(big);
+    EXPECT_EQ(scalar(*big, "SELECT count(*) FROM big"), std::to_string(kRows));
 }
 
 } // namespace
