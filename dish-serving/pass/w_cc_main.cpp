@@ -253,8 +253,8 @@ void w_cc_main::refresh(BarcodeField barcode)
     if (m_refreshing)
         return;
     m_refreshing = true;
-    // What changed until now is read by this refresh.
-    m_changePending = false;
+    // What was committed until now is read by this refresh: no news of it brings another.
+    takeChangesAsSeen();
     // The dish list stays where the cook has scrolled it (to 单号 or 服务员, further down):
     // read anew, it would follow its current row back to the first line and column.
     const int across = dw_1->horizontalScrollBar()->value();

@@ -25,14 +25,17 @@
 // than kChangeSpacingMs ago, once that time is up, taking every change of a burst in one
 // refresh. While serving is in hand, a refresh runs or any modal box of the pass is up,
 // or a code is being typed into the barcode field, the refresh waits and runs once they
-// have all ended. A watch that cannot connect or is lost leaves the timer alone and says
-// nothing; it listens again when it can.
+// have all ended. Every refresh first counts what was committed until then as read
+// (ChangeWatch::takeAsSeen), so the window's own serve, read by the refresh after it,
+// brings no second one. A watch that cannot connect or is lost leaves the timer alone
+// and says nothing; it listens again when it can.
 
 #include "dish-serving/pass/ServingWriter.h"
 
 #include "window-platform/gui/Window.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -212,11 +215,13 @@ private:
     // Refresh on change (w_cc_main_changes.cpp).
     void startChangeWatch();
     void stopChangeWatch();
-    void databaseChanged();
+    void takeChangesAsSeen();
+    void databaseChanged(std::uint64_t news);
     void refreshForChange();
     std::unique_ptr<platform::dbserver::ChangeWatch> m_changeWatch;
     QTimer* m_changeTimer = nullptr;
     bool m_changePending = false;
+    std::uint64_t m_seenNews = 0; // the watch's news that a refresh has read
     std::chrono::steady_clock::time_point m_lastRefreshEnd{};
     std::chrono::steady_clock::time_point m_lastKeyAt{}; // the last key typed into sle_tm
     long m_refreshCount = 0;

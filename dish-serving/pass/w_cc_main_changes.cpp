@@ -41,18 +41,29 @@ void w_cc_main::startChangeWatch()
     connect(sle_tm, &QLineEdit::textEdited, this, [this] { m_lastKeyAt = std::chrono::steady_clock::now(); });
     // Called on the watch's thread: the news goes to the window's thread as an event, which
     // the window drops with itself.
-    m_changeWatch = std::make_unique<platform::dbserver::ChangeWatch>(sqlca.connectOptions(), kWatchedTables, [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { databaseChanged(); }, Qt::QueuedConnection);
-    });
+    m_changeWatch = std::make_unique<platform::dbserver::ChangeWatch>(
+        sqlca.connectOptions(), kWatchedTables, [this](std::uint64_t news) {
+            QMetaObject::invokeMethod(
+                this, [this, news] { databaseChanged(news); }, Qt::QueuedConnection);
+        });
 }
 
 void w_cc_main::stopChangeWatch() { m_changeWatch.reset(); }
 
 bool w_cc_main::changeWatchListening() const { return m_changeWatch && m_changeWatch->listening(); }
 
-void w_cc_main::databaseChanged()
+void w_cc_main::takeChangesAsSeen()
 {
+    if (m_changeWatch)
+        m_seenNews = m_changeWatch->takeAsSeen();
+    m_changePending = false;
+}
+
+void w_cc_main::databaseChanged(std::uint64_t news)
+{
+    // News that a refresh begun since has read (the window's own commit among it).
+    if (news <= m_seenNews)
+        return;
     m_changePending = true;
     if (m_changeTimer->isActive())
         return;

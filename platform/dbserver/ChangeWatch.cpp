@@ -39,10 +39,9 @@ public:
     }
     bool start() { return read(m_version); }
 
-    Outcome wait(int stopFd) override
+    int descriptor() const override { return -1; }
+    Outcome look() override
     {
-        if (stopped(stopFd, kLookMs))
-            return Outcome::Stopped;
         std::int64_t version = 0;
         if (!read(version))
             return Outcome::Lost;
@@ -51,6 +50,7 @@ public:
         m_version = version;
         return Outcome::Changed;
     }
+    void takeAsSeen() override { read(m_version); }
 
 private:
     bool read(std::int64_t& version)
@@ -111,42 +111,75 @@ ChangeWatch::~ChangeWatch()
 
 bool ChangeWatch::pause(int ms) const { return stopped(m_stopFd, ms); }
 
+std::uint64_t ChangeWatch::takeAsSeen()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_source)
+        m_source->takeAsSeen();
+    m_pending = false;
+    return m_news;
+}
+
+void ChangeWatch::reportIfDue()
+{
+    std::uint64_t news = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_pending || Clock::now() - m_lastReport < kSpacing)
+            return;
+        m_pending = false;
+        m_lastReport = Clock::now();
+        news = ++m_news;
+    }
+    m_changed(news);
+}
+
+bool ChangeWatch::watch(std::unique_ptr<ChangeSource> source, bool reportFirst)
+{
+    const int fd = source->descriptor();
+    {
+        std::lock_guard lock(m_mutex);
+        m_source = std::move(source);
+        // What was committed while the watch was away may have been missed: one call.
+        m_pending = reportFirst;
+        m_lastReport = {};
+    }
+    m_listening = true;
+    reportIfDue();
+    bool stop = false;
+    for (;;) {
+        pollfd fds[2] = {{m_stopFd, POLLIN, 0}, {fd, POLLIN, 0}};
+        if (::poll(fds, fd >= 0 ? 2 : 1, kLookMs) > 0 && fds[0].revents) {
+            stop = true;
+            break;
+        }
+        ChangeSource::Outcome outcome;
+        {
+            std::lock_guard lock(m_mutex);
+            outcome = m_source->look();
+            m_pending = m_pending || outcome == ChangeSource::Outcome::Changed;
+        }
+        if (outcome == ChangeSource::Outcome::Lost)
+            break;
+        reportIfDue();
+    }
+    m_listening = false;
+    std::lock_guard lock(m_mutex);
+    m_source.reset();
+    m_pending = false;
+    return stop;
+}
+
 void ChangeWatch::run()
 {
     int retryMs = kFirstRetryMs;
     for (;;) {
         auto source = openSource(m_options, m_tables);
-        if (!source) {
-            if (pause(retryMs))
+        if (source) {
+            if (watch(std::move(source), retryMs != kFirstRetryMs))
                 return;
-            retryMs = std::min(retryMs * 2, kLastRetryMs);
-            continue;
+            retryMs = kFirstRetryMs;
         }
-        m_listening = true;
-        // What was committed while the watch was away may have been missed: one call.
-        if (retryMs != kFirstRetryMs)
-            m_changed();
-        retryMs = kFirstRetryMs;
-        // A change seen within kSpacing of the last call waits for the next one.
-        bool pending = false;
-        Clock::time_point lastCall{};
-        for (;;) {
-            const ChangeSource::Outcome outcome = source->wait(m_stopFd);
-            if (outcome == ChangeSource::Outcome::Stopped) {
-                m_listening = false;
-                return;
-            }
-            if (outcome == ChangeSource::Outcome::Lost)
-                break;
-            pending = pending || outcome == ChangeSource::Outcome::Changed;
-            if (pending && Clock::now() - lastCall >= kSpacing) {
-                pending = false;
-                lastCall = Clock::now();
-                m_changed();
-            }
-        }
-        m_listening = false;
-        source.reset();
         if (pause(retryMs))
             return;
         retryMs = std::min(retryMs * 2, kLastRetryMs);

@@ -26,35 +26,56 @@
 // to 5 s, without a word: a caller keeps its timer for that. Nothing is ever reported
 // but the changes.
 //
-// Threads: constructed and destroyed on the owner's thread; the destructor stops and
-// joins the watch's thread, after which `changed` is not called: within about 100 ms,
-// or, while a connect is being tried, within the connect's time-out (5 s on a networked
-// server).
-// `changed` must hand its news to the owner's thread itself.
+// Each call of `changed` carries the number of the news, one more than the call before.
+// A caller about to read the database calls takeAsSeen() first: every commit made before
+// it is then counted as read, and a later call of `changed` (a number above the one it
+// returns) only ever reports commits that came after. So a program's own commit, read by
+// the refresh that follows it, brings no second one, and a call that was on its way to
+// the owner's thread while it read is recognised by its number.
+//
+// - Embedded engine: takeAsSeen() reads the change counter at once.
+// - PostgreSQL engine: it sends a notification of its own on the channel (without
+//   waiting for it); notifications come in commit order, so everything the watch hears
+//   before it comes back was committed before the call and is not reported.
+//
+// Threads: constructed and destroyed on the owner's thread, takeAsSeen() called there;
+// the destructor stops and joins the watch's thread, after which `changed` is not
+// called: within about 100 ms, or, while a connect is being tried, within the connect's
+// time-out (5 s on a networked server). `changed` must hand its news to the owner's
+// thread itself.
 
 #include "platform/dbserver/ConnectOptions.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace platform::dbserver {
 
-// What a watch's engine side does: waits for one look's worth of news. Internal.
+// What a watch's engine side does. Internal. Its calls are made one at a time (the
+// watch's lock), from the watch's thread and from takeAsSeen().
 class ChangeSource {
 public:
-    enum class Outcome { Quiet, Changed, Lost, Stopped };
+    enum class Outcome { Quiet, Changed, Lost };
     virtual ~ChangeSource() = default;
-    // Waits up to a short while (about 100 ms) or until `stopFd` is readable.
-    virtual Outcome wait(int stopFd) = 0;
+    // A descriptor that becomes readable when there may be news, or -1: the watch then
+    // looks every 100 ms.
+    virtual int descriptor() const = 0;
+    // Whether anything was committed since the last look; never waits for the server.
+    virtual Outcome look() = 0;
+    // What was committed before this call is not reported by a later look.
+    virtual void takeAsSeen() = 0;
 };
 
 class ChangeWatch {
 public:
-    using Changed = std::function<void()>;
+    using Changed = std::function<void(std::uint64_t news)>;
 
     ChangeWatch(ConnectOptions options, std::vector<std::string> tables, Changed changed);
     ~ChangeWatch();
@@ -64,8 +85,15 @@ public:
     // Whether it is connected and watching at this moment.
     bool listening() const { return m_listening.load(); }
 
+    // Counts every commit made before this call as read; the number of the last news.
+    std::uint64_t takeAsSeen();
+
 private:
     void run();
+    // Watches through one connection until it is lost (false) or the watch stops (true).
+    bool watch(std::unique_ptr<ChangeSource> source, bool reportFirst);
+    // Reports what is pending if the last report is far enough back.
+    void reportIfDue();
     // Waits `ms` or until stopped; true when stopped.
     bool pause(int ms) const;
 
@@ -74,6 +102,12 @@ private:
     Changed m_changed;
     int m_stopFd = -1;
     std::atomic<bool> m_listening{false};
+    // The source, the news counter and what is pending, under the lock.
+    std::mutex m_mutex;
+    std::unique_ptr<ChangeSource> m_source;
+    std::uint64_t m_news = 0;
+    bool m_pending = false;
+    std::chrono::steady_clock::time_point m_lastReport{};
     std::thread m_thread;
 };
 

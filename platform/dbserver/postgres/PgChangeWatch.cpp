@@ -4,16 +4,16 @@
 #include "platform/dbserver/postgres/PgSession.h"
 
 #include <libpq-fe.h>
-#include <poll.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform::dbserver::postgres {
 
 namespace {
 
-constexpr int kLookMs = 100;
 constexpr const char* kTriggerName = "dbserver_changed";
 
 // Whether `table` exists and lacks the change trigger.
@@ -53,38 +53,84 @@ void makeTriggers(const Session& session, const std::vector<std::string>& tables
         session.command("ROLLBACK");
 }
 
+// The payload of a watch's own notification: "seen <backend pid> <number>". Every other
+// watch on the channel passes over it; the triggers' notifications have none.
+constexpr std::string_view kSeenPayload = "seen ";
+
 class PgChangeSource : public ChangeSource {
 public:
     explicit PgChangeSource(std::unique_ptr<Session> session)
         : m_session(std::move(session))
+        , m_ownPid(PQbackendPID(m_session->get()))
     {
     }
 
-    Outcome wait(int stopFd) override
+    int descriptor() const override { return PQsocket(m_session->get()); }
+
+    Outcome look() override
     {
         PGconn* conn = m_session->get();
-        pollfd fds[2] = {{stopFd, POLLIN, 0}, {PQsocket(conn), POLLIN, 0}};
-        if (fds[1].fd < 0)
-            return Outcome::Lost;
-        const int ready = ::poll(fds, 2, kLookMs);
-        if (ready < 0)
-            return Outcome::Quiet;
-        if (fds[0].revents)
-            return Outcome::Stopped;
-        if (!fds[1].revents)
-            return PQstatus(conn) == CONNECTION_OK ? Outcome::Quiet : Outcome::Lost;
         if (!PQconsumeInput(conn) || PQstatus(conn) != CONNECTION_OK)
             return Outcome::Lost;
         bool changed = false;
         while (PGnotify* notify = PQnotifies(conn)) {
-            changed = true;
+            const std::string_view payload = notify->extra ? notify->extra : "";
+            if (payload.starts_with(kSeenPayload)) {
+                if (notify->be_pid == m_ownPid && payload == seenPayload(m_wanted))
+                    m_absorbing = false;
+            } else if (!m_absorbing) {
+                changed = true;
+            }
             PQfreemem(notify);
         }
+        // The answer to the notification sent, then the next one if another is wanted.
+        while (m_sending && !PQisBusy(conn)) {
+            PGresult* result = PQgetResult(conn);
+            if (!result) {
+                m_sending = false;
+                break;
+            }
+            PQclear(result);
+        }
+        if (!m_sending && m_lastSent != m_wanted)
+            send();
         return changed ? Outcome::Changed : Outcome::Quiet;
     }
 
+    void takeAsSeen() override
+    {
+        // What has come so far was committed before this call.
+        look();
+        m_absorbing = true;
+        ++m_wanted;
+        if (!m_sending)
+            send();
+    }
+
 private:
+    std::string seenPayload(std::uint64_t number) const
+    {
+        return std::string(kSeenPayload) + std::to_string(m_ownPid) + " " + std::to_string(number);
+    }
+    void send()
+    {
+        const std::string sql
+            = "SELECT pg_notify('" + std::string(kChangeChannel) + "', '" + seenPayload(m_wanted) + "')";
+        m_lastSent = m_wanted;
+        m_sending = PQsendQuery(m_session->get(), sql.c_str()) == 1;
+        // Not sent: nothing will end the absorbing, so it ends here (a lost connection is
+        // found by the next look).
+        if (!m_sending)
+            m_absorbing = false;
+    }
+
     std::unique_ptr<Session> m_session;
+    const int m_ownPid;
+    // Notifications are passed over from a takeAsSeen() until its own comes back.
+    bool m_absorbing = false;
+    bool m_sending = false;
+    std::uint64_t m_wanted = 0;
+    std::uint64_t m_lastSent = 0;
 };
 
 } // namespace

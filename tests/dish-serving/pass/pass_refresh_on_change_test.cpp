@@ -456,3 +456,32 @@ TEST_F(PassRefreshOnChange, ARefreshForAChangeKeepsAHalfTypedCode)
     EXPECT_EQ(m_window->sle_tm->text(), "12305") << "the code being typed stays";
     EXPECT_EQ(QApplication::focusWidget(), m_window->sle_tm);
 }
+
+// A scan served at this pass is one refresh, the one after the serve: the window's own
+// commit, which that refresh reads, is no news that brings a second one.
+TEST_F(PassRefreshOnChange, AScanServedHereRefreshesOnceAndItsOwnCommitBringsNoSecondRefresh)
+{
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    WatchedResponseWindows windows; // the notice closes by itself
+    wp::ScriptedMessageBoxes boxes;
+    m_window->sle_tm->setFocus();
+    const long before = m_window->refreshCount();
+    Scanner scanner;
+    scanner.scanAt(0, "1230520001", 3); // order …123, line 005, dish CP20001
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return scanner.done() && !m_window->servingInHand() && windows.noneOpen() && !windows.opened.empty(); },
+        20000));
+    // Longer than the watch takes to report a commit and than the window's spacing.
+    QTest::qWait(1500);
+    db::Status status;
+    auto reader = db::Connection::connect({m_serverName, "sa", m_password, kDatabase}, status);
+    ASSERT_TRUE(reader) << status.errorText;
+    db::Row row;
+    ASSERT_TRUE(reader
+                    ->selectOne("SELECT zzbz FROM cy_cpxf WHERE cydh = ? AND xh = ?",
+                        {std::string("202612160000000123"), std::string("005")}, row)
+                    .ok());
+    EXPECT_EQ(db::toText(row.at(0)), "1") << "the scan served its line";
+    EXPECT_TRUE(boxes.shown().empty());
+    EXPECT_EQ(m_window->refreshCount() - before, 1);
+}

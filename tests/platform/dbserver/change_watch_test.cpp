@@ -104,7 +104,11 @@ protected:
 
     std::unique_ptr<ChangeWatch> watch()
     {
-        auto made = std::make_unique<ChangeWatch>(m_options, std::vector<std::string>{"orders"}, [this] { ++m_calls; });
+        auto made
+            = std::make_unique<ChangeWatch>(m_options, std::vector<std::string>{"orders"}, [this](std::uint64_t news) {
+                  m_lastNews = news;
+                  ++m_calls;
+              });
         EXPECT_TRUE(waitFor([&] { return made->listening(); }, 20000));
         // What the set-up committed is not counted.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -117,6 +121,7 @@ protected:
     ConnectOptions m_options;
     std::unique_ptr<Connection> m_writer;
     std::atomic<int> m_calls{0};
+    std::atomic<std::uint64_t> m_lastNews{0};
 };
 
 } // namespace
@@ -168,4 +173,22 @@ TEST_F(ChangeWatchTest, ABurstOfCommitsIsReportedInAFewCallsAndTheWatchStopsAtOn
     commitOne("late");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(m_calls, after) << "a call after the watch was destroyed";
+}
+
+// A reader's own commit, read right after it: takeAsSeen() counts it as read, so no later
+// call reports it, whether the watch had heard of it yet or not; the next commit is
+// reported with a higher number. Each round races the watch's own look.
+TEST_F(ChangeWatchTest, WhatWasCommittedBeforeTakeAsSeenIsNeverReportedAfterIt)
+{
+    auto watching = watch();
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        commitOne("own" + std::to_string(round));
+        const std::uint64_t seen = watching->takeAsSeen();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        EXPECT_LE(m_lastNews.load(), seen) << "the commit read was reported again";
+        commitOne("other" + std::to_string(round));
+        EXPECT_TRUE(waitFor([&] { return m_lastNews.load() > seen; }, 1000)) << "a later commit went unreported";
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
 }
