@@ -12,6 +12,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/Instance.h"
+#include "platform/fd/UniqueFd.h"
 #include "window-platform/gui/Environment.h"
 #include "window-platform/gui/FileDialogs.h"
 #include "window-platform/gui/MessageBoxes.h"
@@ -22,8 +23,11 @@
 #include "tests/support/WindowMouse.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -74,6 +78,9 @@ protected:
     }
 
     static std::string serverName() { return dbserver_test::currentServerName(kInstance); }
+    // A column of a table of the test's own: the embedded server takes one without a
+    // type, PostgreSQL's form of the statement needs one.
+    static std::string column(const std::string& name) { return dbserver_test::onPostgres() ? name + " TEXT" : name; }
     std::string work(const std::string& name) const { return m_work + "/" + name; }
     std::string dataFile(const std::string& stem) const { return work("dat/" + stem + "_Data.MDF"); }
     std::string logFile(const std::string& stem) const { return work("dat/" + stem + "_Log.LDF"); }
@@ -171,6 +178,41 @@ protected:
         if (!master || !master->selectOne("SELECT COUNT(*) FROM sysdatabases WHERE name = ?", {name}, row).ok())
             return -1;
         return static_cast<long>(std::get<std::int64_t>(row[0]));
+    }
+
+    // Another program holding the database `name` for itself while the object lives: on
+    // the embedded server an exclusive lock of its log file; on PostgreSQL an open
+    // transaction holding the exclusive lock of one of its tables, which every reader of
+    // the table waits for.
+    class ExclusiveHold {
+    public:
+        ExclusiveHold() = default;
+        ~ExclusiveHold()
+        {
+            if (m_session)
+                PQfinish(m_session);
+        }
+        ExclusiveHold(const ExclusiveHold&) = delete;
+        ExclusiveHold& operator=(const ExclusiveHold&) = delete;
+        platform::fd::UniqueFd m_log;
+        PGconn* m_session = nullptr;
+    };
+    void holdExclusively(const std::string& name, ExclusiveHold& hold) const
+    {
+        if (!dbserver_test::onPostgres()) {
+            hold.m_log = platform::fd::UniqueFd(::open(logFile(name).c_str(), O_RDONLY | O_CLOEXEC));
+            ASSERT_EQ(::flock(hold.m_log.get(), LOCK_EX), 0);
+            return;
+        }
+        std::string error;
+        const std::string database = m_postgres.pgDatabase(name, error);
+        ASSERT_FALSE(database.empty()) << error;
+        hold.m_session = PQconnectdb(m_postgres.server()->saConnectionString(database).c_str());
+        ASSERT_EQ(PQstatus(hold.m_session), CONNECTION_OK) << PQerrorMessage(hold.m_session);
+        PGresult* locked = PQexec(hold.m_session, "BEGIN; LOCK TABLE cy_cplb IN ACCESS EXCLUSIVE MODE");
+        const bool ok = PQresultStatus(locked) == PGRES_COMMAND_OK;
+        PQclear(locked);
+        ASSERT_TRUE(ok) << PQerrorMessage(hold.m_session);
     }
 
     testsupport::TempFolder m_folder{"ormsby-test"};

@@ -62,7 +62,7 @@ protected:
     void setMarks(int count)
     {
         auto& tr = m_window->tr_nowbase;
-        tr.execute("CREATE TABLE IF NOT EXISTS mark (x)");
+        tr.execute("CREATE TABLE IF NOT EXISTS mark (" + column("x") + ")");
         tr.execute("DELETE FROM mark");
         for (int i = 0; i < count; ++i)
             tr.execute("INSERT INTO mark VALUES (?)", {i});
@@ -100,9 +100,8 @@ TEST_F(ChosenShop, AFailedBackupLeavesTheOlderFileAsItWas)
     const std::string first = testsupport::readFile(work(std::string("bak/") + kBackupName));
     ASSERT_FALSE(first.empty());
     m_window->tr_nowbase.disconnect();
-    // Another program holds the database for itself.
-    platform::fd::UniqueFd log(::open(logFile("shop").c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_EQ(::flock(log.get(), LOCK_EX), 0);
+    ExclusiveHold hold;
+    holdExclusively("shop", hold);
     backUp();
     EXPECT_EQ(texts().back(), "数据库shop备份失败!!!");
     EXPECT_EQ(testsupport::readFile(work(std::string("bak/") + kBackupName)), first);

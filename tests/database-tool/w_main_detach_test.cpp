@@ -38,8 +38,11 @@ TEST_F(AttachDetach, ADetachTakesOnlyItsDatabaseAndItsFilesAttachAgainWithTheirR
         platform::dbserver::Status status;
         auto shop = platform::dbserver::Connection::connect({serverName(), "sa", kPassword, "shop"}, status);
         ASSERT_TRUE(shop);
-        ASSERT_TRUE(shop->execute("CREATE TABLE kept (x)").ok());
-        ASSERT_TRUE(shop->execute("INSERT INTO kept VALUES (1)").ok());
+        for (const std::string& sql :
+            {"CREATE TABLE kept (" + column("x") + ")", std::string("INSERT INTO kept VALUES (1)")}) {
+            const platform::dbserver::Status done = shop->execute(sql);
+            ASSERT_TRUE(done.ok()) << sql << ": " << done.errorText;
+        }
         ASSERT_TRUE(shop->commit().ok());
     }
     w_main& w = openWindow();

@@ -8,6 +8,7 @@
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/Sqlite.h"
+#include "platform/dbserver/postgres/PgAddedSchema.h"
 #include "platform/dbserver/postgres/PgCatalogue.h"
 #include "platform/dbserver/postgres/PgLoader.h"
 #include "platform/fs/AtomicFile.h"
@@ -113,7 +114,10 @@ Status writeSnapshot(const Session& session, const Session& master, const Catalo
         return status;
     if (Status status = runChecked(session, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !status.ok())
         return status;
-    Status status = writeDataFile(session, schema, entry.identifier, temp, target);
+    // And what programs made in the database since it was loaded, as this snapshot sees it.
+    Status status = appendAddedSchema(session, schema);
+    if (status.ok())
+        status = writeDataFile(session, schema, entry.identifier, temp, target);
     if (status.ok())
         status = runChecked(session, "COMMIT");
     else if (session.alive())

@@ -4,6 +4,7 @@
 #include "platform/dbserver/Catalogue.h"
 #include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/SqlText.h"
+#include "platform/dbserver/postgres/PgAddedSchema.h"
 #include "platform/dbserver/postgres/PgAdministration.h"
 #include "platform/dbserver/postgres/PgCatalogue.h"
 #include "platform/dbserver/postgres/PgCells.h"
@@ -112,6 +113,10 @@ private:
     Status runAdministrative(const AdminStatement& statement) override;
     Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
         const RowSink* sink) override;
+    // A CREATE or DROP of a table, index, view or trigger and its record
+    // (PgAddedSchema.h), in one transaction.
+    Status runSchemaChange(
+        const PgStatement& statement, std::string_view sql, const Row& parameters, const SchemaChange& change);
     // One run of the translated statement; `lost` tells a connection that went away.
     Status runOnce(const PgStatement& statement, std::string_view sql, const Row& parameters, ResultSet* rows,
         bool emptyIsNotFound, const RowSink* sink, bool& lost);
@@ -211,6 +216,10 @@ Status PgConnection::runStatement(
         return Status::error("The catalogue is changed by the server's administrative statements only.");
     if (Status status = ensureConnected(); !status.ok())
         return status;
+    if (!m_master) {
+        if (auto change = schemaChangeOf(sql))
+            return runSchemaChange(*statement, sql, parameters, *change);
+    }
     const bool wasInTransaction = m_session->inTransaction();
     bool lostConnection = false;
     Status status = runOnce(*statement, sql, parameters, rows, emptyIsNotFound, sink, lostConnection);
@@ -221,6 +230,36 @@ Status PgConnection::runStatement(
         if (!m_session->reconnect(again))
             return status;
         status = runOnce(*statement, sql, parameters, rows, emptyIsNotFound, sink, lostConnection);
+    }
+    return status;
+}
+
+Status PgConnection::runSchemaChange(
+    const PgStatement& statement, std::string_view sql, const Row& parameters, const SchemaChange& change)
+{
+    // With AutoCommit on and no transaction open, the statement and its record are one
+    // transaction of their own.
+    const bool own = m_autoCommit && !m_session->inTransaction();
+    if (own) {
+        if (Status begun = m_session->command("BEGIN"); !begun.ok())
+            return begun;
+    }
+    bool lostConnection = false;
+    Status status = runOnce(statement, sql, parameters, nullptr, false, nullptr, lostConnection);
+    if (status.ok()) {
+        status = recordSchemaChange(*m_session, change, sql);
+        if (!status.ok() && status.kind != ErrorKind::Unreachable && m_session->inTransaction())
+            m_session->command("ROLLBACK");
+        if (status.kind == ErrorKind::Unreachable && !own)
+            m_lostTransaction = true;
+    }
+    if (own) {
+        // No transaction of the program's was open: a lost connection loses none of its.
+        m_lostTransaction = false;
+        if (status.ok())
+            status = commit();
+        else if (m_session->alive() && m_session->inTransaction())
+            m_session->command("ROLLBACK");
     }
     return status;
 }

@@ -1,5 +1,7 @@
 #include "platform/dbserver/postgres/PgSession.h"
 
+#include "platform/dbserver/postgres/PgCatalogue.h"
+
 #include "platform/dbserver/ServerTexts.h"
 
 #include <poll.h>
@@ -92,8 +94,14 @@ std::unique_ptr<Session> Session::open(const SessionTarget& target, Status& stat
 {
     const std::string port = std::to_string(target.address.port);
     const std::string timeout = std::to_string(kConnectTimeoutSeconds);
-    const std::string options = "-c lock_timeout=" + std::to_string(kLockTimeoutMs)
+    std::string options = "-c lock_timeout=" + std::to_string(kLockTimeoutMs)
         + " -c statement_timeout=" + std::to_string(kStatementTimeoutMs);
+    // The programs list the catalogue with SELECT DISTINCT and no ORDER BY and show its
+    // rows in the order given. Without hashing, PostgreSQL makes a DISTINCT by sorting on
+    // its columns, the name first under the collation citrim: the databases in the order
+    // of their names, instead of an order that changes as they come and go.
+    if (target.database == masterDatabaseOf(target.address.instance))
+        options += " -c enable_hashagg=off";
     const std::string application = programName();
     const std::string mode(sslMode(target.address.tls));
     // The password goes to libpq in memory, never through a connection string, an

@@ -136,19 +136,26 @@ public:
     // catalogue maps `database` to: a test's own set-up in PostgreSQL's form (a trigger).
     bool runInDatabase(const std::string& database, const std::string& sql, std::string& error) const
     {
+        const std::string mapped = pgDatabase(database, error);
+        std::string ignored;
+        return !mapped.empty() && m_server->runAsSuperuser("\\c " + mapped + "\n" + sql, ignored, error);
+    }
+    // The PostgreSQL database the instance's catalogue maps `database` to; empty with the
+    // reason when it maps none.
+    std::string pgDatabase(const std::string& database, std::string& error) const
+    {
         std::string found;
         if (!m_made
             || !m_server->runAsSuperuser("\\c " + lowerName()
                     + "_master\nSELECT pgdatabase FROM sysdatabases WHERE name = '" + database + "';\n",
                 found, error))
-            return error = "no catalogue: " + error, false;
+            return error = "no catalogue: " + error, std::string();
         std::istringstream lines(found);
         for (std::string line; std::getline(lines, line);) {
-            std::string ignored;
             if (line.rfind(lowerName() + "_", 0) == 0)
-                return m_server->runAsSuperuser("\\c " + line + "\n" + sql, ignored, error);
+                return line;
         }
-        return error = "no database " + database + " in the catalogue", false;
+        return error = "no database " + database + " in the catalogue", std::string();
     }
 
     const std::string& name() const { return m_name; }

@@ -281,6 +281,88 @@ TEST_F(PgAdminTest, AttachBackupRestoreAndDetachTheShippedFilesThroughTheStateme
     EXPECT_EQ(detach(*master, "Store1").errorText, "Database 'Store1' does not exist.");
 }
 
+// What a program makes in the database after the attach (a table and an index, with
+// AutoCommit on and in a transaction of its own) is in the backup, in what a restore
+// brings back and in the files of the detach; what it dropped or rolled back is not.
+TEST_F(PgAdminTest, TablesAndIndexesMadeAfterTheAttachAreBackedUpRestoredAndDetached)
+{
+    copyShippedFiles("store");
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    Status status = attach(*master, "Store1", "store");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    auto store = connect("Store1");
+    ASSERT_TRUE(store);
+    store->setAutoCommit(true);
+    for (const char* sql : {"CREATE TABLE later (k INTEGER PRIMARY KEY, v TEXT)", "CREATE INDEX later_v ON later (v)",
+             "CREATE TABLE dropped (k INTEGER)", "DROP TABLE dropped", "INSERT INTO later (k, v) VALUES (1, 'one')"}) {
+        status = store->execute(sql);
+        ASSERT_TRUE(status.ok()) << sql << ": " << status.errorText;
+    }
+    store->setAutoCommit(false);
+    for (const char* sql : {"CREATE TABLE IF NOT EXISTS kept (k INTEGER)", "INSERT INTO kept (k) VALUES (7)"})
+        ASSERT_TRUE(store->execute(sql).ok()) << sql;
+    ASSERT_TRUE(store->commit().ok());
+    ASSERT_TRUE(store->execute("CREATE TABLE undone (k INTEGER)").ok());
+    ASSERT_TRUE(store->rollback().ok());
+    // Made again as it is: the record of the first stays.
+    ASSERT_TRUE(store->execute("CREATE TABLE IF NOT EXISTS later (k INTEGER)").ok());
+    ASSERT_TRUE(store->commit().ok());
+
+    const std::string bak = path("bak/Store120240101120000.bak");
+    status = backup(*master, "Store1", bak);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    store->setAutoCommit(true);
+    ASSERT_TRUE(store->execute("INSERT INTO later (k, v) VALUES (2, 'after the backup')").ok());
+    store.reset();
+    status = restore(*master, "Store1", bak);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    store = connect("Store1");
+    ASSERT_TRUE(store);
+    EXPECT_EQ(rows(*store, "SELECT k, v FROM later ORDER BY k"), "1|one\n");
+    EXPECT_EQ(rows(*store, "SELECT k FROM kept"), "7\n");
+    // Made after the restore, on the restored database.
+    store->setAutoCommit(true);
+    ASSERT_TRUE(store->execute("CREATE TABLE newest (k INTEGER)").ok());
+    ASSERT_TRUE(store->execute("INSERT INTO newest (k) VALUES (3)").ok());
+    store.reset();
+    status = detach(*master, "Store1");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+
+    auto embedded = connectEmbedded("Master");
+    ASSERT_TRUE(embedded);
+    status = attach(*embedded, "Store1", "store");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    auto local = connectEmbedded("Store1");
+    ASSERT_TRUE(local);
+    EXPECT_EQ(rows(*local,
+                  "SELECT type, name FROM sqlite_master WHERE name IN ('later', 'later_v', 'kept', 'newest', "
+                  "'dropped', 'undone') ORDER BY name"),
+        "table|kept\ntable|later\nindex|later_v\ntable|newest\n");
+    EXPECT_EQ(rows(*local, "SELECT k, v FROM later ORDER BY k"), "1|one\n");
+    EXPECT_EQ(rows(*local, "SELECT k FROM kept"), "7\n");
+    EXPECT_EQ(rows(*local, "SELECT k FROM newest"), "3\n");
+}
+
+// The catalogue's listing (a SELECT DISTINCT without ORDER BY, as ormsby sends it) comes
+// in the order of the names, letters compared without regard to case, whatever order the
+// databases were attached in, on every connection.
+TEST_F(PgAdminTest, TheCatalogueListsTheDatabasesInTheOrderOfTheirNames)
+{
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    for (const char* name : {"Zeta", "alpha", "Mid", "beta2", "Beta"}) {
+        copyShippedFiles(name);
+        Status status = attach(*master, name, name);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+    }
+    const std::string listing = "SELECT DISTINCT name FROM sysdatabases";
+    const std::string sorted = "alpha\nBeta\nbeta2\nmaster\nMid\nZeta\n";
+    EXPECT_EQ(rows(*master, listing), sorted);
+    EXPECT_EQ(rows(*connect("Master"), listing), sorted);
+    EXPECT_EQ(rows(*connect("Master"), "SELECT DISTINCT name, filename FROM sysdatabases").substr(0, 6), "alpha|");
+}
+
 TEST_F(PgAdminTest, ADetachAndARestoreAreRefusedWhileAnotherProcessHasTheDatabaseOpen)
 {
     copyShippedFiles("store");
