@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -701,6 +702,69 @@ TEST_F(PgAdminTest, TheServerKilledDuringABackupARestoreADetachOrAnAttachLeavesT
     EXPECT_EQ(scalar(*big, "SELECT count(*) FROM big"), std::to_string(kRows));
 }
 
+// Another session of sa that takes the change-trigger makers' lock in the first database
+// of the instance not in `known` (the one an attach or a restore is loading) as soon as it
+// is there, and holds it until the database is dropped (which ends the session) or end().
+class MakersLockHolder {
+public:
+    MakersLockHolder(const testsupport::PostgresServer& server, std::set<std::string> known)
+        : m_server(server)
+        , m_known(std::move(known))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~MakersLockHolder() { end(); }
+    MakersLockHolder(const MakersLockHolder&) = delete;
+    MakersLockHolder& operator=(const MakersLockHolder&) = delete;
+
+    // Stops holding; whether the lock had been taken.
+    bool end()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_locked;
+    }
+
+private:
+    void run()
+    {
+        // Looked for on a session of its own, many times a millisecond.
+        PGconn* watcher = PQconnectdb(m_server.saConnectionString().c_str());
+        std::string found;
+        for (auto deadline = Clock::now() + std::chrono::seconds(60);
+             found.empty() && !m_stop && Clock::now() < deadline;) {
+            PGresult* names = PQexec(watcher, "SELECT datname FROM pg_database WHERE datname LIKE 'korvent\\_%'");
+            for (int r = 0; PQresultStatus(names) == PGRES_TUPLES_OK && r < PQntuples(names); ++r) {
+                if (!m_known.count(PQgetvalue(names, r, 0)))
+                    found = PQgetvalue(names, r, 0);
+            }
+            PQclear(names);
+        }
+        PQfinish(watcher);
+        if (found.empty())
+            return;
+        PGconn* other = PQconnectdb(m_server.saConnectionString(found).c_str());
+        PGresult* locked = PQexec(other, "SELECT pg_advisory_lock(hashtext('dbserver_changed'))");
+        m_locked = PQresultStatus(locked) == PGRES_TUPLES_OK;
+        PQclear(locked);
+        while (m_locked && !m_stop) {
+            PGresult* pause = PQexec(other, "SELECT pg_sleep(0.05)");
+            const bool alive = PQresultStatus(pause) == PGRES_TUPLES_OK;
+            PQclear(pause);
+            if (!alive)
+                break;
+        }
+        PQfinish(other);
+    }
+
+    const testsupport::PostgresServer& m_server;
+    const std::set<std::string> m_known;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_locked{false};
+    std::thread m_thread;
+};
+
 void PgAdminTest::expectCommitHeard(const std::string& name, const std::string& role, const std::string& order)
 {
     Listener pass(m_server, databaseOf(name), role);
@@ -792,7 +856,9 @@ TEST_F(PgAdminTest, ADatabaseGetsTheTriggersOfTheShopTablesItHasAndOneWithoutThe
 
 TEST_F(PgAdminTest, AnAttachOrARestoreWhoseTriggersCannotBeMadeLeavesNothingOfItsNewDatabase)
 {
-    // Enough rows that loading them takes a while: the lock below is held before the triggers are made.
+    // Enough rows that loading them takes a while: another session of the login holds the
+    // makers' lock in the new database before its triggers are made, and the step waits for
+    // it no longer than a statement waits for a lock.
     ASSERT_TRUE(DatabaseFiles::create(path("big_Data.MDF"), path("big_Log.LDF"),
         "CREATE TABLE cy_ctxf (cydh char(18) PRIMARY KEY, mc TEXT); CREATE TABLE big (k INTEGER PRIMARY KEY, v TEXT);")
                     .ok());
@@ -802,32 +868,11 @@ TEST_F(PgAdminTest, AnAttachOrARestoreWhoseTriggersCannotBeMadeLeavesNothingOfIt
     inDatabase("Big", "INSERT INTO big SELECT g, repeat('y', 150) FROM generate_series(1, 200000) g;");
     const std::string bak = path("bak/Big.bak");
     ASSERT_TRUE(backup(*master, "Big", bak).ok());
-    // Another session of sa takes the makers' lock in the first database of the instance
-    // that the catalogue does not name (the one being loaded) and holds it for longer than
-    // a statement waits for a lock; the drop of the half-made database ends that session.
-    auto holdTheMakersLock = [this](const std::set<std::string>& known) {
-        for (auto deadline = Clock::now() + std::chrono::seconds(60); Clock::now() < deadline;) {
-            std::string output;
-            std::string error;
-            m_server.runAsSuperuser("SELECT datname FROM pg_database WHERE datname LIKE 'korvent\\_%';", output, error);
-            std::istringstream names(output);
-            for (std::string name; std::getline(names, name);) {
-                if (name.empty() || known.count(name))
-                    continue;
-                PGconn* other = PQconnectdb(m_server.saConnectionString(name).c_str());
-                PQclear(PQexec(other, "SELECT pg_advisory_lock(hashtext('dbserver_changed'))"));
-                PQclear(PQexec(other, "SELECT pg_sleep(8)"));
-                PQfinish(other);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    };
     // The restore: the old database stays named, with its rows and its trigger.
     const std::string before = databaseOf("Big");
-    std::thread holder(holdTheMakersLock, std::set<std::string>{"korvent_master", before});
+    auto holder = std::make_unique<MakersLockHolder>(m_server, std::set<std::string>{"korvent_master", before});
     Status status = restore(*master, "Big", bak);
-    holder.join();
+    EXPECT_TRUE(holder->end()) << "the lock was never taken";
     EXPECT_FALSE(status.ok()) << "the rows were loaded before the lock was taken";
     std::printf("restore: %s\n", status.errorText.c_str());
     EXPECT_EQ(databaseOf("Big"), before);
@@ -840,9 +885,9 @@ TEST_F(PgAdminTest, AnAttachOrARestoreWhoseTriggersCannotBeMadeLeavesNothingOfIt
     }
     // The attach of its files: nothing in the catalogue, no database left.
     ASSERT_TRUE(detach(*master, "Big").ok());
-    holder = std::thread(holdTheMakersLock, std::set<std::string>{"korvent_master"});
+    holder = std::make_unique<MakersLockHolder>(m_server, std::set<std::string>{"korvent_master"});
     status = attach(*master, "Big", "big");
-    holder.join();
+    EXPECT_TRUE(holder->end()) << "the lock was never taken";
     EXPECT_FALSE(status.ok()) << "the rows were loaded before the lock was taken";
     std::printf("attach: %s\n", status.errorText.c_str());
     EXPECT_EQ(scalar(*master, "SELECT count(*) FROM sysdatabases WHERE name = 'Big'"), "0");
