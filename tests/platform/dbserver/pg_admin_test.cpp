@@ -14,14 +14,13 @@
 #include "platform/dbserver/ServerTexts.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,14 +29,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -231,40 +226,14 @@ protected:
     // login that may not make a trigger; the statement before its commit does not.
     void expectCommitHeard(const std::string& name, const std::string& role, const std::string& order);
 
-    struct ToolRun {
-        int exitCode = -1;
-        std::string output; // standard output and error
-    };
     // dbserver-init --engine postgresql on this test's server, as a site runs it: the
     // password on its standard input.
-    ToolRun runInit()
+    testsupport::ToolRun runInit()
     {
-        const std::string in = path("init-password.txt");
-        const std::string out = path("init-output.txt");
-        std::ofstream(in) << password() << "\n";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::string tool = FOH_BINARY_DIR "/platform/dbserver/tools/dbserver-init";
-        std::vector<std::string> arguments{tool, "--engine", "postgresql", "--host", m_server.address(), "--port",
-            std::to_string(m_server.port()), kInstance};
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ToolRun run;
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        int status = 0;
-        if (rc == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            run.exitCode = WEXITSTATUS(status);
-        fs::remove(in);
-        std::ifstream output(out);
-        run.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
-        return run;
+        return testsupport::runTool(testsupport::serverTool("dbserver-init"),
+            {"--engine", "postgresql", "--host", m_server.address(), "--port", std::to_string(m_server.port()),
+                kInstance},
+            password() + "\n", m_dir);
     }
 
     testsupport::TempFolder m_temp;
@@ -908,16 +877,17 @@ TEST_F(PgAdminTest, DbserverInitGivesTheDatabasesAttachedBeforeTheTriggersTheirs
     ASSERT_TRUE(attach(*master, "Store1", "store").ok());
     ASSERT_TRUE(attach(*master, "Other", "other").ok());
     ASSERT_NO_FATAL_FAILURE(dropChangeTriggers("Store1"));
-    const ToolRun first = runInit();
-    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const testsupport::ToolRun first = runInit();
+    ASSERT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(triggeredTables("Store1"), kShopTables);
     EXPECT_EQ(changeFunctions("Store1"), "1");
     EXPECT_EQ(triggeredTables("Other"), "");
     EXPECT_EQ(changeFunctions("Other"), "0");
     const std::string made = changeObjectIds("Store1");
-    const ToolRun second = runInit();
-    EXPECT_EQ(second.exitCode, 0) << second.output;
-    EXPECT_EQ(second.output, first.output);
+    const testsupport::ToolRun second = runInit();
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(second.err, "");
     EXPECT_EQ(changeObjectIds("Store1"), made) << "the second run made them again";
     makeReadWriteLogin("cook", "Store1");
     ASSERT_NO_FATAL_FAILURE(expectCommitHeard("Store1", "cook", "D0001"));
@@ -925,11 +895,10 @@ TEST_F(PgAdminTest, DbserverInitGivesTheDatabasesAttachedBeforeTheTriggersTheirs
     // none of its triggers, not the first two.
     ASSERT_NO_FATAL_FAILURE(dropChangeTriggers("Store1"));
     inDatabase("Store1", "ALTER TABLE cy_cpzl OWNER TO postgres;");
-    const ToolRun refused = runInit();
-    EXPECT_EQ(refused.exitCode, 1) << refused.output;
-    EXPECT_NE(refused.output.find("dbserver-init: The change triggers of database 'Store1' cannot be made: "),
-        std::string::npos)
-        << refused.output;
+    const testsupport::ToolRun refused = runInit();
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.err.find("dbserver-init: The change triggers of database 'Store1' cannot be made: "), 0u)
+        << refused.err;
     EXPECT_EQ(triggeredTables("Store1"), "");
     EXPECT_EQ(changeFunctions("Store1"), "0");
 }
