@@ -21,8 +21,6 @@ namespace quillet {
 
 namespace {
 
-// The tables the window's lists read: orders, dish lines, dishes and rooms.
-const std::vector<std::string> kWatchedTables = {"cy_ctxf", "cy_cpxf", "cy_cpzl", "cy_bfmc"};
 // How often a refresh held up by a box or by serving looks again whether it may run.
 constexpr int kChangeRetryMs = 100;
 // A code whose last key came less than this ago is still being typed: a scanner sends its
@@ -39,10 +37,11 @@ void w_cc_main::startChangeWatch()
     m_changeTimer->setSingleShot(true);
     connect(m_changeTimer, &QTimer::timeout, this, [this] { refreshForChange(); });
     connect(sle_tm, &QLineEdit::textEdited, this, [this] { m_lastKeyAt = std::chrono::steady_clock::now(); });
-    // Called on the watch's thread: the news goes to the window's thread as an event, which
-    // the window drops with itself.
+    // The tables the lists read are a shop database's, which the attach gives their change
+    // triggers. Called on the watch's thread: the news goes to the window's thread as an
+    // event, which the window drops with itself.
     m_changeWatch = std::make_unique<platform::dbserver::ChangeWatch>(
-        sqlca.connectOptions(), kWatchedTables, [this](std::uint64_t news) {
+        sqlca.connectOptions(), platform::dbserver::shopChangeTables(), [this](std::uint64_t news) {
             QMetaObject::invokeMethod(
                 this, [this, news] { databaseChanged(news); }, Qt::QueuedConnection);
         });

@@ -90,6 +90,12 @@ std::unique_ptr<ChangeSource> openSource(const ConnectOptions& options, const st
 
 } // namespace
 
+const std::vector<std::string>& shopChangeTables()
+{
+    static const std::vector<std::string> tables = {"cy_ctxf", "cy_cpxf", "cy_cpzl", "cy_bfmc"};
+    return tables;
+}
+
 ChangeWatch::ChangeWatch(ConnectOptions options, std::vector<std::string> tables, Changed changed)
     : m_options(std::move(options))
     , m_tables(std::move(tables))

@@ -17,8 +17,11 @@
 // - PostgreSQL engine (postgres/PgChangeWatch.cpp): a session of its own LISTENs on the
 //   channel `dbserver_changed` of its database and waits on the socket; the
 //   notifications come from statement-level AFTER INSERT/UPDATE/DELETE/TRUNCATE
-//   triggers on the tables given, which the watch creates where missing (as the login
-//   connected, under an advisory lock so two watches do not race). A login that lacks
+//   triggers on the tables given (postgres/PgChangeTriggers.h). On the tables of a shop
+//   database (shopChangeTables) the attach, the restore and dbserver-init make them, as
+//   the login that owns the tables, so a watch whose login may only read and write
+//   them hears its commits. Where they are missing the watch creates them (as the login
+//   connected, under an advisory lock so two watches do not race); a login that lacks
 //   the right leaves the tables as they are: the watch then still listens (another
 //   program may have made the triggers) and the caller's own timer is all there is.
 //
@@ -57,6 +60,11 @@
 #include <vector>
 
 namespace platform::dbserver {
+
+// The tables of a shop database that the pass's lists read: orders (cy_ctxf), dish
+// lines (cy_cpxf), dishes (cy_cpzl) and rooms (cy_bfmc). On a PostgreSQL server every
+// database attached or restored gets the change triggers of those of them it has.
+const std::vector<std::string>& shopChangeTables();
 
 // What a watch's engine side does. Internal. Its calls are made one at a time (the
 // watch's lock), from the watch's thread and from takeAsSeen().

@@ -2,6 +2,7 @@
 
 #include "platform/dbserver/AttachChecks.h"
 #include "platform/dbserver/Catalogue.h"
+#include "platform/dbserver/ChangeWatch.h"
 #include "platform/dbserver/DataFile.h"
 #include "platform/dbserver/Files.h"
 #include "platform/dbserver/LogFile.h"
@@ -10,6 +11,7 @@
 #include "platform/dbserver/ServerTexts.h"
 #include "platform/dbserver/Sqlite.h"
 #include "platform/dbserver/postgres/PgAdministration.h"
+#include "platform/dbserver/postgres/PgChangeTriggers.h"
 #include "platform/dbserver/postgres/PgDialect.h"
 #include "platform/dbserver/postgres/PgLoader.h"
 #include "platform/text/Gbk.h"
@@ -200,6 +202,38 @@ Status attachDatabase(const Session& master, const AdminStatement& statement)
     return Status::success();
 }
 
+Status makeAttachedChangeTriggers(const SessionTarget& administrator, std::string_view instance)
+{
+    SessionTarget target = administrator;
+    target.database = masterDatabaseOf(instance);
+    Status status;
+    auto master = Session::open(target, status);
+    if (!master)
+        return status;
+    AdministrativeLock lock(*master);
+    if (status = lock.take(); !status.ok())
+        return status;
+    tidyInstance(*master);
+    Result attached = master->run(
+        "SELECT name::text, pgdatabase FROM sysdatabases WHERE pgdatabase <> $1 ORDER BY name", {target.database});
+    if (!succeeded(attached))
+        return failed(*master, attached);
+    for (int r = 0; r < PQntuples(attached.get()); ++r) {
+        std::string name = PQgetvalue(attached.get(), r, 0);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        target.database = PQgetvalue(attached.get(), r, 1);
+        auto session = Session::open(target, status);
+        if (session)
+            status = makeChangeTriggers(*session, shopChangeTables());
+        if (!status.ok())
+            return status.kind == ErrorKind::Unreachable
+                ? status
+                : Status::error("The change triggers of database '" + name + "' cannot be made: " + status.errorText);
+    }
+    return Status::success();
+}
+
 } // namespace platform::dbserver::postgres
 
 namespace platform::dbserver {
@@ -218,6 +252,8 @@ Status initialiseNetworked(
     postgres::SessionTarget target{
         serverName, *address, std::string(login), std::string(password), std::string("postgres")};
     if (Status status = postgres::createCatalogue(target, instanceName); !status.ok())
+        return status;
+    if (Status status = postgres::makeAttachedChangeTriggers(target, instanceName); !status.ok())
         return status;
     std::string current;
     auto recorded = resolveServerName(serverName, "", serversFilePath(), current);

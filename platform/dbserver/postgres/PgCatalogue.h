@@ -54,4 +54,12 @@ Status recordedSchema(const Session& master, const CatalogueEntry& entry, std::v
 // added; on any failure the new database is dropped again.
 Status attachDatabase(const Session& master, const AdminStatement& statement);
 
+// For dbserver-init on an instance whose databases may have been attached before the
+// attach made the change triggers: each database the catalogue names gets those of the
+// shop tables (PgChangeTriggers.h) it lacks, through sessions as the login that sets the
+// instance up, under the administrative lock (after tidyInstance, as every administrative
+// statement). The first database whose triggers cannot be made stops it with the reason;
+// what it made in the databases before stays, each database all or nothing.
+Status makeAttachedChangeTriggers(const SessionTarget& administrator, std::string_view instance);
+
 } // namespace platform::dbserver::postgres

@@ -1,6 +1,7 @@
 #include "platform/dbserver/postgres/PgChangeWatch.h"
 
 #include "platform/dbserver/postgres/PgCatalogue.h"
+#include "platform/dbserver/postgres/PgChangeTriggers.h"
 #include "platform/dbserver/postgres/PgSession.h"
 
 #include <libpq-fe.h>
@@ -13,45 +14,6 @@
 namespace platform::dbserver::postgres {
 
 namespace {
-
-constexpr const char* kTriggerName = "dbserver_changed";
-
-// Whether `table` exists and lacks the change trigger.
-bool lacksTrigger(const Session& session, const std::string& table)
-{
-    Result result = session.run("SELECT to_regclass($1) IS NOT NULL AND NOT EXISTS (SELECT 1 FROM pg_trigger"
-                                " WHERE tgrelid = to_regclass($1) AND tgname = $2)",
-        {table, std::string(kTriggerName)});
-    return succeeded(result) && PQntuples(result.get()) == 1 && std::string(PQgetvalue(result.get(), 0, 0)) == "t";
-}
-
-// The function and the triggers, each where missing, in one transaction under an
-// advisory lock; any failure (a login without the right) leaves the database as it was.
-void makeTriggers(const Session& session, const std::vector<std::string>& tables)
-{
-    bool missing = false;
-    for (const std::string& table : tables)
-        missing = missing || lacksTrigger(session, table);
-    if (!missing)
-        return;
-    if (!session.command("BEGIN").ok())
-        return;
-    const std::string function = std::string("CREATE OR REPLACE FUNCTION ") + kTriggerName
-        + "() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN PERFORM pg_notify('" + kChangeChannel
-        + "', ''); RETURN NULL; END $body$";
-    bool ok = succeeded(session.run("SELECT pg_advisory_xact_lock(hashtext('dbserver_changed'))", {}))
-        && succeeded(session.run(function, {}));
-    for (const std::string& table : tables) {
-        if (!ok || !lacksTrigger(session, table))
-            continue;
-        ok = succeeded(session.run("CREATE TRIGGER " + std::string(kTriggerName)
-                + " AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON " + quoteIdentifier(table)
-                + " FOR EACH STATEMENT EXECUTE FUNCTION " + kTriggerName + "()",
-            {}));
-    }
-    if (!ok || !session.command("COMMIT").ok())
-        session.command("ROLLBACK");
-}
 
 // The payload of a watch's own notification: "seen <backend pid> <number>". Every other
 // watch on the channel passes over it; the triggers' notifications have none.
@@ -152,7 +114,9 @@ std::unique_ptr<ChangeSource> openChangeSource(
     auto session = Session::open(target, status);
     if (!session)
         return nullptr;
-    makeTriggers(*session, tables);
+    // Made by the attach as a rule; where they are missing, the watch's login may lack
+    // the right, and then listens all the same (another login may make them).
+    makeChangeTriggers(*session, tables);
     if (!session->command((std::string("LISTEN ") + kChangeChannel).c_str()).ok())
         return nullptr;
     return std::make_unique<PgChangeSource>(std::move(session));

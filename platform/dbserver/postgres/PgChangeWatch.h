@@ -1,19 +1,19 @@
 #pragma once
 
 // The PostgreSQL side of a ChangeWatch (ChangeWatch.h): a session of its own to the
-// database, the change triggers made where missing, LISTEN on `dbserver_changed`.
+// database, the change triggers (PgChangeTriggers.h) made where missing, LISTEN on
+// `dbserver_changed`.
 // Internal to the server.
 
 #include "platform/dbserver/ChangeWatch.h"
 #include "platform/dbserver/ServerName.h"
+#include "platform/dbserver/postgres/PgChangeTriggers.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform::dbserver::postgres {
-
-inline constexpr const char* kChangeChannel = "dbserver_changed";
 
 // Listening, or null when the database cannot be reached now.
 std::unique_ptr<ChangeSource> openChangeSource(

@@ -1,10 +1,12 @@
 #include "platform/dbserver/postgres/PgLoader.h"
 
+#include "platform/dbserver/ChangeWatch.h"
 #include "platform/dbserver/DataFile.h"
 #include "platform/dbserver/DiskFault.h"
 #include "platform/dbserver/LogFile.h"
 #include "platform/dbserver/Sqlite.h"
 #include "platform/dbserver/postgres/PgCells.h"
+#include "platform/dbserver/postgres/PgChangeTriggers.h"
 #include "platform/dbserver/postgres/PgDialect.h"
 #include "platform/text/Gbk.h"
 
@@ -308,6 +310,10 @@ Status loadNewDatabase(
     auto session = Session::open(inside, status);
     if (session)
         status = fill(*session, source.get(), schema);
+    // The change triggers as the owner of the tables, so that a pass whose login may not
+    // make them hears the commits all the same; a failure drops the database with the rest.
+    if (session && status.ok())
+        status = makeChangeTriggers(*session, shopChangeTables());
     // The planner's statistics of the rows just loaded, so the first statements are planned
     // on them rather than on an empty database's (autovacuum would come to it a minute later).
     if (session && status.ok())

@@ -30,9 +30,10 @@ std::string createDatabaseText(const std::string& name);
 Status createCollation(const Session& session);
 
 // A new PostgreSQL database `<instance>_<16 hex digits>` made from the data file
-// (its identity table and a backup's mark left out): its name and the schema it was
-// made from are set. On failure the half-made database is dropped again; a server
-// that went away meanwhile leaves it for the next administrative statement to drop.
+// (its identity table and a backup's mark left out), with the change triggers of the
+// shop tables it has (PgChangeTriggers.h; not part of the schema, so never written back
+// into a data file): its name and the schema it was made from are set. On failure the half-made database is dropped
+// again; a server that went away meanwhile leaves it for the next administrative statement to drop.
 Status loadNewDatabase(
     const Session& master, const std::string& dataFile, std::string& pgDatabase, std::vector<SchemaObject>& schema);
 

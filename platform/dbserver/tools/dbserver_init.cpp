@@ -14,9 +14,11 @@
 //
 // Sets the instance up on the PostgreSQL server at HOST (port 5432 unless named),
 // where the login NAME (sa) exists with that password and may create databases: its
-// catalogue database, unless it is there; a port other than 5432 is written into the
-// servers file (ServerName.h). The instance is then HOST\INSTANCE. Run again it
-// changes nothing that is there. The registry records it as for the embedded server.
+// catalogue database, unless it is there, and in each database already attached the
+// change triggers of the shop tables that a pass listens for (postgres/PgChangeTriggers.h),
+// where missing; a port other than 5432 is written into the servers file (ServerName.h).
+// The instance is then HOST\INSTANCE. Run again it changes nothing that is there. The registry records it as for the
+// embedded server.
 
 #include "platform/dbserver/Instance.h"
 #include "platform/dbserver/LogFile.h"

@@ -1,8 +1,9 @@
 // The pass window refreshing when a cashier in another process commits: how soon a new
 // order shows, a burst of commits taken in one or two refreshes, no refresh under the
 // serve question until it closes, a half-typed code kept, the timer alone with
-// RefreshOnChange off or without the right to make the triggers, and a lost notification
-// connection that comes back by itself. Each case runs on the embedded
+// RefreshOnChange off or without the right to make triggers where the database has none,
+// a login without that right refreshing on the triggers the attach made, and a lost
+// notification connection that comes back by itself. Each case runs on the embedded
 // server and (as "<case>/postgresql") on the PostgreSQL server of the run.
 
 #include "tests/dish-serving/pass/PassDatabase.h"
@@ -421,8 +422,10 @@ TEST_F(PassRefreshOnChange, WithoutTheRightToMakeTheTriggersThePassKeepsItsTimer
 {
     if (!onPostgres())
         GTEST_SKIP() << "the embedded watch needs no triggers";
-    // A dish table the login may read and write but not put a trigger on.
-    inOurDatabase("ALTER TABLE cy_cpzl OWNER TO postgres;\n"
+    // A database attached before the attach made the triggers, with a dish table the login
+    // may read and write but not put a trigger on.
+    inOurDatabase("DROP FUNCTION dbserver_changed() CASCADE;\n"
+                  "ALTER TABLE cy_cpzl OWNER TO postgres;\n"
                   "GRANT SELECT, INSERT, UPDATE, DELETE ON cy_cpzl TO sa;\n");
     wp::ScriptedMessageBoxes boxes;
     ASSERT_NO_FATAL_FAILURE(openWindow());
@@ -438,6 +441,49 @@ TEST_F(PassRefreshOnChange, WithoutTheRightToMakeTheTriggersThePassKeepsItsTimer
     EXPECT_EQ(m_window->timerPeriod(), 30.0) << "the 30 s timer runs";
     m_window->timer();
     EXPECT_TRUE(shows(std::to_string(kFirstOrder)));
+    EXPECT_TRUE(boxes.shown().empty()) << "the cook was told: " << boxes.shown().front().text;
+}
+
+TEST_F(PassRefreshOnChange, WithoutTheRightToMakeTheTriggersThePassRefreshesOnThoseTheAttachMade)
+{
+    if (!onPostgres())
+        GTEST_SKIP() << "the embedded watch needs no triggers";
+    EXPECT_EQ(inOurDatabase("SELECT count(*) FROM pg_trigger WHERE tgname = 'dbserver_changed';"), "4\n")
+        << "the attach made them";
+    // The cook's login may read and write the tables, and no more.
+    const std::string cook = "cook" + std::to_string(::getpid());
+    std::string output;
+    std::string error;
+    ASSERT_TRUE(m_server->runAsSuperuser("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + cook
+            + "') THEN CREATE ROLE " + cook + " LOGIN PASSWORD '" + cook + "-pw'; END IF; END $$;",
+        output, error))
+        << error;
+    inOurDatabase("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + cook + ";\n");
+    sqlca.disconnect();
+    sqlca.LogID = cook;
+    sqlca.LogPass = cook + "-pw";
+    sqlca.DBPass = sqlca.LogPass;
+    ASSERT_EQ(sqlca.connect(), 0) << sqlca.SQLErrText;
+    wp::ScriptedMessageBoxes boxes;
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    const std::string order = std::to_string(kFirstOrder);
+    auto peer = cashier(kFirstOrder, 1, 0);
+    ASSERT_TRUE(peer->ready());
+    const long before = m_window->refreshCount();
+    peer->go();
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(5);
+    while (!shows(order) && Clock::now() < end) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        ::usleep(1000);
+    }
+    const Clock::time_point shown = Clock::now();
+    ASSERT_TRUE(shows(order)) << peer->errors();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer->commits().count(order) == 1; }, 5000)) << peer->errors();
+    const double ms = std::chrono::duration<double, std::milli>(shown - peer->commits().at(order)).count();
+    std::printf("a pass without the right to make triggers showed the order %.1f ms after its commit\n", ms);
+    EXPECT_LT(ms, 1000.0);
+    EXPECT_GE(m_window->refreshCount() - before, 1);
+    EXPECT_EQ(inOurDatabase("SELECT count(*) FROM pg_trigger WHERE tgname = 'dbserver_changed';"), "4\n");
     EXPECT_TRUE(boxes.shown().empty()) << "the cook was told: " << boxes.shown().front().text;
 }
 

@@ -2,8 +2,10 @@
 // statements ormsby sends on a connection to Master, against real servers the tests
 // start: the files a detach writes and the backups open on the embedded server and
 // back, another process in the way is refused, a backup beside a writer that never
-// pauses, and the server killed in the middle of each action. Each case has a server
-// of its own on 127.0.0.2 (its own port), so that killing it touches no other test.
+// pauses, the server killed in the middle of each action, and the change triggers that
+// the attach, the restore and dbserver-init make (heard by a login that may only read and
+// write the tables). Each case has a server of its own on 127.0.0.2 (its own port), so
+// that killing it touches no other test.
 
 #include "platform/dbserver/Connection.h"
 #include "platform/dbserver/DatabaseFiles.h"
@@ -12,19 +14,23 @@
 #include "platform/dbserver/ServerTexts.h"
 #include "tests/support/PostgresServer.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -36,6 +42,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kInstance = "KORVENT";
 constexpr const char* kEmbeddedPassword = "embedded-sa-password";
+// The tables of a shop database that get the change trigger, as triggeredTables() lists them.
+constexpr const char* kShopTables = "cy_bfmc,cy_cpxf,cy_cpzl,cy_ctxf";
 
 class PgAdminTest : public ::testing::Test {
 protected:
@@ -176,10 +184,114 @@ protected:
         return found;
     }
 
+    // In the PostgreSQL database that holds `name`, as the superuser.
+    std::string inDatabase(const std::string& name, const std::string& sql)
+    {
+        return superuser("\\c " + databaseOf(name) + "\n" + sql);
+    }
+    // The tables of the database `name` that have the change trigger, and how many change
+    // functions it has.
+    std::string triggeredTables(const std::string& name)
+    {
+        return inDatabase(name,
+            "SELECT coalesce(string_agg(c.relname, ',' ORDER BY c.relname), '') FROM pg_trigger t JOIN pg_class c ON "
+            "c.oid = t.tgrelid WHERE t.tgname = 'dbserver_changed';");
+    }
+    std::string changeFunctions(const std::string& name)
+    {
+        return inDatabase(name, "SELECT count(*) FROM pg_proc WHERE proname = 'dbserver_changed';");
+    }
+    // What identifies the change objects of the database: one made again has a new oid.
+    std::string changeObjectIds(const std::string& name)
+    {
+        return inDatabase(name,
+            "SELECT string_agg(oid::text, ',' ORDER BY oid) FROM (SELECT oid FROM pg_trigger WHERE tgname = "
+            "'dbserver_changed' UNION ALL SELECT oid FROM pg_proc WHERE proname = 'dbserver_changed') o;");
+    }
+    // What an attach made before it made the triggers: the database without them.
+    void dropChangeTriggers(const std::string& name)
+    {
+        inDatabase(name, "DROP FUNCTION dbserver_changed() CASCADE;");
+        ASSERT_EQ(triggeredTables(name), "");
+    }
+    // The login `role` (a cook's pass) that may read and write the tables of `name` and no more.
+    void makeReadWriteLogin(const std::string& role, const std::string& name)
+    {
+        superuser("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + role + "') THEN CREATE ROLE "
+            + role + " LOGIN PASSWORD '" + role + "-pw'; END IF; END $$;");
+        inDatabase(name, "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO " + role + ";");
+    }
+
+    // A commit on the order table by a connection of sa reaches the LISTEN of `role`, a
+    // login that may not make a trigger; the statement before its commit does not.
+    void expectCommitHeard(const std::string& name, const std::string& role, const std::string& order);
+
+    // dbserver-init --engine postgresql on this test's server, as a site runs it: the
+    // password on its standard input.
+    testsupport::ToolRun runInit()
+    {
+        return testsupport::runTool(testsupport::serverTool("dbserver-init"),
+            {"--engine", "postgresql", "--host", m_server.address(), "--port", std::to_string(m_server.port()),
+                kInstance},
+            password() + "\n", m_dir);
+    }
+
     testsupport::TempFolder m_temp;
     fs::path m_dir;
     testsupport::PostgresServer m_server;
     std::string m_serverName;
+};
+
+// A session of a login of its own to one PostgreSQL database that LISTENs on the change
+// channel, as a pass's watch does.
+class Listener {
+public:
+    Listener(const testsupport::PostgresServer& server, const std::string& pgDatabase, const std::string& role)
+    {
+        const std::string conninfo = "host=" + server.address() + " port=" + std::to_string(server.port())
+            + " dbname=" + pgDatabase + " user=" + role + " password=" + role + "-pw connect_timeout=10";
+        m_conn = PQconnectdb(conninfo.c_str());
+    }
+    ~Listener() { PQfinish(m_conn); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    std::string error() const { return PQerrorMessage(m_conn); }
+    bool listen() { return failureOf("LISTEN dbserver_changed").empty(); }
+    // The SQLSTATE of the statement run as the login, empty when it succeeded.
+    std::string failureOf(const std::string& sql)
+    {
+        PGresult* result = PQexec(m_conn, sql.c_str());
+        std::string state;
+        if (PQresultStatus(result) != PGRES_COMMAND_OK && PQresultStatus(result) != PGRES_TUPLES_OK) {
+            const char* code = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+            state = code ? code : "no SQLSTATE";
+        }
+        PQclear(result);
+        return state;
+    }
+    // Whether a notification on the change channel arrives within `ms`.
+    bool heard(int ms)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (!PQconsumeInput(m_conn))
+                return false;
+            bool found = false;
+            while (PGnotify* notify = PQnotifies(m_conn)) {
+                found = found || std::string(notify->relname) == "dbserver_changed";
+                PQfreemem(notify);
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (found || left <= 0)
+                return found;
+            pollfd socket{PQsocket(m_conn), POLLIN, 0};
+            ::poll(&socket, 1, static_cast<int>(left));
+        }
+    }
+
+private:
+    PGconn* m_conn = nullptr;
 };
 
 // A child process with a connection of its own to the database, reading from it
@@ -639,6 +751,238 @@ TEST_F(PgAdminTest, TheServerKilledDuringABackupARestoreADetachOrAnAttachLeavesT
     auto big = connect("Big");
     ASSERT_TRUE(big);
     EXPECT_EQ(scalar(*big, "SELECT count(*) FROM big"), std::to_string(kRows));
+}
+
+// Another session of sa that takes the change-trigger makers' lock in the first database
+// of the instance not in `known` (the one an attach or a restore is loading) as soon as it
+// is there, and holds it until the database is dropped (which ends the session) or end().
+class MakersLockHolder {
+public:
+    MakersLockHolder(const testsupport::PostgresServer& server, std::set<std::string> known)
+        : m_server(server)
+        , m_known(std::move(known))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~MakersLockHolder() { end(); }
+    MakersLockHolder(const MakersLockHolder&) = delete;
+    MakersLockHolder& operator=(const MakersLockHolder&) = delete;
+
+    // Stops holding; whether the lock had been taken.
+    bool end()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_locked;
+    }
+
+private:
+    void run()
+    {
+        // Looked for on a session of its own, many times a millisecond.
+        PGconn* watcher = PQconnectdb(m_server.saConnectionString().c_str());
+        std::string found;
+        for (auto deadline = Clock::now() + std::chrono::seconds(60);
+             found.empty() && !m_stop && Clock::now() < deadline;) {
+            PGresult* names = PQexec(watcher, "SELECT datname FROM pg_database WHERE datname LIKE 'korvent\\_%'");
+            for (int r = 0; PQresultStatus(names) == PGRES_TUPLES_OK && r < PQntuples(names); ++r) {
+                if (!m_known.count(PQgetvalue(names, r, 0)))
+                    found = PQgetvalue(names, r, 0);
+            }
+            PQclear(names);
+        }
+        PQfinish(watcher);
+        if (found.empty())
+            return;
+        PGconn* other = PQconnectdb(m_server.saConnectionString(found).c_str());
+        PGresult* locked = PQexec(other, "SELECT pg_advisory_lock(hashtext('dbserver_changed'))");
+        m_locked = PQresultStatus(locked) == PGRES_TUPLES_OK;
+        PQclear(locked);
+        while (m_locked && !m_stop) {
+            PGresult* pause = PQexec(other, "SELECT pg_sleep(0.05)");
+            const bool alive = PQresultStatus(pause) == PGRES_TUPLES_OK;
+            PQclear(pause);
+            if (!alive)
+                break;
+        }
+        PQfinish(other);
+    }
+
+    const testsupport::PostgresServer& m_server;
+    const std::set<std::string> m_known;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_locked{false};
+    std::thread m_thread;
+};
+
+void PgAdminTest::expectCommitHeard(const std::string& name, const std::string& role, const std::string& order)
+{
+    Listener pass(m_server, databaseOf(name), role);
+    ASSERT_TRUE(pass.listen()) << pass.error();
+    EXPECT_EQ(pass.failureOf("CREATE TRIGGER probe AFTER INSERT ON cy_ctxf FOR EACH STATEMENT EXECUTE FUNCTION "
+                             "dbserver_changed()"),
+        "42501")
+        << "the login may make a trigger";
+    auto store = connect(name);
+    ASSERT_TRUE(store);
+    store->setAutoCommit(false);
+    ASSERT_TRUE(store->execute("INSERT INTO cy_ctxf (cydh, mc) VALUES (?, 'Table 1')", {order}).ok());
+    EXPECT_FALSE(pass.heard(300)) << "heard before the commit";
+    const auto committed = Clock::now();
+    ASSERT_TRUE(store->commit().ok());
+    EXPECT_TRUE(pass.heard(1000)) << "the commit was not heard within a second";
+    std::printf("%s: the commit heard by %s after %.1f ms\n", name.c_str(), role.c_str(),
+        std::chrono::duration<double, std::milli>(Clock::now() - committed).count());
+}
+
+TEST_F(PgAdminTest, TheAttachAndTheRestoreMakeTheChangeTriggersThatALoginWhichMayOnlyReadAndWriteHears)
+{
+    copyShippedFiles("store");
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    Status status = attach(*master, "Store1", "store");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    EXPECT_EQ(triggeredTables("Store1"), kShopTables);
+    EXPECT_EQ(changeFunctions("Store1"), "1");
+    makeReadWriteLogin("cook", "Store1");
+    ASSERT_NO_FATAL_FAILURE(expectCommitHeard("Store1", "cook", "D0001"));
+    const std::string bak = path("bak/Store1.bak");
+    ASSERT_TRUE(backup(*master, "Store1", bak).ok());
+    const std::string before = databaseOf("Store1");
+    status = restore(*master, "Store1", bak);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    ASSERT_NE(databaseOf("Store1"), before);
+    EXPECT_EQ(triggeredTables("Store1"), kShopTables);
+    makeReadWriteLogin("cook", "Store1");
+    ASSERT_NO_FATAL_FAILURE(expectCommitHeard("Store1", "cook", "D0002"));
+    // The triggers belong to the server's database, not to the files: a detach writes none.
+    status = detach(*master, "Store1");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    auto embedded = connectEmbedded("Master");
+    ASSERT_TRUE(embedded);
+    ASSERT_TRUE(attach(*embedded, "Store1", "store").ok());
+    auto local = connectEmbedded("Store1");
+    ASSERT_TRUE(local);
+    EXPECT_EQ(scalar(*local, "SELECT count(*) FROM sqlite_master WHERE name = 'dbserver_changed'"), "0");
+    EXPECT_EQ(rows(*local, "SELECT cydh FROM cy_ctxf ORDER BY cydh"), "D0001\nD0002\n");
+}
+
+TEST_F(PgAdminTest, ADatabaseGetsTheTriggersOfTheShopTablesItHasAndOneWithoutThemNoneAndNoFailure)
+{
+    struct Case {
+        const char* rule;
+        const char* schema;
+        const char* triggered;
+        const char* functions;
+    };
+    const Case cases[] = {
+        {"a database that is no shop's: nothing made", "CREATE TABLE t (k INTEGER);", "", "0"},
+        {"one of the tables: its trigger alone",
+            "CREATE TABLE cy_ctxf (cydh char(18) PRIMARY KEY, mc TEXT); CREATE TABLE other (k INTEGER);", "cy_ctxf",
+            "1"},
+        {"a view of a shop table's name takes none",
+            "CREATE TABLE cy_cpzl (cpbm char(10)); CREATE VIEW cy_bfmc AS SELECT cpbm FROM cy_cpzl;", "cy_cpzl", "1"},
+    };
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string stem = "case" + std::to_string(++n);
+        const std::string name = "Case" + std::to_string(n);
+        ASSERT_TRUE(DatabaseFiles::create(path(stem + "_Data.MDF"), path(stem + "_Log.LDF"), c.schema).ok());
+        Status status = attach(*master, name, stem);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        EXPECT_EQ(triggeredTables(name), c.triggered);
+        EXPECT_EQ(changeFunctions(name), c.functions);
+        status = backup(*master, name, path("bak/" + stem + ".bak"));
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        status = restore(*master, name, path("bak/" + stem + ".bak"));
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        EXPECT_EQ(triggeredTables(name), c.triggered) << "after the restore";
+        EXPECT_EQ(changeFunctions(name), c.functions) << "after the restore";
+    }
+}
+
+TEST_F(PgAdminTest, AnAttachOrARestoreWhoseTriggersCannotBeMadeLeavesNothingOfItsNewDatabase)
+{
+    // Enough rows that loading them takes a while: another session of the login holds the
+    // makers' lock in the new database before its triggers are made, and the step waits for
+    // it no longer than a statement waits for a lock.
+    ASSERT_TRUE(DatabaseFiles::create(path("big_Data.MDF"), path("big_Log.LDF"),
+        "CREATE TABLE cy_ctxf (cydh char(18) PRIMARY KEY, mc TEXT); CREATE TABLE big (k INTEGER PRIMARY KEY, v TEXT);")
+                    .ok());
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(attach(*master, "Big", "big").ok());
+    inDatabase("Big", "INSERT INTO big SELECT g, repeat('y', 150) FROM generate_series(1, 200000) g;");
+    const std::string bak = path("bak/Big.bak");
+    ASSERT_TRUE(backup(*master, "Big", bak).ok());
+    // The restore: the old database stays named, with its rows and its trigger.
+    const std::string before = databaseOf("Big");
+    auto holder = std::make_unique<MakersLockHolder>(m_server, std::set<std::string>{"korvent_master", before});
+    Status status = restore(*master, "Big", bak);
+    EXPECT_TRUE(holder->end()) << "the lock was never taken";
+    EXPECT_FALSE(status.ok()) << "the rows were loaded before the lock was taken";
+    std::printf("restore: %s\n", status.errorText.c_str());
+    EXPECT_EQ(databaseOf("Big"), before);
+    EXPECT_EQ(instanceDatabases(), catalogueDatabases());
+    EXPECT_EQ(triggeredTables("Big"), "cy_ctxf");
+    {
+        auto big = connect("Big");
+        ASSERT_TRUE(big);
+        EXPECT_EQ(scalar(*big, "SELECT count(*) FROM big"), "200000");
+    }
+    // The attach of its files: nothing in the catalogue, no database left.
+    ASSERT_TRUE(detach(*master, "Big").ok());
+    holder = std::make_unique<MakersLockHolder>(m_server, std::set<std::string>{"korvent_master"});
+    status = attach(*master, "Big", "big");
+    EXPECT_TRUE(holder->end()) << "the lock was never taken";
+    EXPECT_FALSE(status.ok()) << "the rows were loaded before the lock was taken";
+    std::printf("attach: %s\n", status.errorText.c_str());
+    EXPECT_EQ(scalar(*master, "SELECT count(*) FROM sysdatabases WHERE name = 'Big'"), "0");
+    EXPECT_EQ(instanceDatabases(), "korvent_master");
+    // Nobody in the way: attached, with the trigger.
+    status = attach(*master, "Big", "big");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    EXPECT_EQ(triggeredTables("Big"), "cy_ctxf");
+}
+
+TEST_F(PgAdminTest, DbserverInitGivesTheDatabasesAttachedBeforeTheTriggersTheirsAndARunAgainChangesNothing)
+{
+    copyShippedFiles("store");
+    ASSERT_TRUE(
+        DatabaseFiles::create(path("other_Data.MDF"), path("other_Log.LDF"), "CREATE TABLE t (k INTEGER);").ok());
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    ASSERT_TRUE(attach(*master, "Store1", "store").ok());
+    ASSERT_TRUE(attach(*master, "Other", "other").ok());
+    ASSERT_NO_FATAL_FAILURE(dropChangeTriggers("Store1"));
+    const testsupport::ToolRun first = runInit();
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(triggeredTables("Store1"), kShopTables);
+    EXPECT_EQ(changeFunctions("Store1"), "1");
+    EXPECT_EQ(triggeredTables("Other"), "");
+    EXPECT_EQ(changeFunctions("Other"), "0");
+    const std::string made = changeObjectIds("Store1");
+    const testsupport::ToolRun second = runInit();
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(changeObjectIds("Store1"), made) << "the second run made them again";
+    makeReadWriteLogin("cook", "Store1");
+    ASSERT_NO_FATAL_FAILURE(expectCommitHeard("Store1", "cook", "D0001"));
+    // A table the login may not put a trigger on: dbserver-init names the database and makes
+    // none of its triggers, not the first two.
+    ASSERT_NO_FATAL_FAILURE(dropChangeTriggers("Store1"));
+    inDatabase("Store1", "ALTER TABLE cy_cpzl OWNER TO postgres;");
+    const testsupport::ToolRun refused = runInit();
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_EQ(refused.err.find("dbserver-init: The change triggers of database 'Store1' cannot be made: "), 0u)
+        << refused.err;
+    EXPECT_EQ(triggeredTables("Store1"), "");
+    EXPECT_EQ(changeFunctions("Store1"), "0");
 }
 
 } // namespace
