@@ -47,14 +47,20 @@ inline std::string inUse(std::string_view name, std::string_view action)
         + std::string(action) + " because it is in use.";
 }
 
+// A reason as the end of a sentence: its own full stop kept, one added where it has none.
+inline std::string asSentence(std::string_view reason)
+{
+    return std::string(reason) + (reason.ends_with('.') ? "" : ".");
+}
+
 inline std::string restoreFailed(std::string_view name, std::string_view reason)
 {
-    return "RESTORE DATABASE of '" + std::string(name) + "' failed: " + std::string(reason) + ". Nothing was changed.";
+    return "RESTORE DATABASE of '" + std::string(name) + "' failed: " + asSentence(reason) + " Nothing was changed.";
 }
 
 inline std::string damagedBackup(std::string_view path, std::string_view reason)
 {
-    return "The backup '" + std::string(path) + "' is damaged: " + std::string(reason) + ". Nothing was changed.";
+    return "The backup '" + std::string(path) + "' is damaged: " + asSentence(reason) + " Nothing was changed.";
 }
 
 inline std::string notABackup(std::string_view path)
@@ -69,8 +75,7 @@ inline std::string foreignBackup(std::string_view name)
 
 inline std::string backupFailed(std::string_view name, std::string_view reason)
 {
-    return "BACKUP DATABASE of '" + std::string(name) + "' failed: " + std::string(reason)
-        + (reason.ends_with('.') ? "" : ".");
+    return "BACKUP DATABASE of '" + std::string(name) + "' failed: " + asSentence(reason);
 }
 
 // A networked server's connection gone under a statement (the server stopped, the

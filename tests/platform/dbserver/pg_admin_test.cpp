@@ -926,6 +926,8 @@ TEST_F(PgAdminTest, AnAttachOrARestoreWhoseTriggersCannotBeMadeLeavesNothingOfIt
     EXPECT_TRUE(holder->end()) << "the lock was never taken";
     EXPECT_FALSE(status.ok()) << "the rows were loaded before the lock was taken";
     std::printf("restore: %s\n", status.errorText.c_str());
+    EXPECT_EQ(status.errorText.find(".."), std::string::npos) << "one full stop ends the reason";
+    EXPECT_TRUE(status.errorText.ends_with(". Nothing was changed.")) << status.errorText;
     EXPECT_EQ(databaseOf("Big"), before);
     EXPECT_EQ(instanceDatabases(), catalogueDatabases());
     EXPECT_EQ(triggeredTables("Big"), "cy_ctxf");
