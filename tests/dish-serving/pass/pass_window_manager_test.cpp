@@ -261,8 +261,9 @@ TEST_F(PassUnderWindowManager, TheQuestionTheNoticeThePromptAndItsBoxAreTitledDi
 }
 
 // The pass window destroyed while it is shown, has the keyboard and a scanner is half-way
-// through a code, as when the program ends with its window up: it goes without running
-// any of its handlers on what is left of it, and nothing of it runs afterwards.
+// through a code (start-up deletes it only once it has closed, but whoever owns it may
+// delete it at any time): Qt closes it from its own destructor, and the window goes
+// without running any of its handlers on what is left of it.
 TEST_F(PassUnderWindowManager, ThePassWindowDestroyedWhileShownWithAScanHalfTypedGoesQuietly)
 {
     openPassWindow();
