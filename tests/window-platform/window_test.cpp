@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using quillet::gs_find;
 
 namespace {
@@ -141,6 +143,47 @@ TEST(Window, ModifiedRunsForUserChangesOnEnterOrFocusLoss)
     QTest::keyClicks(w.sle_server, QStringLiteral("d"));
     w.sle_code->setFocus();
     EXPECT_EQ(w.modifiedCount, 2);
+}
+
+// A window with what the user typed in its field, closed as the programs close it, or
+// destroyed while it is still shown and has the keyboard (Qt closes it from its own
+// destructor, after the derived window is gone). Closed, the field's `modified` and the
+// window's slot on the field's signal run; destroyed, none of the window's scripts runs.
+TEST(Window, ADestroyedShownWindowRunsNoneOfItsScriptsAsQtClosesIt)
+{
+    struct Counts {
+        int modified = 0;
+        int editingFinished = 0;
+    };
+    class w_typed : public wp::Window {
+    public:
+        explicit w_typed(Counts& counts)
+            : wp::Window("w_typed", {0, 0, 2057, 992})
+            , m_counts(counts)
+        {
+            sle_1 = new wp::SingleLineEdit(this, "sle_1", {814, 216, 1111, 108}, 10);
+            sle_1->setModifiedHandler([this] { ++m_counts.modified; });
+            connect(sle_1, &QLineEdit::editingFinished, this, [this] { ++m_counts.editingFinished; });
+        }
+        wp::SingleLineEdit* sle_1;
+
+    private:
+        Counts& m_counts;
+    };
+    for (const bool closedFirst : {true, false}) {
+        SCOPED_TRACE(closedFirst ? "closed, then destroyed" : "destroyed while shown");
+        Counts counts;
+        auto w = std::make_unique<w_typed>(counts);
+        showActive(*w);
+        ASSERT_EQ(focused(), w->sle_1);
+        QTest::keyClicks(w->sle_1, QStringLiteral("00123"));
+        if (closedFirst)
+            w->close();
+        w.reset();
+        QApplication::processEvents();
+        EXPECT_EQ(counts.modified, closedFirst ? 1 : 0);
+        EXPECT_EQ(counts.editingFinished, closedFirst ? 1 : 0);
+    }
 }
 
 TEST(Window, FunctionKeysInAnEditFieldDoNotReachTheWindow)

@@ -33,8 +33,7 @@ void Control::attach(QWidget* parent)
 bool Control::deliverKey(int virtualKey)
 {
     m_keyConsumed = false;
-    if (m_keyHandler)
-        m_keyHandler(virtualKey);
+    runHandler(m_keyHandler, virtualKey);
     return std::exchange(m_keyConsumed, false);
 }
 

@@ -8,6 +8,12 @@
 //
 // Geometry is held in layout units and converted to pixels in applyGeometry() only.
 // A control lives as long as the window (or page, or user object) that holds it.
+//
+// The handlers are the window's scripts: they call into the window that set them. Once
+// that window is being destroyed (wp::Window's destructor stops them), a control raises
+// none of them, whatever Qt still sends it while it goes: the focus leaving a field as the
+// window it belongs to is closed by Qt's own destructor, with the window's part that the
+// handlers call already gone.
 
 #include "window-platform/core/LayoutUnits.h"
 
@@ -16,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class QWidget;
 
@@ -54,6 +61,9 @@ public:
     // neither handles that key itself nor passes it on to its window.
     void consumeKey() { m_keyConsumed = true; }
 
+    // No handler of the control runs from now on (the window that set them is going).
+    void stopEvents() { m_eventsStopped = true; }
+
 protected:
     Control(UnitRect geometry, int tabOrder)
         : m_geometry(geometry)
@@ -64,6 +74,12 @@ protected:
     void attach(QWidget* parent);
     // True when the handler consumed the key.
     bool deliverKey(int virtualKey);
+    // Runs a handler the window set, unless there is none or events are stopped.
+    template <typename Handler, typename... Args> void runHandler(const Handler& handler, Args&&... args) const
+    {
+        if (handler && !m_eventsStopped)
+            handler(std::forward<Args>(args)...);
+    }
 
 private:
     void applyGeometry();
@@ -72,6 +88,7 @@ private:
     int m_tabOrder = 0;
     std::function<void(int)> m_keyHandler;
     bool m_keyConsumed = false;
+    bool m_eventsStopped = false;
 };
 
 // A widget of type W that is a control: the object name, geometry and tab order given at

@@ -276,9 +276,7 @@ void DataWindow::onCellActivated(const QModelIndex& index, bool doubleClick)
         m_syncing = false;
         syncViewFromStore();
     }
-    auto& handler = doubleClick ? m_doubleClicked : m_clicked;
-    if (handler)
-        handler(row, column);
+    runHandler(doubleClick ? m_doubleClicked : m_clicked, row, column);
 }
 
 int DataWindow::scrollToRow(long row)
@@ -611,8 +609,7 @@ void DataWindow::syncViewFromStore()
     }
     if (row != m_lastRow) {
         m_lastRow = row;
-        if (m_rowFocusChanged)
-            m_rowFocusChanged(row);
+        runHandler(m_rowFocusChanged, row);
     }
 }
 

@@ -12,10 +12,7 @@ DropDownListBox::DropDownListBox(QWidget* parent, const char* name, UnitRect geo
     : ControlOf<QComboBox>(parent, name, geometry, tabOrder)
     , m_sorted(sorting == Sorting::Sorted)
 {
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        if (m_selectionChanged)
-            m_selectionChanged(index + 1);
-    });
+    connect(this, &QComboBox::activated, this, [this](int index) { runHandler(m_selectionChanged, index + 1); });
     keepOneLineHigh();
 }
 

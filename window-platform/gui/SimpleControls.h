@@ -43,8 +43,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QLabel::mouseReleaseEvent(event);
-        if (m_clicked && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_clicked();
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            runHandler(m_clicked);
     }
 
 private:

@@ -32,8 +32,7 @@ void SingleLineEdit::raiseModifiedIfChanged()
     if (!m_changedByUser)
         return;
     m_changedByUser = false;
-    if (m_modifiedHandler)
-        m_modifiedHandler();
+    runHandler(m_modifiedHandler);
 }
 
 void SingleLineEdit::keyPressEvent(QKeyEvent* event)

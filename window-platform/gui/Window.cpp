@@ -49,6 +49,21 @@ Window::Window(const char* name, UnitRect designGeometry, Frame frame)
     applyGeometry();
 }
 
+Window::~Window()
+{
+    // The derived window, whose scripts the controls' handlers and the children's
+    // connections call, is gone already; Qt's destructor is still to come, and closes the
+    // window if it is shown: the focus leaving a field then reaches the field, and a field
+    // with a code being typed would raise `modified` on what is left of the window. From
+    // here on no control raises a handler and no child's signal reaches the window.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (auto* control = dynamic_cast<Control*>(child))
+            control->stopEvents();
+    }
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
+
 void Window::setTitle(std::string_view title)
 {
     setWindowTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));

@@ -28,6 +28,9 @@ class Window : public QWidget, public ControlContainer {
 public:
     enum class Frame { TitleBar, NoTitleBar };
     Window(const char* name, UnitRect designGeometry, Frame frame = Frame::TitleBar);
+    // A window may be destroyed while it is shown and has the keyboard: its scripts end
+    // with it, before Qt closes it.
+    ~Window() override;
 
     std::string name() const { return objectName().toStdString(); }
     bool hasTitleBar() const { return m_frame == Frame::TitleBar; }

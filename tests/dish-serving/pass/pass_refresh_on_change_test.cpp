@@ -189,8 +189,6 @@ protected:
     }
     void TearDown() override
     {
-        if (m_window)
-            m_window->hide();
         m_window.reset();
         sqlca.disconnect();
         ::unsetenv(kRefreshOnChangeVariable);

@@ -22,11 +22,14 @@
 #include "window-platform/gui/DataWindow.h"
 #include "window-platform/gui/ResponseWindows.h"
 #include "window-platform/gui/SimpleControls.h"
+#include "window-platform/gui/SingleLineEdit.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <algorithm>
 #include <fstream>
@@ -255,6 +258,29 @@ TEST_F(PassUnderWindowManager, TheQuestionTheNoticeThePromptAndItsBoxAreTitledDi
         EXPECT_TRUE(dialog.placedWhereQtHasIt) << at << ": its drop-down lists open where Qt has the window";
     }
     EXPECT_TRUE(m_window->isVisible()) << "left with Esc, the pass window stays";
+}
+
+// The pass window destroyed while it is shown, has the keyboard and a scanner is half-way
+// through a code (start-up deletes it only once it has closed, but whoever owns it may
+// delete it at any time): Qt closes it from its own destructor, and the window goes
+// without running any of its handlers on what is left of it.
+TEST_F(PassUnderWindowManager, ThePassWindowDestroyedWhileShownWithAScanHalfTypedGoesQuietly)
+{
+    openPassWindow();
+    ASSERT_EQ(QApplication::activeWindow(), m_window.get()) << where();
+    ASSERT_EQ(QApplication::focusWidget(), m_window->sle_tm) << where();
+    // The first half of a ten-character code, each key to the window with the keyboard.
+    for (const char c : std::string("00123")) {
+        QWindow* window = QGuiApplication::focusWindow();
+        ASSERT_NE(window, nullptr) << where();
+        QTest::keyClick(window, c);
+    }
+    ASSERT_EQ(m_window->sle_tm->text(), "00123") << where();
+    ASSERT_TRUE(m_window->isVisible());
+    m_window.reset();
+    // Whatever the window left queued (its timers, the change watch's news) would run now.
+    QTest::qWait(500);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << where() << ": no box opened for the half code";
 }
 
 } // namespace
