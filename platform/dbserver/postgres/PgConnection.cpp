@@ -113,7 +113,7 @@ private:
     Status runAdministrative(const AdminStatement& statement) override;
     Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
         const RowSink* sink) override;
-    // A CREATE or DROP of a table, index, view or trigger and its record
+    // A CREATE, DROP or ALTER of a table, index, view or trigger and its record
     // (PgAddedSchema.h), in one transaction.
     Status runSchemaChange(
         const PgStatement& statement, std::string_view sql, const Row& parameters, const SchemaChange& change);
@@ -244,9 +244,13 @@ Status PgConnection::runSchemaChange(
         if (Status begun = m_session->command("BEGIN"); !begun.ok())
             return begun;
     }
+    // CREATE ... IF NOT EXISTS of an object that is there makes nothing: it is not recorded.
+    bool there = false;
+    Status status = change.ifNotExists ? objectExists(*m_session, change, there) : Status::success();
     bool lostConnection = false;
-    Status status = runOnce(statement, sql, parameters, nullptr, false, nullptr, lostConnection);
-    if (status.ok()) {
+    if (status.ok())
+        status = runOnce(statement, sql, parameters, nullptr, false, nullptr, lostConnection);
+    if (status.ok() && !there) {
         status = recordSchemaChange(*m_session, change, sql);
         if (!status.ok() && status.kind != ErrorKind::Unreachable && m_session->inTransaction())
             m_session->command("ROLLBACK");
