@@ -98,17 +98,21 @@ std::optional<SchemaChange> schemaChangeOf(std::string_view sql)
     return change;
 }
 
-Status objectExists(const Session& session, const SchemaChange& change, bool& exists)
+Status madeInThisTransaction(const Session& session, const SchemaChange& change, bool& made)
 {
-    // SQLite's names are alike whatever the case of their letters.
+    // The catalogue's row of the object is this transaction's own when it made it (SQLite's
+    // names are alike whatever the case of their letters). A row it changed otherwise
+    // counts as made too: a record too many is replayed as a CREATE ... IF NOT EXISTS that
+    // makes nothing.
     const char* query = change.type == "trigger"
-        ? "SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND lower(tgname::text) = lower($1)"
+        ? "SELECT count(*) FROM pg_trigger WHERE lower(tgname::text) = lower($1) AND xmin = "
+          "pg_current_xact_id()::xid"
         : "SELECT count(*) FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND "
-          "lower(relname::text) = lower($1)";
+          "lower(relname::text) = lower($1) AND xmin = pg_current_xact_id()::xid";
     Result found = session.run(query, {change.name});
     if (!succeeded(found))
         return failedStatus(session, found);
-    exists = std::string_view(PQgetvalue(found.get(), 0, 0)) != "0";
+    made = std::string_view(PQgetvalue(found.get(), 0, 0)) != "0";
     return Status::success();
 }
 

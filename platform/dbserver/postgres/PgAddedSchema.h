@@ -36,9 +36,9 @@ struct SchemaChange {
 // other statement and for a temporary object.
 std::optional<SchemaChange> schemaChangeOf(std::string_view sql);
 
-// Whether the database of `session` has the object a CREATE ... IF NOT EXISTS names, so
-// that the statement will make nothing.
-Status objectExists(const Session& session, const SchemaChange& change, bool& exists);
+// Whether the object a CREATE ... IF NOT EXISTS names was made by the open transaction of
+// `session` (else the statement found it there and made nothing).
+Status madeInThisTransaction(const Session& session, const SchemaChange& change, bool& made);
 
 // Records the change, made by `sql`, in the open transaction of `session`.
 Status recordSchemaChange(const Session& session, const SchemaChange& change, std::string_view sql);

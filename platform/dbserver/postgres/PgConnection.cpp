@@ -244,14 +244,15 @@ Status PgConnection::runSchemaChange(
         if (Status begun = m_session->command("BEGIN"); !begun.ok())
             return begun;
     }
-    // CREATE ... IF NOT EXISTS of an object that is there makes nothing: it is not recorded.
-    bool there = false;
-    Status status = change.ifNotExists ? objectExists(*m_session, change, there) : Status::success();
     bool lostConnection = false;
-    if (status.ok())
-        status = runOnce(statement, sql, parameters, nullptr, false, nullptr, lostConnection);
-    if (status.ok() && !there) {
-        status = recordSchemaChange(*m_session, change, sql);
+    Status status = runOnce(statement, sql, parameters, nullptr, false, nullptr, lostConnection);
+    if (status.ok()) {
+        // CREATE ... IF NOT EXISTS of an object that was there made nothing: it is not recorded.
+        bool made = true;
+        if (change.ifNotExists)
+            status = madeInThisTransaction(*m_session, change, made);
+        if (status.ok() && made)
+            status = recordSchemaChange(*m_session, change, sql);
         if (!status.ok() && status.kind != ErrorKind::Unreachable && m_session->inTransaction())
             m_session->command("ROLLBACK");
         if (status.kind == ErrorKind::Unreachable && !own)
