@@ -1,5 +1,6 @@
 #include "platform/dbserver/postgres/PgAddedSchema.h"
 
+#include "platform/dbserver/Sqlite.h"
 #include "platform/dbserver/postgres/SqlTokenizer.h"
 
 namespace platform::dbserver::postgres {
@@ -37,29 +38,49 @@ std::optional<SchemaChange> schemaChangeOf(std::string_view sql)
     auto wordIs = [&](std::string_view word) { return at < words.size() && equalsWord(*words[at], word); };
     SchemaChange change;
     if (wordIs("CREATE"))
-        change.create = true;
-    else if (!wordIs("DROP"))
+        change.kind = SchemaChange::Kind::Create;
+    else if (wordIs("DROP"))
+        change.kind = SchemaChange::Kind::Drop;
+    else if (wordIs("ALTER"))
+        change.kind = SchemaChange::Kind::Alter;
+    else
         return std::nullopt;
+    const bool create = change.kind == SchemaChange::Kind::Create;
     ++at;
-    if (wordIs("TEMP") || wordIs("TEMPORARY"))
-        return std::nullopt;
-    if (change.create && wordIs("UNIQUE"))
-        ++at;
-    for (std::string_view type : {"TABLE", "INDEX", "VIEW", "TRIGGER"}) {
-        if (wordIs(type)) {
-            change.type = asciiLower(type);
-            break;
+    if (change.kind == SchemaChange::Kind::Alter) {
+        // Every ALTER of these: one the embedded engine has no form of fails the replay,
+        // and with it the backup, rather than being left out of it.
+        // ALTER of another kind (of the database, a role, a sequence) is not of the files' schema.
+        for (std::string_view type : {"TABLE", "INDEX", "VIEW", "TRIGGER"}) {
+            if (wordIs(type)) {
+                change.type = asciiLower(type);
+                break;
+            }
         }
+        if (change.type.empty())
+            return std::nullopt;
+    } else {
+        if (wordIs("TEMP") || wordIs("TEMPORARY"))
+            return std::nullopt;
+        if (create && wordIs("UNIQUE"))
+            ++at;
+        for (std::string_view type : {"TABLE", "INDEX", "VIEW", "TRIGGER"}) {
+            if (wordIs(type)) {
+                change.type = asciiLower(type);
+                break;
+            }
+        }
+        if (change.type.empty())
+            return std::nullopt;
     }
-    if (change.type.empty())
-        return std::nullopt;
     ++at;
     if (wordIs("IF")) {
         ++at;
-        if (change.create && wordIs("NOT"))
+        if (create && wordIs("NOT"))
             ++at;
         if (!wordIs("EXISTS"))
             return std::nullopt;
+        change.ifNotExists = create;
         ++at;
     }
     // A name with its schema before it ("main.t") is the part after the dot.
@@ -68,51 +89,70 @@ std::optional<SchemaChange> schemaChangeOf(std::string_view sql)
     if (at >= words.size())
         return std::nullopt;
     const Token& name = *words[at];
-    if (name.kind == TokenKind::QuotedIdentifier)
+    if (name.kind == TokenKind::QuotedIdentifier || name.kind == TokenKind::String)
         change.name = name.text;
-    else if (name.kind == TokenKind::Word || name.kind == TokenKind::String)
-        change.name = name.kind == TokenKind::String ? name.text : std::string(name.source);
+    else if (name.kind == TokenKind::Word)
+        change.name = std::string(name.source);
     else
         return std::nullopt;
     return change;
 }
 
+Status madeInThisTransaction(const Session& session, const SchemaChange& change, bool& made)
+{
+    // The catalogue's row of the object is this transaction's own when it made it (SQLite's
+    // names are alike whatever the case of their letters). A row it changed otherwise
+    // counts as made too: a record too many is replayed as a CREATE ... IF NOT EXISTS that
+    // makes nothing.
+    const char* query = change.type == "trigger"
+        ? "SELECT count(*) FROM pg_trigger WHERE lower(tgname::text) = lower($1) AND xmin = "
+          "pg_current_xact_id()::xid"
+        : "SELECT count(*) FROM pg_class WHERE relnamespace = current_schema()::regnamespace AND "
+          "lower(relname::text) = lower($1) AND xmin = pg_current_xact_id()::xid";
+    Result found = session.run(query, {change.name});
+    if (!succeeded(found))
+        return failedStatus(session, found);
+    made = std::string_view(PQgetvalue(found.get(), 0, 0)) != "0";
+    return Status::success();
+}
+
 Status recordSchemaChange(const Session& session, const SchemaChange& change, std::string_view sql)
 {
-    if (!change.create) {
-        Status status;
-        if (!recordsExist(session, status))
-            return status;
-        return runChecked(session, "DELETE FROM foh_schema.added WHERE lower(name) = lower($1)", {change.name});
-    }
     if (Status status = runChecked(session, kSchema); !status.ok())
         return status;
     if (Status status = runChecked(session, kTable); !status.ok())
         return status;
-    // CREATE ... IF NOT EXISTS of an object that is there changes nothing: its first record stays.
-    return runChecked(session,
-        "INSERT INTO foh_schema.added (type, name, sql) SELECT $1, $2, $3 WHERE NOT EXISTS "
-        "(SELECT 1 FROM foh_schema.added WHERE lower(name) = lower($2))",
+    return runChecked(session, "INSERT INTO foh_schema.added (type, name, sql) VALUES ($1, $2, $3)",
         {change.type, change.name, std::string(sql)});
 }
 
-Status appendAddedSchema(const Session& session, std::vector<SchemaObject>& schema)
+Status applyRecordedChanges(const Session& session, std::vector<SchemaObject>& schema)
 {
     Status status;
     if (!recordsExist(session, status))
         return status;
-    Result rows = session.run("SELECT type, name, sql FROM foh_schema.added ORDER BY seq", {});
+    Result rows = session.run("SELECT sql FROM foh_schema.added ORDER BY seq", {});
     if (!succeeded(rows))
         return failedStatus(session, rows);
-    for (int r = 0; r < PQntuples(rows.get()); ++r) {
-        SchemaObject object{PQgetvalue(rows.get(), r, 0), PQgetvalue(rows.get(), r, 1), PQgetvalue(rows.get(), r, 2)};
-        bool known = false;
-        for (const SchemaObject& held : schema)
-            known = known || asciiLower(held.name) == asciiLower(object.name);
-        if (!known)
-            schema.push_back(std::move(object));
+    if (PQntuples(rows.get()) == 0)
+        return Status::success();
+    // The recorded schema made again in an empty database of the embedded engine, the
+    // changes run on it in their order, and what it then has read back.
+    std::string error;
+    sqlite::Db db = sqlite::open(":memory:", sqlite::OpenMode::Create, error);
+    if (!db)
+        return Status::error("the schema cannot be made again: " + error);
+    for (const SchemaObject& object : schema) {
+        if (!sqlite::exec(db.get(), object.sql.c_str(), error))
+            return Status::error("the recorded schema cannot be made again (" + object.sql + "): " + error);
     }
-    return Status::success();
+    for (int r = 0; r < PQntuples(rows.get()); ++r) {
+        const std::string sql = PQgetvalue(rows.get(), r, 0);
+        if (!sqlite::exec(db.get(), sql.c_str(), error))
+            return Status::error("the change '" + sql
+                + "' made after the database was loaded has no form in the embedded engine's files: " + error);
+    }
+    return readSchemaOf(db.get(), schema);
 }
 
 } // namespace platform::dbserver::postgres

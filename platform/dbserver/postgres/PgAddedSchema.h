@@ -1,12 +1,14 @@
 #pragma once
 
-// The schema objects a program makes in a networked database after it was loaded. An
-// attach or a restore records in the catalogue the schema of the file the database was
-// loaded from; a CREATE TABLE / INDEX / VIEW / TRIGGER that a program runs later through
-// a connection to the database is recorded in the database itself (the table
-// foh_schema.added), in SQLite's form as the program wrote it and in the statement's own
-// transaction, and a DROP of such an object takes its record away. A backup or a detach
-// writes the objects of both, so that its files hold every table the database has.
+// The changes a program makes to the schema of a networked database after it was loaded.
+// An attach or a restore records in the catalogue the schema of the file the database was
+// loaded from; each CREATE / DROP of a table, index, view or trigger and each ALTER that a
+// program runs later through a connection to the database is recorded in the database
+// itself (the table foh_schema.added), in SQLite's form as the program wrote it, in the
+// statement's own transaction and in the order they were made. A backup or a detach
+// replays that history on the recorded schema, in the embedded engine, so that its files
+// have the tables and columns the database now has; a change the embedded engine cannot
+// make as it was made fails them with its text rather than writing files without it.
 // Internal to the server.
 //
 // Threads: on the session's thread.
@@ -23,20 +25,26 @@
 namespace platform::dbserver::postgres {
 
 struct SchemaChange {
-    bool create = false; // else a DROP
-    std::string type; // table, index, view or trigger
+    enum class Kind { Create, Drop, Alter };
+    Kind kind = Kind::Create;
+    bool ifNotExists = false; // CREATE ... IF NOT EXISTS
+    std::string type; // table, index, view or trigger (of an ALTER: the word after it)
     std::string name;
 };
 
-// The object a CREATE or DROP statement in SQLite's form makes or drops; nullopt for any
+// The change a CREATE, DROP or ALTER statement in SQLite's form makes; nullopt for any
 // other statement and for a temporary object.
 std::optional<SchemaChange> schemaChangeOf(std::string_view sql);
+
+// Whether the object a CREATE ... IF NOT EXISTS names was made by the open transaction of
+// `session` (else the statement found it there and made nothing).
+Status madeInThisTransaction(const Session& session, const SchemaChange& change, bool& made);
 
 // Records the change, made by `sql`, in the open transaction of `session`.
 Status recordSchemaChange(const Session& session, const SchemaChange& change, std::string_view sql);
 
-// Appends to `schema` the objects recorded in the database of `session` whose names it
-// does not hold, in the order they were made.
-Status appendAddedSchema(const Session& session, std::vector<SchemaObject>& schema);
+// Replaces `schema` (the recorded one, in the order SQLite made it) by what the changes
+// recorded in the database of `session` made of it, in the order they were made.
+Status applyRecordedChanges(const Session& session, std::vector<SchemaObject>& schema);
 
 } // namespace platform::dbserver::postgres

@@ -114,8 +114,8 @@ Status writeSnapshot(const Session& session, const Session& master, const Catalo
         return status;
     if (Status status = runChecked(session, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"); !status.ok())
         return status;
-    // And what programs made in the database since it was loaded, as this snapshot sees it.
-    Status status = appendAddedSchema(session, schema);
+    // And what programs changed in it since it was loaded, as this snapshot sees it.
+    Status status = applyRecordedChanges(session, schema);
     if (status.ok())
         status = writeDataFile(session, schema, entry.identifier, temp, target);
     if (status.ok())

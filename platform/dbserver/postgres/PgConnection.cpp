@@ -113,7 +113,7 @@ private:
     Status runAdministrative(const AdminStatement& statement) override;
     Status runStatement(std::string_view sql, const Row& parameters, ResultSet* rows, bool emptyIsNotFound,
         const RowSink* sink) override;
-    // A CREATE or DROP of a table, index, view or trigger and its record
+    // A CREATE, DROP or ALTER of a table, index, view or trigger and its record
     // (PgAddedSchema.h), in one transaction.
     Status runSchemaChange(
         const PgStatement& statement, std::string_view sql, const Row& parameters, const SchemaChange& change);
@@ -247,7 +247,12 @@ Status PgConnection::runSchemaChange(
     bool lostConnection = false;
     Status status = runOnce(statement, sql, parameters, nullptr, false, nullptr, lostConnection);
     if (status.ok()) {
-        status = recordSchemaChange(*m_session, change, sql);
+        // CREATE ... IF NOT EXISTS of an object that was there made nothing: it is not recorded.
+        bool made = true;
+        if (change.ifNotExists)
+            status = madeInThisTransaction(*m_session, change, made);
+        if (status.ok() && made)
+            status = recordSchemaChange(*m_session, change, sql);
         if (!status.ok() && status.kind != ErrorKind::Unreachable && m_session->inTransaction())
             m_session->command("ROLLBACK");
         if (status.kind == ErrorKind::Unreachable && !own)

@@ -162,31 +162,6 @@ Status fill(const Session& session, sqlite3* source, const std::vector<SchemaObj
     return advanceSequences(session);
 }
 
-Status readSchemaOf(sqlite3* source, std::vector<SchemaObject>& schema)
-{
-    std::string error;
-    sqlite::Statement list = sqlite::prepare(source,
-        "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-        "ORDER BY rowid",
-        error);
-    if (!list)
-        return Status::error("The schema of the data file cannot be read: " + error);
-    schema.clear();
-    int rc;
-    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
-        auto text = [&](int c) {
-            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), c));
-            return std::string(value ? value : "");
-        };
-        if (leftOut(text(1)))
-            continue;
-        schema.push_back({text(0), text(1), text(2)});
-    }
-    if (rc != SQLITE_DONE)
-        return Status::error("The schema of the data file cannot be read: " + sqlite::errorText(source));
-    return Status::success();
-}
-
 // SQLite's failure on the file being written, in the words of the disk's fault.
 Status writeFailure(sqlite3* db, const std::string& target)
 {
@@ -263,6 +238,31 @@ Status copyTableOut(const Session& session, sqlite3* db, const std::string& tabl
 }
 
 } // namespace
+
+Status readSchemaOf(sqlite3* source, std::vector<SchemaObject>& schema)
+{
+    std::string error;
+    sqlite::Statement list = sqlite::prepare(source,
+        "SELECT type, name, sql FROM sqlite_master WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+        "ORDER BY rowid",
+        error);
+    if (!list)
+        return Status::error("The schema of the data file cannot be read: " + error);
+    schema.clear();
+    int rc;
+    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
+        auto text = [&](int c) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), c));
+            return std::string(value ? value : "");
+        };
+        if (leftOut(text(1)))
+            continue;
+        schema.push_back({text(0), text(1), text(2)});
+    }
+    if (rc != SQLITE_DONE)
+        return Status::error("The schema of the data file cannot be read: " + sqlite::errorText(source));
+    return Status::success();
+}
 
 std::string createDatabaseText(const std::string& name)
 {

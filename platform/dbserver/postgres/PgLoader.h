@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct sqlite3;
+
 namespace platform::dbserver::postgres {
 
 // One object of a data file's schema, as SQLite holds it (sqlite_master).
@@ -40,6 +42,9 @@ Status loadNewDatabase(
 // The schema of an open data file, in the order SQLite made it, without the identity
 // table, a backup's mark and SQLite's own objects.
 Status readSchema(const std::string& dataFile, std::vector<SchemaObject>& schema);
+
+// The schema of the open SQLite database `db`, as readSchema reads it.
+Status readSchemaOf(sqlite3* db, std::vector<SchemaObject>& schema);
 
 // Writes the rows `session` sees into `file` (an empty file), a data file of the
 // embedded server in rollback-journal mode: the identity table with `identifier`,

@@ -456,6 +456,155 @@ TEST_F(PgAdminTest, TablesAndIndexesMadeAfterTheAttachAreBackedUpRestoredAndDeta
     EXPECT_EQ(rows(*local, "SELECT k FROM newest"), "3\n");
 }
 
+// A change of the schema after the attach (a column added, renamed or dropped, a table
+// renamed or dropped, the attach's own tables included) is what a backup holds, what a
+// restore on either engine brings back and what the detached files open with on the
+// embedded server.
+TEST_F(PgAdminTest, SchemaChangesMadeAfterTheAttachAreInTheBackupOnBothEnginesAndInTheDetachedFiles)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> changes; // run on the networked database after the attach
+        const char* query; // holds `expected` on the restored and the detached database
+        const char* expected;
+        const char* gone; // a table that is no more, or ""
+    };
+    const Case cases[] = {
+        {"a column added and filled",
+            {"ALTER TABLE stock ADD COLUMN price INTEGER", "UPDATE stock SET price = 40 + k",
+                "INSERT INTO stock (k, v, price) VALUES (3, 'three', 43)"},
+            "SELECT k, v, price FROM stock ORDER BY k", "1|one|41\n2|two|42\n3|three|43\n", ""},
+        {"a column added with a default",
+            {"ALTER TABLE stock ADD COLUMN note TEXT DEFAULT 'none'", "UPDATE stock SET note = 'first' WHERE k = 1"},
+            "SELECT k, note FROM stock ORDER BY k", "1|first\n2|none\n", ""},
+        {"an attach-time table dropped", {"DROP TABLE spare"}, "SELECT k, v FROM stock ORDER BY k", "1|one\n2|two\n",
+            "spare"},
+        {"an attach-time table renamed", {"ALTER TABLE spare RENAME TO moved", "INSERT INTO moved (k) VALUES (8)"},
+            "SELECT k FROM moved ORDER BY k", "7\n8\n", "spare"},
+        {"a column renamed", {"ALTER TABLE stock RENAME COLUMN v TO label"}, "SELECT k, label FROM stock ORDER BY k",
+            "1|one\n2|two\n", ""},
+        {"a column dropped", {"ALTER TABLE stock DROP COLUMN v", "INSERT INTO stock (k) VALUES (3)"},
+            "SELECT * FROM stock ORDER BY k", "1\n2\n3\n", ""},
+        {"a table made, altered, dropped and made again",
+            {"CREATE TABLE later (k INTEGER)", "ALTER TABLE later ADD COLUMN w TEXT",
+                "INSERT INTO later (k, w) VALUES (1, 'old')", "DROP TABLE later",
+                "CREATE TABLE later (k INTEGER, z TEXT)", "ALTER TABLE later RENAME TO newer",
+                "INSERT INTO newer (k, z) VALUES (2, 'new')"},
+            "SELECT k, z FROM newer", "2|new\n", "later"},
+    };
+    ASSERT_TRUE(DatabaseFiles::create(path("base_Data.MDF"), path("base_Log.LDF"),
+        "CREATE TABLE stock (k INTEGER PRIMARY KEY, v TEXT);"
+        "CREATE TABLE spare (k INTEGER);"
+        "INSERT INTO stock (k, v) VALUES (1, 'one'), (2, 'two');"
+        "INSERT INTO spare (k) VALUES (7);")
+                    .ok());
+    auto master = connect("Master");
+    auto embedded = connectEmbedded("Master");
+    ASSERT_TRUE(master && embedded);
+    // Each case on a database of its own: a step that fails ends its case only.
+    auto run = [&](const Case& c, const std::string& name) {
+        for (const std::string& stem : {name + "net", name + "local"}) {
+            fs::copy_file(path("base_Data.MDF"), path(stem + "_Data.MDF"));
+            fs::copy_file(path("base_Log.LDF"), path(stem + "_Log.LDF"));
+        }
+        ASSERT_TRUE(attach(*master, name, name + "net").ok());
+        ASSERT_TRUE(attach(*embedded, name, name + "local").ok());
+        auto net = connect(name);
+        ASSERT_TRUE(net);
+        net->setAutoCommit(true);
+        for (const char* sql : c.changes) {
+            Status status = net->execute(sql);
+            ASSERT_TRUE(status.ok()) << sql << ": " << status.errorText;
+        }
+        net.reset();
+        // What each engine's database holds: the query's rows, and no table that is gone.
+        auto holds = [&](Connection& connection, const char* where) {
+            EXPECT_EQ(rows(connection, c.query), c.expected) << where;
+            if (*c.gone) {
+                EXPECT_FALSE(connection.execute(std::string("SELECT * FROM ") + c.gone).ok()) << where;
+            }
+        };
+        const std::string bak = path("bak/" + name + ".bak");
+        Status status = backup(*master, name, bak);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        status = restore(*master, name, bak);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        net = connect(name);
+        ASSERT_TRUE(net);
+        holds(*net, "restored on the networked server");
+        net.reset();
+        status = restore(*embedded, name, bak);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        auto local = connectEmbedded(name);
+        ASSERT_TRUE(local);
+        holds(*local, "restored on the embedded server");
+        local.reset();
+        // The detached files, on the embedded server in place of its own.
+        status = detach(*master, name);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        ASSERT_TRUE(detach(*embedded, name).ok());
+        status = attach(*embedded, name, name + "net");
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        local = connectEmbedded(name);
+        ASSERT_TRUE(local);
+        holds(*local, "detached and attached on the embedded server");
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        run(c, "Case" + std::to_string(++n));
+    }
+}
+
+// A change that the embedded engine's files cannot hold as it was made fails the backup
+// and the detach with a text that names it, rather than writing files without it: no
+// backup is left, the detach leaves the database attached and its files as they were.
+TEST_F(PgAdminTest, ASchemaChangeTheEmbeddedFilesCannotHoldFailsTheBackupAndTheDetachWithItsText)
+{
+    const char* const changes[] = {
+        "ALTER TABLE stock ADD COLUMN code INTEGER UNIQUE",
+        "ALTER TABLE stock ALTER COLUMN v SET NOT NULL",
+        "ALTER INDEX stock_v RENAME TO stock_label",
+        "DROP TABLE stock, spare",
+    };
+    ASSERT_TRUE(DatabaseFiles::create(path("base_Data.MDF"), path("base_Log.LDF"),
+        "CREATE TABLE stock (k INTEGER PRIMARY KEY, v TEXT);"
+        "CREATE TABLE spare (k INTEGER);"
+        "CREATE INDEX stock_v ON stock (v);"
+        "INSERT INTO stock (k, v) VALUES (1, 'one');")
+                    .ok());
+    auto master = connect("Master");
+    ASSERT_TRUE(master);
+    // Each case on a database of its own: a step that fails ends its case only.
+    auto run = [&](const char* change, const std::string& name) {
+        fs::copy_file(path("base_Data.MDF"), path(name + "_Data.MDF"));
+        fs::copy_file(path("base_Log.LDF"), path(name + "_Log.LDF"));
+        ASSERT_TRUE(attach(*master, name, name).ok());
+        auto net = connect(name);
+        ASSERT_TRUE(net);
+        net->setAutoCommit(true);
+        Status status = net->execute(change);
+        ASSERT_TRUE(status.ok()) << status.errorText;
+        net.reset();
+        const auto before = fs::last_write_time(path(name + "_Data.MDF"));
+        status = backup(*master, name, path("bak/" + name + ".bak"));
+        EXPECT_FALSE(status.ok()) << status.errorText;
+        EXPECT_NE(status.errorText.find(change), std::string::npos) << status.errorText;
+        EXPECT_FALSE(fs::exists(path("bak/" + name + ".bak")));
+        status = detach(*master, name);
+        EXPECT_FALSE(status.ok());
+        EXPECT_NE(status.errorText.find(change), std::string::npos) << status.errorText;
+        EXPECT_EQ(fs::last_write_time(path(name + "_Data.MDF")), before);
+        EXPECT_EQ(scalar(*master, "SELECT count(*) FROM sysdatabases WHERE name = ?", {name}), "1");
+        EXPECT_TRUE(connect(name));
+    };
+    int n = 0;
+    for (const char* change : changes) {
+        SCOPED_TRACE(change);
+        run(change, "Case" + std::to_string(++n));
+    }
+}
+
 // The catalogue's listing (a SELECT DISTINCT without ORDER BY, as ormsby sends it) comes
 // in the order of the names, letters compared without regard to case, whatever order the
 // databases were attached in, on every connection.
