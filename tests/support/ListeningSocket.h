@@ -66,4 +66,11 @@ private:
     std::uint16_t m_port = 0;
 };
 
+// A port free at this moment that no other program is given by the system meanwhile
+// (below the ephemeral range), for a program a test starts to listen on; 0 when none.
+inline std::uint16_t freePortForAProgram()
+{
+    return ListeningSocket(ListeningSocket::Scope::AllAddresses, ListeningSocket::Port::BelowTheEphemeralRange).port();
+}
+
 } // namespace testsupport

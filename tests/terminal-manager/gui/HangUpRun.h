@@ -187,7 +187,7 @@ private:
         std::string program = (m_dir / "tavrin").string();
         std::string handle = std::to_string(m_host->handle());
         // The notice port too is the run's own, not the 6701 of another run.
-        const std::uint16_t noticePort = testsupport::ListeningSocket().port();
+        const std::uint16_t noticePort = testsupport::freePortForAProgram();
         std::vector<std::string> env{"WINMSG_DIR=" + (m_dir / "msg").string(), "QT_QPA_PLATFORM=offscreen",
             "NAMED_EVENT_DIR=" + (m_dir / "events").string(), "TAVRIN_MESSAGE_PORT=" + std::to_string(noticePort)};
         for (char** e = environ; *e; ++e) {

@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         // A notice port of the test's own, so that no other run's tavrin holds it.
-        ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(testsupport::ListeningSocket().port()).c_str(), 1);
+        ::setenv("TAVRIN_MESSAGE_PORT", std::to_string(testsupport::freePortForAProgram()).c_str(), 1);
         ASSERT_NE(host.handle(), 0);
         ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "基站", "lines": ["1主机Com1"]})"));
         ASSERT_TRUE(host.call(R"({"cmd": "write", "name": "点菜机", "lines": ["007 大厅 1"]})"));

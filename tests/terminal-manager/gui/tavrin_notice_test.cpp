@@ -28,7 +28,6 @@
 #include "terminal-manager/link/AssertLog.h"
 #include "terminal-manager/link/LinkRecords.h"
 #include "terminal-manager/link/TerminalTable.h"
-#include "terminal-manager/net/MessageServer.h"
 #include "terminal-manager/net/StationNotices.h"
 #include "tests/peers/basestation/BaseStationPeer.h"
 #include "tests/peers/host/HostPeerProcess.h"
@@ -41,13 +40,7 @@ namespace {
 using tavrintest::closeMainForm;
 
 // A port free at the moment, for the program's message server.
-std::uint16_t freePort()
-{
-    tavrin::MessageServer probe([](const tavrin::NetMessage&) {});
-    if (!probe.start(0, tavrin::MessageServer::Scope::LoopbackOnly))
-        return 0;
-    return probe.port();
-}
+std::uint16_t freePort() { return testsupport::freePortForAProgram(); }
 
 void sendGarbage(std::uint16_t port)
 {

@@ -447,7 +447,7 @@ TEST(MessageServer, AFreePortListensWhenStartRetryingReturns)
 {
     testsupport::TempFolder folder;
     setProgramPath(folder.path() + "/tavrin");
-    const std::uint16_t port = testsupport::ListeningSocket().port();
+    const std::uint16_t port = testsupport::freePortForAProgram();
     ASSERT_NE(port, 0);
     for (int round = 0; round < 20; ++round) {
         MessageServer server([](const NetMessage&) {});
