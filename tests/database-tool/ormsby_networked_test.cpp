@@ -41,14 +41,7 @@ const std::string kBackupFailed = "数据库shop备份失败!!!";
 const std::string kRestoreFailed = "数据库shop恢复失败!!!";
 const std::string kDetachFailed = "分离数据库shop失败!!!";
 
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::fileNamesIn;
 
 std::vector<std::string> linesOf(const std::string& text)
 {
@@ -228,7 +221,7 @@ TEST_F(OrmsbyNetworked, AttachBackupRestoreAndDetachThroughTheWindow)
     backUpThroughWindow();
     ASSERT_EQ(lastText(), kBackedUp);
     const std::string backup = work("bak/shop20240105080309.bak");
-    EXPECT_EQ(filesIn(work("bak")), (std::vector<std::string>{"shop20240105080309.bak"}));
+    EXPECT_EQ(fileNamesIn(work("bak")), (std::vector<std::string>{"shop20240105080309.bak"}));
     EXPECT_EQ(fs::current_path().string(), m_work);
 
     // A marker row written by another program after the backup; the restore takes it away.
@@ -433,7 +426,7 @@ TEST_F(OrmsbyNetworked, TheServerKilledDuringABackupLeavesOneBoxAndTheOlderBacku
     const std::vector<std::string> lines = linesOf(written);
     ASSERT_EQ(lines.size(), 1u) << written;
     EXPECT_EQ(lines[0].rfind("ormsby: backup of database \"shop\" failed: ", 0), 0u) << lines[0];
-    EXPECT_EQ(filesIn(work("bak")), (std::vector<std::string>{older})) << "no temporary file is left";
+    EXPECT_EQ(fileNamesIn(work("bak")), (std::vector<std::string>{older})) << "no temporary file is left";
     EXPECT_EQ(testsupport::readFile(work("bak/" + older)), olderBytes);
     EXPECT_EQ(fs::current_path().string(), m_work);
     EXPECT_TRUE(m_window->isVisible());
@@ -446,7 +439,7 @@ TEST_F(OrmsbyNetworked, TheServerKilledDuringABackupLeavesOneBoxAndTheOlderBacku
     choose("shop");
     backUpThroughWindow();
     EXPECT_EQ(lastText(), kBackedUp);
-    EXPECT_EQ(filesIn(work("bak")), (std::vector<std::string>{older, "shop20240105080500.bak"}));
+    EXPECT_EQ(fileNamesIn(work("bak")), (std::vector<std::string>{older, "shop20240105080500.bak"}));
 }
 
 } // namespace

@@ -18,14 +18,7 @@ using BackupRestore = OrmsbyFixture;
 
 constexpr const char* kBackupName = "shop20240105080309.bak";
 
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using testsupport::fileNamesIn;
 
 class ChosenShop : public OrmsbyFixture {
 protected:
@@ -76,7 +69,7 @@ TEST_F(ChosenShop, ABackupGoesIntoBakUnderTheStampAndTheWorkingDirectoryStays)
     EXPECT_EQ(texts().back(), "名称为shop的数据库已经备份完毕!!!");
     EXPECT_EQ(m_boxes->shown()[2].text, "确实需要备份名称为shop的数据库吗？");
     EXPECT_EQ(fs::current_path().string(), m_work);
-    EXPECT_EQ(filesIn(work("bak")), (std::vector<std::string>{kBackupName}));
+    EXPECT_EQ(fileNamesIn(work("bak")), (std::vector<std::string>{kBackupName}));
     EXPECT_TRUE(m_window->tr_nowbase.isConnected()) << "the backup leaves the connection";
     EXPECT_FALSE(m_window->tr_sql.AutoCommit);
 
@@ -84,13 +77,13 @@ TEST_F(ChosenShop, ABackupGoesIntoBakUnderTheStampAndTheWorkingDirectoryStays)
     setMarks(3);
     backUp();
     EXPECT_EQ(texts().back(), "名称为shop的数据库已经备份完毕!!!");
-    EXPECT_EQ(filesIn(work("bak")), (std::vector<std::string>{kBackupName}));
+    EXPECT_EQ(fileNamesIn(work("bak")), (std::vector<std::string>{kBackupName}));
 
     // The working directory ends in /bak: the backup goes there.
     ASSERT_EQ(::chdir(work("bak").c_str()), 0);
     m_clock.setLocal({2024, 1, 5, 8, 3, 10});
     backUp();
-    EXPECT_EQ(filesIn(work("bak")), (std::vector<std::string>{kBackupName, "shop20240105080310.bak"}));
+    EXPECT_EQ(fileNamesIn(work("bak")), (std::vector<std::string>{kBackupName, "shop20240105080310.bak"}));
     EXPECT_EQ(fs::current_path().string(), work("bak"));
 }
 
@@ -105,7 +98,7 @@ TEST_F(ChosenShop, AFailedBackupLeavesTheOlderFileAsItWas)
     backUp();
     EXPECT_EQ(texts().back(), "数据库shop备份失败!!!");
     EXPECT_EQ(testsupport::readFile(work(std::string("bak/") + kBackupName)), first);
-    EXPECT_EQ(filesIn(work("bak")), (std::vector<std::string>{kBackupName}));
+    EXPECT_EQ(fileNamesIn(work("bak")), (std::vector<std::string>{kBackupName}));
     EXPECT_EQ(fs::current_path().string(), m_work);
 }
 

@@ -47,32 +47,23 @@ std::optional<SchemaChange> schemaChangeOf(std::string_view sql)
         return std::nullopt;
     const bool create = change.kind == SchemaChange::Kind::Create;
     ++at;
-    if (change.kind == SchemaChange::Kind::Alter) {
-        // Every ALTER of these: one the embedded engine has no form of fails the replay,
-        // and with it the backup, rather than being left out of it.
-        // ALTER of another kind (of the database, a role, a sequence) is not of the files' schema.
-        for (std::string_view type : {"TABLE", "INDEX", "VIEW", "TRIGGER"}) {
-            if (wordIs(type)) {
-                change.type = asciiLower(type);
-                break;
-            }
-        }
-        if (change.type.empty())
-            return std::nullopt;
-    } else {
+    if (change.kind != SchemaChange::Kind::Alter) {
         if (wordIs("TEMP") || wordIs("TEMPORARY"))
             return std::nullopt;
         if (create && wordIs("UNIQUE"))
             ++at;
-        for (std::string_view type : {"TABLE", "INDEX", "VIEW", "TRIGGER"}) {
-            if (wordIs(type)) {
-                change.type = asciiLower(type);
-                break;
-            }
-        }
-        if (change.type.empty())
-            return std::nullopt;
     }
+    // Every ALTER of these too: one the embedded engine has no form of fails the replay,
+    // and with it the backup, rather than being left out of it. An ALTER of another kind
+    // (of the database, a role, a sequence) is not of the files' schema.
+    for (std::string_view type : {"TABLE", "INDEX", "VIEW", "TRIGGER"}) {
+        if (wordIs(type)) {
+            change.type = asciiLower(type);
+            break;
+        }
+    }
+    if (change.type.empty())
+        return std::nullopt;
     ++at;
     if (wordIs("IF")) {
         ++at;
