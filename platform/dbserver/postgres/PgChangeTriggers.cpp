@@ -1,6 +1,6 @@
 #include "platform/dbserver/postgres/PgChangeTriggers.h"
 
-#include "platform/text/Gbk.h"
+#include "platform/dbserver/postgres/PgExpression.h"
 
 namespace platform::dbserver::postgres {
 
@@ -10,7 +10,7 @@ constexpr const char* kTriggerName = "dbserver_changed";
 
 // A table's name as a program writes it, unquoted: PostgreSQL folds its ASCII letters to
 // lower case.
-std::string relationName(const std::string& table) { return quoteIdentifier(platform::text::asciiLower(table)); }
+std::string relationName(const std::string& table) { return postgresQuotedName(table); }
 
 // Whether `table` is a table of the database (a view or another kind of relation of that
 // name takes no such trigger) and lacks the change trigger.

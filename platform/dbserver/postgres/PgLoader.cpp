@@ -8,6 +8,7 @@
 #include "platform/dbserver/postgres/PgCells.h"
 #include "platform/dbserver/postgres/PgChangeTriggers.h"
 #include "platform/dbserver/postgres/PgDialect.h"
+#include "platform/dbserver/postgres/PgExpression.h"
 #include "platform/text/Gbk.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ bool leftOut(const std::string& name)
 }
 
 // The rows of one table of the data file copied into the new database, many rows to
-// an INSERT, each value bound (a blob as bytes, the rest as text).
+// an INSERT, each value bound (a blob as bytes, the rest as text). The names go to
+// PostgreSQL as its tables were made from the data file's schema: in lower case.
 Status copyRows(const Session& session, sqlite3* source, const std::string& table)
 {
     std::string error;
@@ -39,9 +41,9 @@ Status copyRows(const Session& session, sqlite3* source, const std::string& tabl
     if (columns == 0)
         return Status::success();
     const int batch = std::max(1, std::min(kRowsPerInsert, kValuesPerInsert / columns));
-    std::string head = "INSERT INTO " + quoteIdentifier(table) + " (";
+    std::string head = "INSERT INTO " + postgresQuotedName(table) + " (";
     for (int c = 0; c < columns; ++c)
-        head += (c ? ", " : "") + quoteIdentifier(sqlite3_column_name(select.get(), c));
+        head += (c ? ", " : "") + postgresQuotedName(sqlite3_column_name(select.get(), c));
     head += ") VALUES ";
     auto insertText = [&](int rows) {
         std::string text = head;
@@ -168,7 +170,8 @@ Status writeFailure(sqlite3* db, const std::string& target)
     return Status::error("'" + target + "' cannot be written: " + disk::reasonFor(db, target));
 }
 
-// One table's rows, as `session` sees them, into the open file `db`.
+// One table's rows, as `session` sees them, into the open file `db`: the file's names as
+// the schema spells them, PostgreSQL's in lower case.
 Status copyTableOut(const Session& session, sqlite3* db, const std::string& table, const std::string& target)
 {
     std::string error;
@@ -186,11 +189,11 @@ Status copyTableOut(const Session& session, sqlite3* db, const std::string& tabl
     std::string insert = "INSERT INTO " + quoteIdentifier(table) + " (";
     std::string marks;
     for (size_t c = 0; c < columns.size(); ++c) {
-        select += (c ? ", " : "") + quoteIdentifier(columns[c]);
+        select += (c ? ", " : "") + postgresQuotedName(columns[c]);
         insert += (c ? ", " : "") + quoteIdentifier(columns[c]);
         marks += c ? ", ?" : "?";
     }
-    select += " FROM " + quoteIdentifier(table);
+    select += " FROM " + postgresQuotedName(table);
     insert += ") VALUES (" + marks + ")";
     sqlite::Statement row = sqlite::prepare(db, insert, error);
     if (!row)

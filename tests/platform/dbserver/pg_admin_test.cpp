@@ -556,6 +556,84 @@ TEST_F(PgAdminTest, SchemaChangesMadeAfterTheAttachAreInTheBackupOnBothEnginesAn
     }
 }
 
+// A data file whose tables and columns are spelt with capital letters (unquoted and
+// quoted, as programs of the embedded engine make them): a program's statements name
+// them in lower case on the networked server, the numbering of an INTEGER PRIMARY KEY
+// goes on after the rows loaded, the change trigger is on the table, a backup restores on
+// both engines with the rows, and the detached files keep the names as they were spelt.
+TEST_F(PgAdminTest, TablesAndColumnsSpeltWithCapitalsAreAttachedBackedUpRestoredAndDetachedAsSpelt)
+{
+    ASSERT_TRUE(DatabaseFiles::create(path("base_Data.MDF"), path("base_Log.LDF"),
+        "CREATE TABLE CY_CPXF (CPBH TEXT PRIMARY KEY, CpMc TEXT COLLATE CITRIM, Price INTEGER);"
+        "CREATE INDEX CY_CPXF_Mc ON CY_CPXF (CpMc);"
+        "CREATE TABLE \"Orders\" (OrderNo INTEGER PRIMARY KEY, \"Note\" TEXT);"
+        "INSERT INTO CY_CPXF (CPBH, CpMc, Price) VALUES ('P1', 'Noodles', 12), ('P2', 'Rice', 3);"
+        "INSERT INTO Orders (Note) VALUES ('first'), ('second');")
+                    .ok());
+    for (const std::string stem : {"capsnet", "capslocal"}) {
+        fs::copy_file(path("base_Data.MDF"), path(stem + "_Data.MDF"));
+        fs::copy_file(path("base_Log.LDF"), path(stem + "_Log.LDF"));
+    }
+    auto master = connect("Master");
+    auto embedded = connectEmbedded("Master");
+    ASSERT_TRUE(master && embedded);
+    Status status = attach(*master, "Caps", "capsnet");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    ASSERT_TRUE(attach(*embedded, "Caps", "capslocal").ok());
+    EXPECT_EQ(triggeredTables("Caps"), "cy_cpxf");
+    auto net = connect("Caps");
+    ASSERT_TRUE(net);
+    EXPECT_EQ(rows(*net, "select cpbh, cpmc, price from cy_cpxf order by cpbh"), "P1|Noodles|12\nP2|Rice|3\n");
+    net->setAutoCommit(true);
+    for (const char* sql : {"insert into cy_cpxf (cpbh, cpmc, price) values ('P3', 'Soup', 7)",
+             "update cy_cpxf set price = 5 where cpbh = 'P2'", "delete from Cy_Cpxf where CPBH = 'P1'",
+             "insert into orders (note) values ('third')"}) {
+        status = net->execute(sql);
+        ASSERT_TRUE(status.ok()) << sql << ": " << status.errorText;
+    }
+    net.reset();
+    const std::string products = "SELECT cpbh, cpmc, price FROM cy_cpxf ORDER BY cpbh";
+    const std::string productRows = "P2|Rice|5\nP3|Soup|7\n";
+    const std::string orders = "SELECT orderno, note FROM orders ORDER BY orderno";
+    const std::string orderRows = "1|first\n2|second\n3|third\n";
+    auto holds = [&](Connection& connection, const char* where) {
+        EXPECT_EQ(rows(connection, products), productRows) << where;
+        EXPECT_EQ(rows(connection, orders), orderRows) << where;
+        EXPECT_EQ(scalar(connection, "SELECT cpbh FROM CY_CPXF WHERE CPMC = 'Soup  '"), "P3") << where;
+    };
+
+    const std::string bak = path("bak/Caps.bak");
+    status = backup(*master, "Caps", bak);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    status = restore(*master, "Caps", bak);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    EXPECT_EQ(triggeredTables("Caps"), "cy_cpxf");
+    net = connect("Caps");
+    ASSERT_TRUE(net);
+    holds(*net, "restored on the networked server");
+    net.reset();
+    status = restore(*embedded, "Caps", bak);
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    auto local = connectEmbedded("Caps");
+    ASSERT_TRUE(local);
+    holds(*local, "restored on the embedded server");
+    local.reset();
+
+    status = detach(*master, "Caps");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    ASSERT_TRUE(detach(*embedded, "Caps").ok());
+    status = attach(*embedded, "Caps", "capsnet");
+    ASSERT_TRUE(status.ok()) << status.errorText;
+    local = connectEmbedded("Caps");
+    ASSERT_TRUE(local);
+    holds(*local, "detached and attached on the embedded server");
+    EXPECT_EQ(rows(*local,
+                  "SELECT m.name, c.name FROM sqlite_master m JOIN pragma_table_info(m.name) c WHERE m.type = "
+                  "'table' AND m.name IN ('CY_CPXF', 'Orders') ORDER BY m.name, c.cid"),
+        "CY_CPXF|CPBH\nCY_CPXF|CpMc\nCY_CPXF|Price\nOrders|OrderNo\nOrders|Note\n");
+    EXPECT_EQ(rows(*local, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'CY%'"), "CY_CPXF_Mc\n");
+}
+
 // A change that the embedded engine's files cannot hold as it was made fails the backup
 // and the detach with a text that names it, rather than writing files without it: no
 // backup is left, the detach leaves the database attached and its files as they were.
