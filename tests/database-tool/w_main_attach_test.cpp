@@ -152,7 +152,6 @@ TEST_F(AttachDetach, WithoutSetupCfgAnAttachCreatesNone)
 
 TEST_F(AttachDetach, NamesAndPathsWithQuotesAndBracketsStayValues)
 {
-    FOH_EMBEDDED_SERVER_ONLY("detaches each database again; detaching on a networked server is not there yet");
     ASSERT_TRUE(serverAttach("shop", "shop"));
     fs::create_directories(work("it's here"));
     struct Case {
