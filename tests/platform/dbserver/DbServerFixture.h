@@ -63,7 +63,11 @@ protected:
     {
         m_postgres.drop();
         currentServerNameStore().clear();
-        fs::remove_all(m_dir);
+        // A window of the test that outlives this (a member of the derived fixture) may
+        // still have connections whose threads make a database's side files again while
+        // the folder goes; what is left goes with the temporary folder after them.
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
     }
 
     // The server name of the test's instance.
