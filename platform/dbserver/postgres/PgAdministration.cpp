@@ -234,23 +234,35 @@ bool allowAgainIfIdle(const Session& master, const std::string& pgDatabase)
     return allowConnections(master, pgDatabase, true).ok();
 }
 
+// How a detach and a restore begin: not the master, the instance's administrative lock
+// taken into `lock`, what a cut-short statement left tidied, and the database attached and
+// used by no session. The entry, or null with `status` saying why.
+std::optional<CatalogueEntry> entryToChange(
+    const Session& master, AdministrativeLock& lock, const std::string& name, std::string_view action, Status& status)
+{
+    if (isMasterName(name)) {
+        status = Status::error(
+            std::string("The master database cannot be ") + (action == "detach" ? "detached." : "restored."));
+        return std::nullopt;
+    }
+    if (status = lock.take(); !status.ok())
+        return std::nullopt;
+    tidyInstance(master);
+    auto entry = attachedEntry(master, name, status);
+    if (entry && !(status = checkNotInUse(master, *entry, action)).ok())
+        return std::nullopt;
+    return entry;
+}
+
 Status detachDatabase(const Session& master, const std::string& name)
 {
-    if (isMasterName(name))
-        return Status::error("The master database cannot be detached.");
     AdministrativeLock lock(master);
-    if (Status status = lock.take(); !status.ok())
-        return status;
-    tidyInstance(master);
     Status status;
-    auto entry = attachedEntry(master, name, status);
+    auto entry = entryToChange(master, lock, name, "detach", status);
     if (!entry)
         return status;
-    if (status = checkNotInUse(master, *entry, "detach"); !status.ok())
-        return status;
     auto failed = [&](const std::string& reason) {
-        return Status::error(
-            "Database '" + entry->name + "' cannot be detached: " + reason + (reason.ends_with('.') ? "" : "."));
+        return Status::error("Database '" + entry->name + "' cannot be detached: " + texts::asSentence(reason));
     };
     // The detach's own session, opened before no other may start.
     auto session = openDatabase(master, *entry, status);
@@ -328,17 +340,10 @@ Status backupDatabase(const Session& master, const std::string& name, const std:
 
 Status restoreDatabase(const Session& master, const std::string& name, const std::string& path)
 {
-    if (isMasterName(name))
-        return Status::error("The master database cannot be restored.");
     AdministrativeLock lock(master);
-    if (Status status = lock.take(); !status.ok())
-        return status;
-    tidyInstance(master);
     Status status;
-    auto entry = attachedEntry(master, name, status);
+    auto entry = entryToChange(master, lock, name, "restore", status);
     if (!entry)
-        return status;
-    if (status = checkNotInUse(master, *entry, "restore"); !status.ok())
         return status;
     const std::string source = files::absolutePath(path);
     if (auto owner = databaseUsingFile(master, source))
